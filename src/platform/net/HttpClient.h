@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+#include <functional>
+
+class QNetworkAccessManager;
+
+namespace platform {
+
+// Form fields by name; values are texts or numbers. Encoded sorted by name without regard to case.
+using Form = QVariantMap;
+
+enum class CachePolicy {
+    Default,
+    // Use cached data when present, otherwise load. Never applies to POST: a POST always goes out.
+    ReturnCacheDataElseLoad,
+};
+
+struct MultipartPart {
+    QString name;
+    QString fileName;
+    QString contentType;
+    QByteArray data;
+};
+
+struct HttpRequest {
+    QString method = QStringLiteral("POST");
+    // Relative to the client's base URL, or an absolute URL that replaces it.
+    QString path;
+    Form form;
+    CachePolicy cachePolicy = CachePolicy::Default;
+    // When not empty the body is multipart/form-data: the form fields first, then these parts.
+    QList<MultipartPart> parts;
+};
+
+struct HttpResponse {
+    QUrl url;
+    int statusCode = 0; // 0 when no HTTP response arrived
+    QString contentType; // media type only, lower case; empty when missing
+    QByteArray body;
+};
+
+struct HttpError {
+    enum class Kind {
+        Network,     // no HTTP response (refused, reset, timed out, ...)
+        Status,      // status code outside 200..299
+        ContentType, // not in the accepted set
+        Decoding,    // not JSON, or a top level that is neither object nor array
+    };
+    Kind kind = Kind::Network;
+    QString message;
+};
+
+// One client per request, on a base URL. Sends on Qt's network stack, decodes JSON on a worker thread
+// and runs both continuations on the main thread.
+class HttpClient {
+public:
+    // json is undefined when the body was empty or exactly one space.
+    using JsonSuccess = std::function<void(const HttpResponse& response, const QJsonValue& json)>;
+    // json holds whatever decoded (object or array), else undefined.
+    using JsonFailure = std::function<void(const HttpResponse& response, const HttpError& error, const QJsonValue& json)>;
+    using PlainSuccess = std::function<void(const HttpResponse& response)>;
+    using PlainFailure = std::function<void(const HttpResponse& response, const HttpError& error)>;
+
+    explicit HttpClient(QUrl baseUrl);
+
+    QUrl baseUrl() const { return m_baseUrl; }
+    // A relative reference resolves against the base URL; an absolute URL stands as it is.
+    QUrl resolve(const QString& path) const;
+
+    // The byte-exact form body: pairs sorted by name without regard to case, UTF-8 bytes percent-escaped
+    // except letters, digits, "-", "_", "." (and "[" "]" in names), numbers in decimal.
+    static QByteArray encodeForm(const Form& form);
+    static QByteArray formContentType(); // "application/x-www-form-urlencoded; charset=utf-8"
+
+    // Process-wide set of content types a JSON operation accepts; adding is idempotent.
+    static void addAcceptableContentTypes(const QStringList& types);
+    static QSet<QString> acceptableContentTypes();
+
+    // JSON operation, started at once. Success needs a 2xx status, an accepted content type and a body
+    // that decodes to an object or array (or is empty / one space). Continuations run on the main
+    // thread, and not at all once `context` (when given) is destroyed.
+    void startJson(const HttpRequest& request, QObject* context, JsonSuccess success, JsonFailure failure);
+
+    // Plain operation (picture uploads): success on any 2xx status, with the raw body.
+    void startPlain(const HttpRequest& request, QObject* context, PlainSuccess success, PlainFailure failure);
+
+    // The headers the client adds to every request.
+    static QByteArray defaultAcceptLanguage();
+    static QByteArray defaultUserAgent();
+
+    // The shared network stack (main thread).
+    static QNetworkAccessManager* network();
+
+private:
+    QUrl m_baseUrl;
+};
+
+} // namespace platform

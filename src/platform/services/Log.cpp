@@ -1,0 +1,96 @@
+#include "platform/services/Log.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+#include <QtDebug>
+
+namespace platform::log {
+
+namespace {
+const QString kMask = QStringLiteral("***");
+
+QJsonValue masked(const QJsonValue& value)
+{
+    if (value.isObject()) {
+        QJsonObject out;
+        const QJsonObject in = value.toObject();
+        for (auto it = in.begin(); it != in.end(); ++it)
+            out.insert(it.key(), isSecretField(it.key()) ? QJsonValue(kMask) : masked(it.value()));
+        return out;
+    }
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& v : value.toArray())
+            out.append(masked(v));
+        return out;
+    }
+    return value;
+}
+} // namespace
+
+void line(const QString& text) { qInfo().noquote() << text; }
+
+bool isSecretField(QStringView name)
+{
+    static const QStringList secrets = {
+        QStringLiteral("password"),   QStringLiteral("pass"),        QStringLiteral("save_pass"),
+        QStringLiteral("tpassword"),  QStringLiteral("tpasswordold"), QStringLiteral("tpasswordnew"),
+        QStringLiteral("anser"),      QStringLiteral("answer"),      QStringLiteral("token"),
+        QStringLiteral("mtoken"),     QStringLiteral("usertoken"),   QStringLiteral("formhash"),
+        QStringLiteral("hash"),       QStringLiteral("saltkey"),     QStringLiteral("privatekey"),
+        QStringLiteral("private_key"), QStringLiteral("rsa_private"),
+    };
+    for (const QString& s : secrets) {
+        if (name.compare(s, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString describe(const QVariantMap& form)
+{
+    QStringList pairs;
+    for (auto it = form.begin(); it != form.end(); ++it) {
+        const QString value = isSecretField(it.key()) ? kMask : it.value().toString();
+        pairs << it.key() + QStringLiteral(" = ") + value;
+    }
+    return QStringLiteral("{") + pairs.join(QStringLiteral("; ")) + QStringLiteral("}");
+}
+
+QString describe(const QJsonValue& json)
+{
+    const QJsonValue m = masked(json);
+    if (m.isObject())
+        return QString::fromUtf8(QJsonDocument(m.toObject()).toJson(QJsonDocument::Compact));
+    if (m.isArray())
+        return QString::fromUtf8(QJsonDocument(m.toArray()).toJson(QJsonDocument::Compact));
+    if (m.isString())
+        return m.toString();
+    if (m.isUndefined())
+        return QStringLiteral("(null)");
+    return QString::fromUtf8(QJsonDocument(QJsonArray{m}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+}
+
+QString describe(const QUrl& url)
+{
+    QUrl copy(url);
+    QUrlQuery query(copy);
+    bool changed = false;
+    const auto items = query.queryItems(QUrl::FullyEncoded);
+    QUrlQuery out;
+    for (const auto& item : items) {
+        if (isSecretField(item.first)) {
+            out.addQueryItem(item.first, kMask);
+            changed = true;
+        } else {
+            out.addQueryItem(item.first, item.second);
+        }
+    }
+    if (changed)
+        copy.setQuery(out.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return copy.toString(QUrl::RemoveUserInfo);
+}
+
+} // namespace platform::log

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+// Console diagnostics. Secrets never reach a log line: the describers mask them.
+namespace platform::log {
+
+// Writes one diagnostic line to the console (no levels, no files).
+void line(const QString& text);
+
+// True for field names whose values are secrets: passwords, security answers, tokens, form hash,
+// salt key and private keys, plain or m-prefixed, in any letter case.
+bool isSecretField(QStringView name);
+
+// A form as "{name = value; ...}" with secret values replaced by "***".
+QString describe(const QVariantMap& form);
+
+// Compact JSON text with the values of secret members replaced by "***", at any depth.
+QString describe(const QJsonValue& json);
+
+// The URL with the values of secret query items masked.
+QString describe(const QUrl& url);
+
+} // namespace platform::log

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QTimer;
+
+namespace platform {
+
+// A drop-down banner at the top of a window: title, optional message, a type that sets its colour,
+// a duration and an optional tap continuation. Banners queue: one shows at a time per window.
+class NotificationBanner : public QWidget {
+    Q_OBJECT
+public:
+    enum class Type { Message, Warning, Error, Success };
+
+    static constexpr double kDefaultDuration = 2.0; // seconds
+
+    // Queues a banner over the window of `over` (or the key window when null) and returns it.
+    static NotificationBanner* show(QWidget* over, const QString& title, const QString& message, Type type,
+                                    double durationSeconds = kDefaultDuration, std::function<void()> onTap = {});
+
+    // The banner showing now over that window (key window when null), or null.
+    static NotificationBanner* current(QWidget* window = nullptr);
+    // Shown plus queued banners of that window, oldest first.
+    static QList<NotificationBanner*> all(QWidget* window = nullptr);
+
+    QString title() const { return m_title; }
+    QString message() const { return m_message; }
+    Type type() const { return m_type; }
+    double duration() const { return m_duration; }
+
+    // A tap: runs the continuation and closes the banner.
+    void tap();
+    // Closes it now (also when it times out); the next queued banner shows.
+    void close();
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    NotificationBanner(QWidget* window, QString title, QString message, Type type, double duration,
+                       std::function<void()> onTap);
+    void present();
+
+    QString m_title;
+    QString m_message;
+    Type m_type;
+    double m_duration;
+    std::function<void()> m_onTap;
+    QTimer* m_timer = nullptr;
+    bool m_closed = false;
+};
+
+} // namespace platform
