@@ -1,0 +1,261 @@
+#include "SamplePortal.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QTcpSocket>
+#include <QTextStream>
+#include <QUrlQuery>
+
+namespace sampleencoding {
+
+QString base64(const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); }
+
+QString percentThenBase64(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text).toBase64());
+}
+
+namespace {
+QJsonValue applyAt(const QJsonValue& value, const QStringList& steps, qsizetype at, Kind kind)
+{
+    if (at == steps.size()) {
+        if (!value.isString())
+            return value;
+        return kind == Kind::Base64 ? base64(value.toString()) : percentThenBase64(value.toString());
+    }
+    const QString& step = steps.at(at);
+    if (step == QLatin1String("*")) {
+        if (!value.isArray())
+            return value;
+        QJsonArray out;
+        for (const QJsonValue& element : value.toArray())
+            out.append(applyAt(element, steps, at + 1, kind));
+        return out;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject object = value.toObject();
+    if (object.contains(step))
+        object.insert(step, applyAt(object.value(step), steps, at + 1, kind));
+    return object;
+}
+} // namespace
+
+QJsonValue apply(const QJsonValue& value, const QString& path, Kind kind)
+{
+    return applyAt(value, path.split(QLatin1Char('.')), 0, kind);
+}
+
+} // namespace sampleencoding
+
+namespace {
+
+using sampleencoding::Kind;
+
+struct EncodingRule {
+    const char* path;
+    Kind kind;
+};
+
+// Which fields of each plugin function arrive encoded.
+const QHash<QString, QList<EncodingRule>>& pluginEncodings()
+{
+    static const QHash<QString, QList<EncodingRule>> rules = {
+        {QStringLiteral("login"), {{"activities.username", Kind::Base64}}},
+        {QStringLiteral("register"), {{"activities.username", Kind::Base64}}},
+    };
+    return rules;
+}
+
+QHash<QString, QString> parseForm(const QByteArray& body)
+{
+    QHash<QString, QString> form;
+    for (const QByteArray& pair : body.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const qsizetype eq = pair.indexOf('=');
+        const QByteArray name = eq < 0 ? pair : pair.left(eq);
+        const QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+        form.insert(QUrl::fromPercentEncoding(name), QUrl::fromPercentEncoding(value));
+    }
+    return form;
+}
+
+QHash<QString, QString> parseQuery(const QString& query)
+{
+    QHash<QString, QString> out;
+    const QUrlQuery q(query);
+    for (const auto& item : q.queryItems(QUrl::FullyDecoded))
+        out.insert(item.first, item.second);
+    return out;
+}
+
+QByteArray compact(const QJsonValue& value)
+{
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+SamplePortal::SamplePortal(QString dataDir, QObject* parent)
+    : QAbstractHttpServer(parent)
+    , m_dataDir(std::move(dataDir))
+{
+}
+
+quint16 SamplePortal::start(quint16 port) { return listen(QHostAddress::LocalHost, port); }
+
+QJsonValue SamplePortal::readJson(const QString& relativePath) const
+{
+    QFile file(QDir(m_dataDir).filePath(relativePath));
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonValue(QJsonValue::Undefined);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qWarning().noquote() << "sample portal:" << relativePath << error.errorString();
+        return QJsonValue(QJsonValue::Undefined);
+    }
+    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+SamplePortal::Answer SamplePortal::fileAnswer(const QString& relativePath, const QJsonValue& fallback)
+{
+    const QJsonValue value = readJson(relativePath);
+    Answer a;
+    a.contentType = "text/html; charset=utf-8"; // the portal labels its JSON as HTML
+    a.body = compact(value.isUndefined() ? fallback : value);
+    return a;
+}
+
+SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash<QString, QString>&,
+                                                const QHash<QString, QString>&)
+{
+    if (func == QLatin1String("uploadfile")) {
+        Answer a;
+        a.contentType = "text/plain; charset=utf-8";
+        a.body = "101";
+        return a;
+    }
+    const QJsonObject fallback{{QStringLiteral("status"), 1},
+                               {QStringLiteral("msg"), QString()},
+                               {QStringLiteral("activities"), QJsonArray()}};
+    QJsonValue value = readJson(QStringLiteral("plugin/%1.json").arg(func));
+    if (value.isUndefined())
+        value = fallback;
+    for (const EncodingRule& rule : pluginEncodings().value(func))
+        value = sampleencoding::apply(value, QString::fromLatin1(rule.path), rule.kind);
+    Answer a;
+    a.contentType = "text/html; charset=utf-8";
+    a.body = compact(value);
+    return a;
+}
+
+SamplePortal::Answer SamplePortal::groupBuyAnswer(const QString& script, const QHash<QString, QString>&,
+                                                  const QHash<QString, QString>&)
+{
+    const QJsonObject fallback{{QStringLiteral("error"), QStringLiteral("0")}, {QStringLiteral("data"), QJsonArray()}};
+    return fileAnswer(QStringLiteral("groupbuy/%1.json").arg(script), fallback);
+}
+
+SamplePortal::Answer SamplePortal::page(const QString& name)
+{
+    QFile file(QDir(m_dataDir).filePath(QStringLiteral("pages/%1.html").arg(name)));
+    Answer a;
+    a.contentType = "text/html; charset=utf-8";
+    if (file.open(QIODevice::ReadOnly)) {
+        a.body = file.readAll();
+    } else {
+        a.body = QStringLiteral("<html><body><h3>%1</h3><p>样例门户页面</p></body></html>")
+                     .arg(name.toHtmlEscaped())
+                     .toUtf8();
+    }
+    return a;
+}
+
+SamplePortal::Answer SamplePortal::picture(const QString& seed, const QSize& size)
+{
+    // A picture of its own for every address, so lists show distinct images.
+    const QByteArray hash = QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Sha1);
+    const QColor base = QColor::fromHsv(static_cast<unsigned char>(hash.at(0)) * 360 / 256, 140, 230);
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), base);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(base.darker(130));
+    painter.drawEllipse(image.rect().adjusted(size.width() / 4, size.height() / 4, -size.width() / 4,
+                                              -size.height() / 4));
+    painter.end();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    Answer a;
+    a.contentType = "image/png";
+    a.body = buffer.data();
+    return a;
+}
+
+SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& queryText, const QByteArray& body,
+                                          const QByteArray& contentType)
+{
+    const QHash<QString, QString> query = parseQuery(queryText);
+    const QHash<QString, QString> form =
+        contentType.startsWith("application/x-www-form-urlencoded") ? parseForm(body) : QHash<QString, QString>();
+
+    if (path == QLatin1String("/plugin.php"))
+        return pluginAnswer(query.value(QStringLiteral("func")), query, form);
+    if (path == QLatin1String("/api/mobile/index.php")) {
+        const QJsonObject fallback{{QStringLiteral("Variables"), QJsonObject{{QStringLiteral("data"), QJsonArray()}}}};
+        return fileAnswer(QStringLiteral("mobile/%1.json").arg(query.value(QStringLiteral("module"))), fallback);
+    }
+    if (path.startsWith(QLatin1String("/api/")) && path.endsWith(QLatin1String(".php"))) {
+        const QString script = path.mid(5).chopped(4);
+        return groupBuyAnswer(script, query, form);
+    }
+    if (path == QLatin1String("/appapi/info_list.php")) {
+        const QJsonObject fallback{{QStringLiteral("data"), QJsonObject{{QStringLiteral("infolist"), QJsonArray()}}}};
+        return fileAnswer(QStringLiteral("classifieds/info_list.json"), fallback);
+    }
+    if (path == QLatin1String("/uc_server/avatar.php"))
+        return picture(QStringLiteral("avatar") + query.value(QStringLiteral("uid")), QSize(96, 96));
+    if (path.startsWith(QLatin1String("/static/")) || path.endsWith(QLatin1String(".png")) ||
+        path.endsWith(QLatin1String(".jpg")))
+        return picture(path, QSize(320, 200));
+    if (path == QLatin1String("/"))
+        return page(QStringLiteral("index"));
+    if (path == QLatin1String("/house/") || path == QLatin1String("/message/") || path == QLatin1String("/wap/"))
+        return page(path.mid(1).chopped(1));
+
+    Answer a;
+    a.status = 404;
+    a.body = "{}";
+    return a;
+}
+
+bool SamplePortal::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    const QUrl url = request.url();
+    const Answer a = answer(url.path(), url.query(QUrl::FullyEncoded), request.body(), request.value("content-type"));
+    qInfo().noquote() << "sample portal:" << url.path()
+                      << url.query(QUrl::FullyDecoded).left(120) << "->" << a.status;
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.write(a.body, a.contentType, static_cast<QHttpServerResponder::StatusCode>(a.status));
+    return true;
+}
+
+void SamplePortal::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QHash>
+#include <QJsonValue>
+#include <QString>
+
+class QHttpServerRequest;
+class QTcpSocket;
+
+// A small stand-in for the portal's four servers on one loopback port: it answers every endpoint the
+// client calls with a well-formed envelope, from readable JSON files under its data folder. The files
+// hold plain text; the server applies the Base64 and percent encodings the client expects.
+class SamplePortal : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    explicit SamplePortal(QString dataDir, QObject* parent = nullptr);
+
+    // Listens on 127.0.0.1; port 0 takes a free one. Returns the port, or 0 on failure.
+    quint16 start(quint16 port);
+
+    // The reply body for a request, as the servers would send it (exposed for tests).
+    struct Answer {
+        int status = 200;
+        QByteArray contentType = "application/json";
+        QByteArray body;
+    };
+    Answer answer(const QString& path, const QString& query, const QByteArray& body, const QByteArray& contentType);
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    Answer pluginAnswer(const QString& func, const QHash<QString, QString>& query, const QHash<QString, QString>& form);
+    Answer groupBuyAnswer(const QString& script, const QHash<QString, QString>& query,
+                          const QHash<QString, QString>& form);
+    Answer fileAnswer(const QString& relativePath, const QJsonValue& fallback);
+    Answer page(const QString& name);
+    Answer picture(const QString& seed, const QSize& size);
+
+    QJsonValue readJson(const QString& relativePath) const;
+
+    QString m_dataDir;
+};
+
+// Field rules for the encodings the client reads: "activities.*.text" walks objects and, at "*",
+// every element of an array.
+namespace sampleencoding {
+enum class Kind { Base64, PercentThenBase64 };
+QJsonValue apply(const QJsonValue& value, const QString& path, Kind kind);
+QString base64(const QString& text);
+QString percentThenBase64(const QString& text);
+} // namespace sampleencoding
