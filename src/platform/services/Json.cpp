@@ -2,8 +2,23 @@
 
 #include <QLocale>
 #include <limits>
+#include <optional>
 
 namespace platform::json {
+
+namespace {
+
+// The exact value of a number that is whole and within 64 bits, read without a detour through double.
+std::optional<qint64> wholeNumber(const QJsonValue& value)
+{
+    const qint64 a = value.toInteger(0);
+    const qint64 b = value.toInteger(1);
+    if (a != b)
+        return std::nullopt; // toInteger() fell back to its default
+    return a;
+}
+
+} // namespace
 
 QJsonArray list(const QJsonValue& value) { return value.isArray() ? value.toArray() : QJsonArray(); }
 
@@ -46,11 +61,11 @@ QString text(const QJsonValue& value)
     case QJsonValue::String:
         return value.toString();
     case QJsonValue::Double: {
-        const double d = value.toDouble();
-        // Whole numbers within the exact range print without going through floating point formatting.
-        if (d >= -9007199254740992.0 && d <= 9007199254740992.0 && d == static_cast<double>(static_cast<qint64>(d)))
-            return QString::number(static_cast<qint64>(d));
-        return decimal(d);
+        // A whole number that fits 64 bits prints as an integer: a parsed integer keeps all its digits,
+        // even beyond the 53 bits of a double.
+        if (const std::optional<qint64> whole = wholeNumber(value))
+            return QString::number(*whole);
+        return decimal(value.toDouble());
     }
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
@@ -102,6 +117,8 @@ qint64 integer(const QJsonValue& value)
     case QJsonValue::String:
         return integerOfText(value.toString());
     case QJsonValue::Double: {
+        if (const std::optional<qint64> whole = wholeNumber(value))
+            return *whole;
         const double d = value.toDouble();
         if (d != d)
             return 0;

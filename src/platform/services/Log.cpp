@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QUrlQuery>
 #include <QtDebug>
+#include <algorithm>
 
 namespace platform::log {
 
@@ -28,6 +29,22 @@ QJsonValue masked(const QJsonValue& value)
     }
     return value;
 }
+
+bool isStructured(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash:
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+    case QMetaType::QJsonObject:
+    case QMetaType::QJsonArray:
+    case QMetaType::QJsonValue:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 void line(const QString& text) { qInfo().noquote() << text; }
@@ -46,6 +63,12 @@ bool isSecretField(QStringView name)
         if (name.compare(s, Qt::CaseInsensitive) == 0)
             return true;
     }
+    // The m-prefixed form that some requests use for the login fields ("mtoken", "mpassword").
+    if (name.size() > 1 && name.front().toLower() == u'm') {
+        const QStringView rest = name.sliced(1);
+        return std::any_of(secrets.begin(), secrets.end(),
+                           [rest](const QString& s) { return rest.compare(s, Qt::CaseInsensitive) == 0; });
+    }
     return false;
 }
 
@@ -53,7 +76,14 @@ QString describe(const QVariantMap& form)
 {
     QStringList pairs;
     for (auto it = form.begin(); it != form.end(); ++it) {
-        const QString value = isSecretField(it.key()) ? kMask : it.value().toString();
+        const QVariant& raw = it.value();
+        QString value;
+        if (isSecretField(it.key()))
+            value = kMask;
+        else if (isStructured(raw))
+            value = describe(QJsonValue::fromVariant(raw)); // nested fields are masked too
+        else
+            value = raw.toString();
         pairs << it.key() + QStringLiteral(" = ") + value;
     }
     return QStringLiteral("{") + pairs.join(QStringLiteral("; ")) + QStringLiteral("}");

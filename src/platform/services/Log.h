@@ -15,7 +15,8 @@ void line(const QString& text);
 // salt key and private keys, plain or m-prefixed, in any letter case.
 bool isSecretField(QStringView name);
 
-// A form as "{name = value; ...}" with secret values replaced by "***".
+// A form as "{name = value; ...}" with secret values replaced by "***"; a nested map or list is printed as
+// compact JSON, masked the same way.
 QString describe(const QVariantMap& form);
 
 // Compact JSON text with the values of secret members replaced by "***", at any depth.

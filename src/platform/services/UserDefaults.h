@@ -33,6 +33,9 @@ public:
 
     // Stores the value; an invalid or null QVariant removes the key. Numbers of any C++ type are kept
     // as qint64 or double.
+    // A null QString, an invalid date and a JSON null or undefined also remove the key (a reply field that
+    // is missing); a QJsonValue is stored as its text, number or bool. Other kinds (lists, maps, bytes) are
+    // refused with a log line and leave the key as it was.
     void setObject(const QString& key, const QVariant& value);
     void setString(const QString& key, const QString& value) { setObject(key, value); }
     void setInteger(const QString& key, qint64 value) { setObject(key, value); }

@@ -1,0 +1,149 @@
+#include "platform/services/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QThread>
+
+namespace platform {
+
+NotificationCenter& NotificationCenter::defaultCenter() {
+    static NotificationCenter center;
+    return center;
+}
+
+NotificationCenter::~NotificationCenter() {
+    // The destruction watches call back into this centre: they must not outlive it.
+    for (const QMetaObject::Connection& connection : std::as_const(m_destructionWatches))
+        QObject::disconnect(connection);
+}
+
+void NotificationCenter::addObserver(QObject* observer, const QString& name, Handler handler) {
+    if (observer == nullptr || !handler)
+        return;
+    auto registration = std::make_shared<Registration>();
+    registration->observer = observer;
+    registration->name = name;
+    registration->handler = std::move(handler);
+    for (auto& existing : m_registrations) {
+        if (existing->observer == observer && existing->name == name) {
+            // A new record rather than a new handler in the old one: the old handler may be running now.
+            existing->active = false;
+            existing = std::move(registration);
+            return;
+        }
+    }
+    m_registrations.push_back(std::move(registration));
+    watchDestruction(observer);
+}
+
+void NotificationCenter::removeObserver(QObject* observer, const QString& name) {
+    forget(observer, &name);
+}
+
+void NotificationCenter::removeObserver(QObject* observer) {
+    forget(observer, nullptr);
+}
+
+bool NotificationCenter::isObserving(QObject* observer, const QString& name) const {
+    for (const auto& registration : m_registrations) {
+        if (registration->observer == observer && registration->name == name)
+            return true;
+    }
+    return false;
+}
+
+void NotificationCenter::post(const QString& name, const QVariantMap& userInfo) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app != nullptr && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(
+            app, [this, name, userInfo] { post(name, userInfo); }, Qt::QueuedConnection);
+        return;
+    }
+    std::vector<std::shared_ptr<Registration>> recipients;
+    for (const auto& registration : m_registrations) {
+        if (registration->name == name)
+            recipients.push_back(registration);
+    }
+    // The snapshot keeps each handler alive while it runs, even when it removes itself.
+    for (const auto& registration : recipients) {
+        if (registration->active)
+            registration->handler(userInfo);
+    }
+}
+
+void NotificationCenter::forget(QObject* observer, const QString* name) {
+    bool stillObserving = false;
+    for (auto it = m_registrations.begin(); it != m_registrations.end();) {
+        if ((*it)->observer != observer) {
+            ++it;
+        } else if (name == nullptr || (*it)->name == *name) {
+            (*it)->active = false;
+            it = m_registrations.erase(it);
+        } else {
+            stillObserving = true;
+            ++it;
+        }
+    }
+    if (!stillObserving) {
+        const auto watch = m_destructionWatches.constFind(observer);
+        if (watch != m_destructionWatches.cend()) {
+            QObject::disconnect(*watch);
+            m_destructionWatches.erase(watch);
+        }
+    }
+}
+
+void NotificationCenter::watchDestruction(QObject* observer) {
+    if (m_destructionWatches.contains(observer))
+        return;
+    // Only the address is used once the observer is being destroyed.
+    m_destructionWatches.insert(
+        observer, QObject::connect(observer, &QObject::destroyed, [this, observer] { forget(observer, nullptr); }));
+}
+
+namespace {
+
+const QString kWatcherName = QStringLiteral("platform.keyboardWatcher");
+
+QObject* installedWatcher() {
+    if (qGuiApp == nullptr)
+        return nullptr;
+    return qGuiApp->findChild<QObject*>(kWatcherName, Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+bool KeyboardWatcher::isTextInput(const QObject* object) {
+    if (object == nullptr)
+        return false;
+    // By class name: the services library has no widgets of its own.
+    const bool editor =
+        object->inherits("QLineEdit") || object->inherits("QTextEdit") || object->inherits("QPlainTextEdit");
+    return editor && !object->property("readOnly").toBool();
+}
+
+bool KeyboardWatcher::install() {
+    if (qGuiApp == nullptr)
+        return false;
+    if (installedWatcher() != nullptr)
+        return true;
+    auto* watcher = new QObject(qGuiApp); // owned by the application
+    watcher->setObjectName(kWatcherName);
+    auto shown = std::make_shared<bool>(false);
+    QObject::connect(qGuiApp, &QGuiApplication::focusObjectChanged, watcher, [shown](QObject* focus) {
+        if (isTextInput(focus)) {
+            *shown = true;
+            NotificationCenter::defaultCenter().post(kKeyboardWillShow, {{kKeyboardHeightKey, kKeyboardHeight}});
+        } else if (*shown) {
+            *shown = false;
+            NotificationCenter::defaultCenter().post(kKeyboardWillHide, {{kKeyboardHeightKey, kKeyboardHeight}});
+        }
+    });
+    return true;
+}
+
+bool KeyboardWatcher::isInstalled() {
+    return installedWatcher() != nullptr;
+}
+
+} // namespace platform
