@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+class QWidget;
+
+namespace platform {
+class ActionSheet;
+class AlertView;
+class NotificationBanner;
+class Screen;
+class Window;
+} // namespace platform
+
+// Helpers for screen tests: read overlays as a person sees them and tap through the same widgets.
+namespace uitest {
+
+// The HUD's text now (empty while it spins or is hidden).
+QString hudText();
+
+// The top-most shown alert of the key window, or null.
+platform::AlertView* currentAlert();
+// Taps the current alert's button with that title; false (with a warning naming what was there) when absent.
+[[nodiscard]] bool tapAlertButton(const QString& title);
+
+// The top-most shown action sheet of the key window, or null.
+platform::ActionSheet* currentSheet();
+[[nodiscard]] bool tapSheetButton(const QString& title);
+
+// The banner showing now over the key window, or null.
+platform::NotificationBanner* currentBanner();
+
+// The screen a person looks at: the top modal or the root, followed down through containers' visible
+// children. The key window when null.
+platform::Screen* topScreen(platform::Window* window = nullptr);
+
+// A mouse click at the centre of the widget.
+void tap(QWidget* widget);
+// A click at `pos` of `root` delivered to whatever widget is hit there, as a finger would; false when
+// nothing is there.
+[[nodiscard]] bool tapAt(QWidget* root, QPoint pos);
+
+// The first descendant with that object name (or root itself), or null.
+QWidget* findByName(QWidget* root, const QString& objectName);
+
+} // namespace uitest

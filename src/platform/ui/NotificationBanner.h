@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
 class QTimer;
 
 namespace platform {
@@ -17,7 +18,8 @@ public:
 
     static constexpr double kDefaultDuration = 2.0; // seconds
 
-    // Queues a banner over the window of `over` (or the key window when null) and returns it.
+    // Queues a banner over the window of `over` (or the key window when null) and returns it. A duration
+    // of 0 or less keeps it until it is tapped or closed. Null when there is no window at all.
     static NotificationBanner* show(QWidget* over, const QString& title, const QString& message, Type type,
                                     double durationSeconds = kDefaultDuration, std::function<void()> onTap = {});
 
@@ -30,6 +32,8 @@ public:
     QString message() const { return m_message; }
     Type type() const { return m_type; }
     double duration() const { return m_duration; }
+    bool isPresented() const { return m_presented && !m_closed; }
+    QColor backgroundColor() const;
 
     // A tap: runs the continuation and closes the banner.
     void tap();
@@ -40,6 +44,7 @@ Q_SIGNALS:
     void closed();
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -47,6 +52,8 @@ private:
     NotificationBanner(QWidget* window, QString title, QString message, Type type, double duration,
                        std::function<void()> onTap);
     void present();
+    int topInset() const;
+    static void presentNext(QWidget* window);
 
     QString m_title;
     QString m_message;
@@ -54,6 +61,10 @@ private:
     double m_duration;
     std::function<void()> m_onTap;
     QTimer* m_timer = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_messageLabel = nullptr;
+    quint64 m_sequence = 0;
+    bool m_presented = false;
     bool m_closed = false;
 };
 

@@ -16,7 +16,8 @@ class ProgressHud : public QWidget {
 public:
     enum class Look { Spinner, Success, Error };
 
-    // The HUD of the key window (see Window::keyWindow), created on first use.
+    // The HUD of the key window (see Window::keyWindow), created on first use. Null when there is no
+    // window at all; the static calls then still keep the state.
     static ProgressHud* shared();
 
     static void show();
@@ -34,19 +35,18 @@ public:
 Q_SIGNALS:
     void stateChanged();
 
-private:
-    explicit ProgressHud(QWidget* window);
-    void present(Look look, const QString& text);
-    void hideNow();
+protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit ProgressHud(QWidget* window);
+    static void present(Look look, const QString& text);
+    static void sync();
+    void render();
     void place();
 
-    Look m_look = Look::Spinner;
-    QString m_text;
-    bool m_shown = false;
     int m_spinAngle = 0;
-    QTimer* m_dismissTimer = nullptr;
     QTimer* m_spinTimer = nullptr;
     QLabel* m_label = nullptr;
 };

@@ -1,1 +1,11 @@
-target_sources(platform_screens PRIVATE ProgressHud.h NotificationBanner.h Placeholder.cpp)
+target_sources(platform_screens PRIVATE
+    Images.h Images.cpp
+    Window.h Window.cpp
+    Screen.h Screen.cpp
+    NavigationBar.h NavigationBar.cpp
+    NavigationController.h NavigationController.cpp
+    ProgressHud.h ProgressHud.cpp
+    NotificationBanner.h NotificationBanner.cpp
+    AlertView.h AlertView.cpp
+    ActionSheet.h ActionSheet.cpp
+)

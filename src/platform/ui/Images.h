@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+
+namespace platform {
+
+// Distances from the edges of an image that stay unscaled when it is stretched (top, left, bottom, right).
+struct EdgeInsets {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+
+    bool isNull() const { return top == 0 && left == 0 && bottom == 0 && right == 0; }
+    friend bool operator==(const EdgeInsets&, const EdgeInsets&) = default;
+};
+
+// An image of the app's resources, looked up as ":/images/<name>", then with ".png" and ".svg" appended;
+// a name ending in ".png" is also tried as ".svg". SVGs are rendered at their default size. A null pixmap
+// when nothing matches, so callers keep their placeholder.
+QPixmap imageNamed(const QString& name);
+QIcon iconNamed(const QString& name);
+
+// Draws `pixmap` over `target` keeping the cap areas unscaled and stretching the middle (nine-patch).
+void drawStretched(QPainter& painter, const QRect& target, const QPixmap& pixmap, const EdgeInsets& caps);
+
+} // namespace platform

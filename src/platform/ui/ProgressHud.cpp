@@ -1,0 +1,224 @@
+#include "platform/ui/ProgressHud.h"
+
+#include "platform/ui/Window.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+namespace platform {
+
+namespace {
+
+// The HUD is one thing a person sees, whichever window carries it; the widget only draws this state.
+struct HudState {
+    bool shown = false;
+    ProgressHud::Look look = ProgressHud::Look::Spinner;
+    QString text;
+    quint64 generation = 0; // a newer state makes a pending auto-dismiss stale
+};
+
+HudState& state() {
+    static HudState s;
+    return s;
+}
+
+QPointer<ProgressHud>& currentHud() {
+    static QPointer<ProgressHud> hud;
+    return hud;
+}
+
+constexpr int kSpinnerBox = 80;
+constexpr int kMaxTextWidth = 200;
+constexpr int kPadding = 16;
+constexpr int kIconSize = 28;
+
+} // namespace
+
+ProgressHud::ProgressHud(QWidget* window)
+    : QWidget(window) {
+    setObjectName(QStringLiteral("progressHud"));
+    Window::markAsOverlay(this);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("progressHudText"));
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    m_label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    m_label->setPalette(palette);
+    QFont f = m_label->font();
+    f.setPixelSize(15);
+    m_label->setFont(f);
+    m_spinTimer = new QTimer(this);
+    m_spinTimer->setInterval(80);
+    connect(m_spinTimer, &QTimer::timeout, this, [this] {
+        m_spinAngle = (m_spinAngle + 30) % 360;
+        update();
+    });
+    window->installEventFilter(this);
+    QWidget::hide();
+}
+
+ProgressHud* ProgressHud::shared() {
+    QWidget* host = Window::overlayHost();
+    if (!host)
+        return nullptr;
+    ProgressHud* found = host->findChild<ProgressHud*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!found)
+        found = new ProgressHud(host);
+    if (currentHud() != found) {
+        // The key window changed: the HUD moves with it.
+        if (currentHud())
+            currentHud()->QWidget::hide();
+        currentHud() = found;
+    }
+    return found;
+}
+
+void ProgressHud::show() {
+    present(Look::Spinner, {});
+}
+
+void ProgressHud::showSuccess(const QString& text) {
+    present(Look::Success, text);
+}
+
+void ProgressHud::showError(const QString& text) {
+    present(Look::Error, text);
+}
+
+void ProgressHud::dismiss() {
+    HudState& s = state();
+    ++s.generation;
+    s.shown = false;
+    s.text.clear();
+    s.look = Look::Spinner;
+    sync();
+}
+
+bool ProgressHud::isShown() {
+    return state().shown;
+}
+
+QString ProgressHud::text() {
+    return state().shown ? state().text : QString();
+}
+
+ProgressHud::Look ProgressHud::look() {
+    return state().look;
+}
+
+void ProgressHud::present(Look look, const QString& text) {
+    HudState& s = state();
+    const quint64 generation = ++s.generation;
+    s.shown = true;
+    s.look = look;
+    s.text = look == Look::Spinner ? QString() : text;
+    if (look != Look::Spinner) {
+        QTimer::singleShot(kTextDuration, QCoreApplication::instance(), [generation] {
+            if (state().generation == generation)
+                dismiss();
+        });
+    }
+    sync();
+}
+
+void ProgressHud::sync() {
+    ProgressHud* hud = state().shown ? shared() : currentHud().data();
+    if (hud)
+        hud->render();
+}
+
+void ProgressHud::render() {
+    const HudState& s = state();
+    if (!s.shown) {
+        m_spinTimer->stop();
+        QWidget::hide();
+        Q_EMIT stateChanged();
+        return;
+    }
+    m_label->setText(s.text);
+    m_label->setVisible(s.look != Look::Spinner);
+    if (s.look == Look::Spinner)
+        m_spinTimer->start();
+    else
+        m_spinTimer->stop();
+    place();
+    QWidget::show();
+    raise();
+    update();
+    Q_EMIT stateChanged();
+}
+
+void ProgressHud::place() {
+    QWidget* host = parentWidget();
+    if (!host)
+        return;
+    QSize box(kSpinnerBox, kSpinnerBox);
+    if (state().look != Look::Spinner) {
+        const QRect textRect = m_label->fontMetrics().boundingRect(QRect(0, 0, kMaxTextWidth, 10000),
+                                                                   Qt::TextWordWrap | Qt::AlignHCenter, state().text);
+        const int w = std::max(kSpinnerBox, textRect.width() + 2 * kPadding);
+        const int h = kPadding + kIconSize + 8 + textRect.height() + kPadding;
+        box = QSize(w, h);
+        m_label->setGeometry(kPadding, kPadding + kIconSize + 8, w - 2 * kPadding, textRect.height());
+    }
+    QRect r(QPoint(0, 0), box);
+    r.moveCenter(host->rect().center());
+    setGeometry(r);
+}
+
+bool ProgressHud::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProgressHud::paintEvent(QPaintEvent* event) {
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 190));
+    painter.drawRoundedRect(rect(), 10, 10);
+
+    const Look look = state().look;
+    if (look == Look::Spinner) {
+        // Twelve spokes, the leading one brightest.
+        const QPointF c = QRectF(rect()).center();
+        painter.translate(c);
+        painter.rotate(m_spinAngle);
+        for (int i = 0; i < 12; ++i) {
+            QColor spoke = Qt::white;
+            spoke.setAlphaF(0.25f + 0.75f * float(i) / 11.0f);
+            painter.setPen(QPen(spoke, 3, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(0, -10), QPointF(0, -18));
+            painter.rotate(30);
+        }
+        return;
+    }
+    const QRectF icon(width() / 2.0 - kIconSize / 2.0, kPadding, kIconSize, kIconSize);
+    painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath mark;
+    if (look == Look::Success) {
+        mark.moveTo(icon.left() + 3, icon.center().y());
+        mark.lineTo(icon.left() + 11, icon.bottom() - 5);
+        mark.lineTo(icon.right() - 2, icon.top() + 5);
+    } else {
+        mark.moveTo(icon.topLeft() + QPointF(5, 5));
+        mark.lineTo(icon.bottomRight() - QPointF(5, 5));
+        mark.moveTo(icon.topRight() + QPointF(-5, 5));
+        mark.lineTo(icon.bottomLeft() + QPointF(5, -5));
+    }
+    painter.drawPath(mark);
+}
+
+} // namespace platform

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QVariantAnimation;
+
+namespace platform {
+
+class Screen;
+
+// The app's one top-level window, shaped like a phone: a status area on top, the root screen below it,
+// modal screens stacked over the root, and overlays (HUD, banners, alerts, sheets) above everything.
+class Window : public QWidget {
+    Q_OBJECT
+public:
+    enum class Transition { CoverVertical, CrossDissolve };
+
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 568;
+    static constexpr int kStatusBarHeight = 20;
+    static constexpr int kAnimationMs = 250;
+
+    explicit Window(QWidget* parent = nullptr);
+    ~Window() override;
+
+    // The window last made key that still exists, or null.
+    static Window* keyWindow();
+    // Where overlays go: the key window, else the first visible top-level widget (a screen tested on its
+    // own), else null.
+    static QWidget* overlayHost();
+    // Marks a widget as an overlay, so it is never taken for a host itself.
+    static void markAsOverlay(QWidget* widget);
+    static bool isOverlay(const QWidget* widget);
+
+    void makeKeyAndVisible();
+
+    // Takes ownership; the previous root is deleted later.
+    void setRootScreen(Screen* screen);
+    Screen* rootScreen() const;
+
+    // Presents over the top level (the root or the top modal) and takes ownership. The stack changes at
+    // once; the appear and disappear hooks finish when the animation does.
+    void presentModal(Screen* screen, Transition transition = Transition::CoverVertical, bool animated = true);
+    // Dismisses the top modal; it is deleted later.
+    void dismissModal(bool animated = true);
+    Screen* topModal() const;
+    QList<Screen*> modalStack() const;
+
+    // The area under the status bar where screens live, in window coordinates.
+    QRect contentRect() const;
+
+    // Sends didReceiveMemoryWarning to every screen of the window.
+    void simulateMemoryWarning();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class Screen;
+    struct Modal {
+        QPointer<Screen> screen;
+        Transition transition = Transition::CoverVertical;
+    };
+
+    void present(Screen* presenter, Screen* screen, Transition transition, bool animated);
+    // Removes the modals from level `level` (1 = the first modal) upwards.
+    void dismissFrom(int level, bool animated);
+    // 0 for the root's level, n for the n-th modal, -1 when the screen is not in this window.
+    int levelOf(const Screen* screen) const;
+    Screen* levelRoot(int level) const;
+    int topLevel() const;
+    void pruneModals();
+    void finishTransition();
+    void runTransition(bool animated, std::function<void(qreal)> step, std::function<void()> done);
+
+    QWidget* m_layer = nullptr;
+    QPointer<Screen> m_root;
+    QList<Modal> m_modals;
+    QPointer<QVariantAnimation> m_transition;
+    bool m_appeared = false;
+};
+
+} // namespace platform

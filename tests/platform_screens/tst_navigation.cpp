@@ -1,0 +1,662 @@
+// Window, screens, navigation stacks, bars and image lookup.
+
+#include "UiHelpers.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace platform;
+
+namespace {
+
+// Writes every hook it gets into a shared log as "<name>:<hook>".
+class RecordingScreen : public Screen {
+public:
+    RecordingScreen(const QString& name, QStringList* log)
+        : m_name(name)
+        , m_log(log) {
+        setTitle(name);
+    }
+
+    void viewDidLoad() override { record(QStringLiteral("load")); }
+    void viewWillAppear(bool) override { record(QStringLiteral("willAppear")); }
+    void viewDidAppear(bool) override { record(QStringLiteral("didAppear")); }
+    void viewWillDisappear(bool) override { record(QStringLiteral("willDisappear")); }
+    void viewDidDisappear(bool) override { record(QStringLiteral("didDisappear")); }
+    void didReceiveMemoryWarning() override { record(QStringLiteral("memoryWarning")); }
+
+private:
+    void record(const QString& hook) {
+        if (m_log)
+            m_log->append(m_name + QLatin1Char(':') + hook);
+    }
+
+    QString m_name;
+    QStringList* m_log;
+};
+
+QColor pixelAt(QWidget* widget, QPoint pos) {
+    return widget->grab().toImage().pixelColor(pos);
+}
+
+bool sameRgb(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+           std::abs(a.blue() - b.blue()) <= 2;
+}
+
+} // namespace
+
+class TestNavigation : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup();
+
+    void viewDidLoadRunsOnceBeforeFirstAppearance();
+    void hookOrder_data();
+    void hookOrder();
+    void pushAndPopKeepTheStackAndDeletePoppedScreens();
+    void animatedPopChangesTheStackAtOnce();
+    void backButtonText_data();
+    void backButtonText();
+    void backButtonFollowsLeftItemAndTapPops();
+    void backButtonDrawsTheBackItemImageStretched();
+    void barItemsRunTheirContinuations();
+    void titleIsPlainTextAndFollowsTheTopScreen();
+    void bottomBarHiddenRule_data();
+    void bottomBarHiddenRule();
+    void barColours();
+    void modalStack();
+    void dismissFromInsideAModalAndFromBelow();
+    void crossDissolveModalFinishes();
+    void visibleToUser();
+    void topScreenFollowsVisibleChildren();
+    void memoryWarningReachesScreens();
+    void imageLookup_data();
+    void imageLookup();
+    void stretchedDrawingKeepsCaps();
+
+private:
+    Window* makeWindow(Screen* root) {
+        m_window = new Window;
+        m_window->setRootScreen(root);
+        m_window->makeKeyAndVisible();
+        return m_window;
+    }
+
+    QPointer<Window> m_window;
+    QStringList m_log;
+};
+
+void TestNavigation::cleanup() {
+    delete m_window.data();
+    m_log.clear();
+    NavigationBar::setFillOverride(std::nullopt);
+    NavigationBar::appearance() = NavigationBarAppearance{};
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestNavigation::viewDidLoadRunsOnceBeforeFirstAppearance() {
+    auto* a = new RecordingScreen(QStringLiteral("A"), &m_log);
+    m_window = new Window;
+    auto* nav = new NavigationController(a, m_window);
+    QVERIFY(!a->isViewLoaded());
+    m_window->setRootScreen(nav);
+    QVERIFY(a->isViewLoaded());
+    m_window->makeKeyAndVisible();
+    QCOMPARE(m_log, QStringList({"A:load", "A:willAppear", "A:didAppear"}));
+
+    auto* b = new RecordingScreen(QStringLiteral("B"), &m_log);
+    nav->push(b, false);
+    nav->pop(false);
+    nav->push(new RecordingScreen(QStringLiteral("C"), &m_log), false);
+    QCOMPARE(m_log.count(QStringLiteral("A:load")), 1);
+    QVERIFY(a->isViewLoaded());
+    // Pushed screens load at once, before they show.
+    QCOMPARE(m_log.indexOf(QStringLiteral("C:load")) < m_log.indexOf(QStringLiteral("C:willAppear")), true);
+}
+
+void TestNavigation::hookOrder_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("animated");
+    QTest::addColumn<QStringList>("atOnce");
+    QTest::addColumn<QStringList>("atEnd");
+
+    const QStringList push{"B:load", "A:willDisappear", "B:willAppear"};
+    const QStringList pushEnd{"A:didDisappear", "B:didAppear"};
+    const QStringList pop{"B:willDisappear", "A:willAppear"};
+    const QStringList popEnd{"B:didDisappear", "A:didAppear"};
+    const QStringList present{"M:load", "A:willDisappear", "M:willAppear"};
+    const QStringList presentEnd{"A:didDisappear", "M:didAppear"};
+    const QStringList dismiss{"M:willDisappear", "A:willAppear"};
+    const QStringList dismissEnd{"M:didDisappear", "A:didAppear"};
+
+    QTest::newRow("push animated") << "push" << true << push << push + pushEnd;
+    QTest::newRow("push") << "push" << false << push + pushEnd << push + pushEnd;
+    QTest::newRow("pop animated") << "pop" << true << pop << pop + popEnd;
+    QTest::newRow("pop") << "pop" << false << pop + popEnd << pop + popEnd;
+    QTest::newRow("present animated") << "present" << true << present << present + presentEnd;
+    QTest::newRow("present") << "present" << false << present + presentEnd << present + presentEnd;
+    QTest::newRow("dismiss animated") << "dismiss" << true << dismiss << dismiss + dismissEnd;
+    QTest::newRow("dismiss") << "dismiss" << false << dismiss + dismissEnd << dismiss + dismissEnd;
+}
+
+void TestNavigation::hookOrder() {
+    QFETCH(QString, operation);
+    QFETCH(bool, animated);
+    QFETCH(QStringList, atOnce);
+    QFETCH(QStringList, atEnd);
+
+    auto* a = new RecordingScreen(QStringLiteral("A"), &m_log);
+    auto* nav = new NavigationController(a);
+    makeWindow(nav);
+    if (operation == QLatin1String("pop"))
+        nav->push(new RecordingScreen(QStringLiteral("B"), &m_log), false);
+    QPointer<Screen> modal;
+    if (operation == QLatin1String("dismiss")) {
+        modal = new RecordingScreen(QStringLiteral("M"), &m_log);
+        a->presentModal(modal, false);
+    }
+    m_log.clear();
+
+    if (operation == QLatin1String("push"))
+        nav->push(new RecordingScreen(QStringLiteral("B"), &m_log), animated);
+    else if (operation == QLatin1String("pop"))
+        nav->pop(animated);
+    else if (operation == QLatin1String("present"))
+        a->presentModal(new RecordingScreen(QStringLiteral("M"), &m_log), animated);
+    else
+        a->dismissModal(animated);
+
+    QCOMPARE(m_log, atOnce);
+    QTRY_COMPARE(m_log, atEnd);
+}
+
+void TestNavigation::pushAndPopKeepTheStackAndDeletePoppedScreens() {
+    auto* a = new Screen;
+    auto* nav = new NavigationController(a);
+    makeWindow(nav);
+    QPointer<Screen> b = new Screen;
+    QPointer<Screen> c = new Screen;
+    QPointer<Screen> d = new Screen;
+    nav->push(b, false);
+    nav->push(c, false);
+    nav->push(d, false);
+    QCOMPARE(nav->viewControllers(), QList<Screen*>({a, b, c, d}));
+    QCOMPARE(nav->topViewController(), d.data());
+    QCOMPARE(nav->rootViewController(), a);
+    QCOMPARE(d->navigationController(), nav);
+    QCOMPARE(a->navigationController(), nav);
+
+    // A screen already in the stack is not pushed twice.
+    QTest::ignoreMessage(QtWarningMsg, "NavigationController::push: null screen or already in the stack");
+    nav->push(b, false);
+    QCOMPARE(nav->viewControllers().size(), 4);
+
+    QCOMPARE(nav->pop(false), d.data());
+    QTRY_VERIFY(d.isNull());
+    QCOMPARE(nav->popTo(b, false), QList<Screen*>({c.data()}));
+    QTRY_VERIFY(c.isNull());
+    QCOMPARE(nav->popToRoot(false), QList<Screen*>({b.data()}));
+    QTRY_VERIFY(b.isNull());
+
+    // The root stays.
+    QCOMPARE(nav->pop(false), nullptr);
+    QVERIFY(nav->popToRoot(false).isEmpty());
+    QCOMPARE(nav->viewControllers(), QList<Screen*>({a}));
+    QVERIFY(a->isVisible());
+}
+
+void TestNavigation::animatedPopChangesTheStackAtOnce() {
+    auto* a = new Screen;
+    auto* nav = new NavigationController(a);
+    makeWindow(nav);
+    QPointer<Screen> b = new Screen;
+    nav->push(b, true);
+    QCOMPARE(nav->topViewController(), b.data());
+    // A second change while the first still slides lands on the first's end state.
+    QCOMPARE(nav->pop(true), b.data());
+    QCOMPARE(nav->topViewController(), a);
+    QVERIFY(!nav->navigationBar()->backButton()->isVisibleTo(nav));
+    QVERIFY(!b.isNull());
+    QTRY_VERIFY(b.isNull());
+    QCOMPARE(a->pos(), QPoint(0, 0));
+}
+
+void TestNavigation::backButtonText_data() {
+    QTest::addColumn<QString>("previousTitle");
+    QTest::addColumn<QString>("backItemTitle");
+    QTest::addColumn<bool>("withBackItem");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("previous title") << "论坛"
+                                    << "" << false << "论坛";
+    QTest::newRow("back item title") << "论坛"
+                                     << "首页" << true << "首页";
+    QTest::newRow("back item without title") << "论坛"
+                                             << "" << true << "论坛";
+    QTest::newRow("nothing to show") << ""
+                                     << "" << false << "返回";
+}
+
+void TestNavigation::backButtonText() {
+    QFETCH(QString, previousTitle);
+    QFETCH(QString, backItemTitle);
+    QFETCH(bool, withBackItem);
+    QFETCH(QString, expected);
+
+    auto* a = new Screen;
+    a->setTitle(previousTitle);
+    if (withBackItem)
+        a->navigationItem().setBackItem(new BarButtonItem(backItemTitle));
+    auto* nav = new NavigationController(a);
+    makeWindow(nav);
+    QVERIFY(!nav->navigationBar()->backButton()->isVisibleTo(nav));
+    nav->push(new Screen, false);
+    auto* back = qobject_cast<BarButton*>(uitest::findByName(m_window, QStringLiteral("backButton")));
+    QVERIFY(back);
+    QVERIFY(back->isVisible());
+    QCOMPARE(back->text(), expected);
+}
+
+void TestNavigation::backButtonFollowsLeftItemAndTapPops() {
+    auto* a = new Screen;
+    a->setTitle(QStringLiteral("首页"));
+    auto* nav = new NavigationController(a);
+    makeWindow(nav);
+    auto* b = new Screen;
+    nav->push(b, false);
+    NavigationBar* bar = nav->navigationBar();
+    QVERIFY(bar->backButton()->isVisible());
+
+    // A left item takes the back button's place.
+    int leftTaps = 0;
+    b->navigationItem().setLeftItem(new BarButtonItem(QStringLiteral("关闭"), [&] { ++leftTaps; }));
+    QVERIFY(!bar->backButton()->isVisible());
+    QVERIFY(bar->leftButton()->isVisible());
+    QCOMPARE(bar->leftButton()->text(), QStringLiteral("关闭"));
+    uitest::tap(bar->leftButton());
+    QCOMPARE(leftTaps, 1);
+    QCOMPARE(nav->topViewController(), b);
+
+    b->navigationItem().setLeftItem(nullptr);
+    QVERIFY(bar->backButton()->isVisible());
+    b->navigationItem().setHidesBackButton(true);
+    QVERIFY(!bar->backButton()->isVisible());
+    b->navigationItem().setHidesBackButton(false);
+
+    uitest::tap(bar->backButton());
+    QCOMPARE(nav->topViewController(), a);
+    QVERIFY(!bar->backButton()->isVisible());
+}
+
+void TestNavigation::backButtonDrawsTheBackItemImageStretched() {
+    auto* a = new Screen;
+    a->setTitle(QStringLiteral("论坛"));
+    auto* backItem = new BarButtonItem(QStringLiteral("论坛"));
+    backItem->setBackgroundImage(QStringLiteral("tst_red.png"), EdgeInsets{0, 18, 0, 8});
+    a->navigationItem().setBackItem(backItem);
+    auto* nav = new NavigationController(a);
+    makeWindow(nav);
+    nav->push(new Screen, false);
+
+    BarButton* back = nav->navigationBar()->backButton();
+    QCOMPARE(back->backgroundImageName(), QStringLiteral("tst_red.png"));
+    QCOMPARE(back->backgroundCapInsets(), (EdgeInsets{0, 18, 0, 8}));
+    QVERIFY(back->hasBackgroundImage());
+    // The red image fills the whole button, stretched from its 40 x 30 size.
+    QCOMPARE(back->height(), 30);
+    QVERIFY(back->width() > 40);
+    const QImage drawn = back->grab().toImage();
+    QVERIFY(sameRgb(drawn.pixelColor(1, 1), Qt::red));
+    QVERIFY(sameRgb(drawn.pixelColor(back->width() - 2, back->height() - 2), Qt::red));
+
+    // Without a background image the back button is a chevron and text on the bar.
+    auto* c = new Screen;
+    nav->push(c, false);
+    nav->push(new Screen, false);
+    QVERIFY(!back->hasBackgroundImage());
+    QVERIFY(back->isBackStyle());
+    QVERIFY(!sameRgb(back->grab().toImage().pixelColor(1, 1), Qt::red));
+}
+
+void TestNavigation::barItemsRunTheirContinuations() {
+    auto* a = new Screen;
+    auto* nav = new NavigationController(a);
+    makeWindow(nav);
+    NavigationBar* bar = nav->navigationBar();
+    QVERIFY(!bar->rightButton()->isVisible());
+
+    int taps = 0;
+    auto* item = new BarButtonItem(QStringLiteral("发表"));
+    // The continuation replaces its own item: the old one must survive until it returns.
+    item->setAction([&] {
+        ++taps;
+        a->navigationItem().setRightItem(new BarButtonItem(QStringLiteral("完成")));
+    });
+    a->navigationItem().setRightItem(item);
+    QVERIFY(bar->rightButton()->isVisible());
+    QCOMPARE(bar->rightButton()->text(), QStringLiteral("发表"));
+    uitest::tap(bar->rightButton());
+    QCOMPARE(taps, 1);
+    QCOMPARE(bar->rightButton()->text(), QStringLiteral("完成"));
+
+    // A disabled item does nothing.
+    int disabledTaps = 0;
+    auto* disabled = new BarButtonItem(QStringLiteral("发送"), [&] { ++disabledTaps; });
+    a->navigationItem().setRightItem(disabled);
+    disabled->setEnabled(false);
+    QVERIFY(!bar->rightButton()->isEnabled());
+    uitest::tap(bar->rightButton());
+    disabled->trigger();
+    QCOMPARE(disabledTaps, 0);
+
+    // A custom widget stands in for the button and a title view for the title.
+    auto* custom = new QLabel(QStringLiteral("custom"));
+    custom->setObjectName(QStringLiteral("customItem"));
+    a->navigationItem().setRightItem(BarButtonItem::withCustomView(custom));
+    QVERIFY(!bar->rightButton()->isVisible());
+    QCOMPARE(custom->parentWidget(), bar);
+    QVERIFY(custom->isVisible());
+    auto* titleView = new QLabel(QStringLiteral("title view"));
+    a->navigationItem().setTitleView(titleView);
+    QVERIFY(titleView->isVisible());
+    QVERIFY(!bar->titleLabel()->isVisible());
+
+    // Another screen on top hides them; popping shows them again.
+    nav->push(new Screen, false);
+    QVERIFY(!custom->isVisible());
+    QVERIFY(!titleView->isVisible());
+    nav->pop(false);
+    QVERIFY(custom->isVisible());
+    QVERIFY(titleView->isVisible());
+}
+
+void TestNavigation::titleIsPlainTextAndFollowsTheTopScreen() {
+    auto* a = new Screen;
+    a->setTitle(QStringLiteral("<b>热贴</b>"));
+    auto* nav = new NavigationController(a);
+    makeWindow(nav);
+    QLabel* title = nav->navigationBar()->titleLabel();
+    QCOMPARE(title->objectName(), QStringLiteral("navigationTitle"));
+    QCOMPARE(title->textFormat(), Qt::PlainText);
+    QCOMPARE(title->text(), QStringLiteral("<b>热贴</b>"));
+    // Centred on the bar.
+    QVERIFY(std::abs(title->geometry().center().x() - nav->navigationBar()->width() / 2) <= 1);
+
+    auto* b = new Screen;
+    nav->push(b, false);
+    QCOMPARE(nav->navigationBar()->titleText(), QString());
+    b->setTitle(QStringLiteral("查看某人的信息"));
+    QCOMPARE(title->text(), QStringLiteral("查看某人的信息"));
+    // It stays clear of the back button.
+    QVERIFY(title->geometry().left() > nav->navigationBar()->backButton()->geometry().right());
+    // Renaming the previous screen renames the back button.
+    a->setTitle(QStringLiteral("热贴"));
+    QCOMPARE(nav->navigationBar()->backButton()->text(), QStringLiteral("热贴"));
+}
+
+void TestNavigation::bottomBarHiddenRule_data() {
+    // Flags of the screens in push order, the first being the root.
+    QTest::addColumn<QList<bool>>("hides");
+    QTest::addColumn<bool>("hidden");
+
+    QTest::newRow("root alone, asking") << QList<bool>{true} << false;
+    QTest::newRow("pushed screen asks") << QList<bool>{false, true} << true;
+    QTest::newRow("pushed screen does not ask") << QList<bool>{false, false} << false;
+    QTest::newRow("asking screen below the top") << QList<bool>{false, true, false} << true;
+    QTest::newRow("only the top asks") << QList<bool>{false, false, true} << true;
+    QTest::newRow("only the root asks") << QList<bool>{true, false, false} << false;
+}
+
+void TestNavigation::bottomBarHiddenRule() {
+    QFETCH(QList<bool>, hides);
+    QFETCH(bool, hidden);
+
+    auto* root = new Screen;
+    root->setHidesBottomBarWhenPushed(hides.first());
+    auto* nav = new NavigationController(root);
+    makeWindow(nav);
+    QSignalSpy spy(nav, &NavigationController::bottomBarHiddenChanged);
+    for (qsizetype i = 1; i < hides.size(); ++i) {
+        auto* s = new Screen;
+        s->setHidesBottomBarWhenPushed(hides.at(i));
+        nav->push(s, true);
+    }
+    QCOMPARE(nav->isBottomBarHidden(), hidden);
+    QCOMPARE(spy.size(), hidden ? 1 : 0);
+    if (hidden)
+        QCOMPARE(spy.first().first().toBool(), true);
+
+    nav->popToRoot(true);
+    QCOMPARE(nav->isBottomBarHidden(), false);
+    QCOMPARE(spy.size(), hidden ? 2 : 0);
+}
+
+void TestNavigation::barColours() {
+    const QColor startupTint(255, 214, 0);
+    const QColor orange(255, 114, 0);
+    const QColor grey(94, 94, 94);
+
+    auto* before = new NavigationBar;
+    const QColor defaultFill = before->effectiveFill();
+    NavigationBar::appearance().barTintColor = startupTint;
+    NavigationBar::appearance().tintColor = Qt::white;
+
+    auto* nav = new NavigationController(new Screen);
+    makeWindow(nav);
+    before->setParent(m_window);
+    NavigationBar* bar = nav->navigationBar();
+    // The appearance reaches bars made after it was set.
+    QCOMPARE(bar->barTintColor(), startupTint);
+    QCOMPARE(bar->tintColor(), QColor(Qt::white));
+    QCOMPARE(bar->effectiveFill(), startupTint);
+    QCOMPARE(before->barTintColor(), QColor());
+    QCOMPARE(before->effectiveFill(), defaultFill);
+
+    // Bar items are drawn in the tint colour.
+    nav->topViewController()->navigationItem().setRightItem(new BarButtonItem(QStringLiteral("确定")));
+    QCOMPARE(bar->rightButton()->tintColor(), QColor(Qt::white));
+    bar->setTintColor(grey);
+    QCOMPARE(bar->rightButton()->tintColor(), grey);
+
+    // The one-colour background image wins over the bar tint.
+    bar->setBackgroundColor(orange);
+    QCOMPARE(bar->effectiveFill(), orange);
+    QVERIFY(sameRgb(pixelAt(bar, QPoint(bar->width() / 2, 2)), orange));
+
+    // The fill override paints every bar in its colour and nothing else.
+    const QColor override(10, 120, 30);
+    NavigationBar::setFillOverride(override);
+    QCOMPARE(bar->effectiveFill(), override);
+    QCOMPARE(before->effectiveFill(), override);
+    QCOMPARE(NavigationBar::fillOverride(), std::optional<QColor>(override));
+    const QImage drawn = bar->grab().toImage();
+    QVERIFY(sameRgb(drawn.pixelColor(bar->width() / 2, 2), override));
+    QVERIFY(sameRgb(drawn.pixelColor(bar->width() / 2, bar->height() - 1), override));
+
+    NavigationBar::setFillOverride(std::nullopt);
+    QCOMPARE(bar->effectiveFill(), orange);
+    QCOMPARE(before->effectiveFill(), defaultFill);
+    bar->setBackgroundColor(QColor());
+    QCOMPARE(bar->effectiveFill(), startupTint);
+}
+
+void TestNavigation::modalStack() {
+    auto* a = new RecordingScreen(QStringLiteral("A"), &m_log);
+    auto* nav = new NavigationController(a);
+    Window* window = makeWindow(nav);
+    QCOMPARE(Window::keyWindow(), window);
+    QCOMPARE(window->objectName(), QStringLiteral("window"));
+    QCOMPARE(window->size(), QSize(320, 568));
+
+    QPointer<Screen> m1 = new Screen;
+    a->presentModal(m1, true);
+    // The stack changes at once.
+    QCOMPARE(window->topModal(), m1.data());
+    QCOMPARE(m1->presentingScreen(), a);
+    QCOMPARE(a->presentedScreen(), m1.data());
+    QCOMPARE(nav->presentedScreen(), m1.data());
+    QCOMPARE(m1->hostWindow(), window);
+
+    // A modal presents another one.
+    QPointer<Screen> m2 = new Screen;
+    m1->presentModal(m2, true);
+    QCOMPARE(window->modalStack(), QList<Screen*>({m1.data(), m2.data()}));
+    QCOMPARE(m1->presentedScreen(), m2.data());
+    QCOMPARE(m2->presentingScreen(), m1.data());
+    QTRY_COMPARE(m2->geometry(), window->contentRect().translated(0, -Window::kStatusBarHeight));
+    QTRY_VERIFY(!m1->isVisible());
+
+    window->dismissModal(false);
+    QCOMPARE(window->topModal(), m1.data());
+    QVERIFY(m1->isVisible());
+    QTRY_VERIFY(m2.isNull());
+    window->dismissModal(true);
+    QCOMPARE(window->topModal(), nullptr);
+    QTRY_VERIFY(m1.isNull());
+    QVERIFY(nav->isVisible());
+    QTRY_COMPARE(m_log.last(), QStringLiteral("A:didAppear"));
+}
+
+void TestNavigation::dismissFromInsideAModalAndFromBelow() {
+    auto* a = new Screen;
+    Window* window = makeWindow(a);
+    QPointer<Screen> m1 = new Screen;
+    a->presentModal(m1, false);
+    // Dismissing from inside the modal (a screen within a navigation stack) dismisses the modal.
+    auto* inner = new Screen;
+    QPointer<NavigationController> m2 = new NavigationController(inner);
+    m1->presentModal(m2, false);
+    inner->dismissModal(false);
+    QCOMPARE(window->modalStack(), QList<Screen*>({m1.data()}));
+    QTRY_VERIFY(m2.isNull());
+
+    // The screen at the bottom dismisses everything above it.
+    QPointer<Screen> m3 = new Screen;
+    m1->presentModal(m3, false);
+    a->dismissModal(true);
+    QVERIFY(window->modalStack().isEmpty());
+    QVERIFY(a->isVisible());
+    QTRY_VERIFY(m1.isNull() && m3.isNull());
+
+    // Nothing to dismiss: nothing happens.
+    a->dismissModal(false);
+    QCOMPARE(window->rootScreen(), a);
+}
+
+void TestNavigation::crossDissolveModalFinishes() {
+    auto* a = new RecordingScreen(QStringLiteral("A"), &m_log);
+    Window* window = makeWindow(a);
+    auto* m = new RecordingScreen(QStringLiteral("M"), &m_log);
+    m->setModalTransitionStyle(Window::Transition::CrossDissolve);
+    a->presentModal(m, true);
+    QVERIFY(m->graphicsEffect());
+    QTRY_VERIFY(m_log.contains(QStringLiteral("M:didAppear")));
+    QCOMPARE(m->graphicsEffect(), nullptr);
+    QCOMPARE(m->pos(), QPoint(0, 0));
+    window->dismissModal(true);
+    QTRY_VERIFY(m_log.contains(QStringLiteral("M:didDisappear")));
+}
+
+void TestNavigation::visibleToUser() {
+    auto* a = new Screen;
+    auto* nav = new NavigationController(a);
+    QVERIFY(!a->isVisibleToUser()); // no window yet
+    makeWindow(nav);
+    QVERIFY(a->isVisibleToUser());
+    QVERIFY(nav->isVisibleToUser());
+    auto* b = new Screen;
+    nav->push(b, false);
+    QVERIFY(!a->isVisibleToUser());
+    QVERIFY(b->isVisibleToUser());
+    auto* m = new Screen;
+    b->presentModal(m, true);
+    QVERIFY(!b->isVisibleToUser());
+    QVERIFY(m->isVisibleToUser());
+}
+
+void TestNavigation::topScreenFollowsVisibleChildren() {
+    auto* a = new Screen;
+    auto* nav = new NavigationController(a);
+    Window* window = makeWindow(nav);
+    QCOMPARE(uitest::topScreen(window), a);
+    auto* b = new Screen;
+    nav->push(b, true);
+    QCOMPARE(uitest::topScreen(), b);
+    auto* inner = new Screen;
+    b->presentModal(new NavigationController(inner), true);
+    QCOMPARE(uitest::topScreen(), inner);
+}
+
+void TestNavigation::memoryWarningReachesScreens() {
+    auto* nav = new NavigationController(new RecordingScreen(QStringLiteral("A"), &m_log));
+    Window* window = makeWindow(nav);
+    nav->push(new RecordingScreen(QStringLiteral("B"), &m_log), false);
+    m_log.clear();
+    window->simulateMemoryWarning();
+    QVERIFY(m_log.contains(QStringLiteral("A:memoryWarning")));
+    QVERIFY(m_log.contains(QStringLiteral("B:memoryWarning")));
+}
+
+void TestNavigation::imageLookup_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QColor>("colour");
+
+    QTest::newRow("svg without suffix") << "tst_red" << QSize(40, 30) << QColor(Qt::red);
+    QTest::newRow("svg as given") << "tst_red.svg" << QSize(40, 30) << QColor(Qt::red);
+    QTest::newRow("png name served by svg") << "tst_red.png" << QSize(40, 30) << QColor(Qt::red);
+    QTest::newRow("png without suffix") << "tst_green" << QSize(4, 6) << QColor(0, 200, 0);
+    QTest::newRow("png as given") << "tst_green.png" << QSize(4, 6) << QColor(0, 200, 0);
+    QTest::newRow("missing") << "no_such_image" << QSize() << QColor();
+    QTest::newRow("missing png") << "no_such_image.png" << QSize() << QColor();
+    QTest::newRow("empty") << "" << QSize() << QColor();
+}
+
+void TestNavigation::imageLookup() {
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QFETCH(QColor, colour);
+
+    const QPixmap pixmap = imageNamed(name);
+    QCOMPARE(pixmap.isNull(), !size.isValid());
+    QCOMPARE(iconNamed(name).isNull(), !size.isValid());
+    if (!size.isValid())
+        return;
+    QCOMPARE(pixmap.size(), size);
+    QVERIFY(sameRgb(pixmap.toImage().pixelColor(size.width() / 2, size.height() / 2), colour));
+}
+
+void TestNavigation::stretchedDrawingKeepsCaps() {
+    // Left cap red, middle green, right cap blue.
+    QImage source(30, 10, QImage::Format_RGB32);
+    QPainter paint(&source);
+    paint.fillRect(0, 0, 10, 10, Qt::red);
+    paint.fillRect(10, 0, 10, 10, Qt::green);
+    paint.fillRect(20, 0, 10, 10, Qt::blue);
+    paint.end();
+
+    QImage target(200, 20, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    drawStretched(painter, target.rect(), QPixmap::fromImage(source), EdgeInsets{0, 10, 0, 10});
+    painter.end();
+
+    QVERIFY(sameRgb(target.pixelColor(9, 10), Qt::red));
+    QVERIFY(sameRgb(target.pixelColor(11, 10), Qt::green));
+    QVERIFY(sameRgb(target.pixelColor(188, 10), Qt::green));
+    QVERIFY(sameRgb(target.pixelColor(190, 10), Qt::blue));
+    QVERIFY(sameRgb(target.pixelColor(199, 19), Qt::blue));
+}
+
+QTEST_MAIN(TestNavigation)
+#include "tst_navigation.moc"

@@ -1,0 +1,549 @@
+// Overlays of the window: progress HUD, banners, alerts and action sheets.
+
+#include "UiHelpers.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NotificationBanner.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace platform;
+using Banner = NotificationBanner;
+
+Q_DECLARE_METATYPE(platform::ProgressHud::Look)
+Q_DECLARE_METATYPE(platform::NotificationBanner::Type)
+Q_DECLARE_METATYPE(platform::AlertView::KeyboardType)
+
+class TestOverlays : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void hudSpinner();
+    void hudTextDismissesItself_data();
+    void hudTextDismissesItself();
+    void hudShowCancelsTheAutoDismiss();
+    void hudLetsTapsThrough();
+    void hudWithoutWindowKeepsState();
+
+    void bannersQueuePerWindow();
+    void bannerTapRunsContinuationOnceAndCloses();
+    void bannerTimesOut();
+    void bannerLayout_data();
+    void bannerLayout();
+    void bannerColours();
+
+    void alertButtonsInOrderWithRoles();
+    void alertButtonRunsOnlyItsAction();
+    void alertShortForm();
+    void alertBlocksTapsBelow();
+    void promptReturnKey();
+    void promptWithoutReturnContinuation();
+    void promptKeyboard_data();
+    void promptKeyboard();
+    void alertsStackAndCloseInAnyOrder();
+
+    void actionSheetIndicesAndContinuation_data();
+    void actionSheetIndicesAndContinuation();
+    void actionSheetLayout();
+
+private:
+    QPointer<Window> m_window;
+    QPushButton* m_underButton = nullptr;
+};
+
+void TestOverlays::init() {
+    m_window = new Window;
+    auto* root = new Screen;
+    root->setObjectName(QStringLiteral("rootScreen"));
+    // A button in the middle of the screen, where the HUD and alerts sit.
+    m_underButton = new QPushButton(QStringLiteral("under"), root);
+    m_underButton->setObjectName(QStringLiteral("underButton"));
+    m_underButton->setGeometry(60, 220, 200, 80);
+    m_window->setRootScreen(root);
+    m_window->makeKeyAndVisible();
+}
+
+void TestOverlays::cleanup() {
+    ProgressHud::dismiss();
+    delete m_window.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestOverlays::hudSpinner() {
+    QVERIFY(!ProgressHud::isShown());
+    ProgressHud::show();
+    QVERIFY(ProgressHud::isShown());
+    QCOMPARE(ProgressHud::look(), ProgressHud::Look::Spinner);
+    QCOMPARE(uitest::hudText(), QString());
+
+    ProgressHud* hud = ProgressHud::shared();
+    QVERIFY(hud);
+    QCOMPARE(hud->parentWidget(), m_window.data());
+    QVERIFY(hud->isVisible());
+    QCOMPARE(hud->geometry().center(), m_window->rect().center());
+    QVERIFY(!hud->findChild<QLabel*>(QStringLiteral("progressHudText"))->isVisible());
+    // One per window.
+    ProgressHud::show();
+    QCOMPARE(m_window->findChildren<ProgressHud*>().size(), 1);
+
+    ProgressHud::dismiss();
+    QVERIFY(!ProgressHud::isShown());
+    QVERIFY(!hud->isVisible());
+}
+
+void TestOverlays::hudTextDismissesItself_data() {
+    QTest::addColumn<ProgressHud::Look>("look");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("success") << ProgressHud::Look::Success << "已经成功发送消息!";
+    QTest::newRow("error") << ProgressHud::Look::Error << "无法获取数据,请检查网络或重试";
+    QTest::newRow("markup stays text") << ProgressHud::Look::Error
+                                       << "<b>a very long text from the server that has to wrap over lines</b>";
+}
+
+void TestOverlays::hudTextDismissesItself() {
+    QFETCH(ProgressHud::Look, look);
+    QFETCH(QString, text);
+
+    ProgressHud::show();
+    QElapsedTimer clock;
+    clock.start();
+    if (look == ProgressHud::Look::Success)
+        ProgressHud::showSuccess(text);
+    else
+        ProgressHud::showError(text);
+    QVERIFY(ProgressHud::isShown());
+    QCOMPARE(ProgressHud::look(), look);
+    QCOMPARE(uitest::hudText(), text);
+    auto* label = ProgressHud::shared()->findChild<QLabel*>(QStringLiteral("progressHudText"));
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->text(), text);
+    QVERIFY(label->wordWrap());
+    QVERIFY(ProgressHud::shared()->width() <= m_window->width());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isShown(), 3000);
+    QVERIFY(clock.elapsed() >= ProgressHud::kTextDuration - 50);
+    QCOMPARE(uitest::hudText(), QString());
+    QVERIFY(!ProgressHud::shared()->isVisible());
+}
+
+void TestOverlays::hudShowCancelsTheAutoDismiss() {
+    ProgressHud::showError(QStringLiteral("失败"));
+    QSignalSpy spy(ProgressHud::shared(), &ProgressHud::stateChanged);
+    ProgressHud::show();
+    QCOMPARE(ProgressHud::look(), ProgressHud::Look::Spinner);
+    QCOMPARE(uitest::hudText(), QString());
+    spy.clear();
+    // Well past the text's duration, nothing changes: the spinner stays.
+    QVERIFY(!spy.wait(ProgressHud::kTextDuration + 500));
+    QVERIFY(ProgressHud::isShown());
+
+    // A newer text gets its own full duration.
+    ProgressHud::showSuccess(QStringLiteral("一"));
+    ProgressHud::showSuccess(QStringLiteral("二"));
+    QCOMPARE(uitest::hudText(), QStringLiteral("二"));
+    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isShown(), 3000);
+}
+
+void TestOverlays::hudLetsTapsThrough() {
+    QSignalSpy clicked(m_underButton, &QPushButton::clicked);
+    ProgressHud::show();
+    ProgressHud* hud = ProgressHud::shared();
+    const QPoint centre = m_window->rect().center();
+    QVERIFY(hud->geometry().contains(centre));
+    QCOMPARE(m_window->childAt(centre), m_underButton);
+    QVERIFY(uitest::tapAt(m_window, centre));
+    QCOMPARE(clicked.size(), 1);
+
+    ProgressHud::showError(QStringLiteral("失败"));
+    QVERIFY(uitest::tapAt(m_window, centre));
+    QCOMPARE(clicked.size(), 2);
+}
+
+void TestOverlays::hudWithoutWindowKeepsState() {
+    delete m_window.data();
+    QCOMPARE(Window::keyWindow(), nullptr);
+    ProgressHud::showSuccess(QStringLiteral("完成"));
+    QVERIFY(ProgressHud::isShown());
+    QCOMPARE(ProgressHud::text(), QStringLiteral("完成"));
+    QCOMPARE(ProgressHud::shared(), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isShown(), 3000);
+    ProgressHud::show();
+    QVERIFY(ProgressHud::isShown());
+    ProgressHud::dismiss();
+    QVERIFY(!ProgressHud::isShown());
+}
+
+void TestOverlays::bannersQueuePerWindow() {
+    QPointer<Banner> first = Banner::show(nullptr, QStringLiteral("一"), {}, Banner::Type::Error, 10.0);
+    QPointer<Banner> second = Banner::show(m_underButton, QStringLiteral("二"), {}, Banner::Type::Warning, 10.0);
+    QPointer<Banner> third = Banner::show(nullptr, QStringLiteral("三"), {}, Banner::Type::Success, 10.0);
+    QVERIFY(first && second && third);
+    QCOMPARE(first->parentWidget(), m_window.data());
+    QCOMPARE(second->parentWidget(), m_window.data());
+    QCOMPARE(uitest::currentBanner(), first.data());
+    QCOMPARE(Banner::all(), QList<Banner*>({first.data(), second.data(), third.data()}));
+    QVERIFY(first->isVisible());
+    QVERIFY(!second->isVisible());
+
+    // A banner over another window queues there, independently.
+    Window other;
+    other.show();
+    QPointer<Banner> elsewhere = Banner::show(&other, QStringLiteral("别处"), {}, Banner::Type::Message, 10.0);
+    QCOMPARE(Banner::current(&other), elsewhere.data());
+    QCOMPARE(Banner::current(m_window), first.data());
+
+    QSignalSpy closed(first.data(), &Banner::closed);
+    first->close();
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(uitest::currentBanner(), second.data());
+    QVERIFY(second->isVisible());
+    // A queued banner closed before its turn never shows.
+    third->close();
+    QCOMPARE(Banner::all(), QList<Banner*>({second.data()}));
+    second->close();
+    QCOMPARE(uitest::currentBanner(), nullptr);
+    QTRY_VERIFY(first.isNull() && second.isNull() && third.isNull());
+    QCOMPARE(Banner::current(&other), elsewhere.data());
+}
+
+void TestOverlays::bannerTapRunsContinuationOnceAndCloses() {
+    int taps = 0;
+    QPointer<Banner> banner =
+        Banner::show(nullptr, QStringLiteral("加载失败"), QStringLiteral("点击重试"), Banner::Type::Error, 10.0, [&] {
+            ++taps;
+            // The tap continuation's own banner waits for this one to go.
+            Banner::show(nullptr, QStringLiteral("重新加载"), {}, Banner::Type::Success);
+        });
+    QPointer<Banner> queued = Banner::show(nullptr, QStringLiteral("下一条"), {}, Banner::Type::Message, 10.0);
+    QSignalSpy closed(banner.data(), &Banner::closed);
+    QTRY_COMPARE(banner->y(), Window::kStatusBarHeight);
+    uitest::tap(banner);
+    QCOMPARE(taps, 1);
+    QCOMPARE(closed.size(), 1);
+    banner->tap();
+    QCOMPARE(taps, 1);
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(uitest::currentBanner(), queued.data());
+    const auto all = Banner::all();
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all.last()->title(), QStringLiteral("重新加载"));
+    QCOMPARE(all.last()->type(), Banner::Type::Success);
+    QCOMPARE(all.last()->duration(), Banner::kDefaultDuration);
+    QTRY_VERIFY(banner.isNull());
+}
+
+void TestOverlays::bannerTimesOut() {
+    QElapsedTimer clock;
+    clock.start();
+    QPointer<Banner> banner = Banner::show(nullptr, QStringLiteral("友情提示"), {}, Banner::Type::Warning, 0.3);
+    QPointer<Banner> next = Banner::show(nullptr, QStringLiteral("下一条"), {}, Banner::Type::Warning, 0.3);
+    QSignalSpy closed(banner.data(), &Banner::closed);
+    QVERIFY(closed.wait(3000));
+    QVERIFY(clock.elapsed() >= 250);
+    QCOMPARE(uitest::currentBanner(), next.data());
+    QTRY_COMPARE(uitest::currentBanner(), nullptr);
+    QTRY_VERIFY(banner.isNull() && next.isNull());
+
+    // Without a duration it stays until tapped.
+    QPointer<Banner> sticky = Banner::show(nullptr, QStringLiteral("常驻"), {}, Banner::Type::Message, 0);
+    QSignalSpy stickyClosed(sticky.data(), &Banner::closed);
+    QVERIFY(!stickyClosed.wait(500));
+    QCOMPARE(uitest::currentBanner(), sticky.data());
+}
+
+void TestOverlays::bannerLayout_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("empty message") << "友情提示"
+                                   << "";
+    QTest::newRow("with message") << "友情提示"
+                                  << "无法获取内容!可能已到最后一页或网络无法连接,请关闭或重试";
+    QTest::newRow("markup is text") << "<i>标题</i>"
+                                    << "<a href='x'>链接</a>";
+}
+
+void TestOverlays::bannerLayout() {
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+
+    Banner* banner = Banner::show(nullptr, title, message, Banner::Type::Warning, 10.0);
+    QCOMPARE(banner->objectName(), QStringLiteral("notificationBanner"));
+    QCOMPARE(banner->title(), title);
+    QCOMPARE(banner->message(), message);
+    auto* titleLabel = banner->findChild<QLabel*>(QStringLiteral("bannerTitle"));
+    auto* messageLabel = banner->findChild<QLabel*>(QStringLiteral("bannerMessage"));
+    QCOMPARE(titleLabel->text(), title);
+    QCOMPARE(titleLabel->textFormat(), Qt::PlainText);
+    QCOMPARE(messageLabel->textFormat(), Qt::PlainText);
+    QVERIFY(titleLabel->font().bold());
+    QCOMPARE(messageLabel->isVisible(), !message.isEmpty());
+    if (!message.isEmpty()) {
+        QCOMPARE(messageLabel->text(), message);
+        QVERIFY(messageLabel->geometry().top() >= titleLabel->geometry().bottom());
+        QVERIFY(banner->height() >= messageLabel->geometry().bottom());
+    }
+    // Full width, sliding in just below the status area.
+    QCOMPARE(banner->width(), m_window->width());
+    QTRY_COMPARE(banner->y(), Window::kStatusBarHeight);
+}
+
+void TestOverlays::bannerColours() {
+    // Each type is told apart by its colour: grey, amber, red, green.
+    auto colourOf = [](Banner::Type type) {
+        Banner* b = Banner::show(nullptr, QStringLiteral("t"), {}, type, 10.0);
+        const QColor c = b->backgroundColor();
+        b->close();
+        return c;
+    };
+    const QColor message = colourOf(Banner::Type::Message);
+    const QColor warning = colourOf(Banner::Type::Warning);
+    const QColor error = colourOf(Banner::Type::Error);
+    const QColor success = colourOf(Banner::Type::Success);
+    QVERIFY(std::abs(message.red() - message.green()) < 16 && std::abs(message.green() - message.blue()) < 16);
+    QVERIFY(warning.red() > warning.blue() + 100 && warning.green() > warning.blue() + 60);
+    QVERIFY(error.red() > error.green() + 100 && error.red() > error.blue() + 100);
+    QVERIFY(success.green() > success.red() + 50 && success.green() > success.blue() + 50);
+}
+
+void TestOverlays::alertButtonsInOrderWithRoles() {
+    auto* alert = new AlertView(QStringLiteral("操作"), QString());
+    QCOMPARE(alert->addButton(QStringLiteral("取消"), AlertView::Role::Cancel), 0);
+    QCOMPARE(alert->addButton(QStringLiteral("删除"), AlertView::Role::Destructive), 1);
+    QCOMPARE(alert->addButton(QStringLiteral("回复")), 2);
+    QCOMPARE(alert->addButton(QStringLiteral("编辑")), 3);
+    alert->setTag(7);
+    alert->show();
+
+    QCOMPARE(uitest::currentAlert(), alert);
+    QCOMPARE(alert->objectName(), QStringLiteral("alertView"));
+    QCOMPARE(alert->tag(), 7);
+    QCOMPARE(alert->buttonTitles(), QStringList({"取消", "删除", "回复", "编辑"}));
+    QCOMPARE(alert->buttonRole(0), AlertView::Role::Cancel);
+    QCOMPARE(alert->buttonRole(1), AlertView::Role::Destructive);
+    QCOMPARE(alert->buttonRole(2), AlertView::Role::Plain);
+    // On screen top to bottom in the order added.
+    int lastTop = -1;
+    for (int i = 0; i < 4; ++i) {
+        auto* button = qobject_cast<QPushButton*>(uitest::findByName(m_window, QStringLiteral("alertButton%1").arg(i)));
+        QVERIFY(button);
+        QCOMPARE(button->text(), alert->buttonTitles().at(i));
+        QVERIFY(button->isVisible());
+        QVERIFY(button->y() > lastTop);
+        lastTop = button->y();
+    }
+    QCOMPARE(alert->findChild<QLabel*>(QStringLiteral("alertTitle"))->text(), QStringLiteral("操作"));
+    QVERIFY(!alert->findChild<QLabel*>(QStringLiteral("alertMessage"))->isVisible());
+}
+
+void TestOverlays::alertButtonRunsOnlyItsAction() {
+    QStringList ran;
+    QPointer<AlertView> alert = new AlertView(QStringLiteral("收藏说明"), QStringLiteral("<b>请输入</b>"));
+    alert->addButton(QStringLiteral("取消"), AlertView::Role::Cancel, [&] { ran << "取消"; });
+    alert->addButton(QStringLiteral("收藏"), AlertView::Role::Plain, [&] {
+        ran << "收藏";
+        // The tapped alert has left the list by the time its action runs.
+        ran << QString::number(AlertView::visibleAlerts().size());
+    });
+    alert->show();
+    QCOMPARE(alert->findChild<QLabel*>(QStringLiteral("alertMessage"))->text(), QStringLiteral("<b>请输入</b>"));
+    QCOMPARE(alert->findChild<QLabel*>(QStringLiteral("alertMessage"))->textFormat(), Qt::PlainText);
+    QSignalSpy tapped(alert.data(), &AlertView::buttonTapped);
+
+    QVERIFY(uitest::tapAlertButton(QStringLiteral("收藏")));
+    QCOMPARE(ran, QStringList({"收藏", "0"}));
+    QCOMPARE(tapped.size(), 1);
+    QCOMPARE(tapped.first().first().toInt(), 1);
+    QCOMPARE(uitest::currentAlert(), nullptr);
+    QVERIFY(!alert->tapButton(0));
+    QTRY_VERIFY(alert.isNull());
+    QTest::ignoreMessage(QtWarningMsg, "tapAlertButton(取消): no alert is shown");
+    QVERIFY(!uitest::tapAlertButton(QStringLiteral("取消")));
+    QCOMPARE(ran.size(), 2);
+}
+
+void TestOverlays::alertShortForm() {
+    QPointer<AlertView> alert = AlertView::alert(QStringLiteral("请先登录"));
+    QCOMPARE(uitest::currentAlert(), alert.data());
+    QCOMPARE(alert->title(), QString());
+    QCOMPARE(alert->findChild<QLabel*>(QStringLiteral("alertTitle")), nullptr);
+    QCOMPARE(alert->message(), QStringLiteral("请先登录"));
+    QCOMPARE(alert->buttonTitles(), QStringList({"确定"}));
+    QCOMPARE(alert->textField(), nullptr);
+    QVERIFY(!alert->tapButton(1));
+    QVERIFY(!alert->tapButton(QStringLiteral("取消")));
+    QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+    QTRY_VERIFY(alert.isNull());
+}
+
+void TestOverlays::alertBlocksTapsBelow() {
+    QSignalSpy clicked(m_underButton, &QPushButton::clicked);
+    AlertView::alert(QStringLiteral("提示"));
+    // The dimmed area over the button swallows the tap.
+    QVERIFY(uitest::tapAt(m_window, QPoint(70, 230)));
+    QCOMPARE(clicked.size(), 0);
+    QVERIFY(uitest::currentAlert());
+}
+
+void TestOverlays::promptReturnKey() {
+    QStringList returned;
+    QPointer<AlertView> prompt =
+        AlertView::prompt(QStringLiteral("跳转到指定页数"), QStringLiteral("请输入页数"),
+                          AlertView::KeyboardType::Default, [&](const QString& text) { returned << text; });
+    prompt->addButton(QStringLiteral("取消"), AlertView::Role::Cancel);
+    prompt->show();
+    QLineEdit* field = prompt->textField();
+    QVERIFY(field);
+    QCOMPARE(uitest::findByName(m_window, QStringLiteral("alertTextField")), field);
+    QVERIFY(field->isVisible());
+    QTest::keyClicks(field, QStringLiteral("hello world"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(returned, QStringList({"hello world"}));
+    QCOMPARE(uitest::currentAlert(), nullptr);
+    QTRY_VERIFY(prompt.isNull());
+}
+
+void TestOverlays::promptWithoutReturnContinuation() {
+    QString saved;
+    AlertView* prompt = AlertView::prompt(QStringLiteral("收藏说明"), QStringLiteral("请输入收藏说明"),
+                                          AlertView::KeyboardType::Default);
+    prompt->addButton(QStringLiteral("取消"), AlertView::Role::Cancel);
+    prompt->addButton(QStringLiteral("收藏"), AlertView::Role::Plain, [&] { saved = prompt->textField()->text(); });
+    prompt->show();
+    prompt->textField()->setText(QStringLiteral("好帖"));
+    // Return only puts the keyboard away; the prompt stays for its buttons.
+    QTest::keyClick(prompt->textField(), Qt::Key_Return);
+    QCOMPARE(uitest::currentAlert(), prompt);
+    QVERIFY(uitest::tapAlertButton(QStringLiteral("收藏")));
+    QCOMPARE(saved, QStringLiteral("好帖"));
+}
+
+void TestOverlays::promptKeyboard_data() {
+    QTest::addColumn<AlertView::KeyboardType>("keyboard");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("number pad keeps digits") << AlertView::KeyboardType::NumberPad << "12a3-4.5"
+                                             << "12345";
+    QTest::newRow("number pad, letters only") << AlertView::KeyboardType::NumberPad << "abc"
+                                              << "";
+    QTest::newRow("default keyboard") << AlertView::KeyboardType::Default << "12a3-4"
+                                      << "12a3-4";
+}
+
+void TestOverlays::promptKeyboard() {
+    QFETCH(AlertView::KeyboardType, keyboard);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+
+    QString returned = QStringLiteral("not run");
+    AlertView* prompt =
+        AlertView::prompt(QStringLiteral("跳转"), QString(), keyboard, [&](const QString& text) { returned = text; });
+    prompt->show();
+    QCOMPARE(prompt->textField()->inputMethodHints().testFlag(Qt::ImhDigitsOnly),
+             keyboard == AlertView::KeyboardType::NumberPad);
+    QTest::keyClicks(prompt->textField(), typed);
+    QCOMPARE(prompt->textField()->text(), expected);
+    QTest::keyClick(prompt->textField(), Qt::Key_Return);
+    QCOMPARE(returned, expected);
+}
+
+void TestOverlays::alertsStackAndCloseInAnyOrder() {
+    AlertView* first = AlertView::alert(QStringLiteral("一"));
+    AlertView* second = AlertView::alert(QStringLiteral("二"));
+    QCOMPARE(AlertView::visibleAlerts(), QList<AlertView*>({first, second}));
+    QCOMPARE(AlertView::visibleAlerts(m_window), QList<AlertView*>({first, second}));
+    QCOMPARE(uitest::currentAlert(), second);
+    QVERIFY(first->tapButton(0));
+    QCOMPARE(AlertView::visibleAlerts(), QList<AlertView*>({second}));
+    QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+    QVERIFY(AlertView::visibleAlerts().isEmpty());
+}
+
+void TestOverlays::actionSheetIndicesAndContinuation_data() {
+    QTest::addColumn<QString>("tapped");
+    QTest::addColumn<int>("index");
+
+    QTest::newRow("destructive") << "确认退出" << 0;
+    QTest::newRow("plain") << "相册照片" << 1;
+    QTest::newRow("cancel") << "取消" << 2;
+}
+
+void TestOverlays::actionSheetIndicesAndContinuation() {
+    QFETCH(QString, tapped);
+    QFETCH(int, index);
+
+    QList<int> clicked;
+    QPointer<ActionSheet> sheet = new ActionSheet(QStringLiteral("确认要退出吗?"));
+    QCOMPARE(sheet->addButton(QStringLiteral("确认退出")), 0);
+    QCOMPARE(sheet->addButton(QStringLiteral("相册照片")), 1);
+    QCOMPARE(sheet->addButton(QStringLiteral("取消")), 2);
+    sheet->setDestructiveButtonIndex(0);
+    sheet->setCancelButtonIndex(2);
+    sheet->setTag(99);
+    sheet->setOnButtonClicked([&](int i) {
+        clicked << i;
+        // The tapped sheet is gone from the list when the continuation runs.
+        clicked << int(ActionSheet::visibleSheets().size());
+    });
+    sheet->show();
+    QCOMPARE(uitest::currentSheet(), sheet.data());
+    QCOMPARE(sheet->parentWidget(), m_window.data());
+    QCOMPARE(sheet->tag(), 99);
+    QCOMPARE(sheet->buttonTitles(), QStringList({"确认退出", "相册照片", "取消"}));
+
+    QVERIFY(uitest::tapSheetButton(tapped));
+    QCOMPARE(clicked, QList<int>({index, 0}));
+    QCOMPARE(uitest::currentSheet(), nullptr);
+    QVERIFY(!sheet->tapButton(0));
+    QTRY_VERIFY(sheet.isNull());
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("tapSheetButton(%1): no action sheet is shown").arg(tapped)));
+    QVERIFY(!uitest::tapSheetButton(tapped));
+}
+
+void TestOverlays::actionSheetLayout() {
+    auto* sheet = new ActionSheet(QStringLiteral("添加照片到贴子"));
+    sheet->addButton(QStringLiteral("取消"));
+    sheet->addButton(QStringLiteral("直接拍照"));
+    sheet->addButton(QStringLiteral("相册照片"));
+    sheet->setCancelButtonIndex(0);
+    sheet->show();
+    QCOMPARE(sheet->objectName(), QStringLiteral("actionSheet"));
+    // Once risen, the sheet rests on the bottom edge of the window.
+    QTRY_VERIFY(sheet->button(0)->geometry().bottom() < m_window->height());
+    QTRY_VERIFY(sheet->button(0)->geometry().bottom() >= m_window->height() - 20);
+    // Rising from the bottom: the cancel button sits lowest, the others above it in index order.
+    QPushButton* cancel = sheet->button(0);
+    QPushButton* camera = qobject_cast<QPushButton*>(uitest::findByName(m_window, "actionSheetButton1"));
+    QPushButton* library = qobject_cast<QPushButton*>(uitest::findByName(m_window, "actionSheetButton2"));
+    QVERIFY(camera && library);
+    QCOMPARE(camera->text(), QStringLiteral("直接拍照"));
+    QVERIFY(camera->y() < library->y());
+    QVERIFY(library->y() < cancel->y());
+    auto* title = sheet->findChild<QLabel*>(QStringLiteral("actionSheetTitle"));
+    QCOMPARE(title->textFormat(), Qt::PlainText);
+    QVERIFY(title->geometry().bottom() <= camera->y());
+    // Taps beside the buttons change nothing.
+    QSignalSpy clicked(m_underButton, &QPushButton::clicked);
+    QVERIFY(uitest::tapAt(m_window, QPoint(70, 230)));
+    QCOMPARE(clicked.size(), 0);
+    QCOMPARE(uitest::currentSheet(), sheet);
+}
+
+QTEST_MAIN(TestOverlays)
+#include "tst_overlays.moc"
