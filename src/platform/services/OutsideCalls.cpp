@@ -1,0 +1,64 @@
+#include "platform/services/OutsideCalls.h"
+
+#include "platform/services/Log.h"
+#include "platform/services/UserDefaults.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+namespace platform {
+
+namespace {
+QMutex& journalMutex() {
+    static QMutex mutex;
+    return mutex;
+}
+QStringList& journal() {
+    static QStringList entries;
+    return entries;
+}
+} // namespace
+
+void OutsideCalls::record(const QString& entry) {
+    QMutexLocker lock(&journalMutex());
+    journal().append(entry);
+}
+
+QStringList OutsideCalls::entries() {
+    QMutexLocker lock(&journalMutex());
+    return journal();
+}
+
+void OutsideCalls::clear() {
+    QMutexLocker lock(&journalMutex());
+    journal().clear();
+}
+
+namespace outside {
+
+QString statePath(const QString& fileName) {
+    return dataLocation() + QLatin1Char('/') + fileName;
+}
+
+QJsonObject readState(const QString& filePath) {
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+bool writeState(const QString& filePath, const QJsonObject& state) {
+    QSaveFile file(filePath);
+    if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(state).toJson(QJsonDocument::Indented)) >= 0 &&
+        file.commit())
+        return true;
+    log::line(QStringLiteral("could not write %1: %2").arg(filePath, file.errorString()));
+    return false;
+}
+
+} // namespace outside
+
+} // namespace platform

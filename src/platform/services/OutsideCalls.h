@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// Process-wide journal of the calls made to the outside services (analytics, map, push, payment), in
+// the order they happened. The app adds its own milestones ("window.created", "tabs.built") so that the
+// launch order can be checked as one list.
+class OutsideCalls {
+public:
+    // Appends one short entry, e.g. "push.register 7". Safe from any thread.
+    static void record(const QString& entry);
+    static QStringList entries();
+    static void clear();
+};
+
+// Where the outside-service stand-ins keep what they were given: one small JSON file each under the
+// data location, rewritten atomically, so a person or a test can see their use.
+namespace outside {
+
+// The full path of `fileName` under the data location.
+QString statePath(const QString& fileName);
+// The file's JSON object; empty when the file is missing or not a JSON object.
+QJsonObject readState(const QString& filePath);
+// Replaces the file with the object; false (and a log line) when it cannot be written. Safe from any thread.
+bool writeState(const QString& filePath, const QJsonObject& state);
+
+} // namespace outside
+
+} // namespace platform
