@@ -1,0 +1,291 @@
+#include "FakePortal.h"
+
+#include <QBuffer>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QMetaEnum>
+#include <QPainter>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QString decodeFormText(QByteArray text) {
+    // A form body may write a space as "+", as a browser does; our client never does.
+    text.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(text));
+}
+
+QList<QPair<QString, QString>> decodeForm(const QByteArray& body) {
+    QList<QPair<QString, QString>> fields;
+    if (body.isEmpty())
+        return fields;
+    for (const QByteArray& pair : body.split('&')) {
+        const int eq = pair.indexOf('=');
+        if (eq < 0)
+            fields.append({decodeFormText(pair), QString()});
+        else
+            fields.append({decodeFormText(pair.left(eq)), decodeFormText(pair.mid(eq + 1))});
+    }
+    return fields;
+}
+
+// The value of a header parameter such as `name="x"` or `boundary=y`; empty when absent.
+QByteArray headerParameter(const QByteArray& header, const QByteArray& parameter) {
+    for (QByteArray item : header.split(';')) {
+        item = item.trimmed();
+        const int eq = item.indexOf('=');
+        if (eq < 0 || item.left(eq).trimmed().toLower() != parameter)
+            continue;
+        QByteArray value = item.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        return value;
+    }
+    return {};
+}
+
+QList<FakePortal::Part> decodeMultipart(const QByteArray& body, const QByteArray& boundary) {
+    QList<FakePortal::Part> parts;
+    const QByteArray delimiter = "--" + boundary;
+    qsizetype pos = body.indexOf(delimiter);
+    while (pos >= 0) {
+        pos += delimiter.size();
+        if (body.mid(pos, 2) == "--")
+            break;
+        if (body.mid(pos, 2) == "\r\n")
+            pos += 2;
+        const qsizetype headerEnd = body.indexOf("\r\n\r\n", pos);
+        if (headerEnd < 0)
+            break;
+        const qsizetype next = body.indexOf(QByteArray("\r\n" + delimiter), headerEnd + 4);
+        if (next < 0)
+            break;
+        FakePortal::Part part;
+        for (const QByteArray& line : body.mid(pos, headerEnd - pos).split('\n')) {
+            const int colon = line.indexOf(':');
+            if (colon < 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-disposition") {
+                part.name = QString::fromUtf8(headerParameter(value, "name"));
+                part.fileName = QString::fromUtf8(headerParameter(value, "filename"));
+            } else if (name == "content-type") {
+                part.contentType = QString::fromUtf8(value);
+            }
+        }
+        part.data = body.mid(headerEnd + 4, next - headerEnd - 4);
+        parts.append(part);
+        pos = next + 2;
+    }
+    return parts;
+}
+
+// Headers go one by one (the responder's list form is fixed at compile time); a missing Content-Type is allowed.
+void writeReply(QHttpServerResponder& responder, const FakePortal::Reply& reply) {
+    responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
+    if (reply.contentType != "none")
+        responder.writeHeader("Content-Type", reply.contentType);
+    for (const auto& [name, value] : reply.headers)
+        responder.writeHeader(name, value);
+    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    responder.writeBody(reply.body);
+}
+
+} // namespace
+
+// ---- Reply ------------------------------------------------------------------------------------------
+
+FakePortal::Reply FakePortal::Reply::json(const QJsonObject& object, int status) {
+    return json(QJsonDocument(object).toJson(QJsonDocument::Compact), status);
+}
+
+FakePortal::Reply FakePortal::Reply::json(const QJsonArray& array, int status) {
+    return json(QJsonDocument(array).toJson(QJsonDocument::Compact), status);
+}
+
+FakePortal::Reply FakePortal::Reply::json(const QByteArray& raw, int status) {
+    Reply r;
+    r.status = status;
+    r.body = raw;
+    return r;
+}
+
+FakePortal::Reply FakePortal::Reply::text(const QByteArray& body, const QByteArray& contentType, int status) {
+    Reply r;
+    r.status = status;
+    r.contentType = contentType;
+    r.body = body;
+    return r;
+}
+
+FakePortal::Reply& FakePortal::Reply::withStatus(int code) {
+    status = code;
+    return *this;
+}
+
+FakePortal::Reply& FakePortal::Reply::withContentType(const QByteArray& type) {
+    contentType = type;
+    return *this;
+}
+
+FakePortal::Reply& FakePortal::Reply::withDelay(int ms) {
+    delayMs = ms;
+    return *this;
+}
+
+FakePortal::Reply& FakePortal::Reply::withHeader(const QByteArray& name, const QByteArray& value) {
+    headers.append({name, value});
+    return *this;
+}
+
+// ---- FakePortal -------------------------------------------------------------------------------------
+
+FakePortal::FakePortal(QObject* parent)
+    : QAbstractHttpServer(parent) {
+    m_port = listen(QHostAddress::LocalHost, 0);
+    Q_ASSERT(m_port != 0);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(QColor(0x33, 0x99, 0xcc));
+    m_defaultPicture = pngBytes(picture);
+}
+
+FakePortal::~FakePortal() = default;
+
+QUrl FakePortal::baseUrl() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
+
+QString FakePortal::keyFor(const QString& path, const QUrlQuery& query) {
+    if (path == QLatin1String("/plugin.php") && query.hasQueryItem(QStringLiteral("func")))
+        return QStringLiteral("plugin:") + query.queryItemValue(QStringLiteral("func"), QUrl::FullyDecoded);
+    if (path == QLatin1String("/api/mobile/index.php") && query.hasQueryItem(QStringLiteral("module")))
+        return QStringLiteral("mobile:") + query.queryItemValue(QStringLiteral("module"), QUrl::FullyDecoded);
+    return path;
+}
+
+void FakePortal::reply(const QString& key, const Reply& reply) {
+    m_scripts.insert(key, {reply});
+}
+
+void FakePortal::reply(const QString& key, const QList<Reply>& queue) {
+    m_scripts.insert(key, queue);
+}
+
+void FakePortal::enqueue(const QString& key, const Reply& reply) {
+    m_scripts[key].append(reply);
+}
+
+void FakePortal::servePicture(const QString& path, const QImage& image) {
+    m_pictures.insert(path, pngBytes(image));
+}
+
+QByteArray FakePortal::pngBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QList<FakePortal::Recorded> FakePortal::requests(const QString& key) const {
+    QList<Recorded> out;
+    for (const Recorded& r : m_requests) {
+        if (r.key == key)
+            out.append(r);
+    }
+    return out;
+}
+
+FakePortal::Recorded FakePortal::last(const QString& key) const {
+    for (auto it = m_requests.crbegin(); it != m_requests.crend(); ++it) {
+        if (key.isEmpty() || it->key == key)
+            return *it;
+    }
+    return {};
+}
+
+int FakePortal::count(const QString& key) const {
+    return int(requests(key).size());
+}
+
+void FakePortal::clear() {
+    m_requests.clear();
+}
+
+void FakePortal::reset() {
+    m_requests.clear();
+    m_scripts.clear();
+    m_pictures.clear();
+}
+
+FakePortal::Reply FakePortal::replyFor(const QString& key, const QString& path) {
+    auto script = m_scripts.find(key);
+    if (script != m_scripts.end() && !script->isEmpty())
+        return script->size() > 1 ? script->takeFirst() : script->constFirst();
+    if (m_pictures.contains(path))
+        return Reply::text(m_pictures.value(path), "image/png");
+    const QString lower = path.toLower();
+    if (lower.endsWith(QLatin1String(".png")) || lower.endsWith(QLatin1String(".jpg")) ||
+        path == QLatin1String("/uc_server/avatar.php"))
+        return Reply::text(m_defaultPicture, "image/png");
+    return Reply::json(QJsonObject{}, 404);
+}
+
+bool FakePortal::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    Recorded recorded;
+    const QMetaEnum methods = QMetaEnum::fromType<QHttpServerRequest::Method>();
+    recorded.method = QString::fromLatin1(methods.valueToKey(int(request.method()))).toUpper();
+    recorded.path = request.url().path();
+    recorded.query = request.query();
+    for (const auto& [name, value] : request.headers()) {
+        const QString lower = QString::fromLatin1(name).toLower();
+        const QString text = QString::fromUtf8(value);
+        recorded.headers.insert(lower, recorded.headers.contains(lower)
+                                           ? recorded.headers.value(lower) + QStringLiteral(", ") + text
+                                           : text);
+    }
+    recorded.body = request.body();
+    const QByteArray contentType = recorded.headers.value(QStringLiteral("content-type")).toUtf8();
+    const QByteArray mediaType = contentType.split(';').constFirst().trimmed().toLower();
+    if (mediaType == "application/x-www-form-urlencoded") {
+        recorded.rawForm = QString::fromUtf8(recorded.body);
+        recorded.form = decodeForm(recorded.body);
+    } else if (mediaType == "multipart/form-data") {
+        recorded.parts = decodeMultipart(recorded.body, headerParameter(contentType, "boundary"));
+        for (const Part& part : std::as_const(recorded.parts)) {
+            if (part.fileName.isEmpty())
+                recorded.form.append({part.name, QString::fromUtf8(part.data)});
+        }
+    }
+    for (const auto& [name, value] : std::as_const(recorded.form))
+        recorded.formMap.insert(name, value);
+    recorded.key = keyFor(recorded.path, recorded.query);
+    m_requests.append(recorded);
+
+    const Reply reply = replyFor(recorded.key, recorded.path);
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    if (reply.delayMs <= 0) {
+        writeReply(*responder, reply);
+    } else {
+        // The client may hang up while the reply waits; then nothing is written.
+        QPointer<QTcpSocket> target(socket);
+        QTimer::singleShot(reply.delayMs, this, [responder, target, reply]() {
+            if (target && target->state() == QAbstractSocket::ConnectedState)
+                writeReply(*responder, reply);
+        });
+    }
+    Q_EMIT requestReceived(recorded.key);
+    return true;
+}
+
+void FakePortal::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+    QHttpServerResponder responder = makeResponder(request, socket);
+    writeReply(responder, Reply::json(QJsonObject{}, 404));
+}

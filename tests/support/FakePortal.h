@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+// A scripted portal for tests: an HTTP server on 127.0.0.1 (a free port) that answers each request from
+// the replies scripted for its key and records everything it receives.
+//
+// A request's key is "plugin:<func>" for "/plugin.php", "mobile:<module>" for "/api/mobile/index.php",
+// and the path itself ("/api/team.php") for everything else.
+class FakePortal : public QAbstractHttpServer {
+    Q_OBJECT
+
+public:
+    struct Reply {
+        int status = 200;
+        // "none" sends no Content-Type header at all.
+        QByteArray contentType = QByteArrayLiteral("application/json");
+        QByteArray body;
+        int delayMs = 0;
+        QList<QPair<QByteArray, QByteArray>> headers;
+
+        static Reply json(const QJsonObject& object, int status = 200);
+        static Reply json(const QJsonArray& array, int status = 200);
+        // Raw bytes labelled application/json (for malformed or scalar bodies).
+        static Reply json(const QByteArray& raw, int status = 200);
+        static Reply text(const QByteArray& body, const QByteArray& contentType = QByteArrayLiteral("text/plain"),
+                          int status = 200);
+
+        Reply& withStatus(int code);
+        Reply& withContentType(const QByteArray& type);
+        Reply& withDelay(int ms);
+        Reply& withHeader(const QByteArray& name, const QByteArray& value);
+    };
+
+    struct Part {
+        QString name;
+        QString fileName;
+        QString contentType;
+        QByteArray data;
+    };
+
+    struct Recorded {
+        QString method;
+        QString path;
+        QUrlQuery query;
+        QMap<QString, QString> headers; // names in lower case
+        QByteArray body;
+        QString rawForm;                     // the form body exactly as sent (url-encoded requests only)
+        QList<QPair<QString, QString>> form; // decoded fields in wire order (multipart: the text parts)
+        QMap<QString, QString> formMap;
+        QList<Part> parts; // every part of a multipart body
+        QString key;
+    };
+
+    explicit FakePortal(QObject* parent = nullptr);
+    ~FakePortal() override;
+
+    QUrl baseUrl() const;
+    quint16 port() const { return m_port; }
+
+    // The key a request for this path and query is scripted and recorded under.
+    static QString keyFor(const QString& path, const QUrlQuery& query);
+
+    // Scripts the replies for a key; each request takes the next one and the last one repeats.
+    void reply(const QString& key, const Reply& reply);
+    void reply(const QString& key, const QList<Reply>& queue);
+    void enqueue(const QString& key, const Reply& reply);
+
+    // Serves this picture as image/png at the path. Without it, any path ending in ".png" or ".jpg", and the
+    // avatar script, answer a small generated PNG.
+    void servePicture(const QString& path, const QImage& image);
+    static QByteArray pngBytes(const QImage& image);
+
+    QList<Recorded> requests() const { return m_requests; }
+    QList<Recorded> requests(const QString& key) const;
+    // The latest request (for the key when given); an empty record when there is none.
+    Recorded last(const QString& key = {}) const;
+    int count(const QString& key) const;
+    // Forgets the recorded requests (the scripts stay).
+    void clear();
+    // Forgets the scripts too.
+    void reset();
+
+Q_SIGNALS:
+    void requestReceived(const QString& key);
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    Reply replyFor(const QString& key, const QString& path);
+
+    quint16 m_port = 0;
+    QHash<QString, QList<Reply>> m_scripts;
+    QHash<QString, QByteArray> m_pictures;
+    QByteArray m_defaultPicture;
+    QList<Recorded> m_requests;
+};

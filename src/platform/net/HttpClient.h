@@ -12,10 +12,12 @@
 #include <functional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace platform {
 
-// Form fields by name; values are texts or numbers. Encoded sorted by name without regard to case.
+// Form fields by name; values are texts or numbers. Encoded sorted by name without regard to case. A missing
+// value (an invalid variant or a null text) leaves its field out; an empty text is sent empty.
 using Form = QVariantMap;
 
 enum class CachePolicy {
@@ -43,7 +45,7 @@ struct HttpRequest {
 
 struct HttpResponse {
     QUrl url;
-    int statusCode = 0; // 0 when no HTTP response arrived
+    int statusCode = 0;  // 0 when no HTTP response arrived
     QString contentType; // media type only, lower case; empty when missing
     QByteArray body;
 };
@@ -60,13 +62,15 @@ struct HttpError {
 };
 
 // One client per request, on a base URL. Sends on Qt's network stack, decodes JSON on a worker thread
-// and runs both continuations on the main thread.
+// and runs both continuations on the main thread, in the order the replies completed. The client object
+// may be dropped as soon as an operation has started.
 class HttpClient {
 public:
     // json is undefined when the body was empty or exactly one space.
     using JsonSuccess = std::function<void(const HttpResponse& response, const QJsonValue& json)>;
     // json holds whatever decoded (object or array), else undefined.
-    using JsonFailure = std::function<void(const HttpResponse& response, const HttpError& error, const QJsonValue& json)>;
+    using JsonFailure =
+        std::function<void(const HttpResponse& response, const HttpError& error, const QJsonValue& json)>;
     using PlainSuccess = std::function<void(const HttpResponse& response)>;
     using PlainFailure = std::function<void(const HttpResponse& response, const HttpError& error)>;
 
@@ -96,11 +100,15 @@ public:
     // The headers the client adds to every request.
     static QByteArray defaultAcceptLanguage();
     static QByteArray defaultUserAgent();
+    // Accept-Language for a list of preferred languages: the first with q=1, each next 0.1 lower, down to 0.5.
+    static QByteArray acceptLanguage(const QStringList& languages);
 
     // The shared network stack (main thread).
     static QNetworkAccessManager* network();
 
 private:
+    QNetworkReply* send(const HttpRequest& request) const;
+
     QUrl m_baseUrl;
 };
 

@@ -1,0 +1,488 @@
+#include "platform/net/HttpClient.h"
+
+#include "platform/services/Device.h"
+#include "platform/services/Json.h"
+#include "platform/services/Log.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
+#include <QUrlQuery>
+#include <QtConcurrentRun>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+// ---- form encoding ----------------------------------------------------------------------------------
+
+QByteArray escaped(const QString& text, bool keepBrackets) {
+    // toPercentEncoding keeps ALPHA / DIGIT / "-" "." "_" "~"; the tilde is escaped too.
+    return text.toUtf8().toPercentEncoding(keepBrackets ? QByteArrayLiteral("[]") : QByteArray(),
+                                           QByteArrayLiteral("~"));
+}
+
+// A value leaves its pair out when it is missing: an invalid variant, a null pointer or a null text.
+bool isMissing(const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return true;
+    if (value.typeId() == QMetaType::QString)
+        return value.toString().isNull();
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray().isNull();
+    return false;
+}
+
+// The wire text of a form value: integers plain, doubles in shortest decimal, bools as 1/0.
+QString valueText(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+    case QMetaType::Char:
+        return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return QString::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return json::decimal(value.toDouble());
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    default:
+        return value.toString();
+    }
+}
+
+// The present pairs of a form, sorted by name without regard to case; equal names keep the map's order.
+QList<QPair<QString, QString>> sortedPairs(const Form& form) {
+    QList<QPair<QString, QString>> pairs;
+    for (auto it = form.begin(); it != form.end(); ++it) {
+        if (!isMissing(it.value()))
+            pairs.append({it.key(), valueText(it.value())});
+    }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+    });
+    return pairs;
+}
+
+// ---- accepted content types -------------------------------------------------------------------------
+
+QMutex& typesMutex() {
+    static QMutex mutex;
+    return mutex;
+}
+
+QSet<QString>& typesSet() {
+    static QSet<QString> types = {QStringLiteral("application/json"), QStringLiteral("text/json"),
+                                  QStringLiteral("text/javascript")};
+    return types;
+}
+
+QString mediaType(const QByteArray& headerValue) {
+    const int semicolon = headerValue.indexOf(';');
+    const QByteArray type = semicolon < 0 ? headerValue : headerValue.left(semicolon);
+    return QString::fromLatin1(type.trimmed()).toLower();
+}
+
+// ---- completion queue -------------------------------------------------------------------------------
+
+// Continuations run in the order the replies completed, even when a later, smaller body decodes first.
+class CompletionQueue {
+public:
+    struct Entry {
+        bool ready = false;
+        std::function<void()> run;
+    };
+
+    static CompletionQueue& instance() {
+        static CompletionQueue queue;
+        return queue;
+    }
+
+    std::shared_ptr<Entry> enqueue() {
+        auto entry = std::make_shared<Entry>();
+        m_entries.push_back(entry);
+        return entry;
+    }
+
+    void complete(const std::shared_ptr<Entry>& entry, std::function<void()> run) {
+        entry->run = std::move(run);
+        entry->ready = true;
+        if (m_flushing)
+            return;
+        m_flushing = true;
+        while (!m_entries.empty() && m_entries.front()->ready) {
+            const std::shared_ptr<Entry> next = m_entries.front();
+            m_entries.pop_front();
+            if (next->run)
+                next->run();
+        }
+        m_flushing = false;
+    }
+
+private:
+    std::deque<std::shared_ptr<Entry>> m_entries;
+    bool m_flushing = false;
+};
+
+// ---- reply reading ----------------------------------------------------------------------------------
+
+struct Decoded {
+    QJsonValue json = QJsonValue(QJsonValue::Undefined); // object or array when the body was one
+    bool emptyBody = false;                              // empty or exactly one space
+    QString error;                                       // why the body is not an object or array
+    QString logText; // the masked JSON for the log, built here to keep large replies off the main thread
+};
+
+// The head of a reply for the log, at most `budget` values in document order: masking and printing a
+// whole thread list would cost more than decoding it.
+QJsonValue head(const QJsonValue& value, int& budget, bool& cut) {
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& item : value.toArray()) {
+            if (budget-- <= 0) {
+                cut = true;
+                break;
+            }
+            out.append(head(item, budget, cut));
+        }
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (budget-- <= 0) {
+                cut = true;
+                break;
+            }
+            out.insert(it.key(), head(it.value(), budget, cut));
+        }
+        return out;
+    }
+    return value;
+}
+
+QString logPreview(const QJsonValue& json, qsizetype bodySize) {
+    constexpr int kValues = 200;
+    constexpr qsizetype kChars = 4096;
+    int budget = kValues;
+    bool cut = false;
+    QString text = log::describe(head(json, budget, cut));
+    if (text.size() > kChars) {
+        text.truncate(kChars);
+        cut = true;
+    }
+    return cut ? text + QStringLiteral(" ... (%1 bytes)").arg(bodySize) : text;
+}
+
+Decoded decodeBody(const QByteArray& body) {
+    Decoded out;
+    if (body.isEmpty() || body == " ") {
+        out.emptyBody = true;
+        out.logText = log::describe(out.json);
+        return out;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        out.error =
+            QStringLiteral("invalid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString());
+    else if (document.isObject())
+        out.json = document.object();
+    else if (document.isArray())
+        out.json = document.array();
+    else
+        out.error = QStringLiteral("JSON text did not start with an array or object");
+    if (out.error.isEmpty())
+        out.logText = logPreview(out.json, body.size());
+    return out;
+}
+
+HttpResponse responseOf(QNetworkReply* reply, bool* gotHttpResponse) {
+    HttpResponse response;
+    response.url = reply->url();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    *gotHttpResponse = status.isValid();
+    response.statusCode = status.isValid() ? status.toInt() : 0;
+    response.contentType = mediaType(reply->rawHeader("Content-Type"));
+    response.body = reply->readAll();
+    return response;
+}
+
+QString statusMessage(const HttpResponse& response) {
+    return QStringLiteral("Request failed: HTTP status %1 for %2")
+        .arg(response.statusCode)
+        .arg(log::describe(response.url));
+}
+
+bool isSuccessStatus(int status) {
+    return status >= 200 && status <= 299;
+}
+
+// The system the device reports, as a phone names it ("iOS 7.0").
+QString systemDescription() {
+    QString version = QString::number(Device::systemVersion(), 'g', 6);
+    if (!version.contains(QLatin1Char('.')))
+        version += QStringLiteral(".0");
+    return QStringLiteral("iOS ") + version;
+}
+
+// Without a GUI application (tools, tests) there is no screen: scale 1.
+double screenScale() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr ? Device::screenScale() : 1.0;
+}
+
+} // namespace
+
+// ---- HttpClient -------------------------------------------------------------------------------------
+
+HttpClient::HttpClient(QUrl baseUrl)
+    : m_baseUrl(std::move(baseUrl)) {}
+
+QUrl HttpClient::resolve(const QString& path) const {
+    const QUrl reference = QUrl::fromEncoded(path.toUtf8(), QUrl::TolerantMode);
+    if (!reference.isRelative())
+        return reference;
+    // A base without a trailing slash still names a folder: "http://h:1" + "plugin.php" -> "http://h:1/plugin.php".
+    QUrl base = m_baseUrl;
+    if (!base.path().endsWith(QLatin1Char('/')))
+        base.setPath(base.path() + QLatin1Char('/'));
+    return base.resolved(reference);
+}
+
+QByteArray HttpClient::encodeForm(const Form& form) {
+    QByteArray body;
+    for (const auto& [name, value] : sortedPairs(form)) {
+        if (!body.isEmpty())
+            body += '&';
+        body += escaped(name, true);
+        body += '=';
+        body += escaped(value, false);
+    }
+    return body;
+}
+
+QByteArray HttpClient::formContentType() {
+    return QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
+}
+
+void HttpClient::addAcceptableContentTypes(const QStringList& types) {
+    QMutexLocker lock(&typesMutex());
+    for (const QString& type : types)
+        typesSet().insert(type.trimmed().toLower());
+}
+
+QSet<QString> HttpClient::acceptableContentTypes() {
+    QMutexLocker lock(&typesMutex());
+    return typesSet();
+}
+
+QByteArray HttpClient::acceptLanguage(const QStringList& languages) {
+    QByteArrayList entries;
+    for (int i = 0; i < languages.size() && i < 6; ++i) {
+        QString tag = languages.at(i);
+        // The C / POSIX locale names no language a server knows.
+        if (tag == QLatin1String("C") || tag == QLatin1String("POSIX"))
+            tag = QStringLiteral("en");
+        const QByteArray q = i == 0 ? QByteArrayLiteral("1") : "0." + QByteArray::number(10 - i);
+        entries << tag.toLatin1() + ";q=" + q;
+    }
+    return entries.join(", ");
+}
+
+QByteArray HttpClient::defaultAcceptLanguage() {
+    return acceptLanguage(QLocale().uiLanguages());
+}
+
+QByteArray HttpClient::defaultUserAgent() {
+    QString name = QCoreApplication::applicationName();
+    if (name.isEmpty())
+        name = QStringLiteral("cityportal");
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty())
+        version = QStringLiteral("1.4");
+    const QString agent = QStringLiteral("%1/%2 (%3; %4; Scale/%5)")
+                              .arg(name, version, Device::modelName(), systemDescription())
+                              .arg(screenScale(), 0, 'f', 2);
+    return agent.toUtf8();
+}
+
+QNetworkAccessManager* HttpClient::network() {
+    Q_ASSERT(QCoreApplication::instance() != nullptr);
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    static QPointer<QNetworkAccessManager> manager;
+    if (manager.isNull()) {
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager->setObjectName(QStringLiteral("HttpClient.network"));
+    }
+    return manager.data();
+}
+
+QNetworkReply* HttpClient::send(const HttpRequest& request) const {
+    const QByteArray method = request.method.toUpper().toLatin1();
+    const bool bodyless = method == "GET" || method == "HEAD" || method == "DELETE";
+
+    QUrl url = resolve(request.path);
+    if (bodyless && !request.form.isEmpty()) {
+        // Without a body the form travels in the query, after what the path already carries.
+        const QByteArray encoded = encodeForm(request.form);
+        const QByteArray query = url.query(QUrl::FullyEncoded).toLatin1();
+        url.setQuery(QString::fromLatin1(query.isEmpty() ? encoded : query + '&' + encoded), QUrl::StrictMode);
+    }
+
+    QNetworkRequest networkRequest(url);
+    networkRequest.setRawHeader("Accept-Language", defaultAcceptLanguage());
+    networkRequest.setRawHeader("User-Agent", defaultUserAgent());
+    if (method == "POST") {
+        // A POST always goes out and is never kept: a login must reach the server every time.
+        networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    } else if (request.cachePolicy == CachePolicy::ReturnCacheDataElseLoad) {
+        networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    }
+
+    log::line(QStringLiteral("dict:") + log::describe(request.form));
+
+    QNetworkAccessManager* manager = network();
+    if (!request.parts.isEmpty() && !bodyless) {
+        auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        const auto quoted = [](const QString& text) -> QByteArray {
+            QByteArray bytes = text.toUtf8();
+            bytes.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+            return '"' + bytes + '"';
+        };
+        for (const auto& [name, value] : sortedPairs(request.form)) {
+            QHttpPart part;
+            part.setRawHeader("Content-Disposition", "form-data; name=" + quoted(name));
+            part.setBody(value.toUtf8());
+            multiPart->append(part);
+        }
+        for (const MultipartPart& file : request.parts) {
+            QHttpPart part;
+            part.setRawHeader("Content-Disposition",
+                              "form-data; name=" + quoted(file.name) + "; filename=" + quoted(file.fileName));
+            part.setRawHeader("Content-Type", file.contentType.isEmpty() ? QByteArrayLiteral("application/octet-stream")
+                                                                         : file.contentType.toUtf8());
+            part.setBody(file.data);
+            multiPart->append(part);
+        }
+        QNetworkReply* reply = method == "POST" ? manager->post(networkRequest, multiPart)
+                                                : manager->sendCustomRequest(networkRequest, method, multiPart);
+        multiPart->setParent(reply);
+        return reply;
+    }
+    // The named verbs keep their operation, which the cache goes by (it only serves GET).
+    if (method == "GET")
+        return manager->get(networkRequest);
+    if (method == "HEAD")
+        return manager->head(networkRequest);
+    if (method == "DELETE")
+        return manager->deleteResource(networkRequest);
+    networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, formContentType());
+    if (method == "POST")
+        return manager->post(networkRequest, encodeForm(request.form));
+    return manager->sendCustomRequest(networkRequest, method, encodeForm(request.form));
+}
+
+void HttpClient::startJson(const HttpRequest& request, QObject* context, JsonSuccess success, JsonFailure failure) {
+    QSet<QString> accepted = acceptableContentTypes();
+    const bool guarded = context != nullptr;
+    QPointer<QObject> guard(context);
+    QNetworkReply* reply = send(request);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [=, accepted = std::move(accepted)]() {
+        reply->deleteLater();
+        bool gotHttpResponse = false;
+        const HttpResponse response = responseOf(reply, &gotHttpResponse);
+        const QString networkError = reply->errorString();
+        const std::shared_ptr<CompletionQueue::Entry> entry = CompletionQueue::instance().enqueue();
+
+        QtConcurrent::run(decodeBody, response.body).then(QCoreApplication::instance(), [=](const Decoded& decoded) {
+            CompletionQueue::instance().complete(entry, [=]() {
+                if (guarded && guard.isNull())
+                    return;
+                HttpError error;
+                if (!gotHttpResponse) {
+                    error = {HttpError::Kind::Network, networkError};
+                } else if (!isSuccessStatus(response.statusCode)) {
+                    error = {HttpError::Kind::Status, statusMessage(response)};
+                } else {
+                    const QString type = response.contentType.isEmpty() ? QStringLiteral("application/octet-stream")
+                                                                        : response.contentType;
+                    if (!accepted.contains(type)) {
+                        error = {HttpError::Kind::ContentType,
+                                 QStringLiteral("Request failed: unacceptable content-type: ") + type};
+                    } else if (!decoded.emptyBody && !decoded.error.isEmpty()) {
+                        error = {HttpError::Kind::Decoding, decoded.error};
+                    } else {
+                        log::line(QStringLiteral("return json: ") + decoded.logText);
+                        if (success)
+                            success(response, decoded.json);
+                        return;
+                    }
+                }
+                log::line(QStringLiteral("return error: ") + error.message);
+                if (failure)
+                    failure(response, error, decoded.json);
+            });
+        });
+    });
+}
+
+void HttpClient::startPlain(const HttpRequest& request, QObject* context, PlainSuccess success, PlainFailure failure) {
+    const bool guarded = context != nullptr;
+    QPointer<QObject> guard(context);
+    QNetworkReply* reply = send(request);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [=]() {
+        reply->deleteLater();
+        bool gotHttpResponse = false;
+        const HttpResponse response = responseOf(reply, &gotHttpResponse);
+        const QString networkError = reply->errorString();
+        // Queued like a decoded reply, so plain and JSON continuations keep the completion order.
+        const std::shared_ptr<CompletionQueue::Entry> entry = CompletionQueue::instance().enqueue();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [=]() {
+                CompletionQueue::instance().complete(entry, [=]() {
+                    if (guarded && guard.isNull())
+                        return;
+                    if (gotHttpResponse && isSuccessStatus(response.statusCode)) {
+                        log::line(QStringLiteral("return body: %1 bytes").arg(response.body.size()));
+                        if (success)
+                            success(response);
+                        return;
+                    }
+                    const HttpError error = gotHttpResponse
+                                                ? HttpError{HttpError::Kind::Status, statusMessage(response)}
+                                                : HttpError{HttpError::Kind::Network, networkError};
+                    log::line(QStringLiteral("return error: ") + error.message);
+                    if (failure)
+                        failure(response, error);
+                });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace platform

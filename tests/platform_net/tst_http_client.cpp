@@ -1,0 +1,629 @@
+#include "platform/net/HttpClient.h"
+#include "platform/services/Device.h"
+
+#include "FakePortal.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+using platform::CachePolicy;
+using platform::Form;
+using platform::HttpClient;
+using platform::HttpError;
+using platform::HttpRequest;
+using platform::HttpResponse;
+using platform::MultipartPart;
+
+Q_DECLARE_METATYPE(platform::Form)
+Q_DECLARE_METATYPE(platform::HttpError::Kind)
+
+namespace {
+
+// What a continuation saw; shared so a late continuation never writes into a finished test.
+struct Outcome {
+    bool done = false;
+    bool succeeded = false;
+    HttpResponse response;
+    HttpError error;
+    QJsonValue json = QJsonValue(QJsonValue::Undefined);
+    QThread* thread = nullptr;
+};
+
+std::shared_ptr<Outcome> startJson(HttpClient& client, const HttpRequest& request, QObject* context = nullptr) {
+    auto out = std::make_shared<Outcome>();
+    client.startJson(
+        request, context,
+        [out](const HttpResponse& response, const QJsonValue& json) {
+            out->done = true;
+            out->succeeded = true;
+            out->response = response;
+            out->json = json;
+            out->thread = QThread::currentThread();
+        },
+        [out](const HttpResponse& response, const HttpError& error, const QJsonValue& json) {
+            out->done = true;
+            out->response = response;
+            out->error = error;
+            out->json = json;
+            out->thread = QThread::currentThread();
+        });
+    return out;
+}
+
+std::shared_ptr<Outcome> startPlain(HttpClient& client, const HttpRequest& request, QObject* context = nullptr) {
+    auto out = std::make_shared<Outcome>();
+    client.startPlain(
+        request, context,
+        [out](const HttpResponse& response) {
+            out->done = true;
+            out->succeeded = true;
+            out->response = response;
+            out->thread = QThread::currentThread();
+        },
+        [out](const HttpResponse& response, const HttpError& error) {
+            out->done = true;
+            out->response = response;
+            out->error = error;
+            out->thread = QThread::currentThread();
+        });
+    return out;
+}
+
+HttpRequest post(const QString& path, const Form& form = {}) {
+    HttpRequest request;
+    request.path = path;
+    request.form = form;
+    return request;
+}
+
+QByteArray compact(const QJsonValue& json) {
+    if (json.isObject())
+        return QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact);
+    if (json.isArray())
+        return QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact);
+    return json.isUndefined() ? QByteArrayLiteral("undefined") : QByteArrayLiteral("scalar");
+}
+
+// Collects the console lines the client writes while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList lines() { return s_lines; }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { s_lines << message; }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+quint16 closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace
+
+class TestHttpClient : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void resolve_data();
+    void resolve();
+    void formOnTheWire_data();
+    void formOnTheWire();
+    void acceptedTypesGrowIdempotently();
+    void acceptance_data();
+    void acceptance();
+    void continuationsNeverRunSynchronously();
+    void destroyedContextSkipsContinuations_data();
+    void destroyedContextSkipsContinuations();
+    void continuationsFollowCompletionOrder();
+    void postIsNeverAnsweredFromCache();
+    void getCarriesFormInQuery();
+    void defaultHeadersOnTheWire();
+    void acceptLanguage_data();
+    void acceptLanguage();
+    void userAgent();
+    void multipartPartsArrive();
+    void plainOperation_data();
+    void plainOperation();
+    void refusedConnection_data();
+    void refusedConnection();
+    void logLinesMaskSecrets();
+};
+
+void TestHttpClient::resolve_data() {
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("plugin path, base without slash")
+        << "http://h:1"
+        << "plugin.php?id=iphone:user&func=x" << QByteArray("http://h:1/plugin.php?id=iphone:user&func=x");
+    QTest::newRow("plugin path, base with slash")
+        << "http://h:1/"
+        << "plugin.php?id=iphone:user&func=x" << QByteArray("http://h:1/plugin.php?id=iphone:user&func=x");
+    QTest::newRow("base with a folder") << "http://h:1/bbs"
+                                        << "plugin.php?id=iphone:user&func=login"
+                                        << QByteArray("http://h:1/bbs/plugin.php?id=iphone:user&func=login");
+    QTest::newRow("absolute path") << "http://h:1"
+                                   << "/api/mobile/index.php?module=hotthread&page=2"
+                                   << QByteArray("http://h:1/api/mobile/index.php?module=hotthread&page=2");
+    QTest::newRow("absolute url replaces base")
+        << "http://h:1"
+        << "http://other/api/x.php?id=1" << QByteArray("http://other/api/x.php?id=1");
+    QTest::newRow("escaped query bytes stay single-escaped")
+        << "http://h:1"
+        << "plugin.php?id=iphone:user&func=readpid&hash=a%2Fb%26c%3D&q=%E4%B8%AD"
+        << QByteArray("http://h:1/plugin.php?id=iphone:user&func=readpid&hash=a%2Fb%26c%3D&q=%E4%B8%AD");
+    QTest::newRow("raw space and Chinese are escaped")
+        << "http://h:1"
+        << "/appapi/info_list.php?catid=a b&t=中"
+        << QByteArray("http://h:1/appapi/info_list.php?catid=a%20b&t=%E4%B8%AD");
+}
+
+void TestHttpClient::resolve() {
+    QFETCH(QString, base);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(HttpClient(QUrl(base)).resolve(path).toEncoded(), expected);
+}
+
+void TestHttpClient::formOnTheWire_data() {
+    QTest::addColumn<Form>("form");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("sorted, space as %20")
+        << Form{{"uid", "12"}, {"token", "a b"}, {"appkey", "k"}} << "appkey=k&token=a%20b&uid=12";
+    QTest::newRow("order ignores case") << Form{{"Zeta", "1"}, {"alpha", "2"}, {"Beta", "3"}, {"gamma", "4"}}
+                                        << "alpha=2&Beta=3&gamma=4&Zeta=1";
+    QTest::newRow("names equal without case keep a stable order") << Form{{"a", "2"}, {"A", "1"}} << "A=1&a=2";
+    QTest::newRow("plus, tilde, space") << Form{{"q", "a+b~c d"}} << "q=a%2Bb%7Ec%20d";
+    QTest::newRow("unreserved kept") << Form{{"v", "AZaz09-_."}} << "v=AZaz09-_.";
+    QTest::newRow("delimiters escaped") << Form{{"a b", "&=?/#%:"}} << "a%20b=%26%3D%3F%2F%23%25%3A";
+    QTest::newRow("UTF-8 Chinese") << Form{{"message", "中文"}} << "message=%E4%B8%AD%E6%96%87";
+    QTest::newRow("brackets kept in names only") << Form{{"ids[]", "[1]"}} << "ids[]=%5B1%5D";
+    QTest::newRow("numbers and bools") << Form{{"a", 42},  {"b", qint64(-7)}, {"c", 0.5},   {"d", 12345.67},
+                                               {"e", 3.0}, {"f", true},       {"g", false}, {"h", 4000000000u}}
+                                       << "a=42&b=-7&c=0.5&d=12345.67&e=3&f=1&g=0&h=4000000000";
+    QTest::newRow("missing values left out, empty text kept")
+        << Form{{"uid", QVariant()}, {"token", QString()}, {"username", ""}, {"appkey", "k"}} << "appkey=k&username=";
+    QTest::newRow("empty form") << Form{} << "";
+}
+
+void TestHttpClient::formOnTheWire() {
+    QFETCH(Form, form);
+    QFETCH(QString, expected);
+
+    QCOMPARE(QString::fromLatin1(HttpClient::encodeForm(form)), expected);
+
+    FakePortal server;
+    HttpClient client(server.baseUrl());
+    auto out = startJson(client, post(QStringLiteral("plugin.php?id=iphone:user&func=login"), form));
+    QTRY_VERIFY(out->done);
+    const FakePortal::Recorded sent = server.last(QStringLiteral("plugin:login"));
+    QCOMPARE(sent.method, QStringLiteral("POST"));
+    QCOMPARE(sent.rawForm, expected);
+    QCOMPARE(sent.headers.value(QStringLiteral("content-type")),
+             QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+}
+
+void TestHttpClient::acceptedTypesGrowIdempotently() {
+    FakePortal server;
+    server.reply(QStringLiteral("/x.php"), FakePortal::Reply::text(R"({"a":1})", "text/css"));
+    HttpClient client(server.baseUrl());
+
+    QVERIFY(HttpClient::acceptableContentTypes().contains(QStringLiteral("application/json")));
+    QVERIFY(HttpClient::acceptableContentTypes().contains(QStringLiteral("text/json")));
+    QVERIFY(HttpClient::acceptableContentTypes().contains(QStringLiteral("text/javascript")));
+    QVERIFY(!HttpClient::acceptableContentTypes().contains(QStringLiteral("text/css")));
+
+    auto before = startJson(client, post(QStringLiteral("x.php")));
+    QTRY_VERIFY(before->done);
+    QVERIFY(!before->succeeded);
+    QCOMPARE(before->error.kind, HttpError::Kind::ContentType);
+
+    HttpClient::addAcceptableContentTypes({QStringLiteral("text/css")});
+    const qsizetype size = HttpClient::acceptableContentTypes().size();
+    HttpClient::addAcceptableContentTypes({QStringLiteral("text/css"), QStringLiteral("application/json")});
+    QCOMPARE(HttpClient::acceptableContentTypes().size(), size);
+
+    auto after = startJson(client, post(QStringLiteral("x.php")));
+    QTRY_VERIFY(after->done);
+    QVERIFY(after->succeeded);
+    QCOMPARE(compact(after->json), QByteArray(R"({"a":1})"));
+}
+
+void TestHttpClient::acceptance_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<HttpError::Kind>("kind");
+    QTest::addColumn<QByteArray>("json");
+
+    using K = HttpError::Kind;
+    const QByteArray obj = R"({"msg":"好","status":1})";
+    QTest::newRow("json object") << 200 << QByteArray("application/json") << obj << true << K::Network << obj;
+    QTest::newRow("json array, 201") << 201 << QByteArray("application/json") << QByteArray("[1,2]") << true
+                                     << K::Network << QByteArray("[1,2]");
+    QTest::newRow("text/html") << 200 << QByteArray("text/html") << obj << true << K::Network << obj;
+    QTest::newRow("text/plain") << 200 << QByteArray("text/plain") << obj << true << K::Network << obj;
+    QTest::newRow("parameters and case ignored")
+        << 200 << QByteArray("Application/JSON; charset=UTF-8") << obj << true << K::Network << obj;
+    QTest::newRow("empty array") << 200 << QByteArray("application/json") << QByteArray("[]") << true << K::Network
+                                 << QByteArray("[]");
+    QTest::newRow("empty object") << 200 << QByteArray("application/json") << QByteArray("{}") << true << K::Network
+                                  << QByteArray("{}");
+    QTest::newRow("empty body") << 200 << QByteArray("text/html") << QByteArray() << true << K::Network
+                                << QByteArray("undefined");
+    QTest::newRow("one space") << 200 << QByteArray("text/html") << QByteArray(" ") << true << K::Network
+                               << QByteArray("undefined");
+    QTest::newRow("image/png") << 200 << QByteArray("image/png") << obj << false << K::ContentType << obj;
+    QTest::newRow("no content type") << 200 << QByteArray("none") << obj << false << K::ContentType << obj;
+    QTest::newRow("500 with json") << 500 << QByteArray("application/json") << obj << false << K::Status << obj;
+    QTest::newRow("404 empty") << 404 << QByteArray("text/html") << QByteArray() << false << K::Status
+                               << QByteArray("undefined");
+    QTest::newRow("null") << 200 << QByteArray("application/json") << QByteArray("null") << false << K::Decoding
+                          << QByteArray("undefined");
+    QTest::newRow("number") << 200 << QByteArray("application/json") << QByteArray("12") << false << K::Decoding
+                            << QByteArray("undefined");
+    QTest::newRow("string") << 200 << QByteArray("application/json") << QByteArray(R"("ok")") << false << K::Decoding
+                            << QByteArray("undefined");
+    QTest::newRow("garbage") << 200 << QByteArray("text/html") << QByteArray("garbage") << false << K::Decoding
+                             << QByteArray("undefined");
+    QTest::newRow("truncated") << 200 << QByteArray("application/json") << QByteArray(R"({"a":)") << false
+                               << K::Decoding << QByteArray("undefined");
+    QTest::newRow("two spaces") << 200 << QByteArray("application/json") << QByteArray("  ") << false << K::Decoding
+                                << QByteArray("undefined");
+}
+
+void TestHttpClient::acceptance() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, succeeds);
+    QFETCH(HttpError::Kind, kind);
+    QFETCH(QByteArray, json);
+
+    // What every request of the app adds before it starts.
+    HttpClient::addAcceptableContentTypes({QStringLiteral("text/html"), QStringLiteral("text/plain")});
+
+    FakePortal server;
+    server.reply(QStringLiteral("plugin:homepictext"), FakePortal::Reply::text(body, contentType, status));
+    HttpClient client(server.baseUrl());
+    auto out = startJson(client, post(QStringLiteral("plugin.php?id=iphone:user&func=homepictext")));
+    QTRY_VERIFY(out->done);
+
+    QCOMPARE(out->thread, QCoreApplication::instance()->thread());
+    QCOMPARE(out->succeeded, succeeds);
+    if (!succeeds) {
+        QCOMPARE(out->error.kind, kind);
+        QVERIFY(!out->error.message.isEmpty());
+    }
+    QCOMPARE(compact(out->json), json);
+    QCOMPARE(out->response.statusCode, status);
+    QCOMPARE(out->response.body, body);
+    QCOMPARE(out->response.contentType,
+             contentType == "none" ? QString() : QString::fromLatin1(contentType.split(';').first()).toLower());
+    QCOMPARE(out->response.url, client.resolve(QStringLiteral("plugin.php?id=iphone:user&func=homepictext")));
+}
+
+void TestHttpClient::continuationsNeverRunSynchronously() {
+    FakePortal server;
+    server.reply(QStringLiteral("/a.php"), FakePortal::Reply::json(QJsonObject{{"a", 1}}));
+    HttpClient client(server.baseUrl());
+    auto ok = startJson(client, post(QStringLiteral("a.php")));
+    HttpClient nowhere(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
+    auto refused = startJson(nowhere, post(QStringLiteral("a.php")));
+    QVERIFY(!ok->done);
+    QVERIFY(!refused->done);
+    QTRY_VERIFY(ok->done && refused->done);
+    QCOMPARE(ok->thread, QCoreApplication::instance()->thread());
+    QCOMPARE(refused->thread, QCoreApplication::instance()->thread());
+}
+
+void TestHttpClient::destroyedContextSkipsContinuations_data() {
+    QTest::addColumn<int>("status");
+    QTest::newRow("success") << 200;
+    QTest::newRow("failure") << 500;
+}
+
+void TestHttpClient::destroyedContextSkipsContinuations() {
+    QFETCH(int, status);
+    FakePortal server;
+    server.reply(QStringLiteral("/slow.php"), FakePortal::Reply::json(QJsonObject{{"a", 1}}, status).withDelay(150));
+    server.reply(QStringLiteral("/later.php"), FakePortal::Reply::json(QJsonObject{{"b", 2}}).withDelay(300));
+    HttpClient client(server.baseUrl());
+
+    auto context = std::make_unique<QObject>();
+    auto kept = std::make_unique<QObject>();
+    auto dropped = startJson(client, post(QStringLiteral("slow.php")), context.get());
+    auto alive = startJson(client, post(QStringLiteral("slow.php")), kept.get());
+    auto later = startJson(client, post(QStringLiteral("later.php")), nullptr);
+    context.reset();
+    QTRY_COMPARE(server.count(QStringLiteral("/slow.php")), 2);
+
+    // The later reply completes after both slow ones, so their continuations have had their turn.
+    QTRY_VERIFY(later->done);
+    QVERIFY(alive->done);
+    QCOMPARE(alive->succeeded, status == 200);
+    QVERIFY(!dropped->done);
+}
+
+void TestHttpClient::continuationsFollowCompletionOrder() {
+    // A large body that takes a while to decode, answered first; then small ones right behind it.
+    QJsonArray big;
+    for (int i = 0; i < 20000; ++i)
+        big.append(QJsonObject{{"tid", i}, {"subject", QStringLiteral("城市论坛第%1帖").arg(i)}});
+    FakePortal server;
+    server.reply(QStringLiteral("/big.php"), FakePortal::Reply::json(big));
+    server.reply(QStringLiteral("/small.php"), FakePortal::Reply::json(QJsonObject{{"s", 1}}).withDelay(20));
+    server.reply(QStringLiteral("/plain.php"), FakePortal::Reply::text("7").withDelay(40));
+    server.reply(QStringLiteral("/first.php"), FakePortal::Reply::json(QJsonObject{{"f", 1}}).withDelay(5));
+
+    QStringList completed;
+    QObject watcher;
+    connect(HttpClient::network(), &QNetworkAccessManager::finished, &watcher,
+            [&completed](QNetworkReply* reply) { completed << reply->url().path(); });
+
+    QStringList continued;
+    HttpClient client(server.baseUrl());
+    const auto record = [&continued](const QString& path) {
+        return [&continued, path](const HttpResponse&, const QJsonValue&) { continued << path; };
+    };
+    const auto fail = [&continued](const HttpResponse&, const HttpError& error, const QJsonValue&) {
+        continued << error.message;
+    };
+    client.startJson(post(QStringLiteral("big.php")), nullptr, record(QStringLiteral("/big.php")), fail);
+    client.startJson(post(QStringLiteral("small.php")), nullptr, record(QStringLiteral("/small.php")), fail);
+    client.startPlain(
+        post(QStringLiteral("plain.php")), nullptr, [&continued](const HttpResponse&) { continued << "/plain.php"; },
+        [&continued](const HttpResponse&, const HttpError& error) { continued << error.message; });
+    client.startJson(post(QStringLiteral("first.php")), nullptr, record(QStringLiteral("/first.php")), fail);
+
+    QTRY_COMPARE_WITH_TIMEOUT(continued.size(), 4, 20000);
+    QCOMPARE(continued, completed);
+}
+
+void TestHttpClient::postIsNeverAnsweredFromCache() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto* cache = new QNetworkDiskCache;
+    cache->setCacheDirectory(dir.path());
+    HttpClient::network()->setCache(cache);
+
+    FakePortal server;
+    server.reply(QStringLiteral("/cached.php"),
+                 FakePortal::Reply::json(QJsonObject{{"n", 1}}).withHeader("Cache-Control", "public, max-age=3600"));
+    HttpClient client(server.baseUrl());
+
+    // The cache works: a GET that prefers cached data is answered without the server the second time.
+    HttpRequest get = post(QStringLiteral("cached.php?kind=get"));
+    get.method = QStringLiteral("GET");
+    get.cachePolicy = CachePolicy::ReturnCacheDataElseLoad;
+    for (int i = 0; i < 2; ++i) {
+        auto out = startJson(client, get);
+        QTRY_VERIFY(out->done);
+        QVERIFY(out->succeeded);
+    }
+    QCOMPARE(server.count(QStringLiteral("/cached.php")), 1);
+
+    HttpRequest login = post(QStringLiteral("cached.php?kind=post"), {{"username", "u"}});
+    login.cachePolicy = CachePolicy::ReturnCacheDataElseLoad;
+    for (int i = 0; i < 2; ++i) {
+        auto out = startJson(client, login);
+        QTRY_VERIFY(out->done);
+        QVERIFY(out->succeeded);
+    }
+    QCOMPARE(server.count(QStringLiteral("/cached.php")), 3);
+    QCOMPARE(server.last().method, QStringLiteral("POST"));
+
+    HttpClient::network()->setCache(nullptr);
+}
+
+void TestHttpClient::getCarriesFormInQuery() {
+    FakePortal server;
+    HttpClient client(server.baseUrl());
+    HttpRequest get = post(QStringLiteral("plugin.php?id=iphone:user&func=readtid"), {{"b", "x y"}, {"A", 1}});
+    get.method = QStringLiteral("GET");
+    auto out = startJson(client, get);
+    QTRY_VERIFY(out->done);
+    const FakePortal::Recorded sent = server.last(QStringLiteral("plugin:readtid"));
+    QCOMPARE(sent.method, QStringLiteral("GET"));
+    QCOMPARE(sent.query.query(QUrl::FullyEncoded), QStringLiteral("id=iphone:user&func=readtid&A=1&b=x%20y"));
+    QVERIFY(sent.body.isEmpty());
+    // Unscripted: 404 with an empty object, which the failure receives.
+    QCOMPARE(out->error.kind, HttpError::Kind::Status);
+    QCOMPARE(out->response.statusCode, 404);
+    QCOMPARE(compact(out->json), QByteArray("{}"));
+}
+
+void TestHttpClient::defaultHeadersOnTheWire() {
+    FakePortal server;
+    HttpClient client(server.baseUrl());
+    auto out = startJson(client, post(QStringLiteral("plugin.php?id=iphone:user&func=getnotic")));
+    QTRY_VERIFY(out->done);
+    const FakePortal::Recorded sent = server.last();
+    const QString language = sent.headers.value(QStringLiteral("accept-language"));
+    const QString agent = sent.headers.value(QStringLiteral("user-agent"));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral(R"(^[A-Za-z-]+;q=1(, [A-Za-z-]+;q=0\.[5-9])*$)")).match(language).hasMatch(),
+        qPrintable(language));
+    QCOMPARE(language.toLatin1(), HttpClient::defaultAcceptLanguage());
+    QCOMPARE(agent.toLatin1(), HttpClient::defaultUserAgent());
+    QVERIFY(!agent.isEmpty());
+}
+
+void TestHttpClient::acceptLanguage_data() {
+    QTest::addColumn<QStringList>("languages");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("two") << QStringList{"zh-CN", "en-US"} << QByteArray("zh-CN;q=1, en-US;q=0.9");
+    QTest::newRow("stops after 0.5") << QStringList{"a", "b", "c", "d", "e", "f", "g", "h"}
+                                     << QByteArray("a;q=1, b;q=0.9, c;q=0.8, d;q=0.7, e;q=0.6, f;q=0.5");
+    QTest::newRow("C locale reads as English") << QStringList{"C"} << QByteArray("en;q=1");
+}
+
+void TestHttpClient::acceptLanguage() {
+    QFETCH(QStringList, languages);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(HttpClient::acceptLanguage(languages), expected);
+}
+
+void TestHttpClient::userAgent() {
+    const QString name = QCoreApplication::applicationName();
+    const QString version = QCoreApplication::applicationVersion();
+    const double system = platform::Device::systemVersion();
+
+    QCoreApplication::setApplicationName(QString());
+    QCoreApplication::setApplicationVersion(QString());
+    platform::Device::setSystemVersion(6.1);
+    // Unset, the name is the executable's.
+    QCOMPARE(HttpClient::defaultUserAgent(), QByteArray("tst_http_client/1.4 (Desktop; iOS 6.1; Scale/1.00)"));
+
+    QCoreApplication::setApplicationName(QStringLiteral("portal"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.0"));
+    platform::Device::setSystemVersion(7.0);
+    QCOMPARE(HttpClient::defaultUserAgent(), QByteArray("portal/2.0 (Desktop; iOS 7.0; Scale/1.00)"));
+
+    QCoreApplication::setApplicationName(name);
+    QCoreApplication::setApplicationVersion(version);
+    platform::Device::setSystemVersion(system);
+
+    const QLocale locale;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    const QByteArray chinese = HttpClient::defaultAcceptLanguage();
+    QLocale::setDefault(locale);
+    QVERIFY2(chinese.startsWith("zh") && chinese.contains(";q=1"), chinese.constData());
+}
+
+void TestHttpClient::multipartPartsArrive() {
+    FakePortal server;
+    server.reply(QStringLiteral("plugin:uploadfile"), FakePortal::Reply::text("123", "text/html"));
+    HttpClient client(server.baseUrl());
+
+    static const char raw[] = "\xFF\xD8\xFF\xE0\x00\x10JFIF\r\n--not-a-boundary\r\n\x00\xFF\xD9";
+    const QByteArray jpeg(raw, sizeof(raw) - 1);
+    HttpRequest request =
+        post(QStringLiteral("plugin.php?id=iphone:user&func=uploadfile&fid=2&uid=5&hash=h&type=image&simple=10"),
+             {{"uid", "5"}, {"Hash", "a b"}, {"name", "图片"}});
+    request.parts = {
+        MultipartPart{QStringLiteral("Filedata"), QStringLiteral("image.jpg"), QStringLiteral("image/jpeg"), jpeg},
+        MultipartPart{QStringLiteral("note"), QStringLiteral("说明.txt"), QStringLiteral("text/plain"),
+                      QByteArray("中文")}};
+    auto out = startPlain(client, request);
+    QTRY_VERIFY(out->done);
+    QVERIFY(out->succeeded);
+    QCOMPARE(out->response.body, QByteArray("123"));
+
+    const FakePortal::Recorded sent = server.last(QStringLiteral("plugin:uploadfile"));
+    QVERIFY(sent.headers.value(QStringLiteral("content-type"))
+                .startsWith(QStringLiteral("multipart/form-data; boundary=")));
+    QCOMPARE(sent.parts.size(), 5);
+    const QList<QPair<QString, QString>> fields = {{"Hash", "a b"}, {"name", "图片"}, {"uid", "5"}};
+    QCOMPARE(sent.form, fields);
+    QCOMPARE(sent.parts[3].name, QStringLiteral("Filedata"));
+    QCOMPARE(sent.parts[3].fileName, QStringLiteral("image.jpg"));
+    QCOMPARE(sent.parts[3].contentType, QStringLiteral("image/jpeg"));
+    QCOMPARE(sent.parts[3].data, jpeg);
+    QCOMPARE(sent.parts[4].name, QStringLiteral("note"));
+    QCOMPARE(sent.parts[4].fileName, QStringLiteral("说明.txt"));
+    QCOMPARE(sent.parts[4].contentType, QStringLiteral("text/plain"));
+    QCOMPARE(sent.parts[4].data, QByteArray("中文"));
+}
+
+void TestHttpClient::plainOperation_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("attachment id as html") << 200 << QByteArray("text/html") << QByteArray("4711") << true;
+    QTest::newRow("any type, not JSON") << 200 << QByteArray("none") << QByteArray("null") << true;
+    QTest::newRow("empty 204") << 204 << QByteArray("text/plain") << QByteArray() << true;
+    QTest::newRow("server error") << 500 << QByteArray("text/plain") << QByteArray("oops") << false;
+}
+
+void TestHttpClient::plainOperation() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, succeeds);
+    FakePortal server;
+    server.reply(QStringLiteral("/up.php"), FakePortal::Reply::text(body, contentType, status));
+    HttpClient client(server.baseUrl());
+    auto out = startPlain(client, post(QStringLiteral("up.php")));
+    QTRY_VERIFY(out->done);
+    QCOMPARE(out->thread, QCoreApplication::instance()->thread());
+    QCOMPARE(out->succeeded, succeeds);
+    QCOMPARE(out->response.statusCode, status);
+    QCOMPARE(out->response.body, body);
+    if (!succeeds)
+        QCOMPARE(out->error.kind, HttpError::Kind::Status);
+}
+
+void TestHttpClient::refusedConnection_data() {
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("json") << false;
+    QTest::newRow("plain") << true;
+}
+
+void TestHttpClient::refusedConnection() {
+    QFETCH(bool, plain);
+    HttpClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
+    const HttpRequest request = post(QStringLiteral("plugin.php?id=iphone:user&func=login"), {{"username", "u"}});
+    auto out = plain ? startPlain(client, request) : startJson(client, request);
+    QTRY_VERIFY(out->done);
+    QVERIFY(!out->succeeded);
+    QCOMPARE(out->error.kind, HttpError::Kind::Network);
+    QCOMPARE(out->response.statusCode, 0);
+    QVERIFY2(out->error.message.contains(QStringLiteral("refused"), Qt::CaseInsensitive),
+             qPrintable(out->error.message));
+    QVERIFY(out->json.isUndefined());
+}
+
+void TestHttpClient::logLinesMaskSecrets() {
+    FakePortal server;
+    server.reply(
+        QStringLiteral("plugin:login"),
+        FakePortal::Reply::json(QJsonObject{{"activities", QJsonObject{{"token", "tok-secret"}, {"uid", "9"}}}}));
+    server.reply(QStringLiteral("plugin:user_edit"), FakePortal::Reply::json(QJsonObject{{"msg", "no"}}, 500));
+    HttpClient client(server.baseUrl());
+
+    LogCapture capture;
+    auto ok = startJson(client, post(QStringLiteral("plugin.php?id=iphone:user&func=login"),
+                                     {{"username", "u"}, {"password", "pw-secret"}}));
+    QTRY_VERIFY(ok->done);
+    auto bad =
+        startJson(client, post(QStringLiteral("plugin.php?id=iphone:user&func=user_edit"), {{"mtoken", "mt-secret"}}));
+    QTRY_VERIFY(bad->done);
+
+    const QString all = LogCapture::lines().join(QLatin1Char('\n'));
+    QVERIFY2(!all.contains(QStringLiteral("secret")), qPrintable(all));
+    QVERIFY2(LogCapture::lines().contains(QStringLiteral("dict:{password = ***; username = u}")), qPrintable(all));
+    QVERIFY2(LogCapture::lines().contains(QStringLiteral(R"(return json: {"activities":{"token":"***","uid":"9"}})")),
+             qPrintable(all));
+    QVERIFY2(LogCapture::lines().contains(QStringLiteral("return error: ") + bad->error.message), qPrintable(all));
+}
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "tst_http_client.moc"
