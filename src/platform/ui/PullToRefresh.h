@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -15,6 +16,7 @@ class PullToRefresh : public QWidget {
     Q_OBJECT
 public:
     enum class State { Normal, Pulling, Loading };
+    Q_ENUM(State)
 
     static constexpr int kTriggerDistance = 65;
 
@@ -40,17 +42,27 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void tableScrolled();
     void tableReleased();
     void setState(State state);
+    void startLoading();
+    void place();
+    // How far the content top is below the top of the table, in points.
+    qreal pulledDistance() const;
+    void paintDrop(QPainter& painter, qreal pulled);
+    void paintSpinner(QPainter& painter, qreal pulled);
 
     QPointer<TableView> m_table;
+    const QObject* m_watchedTable = nullptr;
     State m_state = State::Normal;
     std::function<void()> m_onRefresh;
     QColor m_bodyColor;
     QColor m_skinColor;
+    QTimer m_spinTimer;
+    int m_spinStep = 0;
 };
 
 } // namespace platform

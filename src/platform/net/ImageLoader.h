@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThreadPool>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace platform {
+
+// Loads pictures by address for image views: from a memory cache, else from a disk cache, else over
+// the network. Only http and https addresses are ever fetched. Files are read and pictures decoded on
+// worker threads; every answer runs on the main thread.
+class ImageLoader : public QObject {
+    Q_OBJECT
+public:
+    // Identifies one pending load; 0 means nothing is pending.
+    using Ticket = quint64;
+    using Done = std::function<void(const QImage& image)>;
+
+    // The app's loader, with its disk cache under dataLocation()/"imagecache". Lives until the
+    // application object goes.
+    static ImageLoader& shared();
+
+    // A loader with its disk cache in `diskFolder` (created when needed).
+    explicit ImageLoader(QString diskFolder, QObject* parent = nullptr);
+    ~ImageLoader() override;
+
+    // True for http and https addresses with a host: the only ones that are loaded.
+    static bool isLoadable(const QUrl& url);
+
+    // Loads `url` and calls `done` once on the main thread with the picture, or with a null image when
+    // the load fails. A memory-cache hit calls `done` before returning and returns 0. An address that
+    // is not loadable never calls `done` and returns 0. `done` is not called after cancel(ticket), nor
+    // once `context` (when given) is destroyed. Loads of one address share one download.
+    Ticket load(const QUrl& url, QObject* context, Done done);
+    // Drops a pending load; its `done` is never called. A download nobody waits for any more is aborted.
+    void cancel(Ticket ticket);
+
+    // The picture in the memory cache, or null.
+    QImage cachedImage(const QUrl& url) const;
+    // True while a load of `url` is on its way (disk or network).
+    bool isLoading(const QUrl& url) const;
+
+    void clearMemory();
+    void clearDisk();
+    // Bytes of all files in the disk cache.
+    qint64 diskCacheSize() const;
+    QString diskFolder() const { return m_diskFolder; }
+    // The file that caches `url`: the SHA-1 of the address in hex.
+    QString diskPathFor(const QUrl& url) const;
+
+    // Memory-cache budget in bytes of decoded pictures (default 32 MiB).
+    void setMemoryLimit(qint64 bytes);
+    // Largest body accepted from the network (default 16 MiB); larger ones fail.
+    void setMaxDownloadSize(qint64 bytes) { m_maxDownloadSize = bytes; }
+
+    // Network requests sent so far (tests check that cache hits send none).
+    int requestCount() const { return m_requestCount; }
+
+Q_SIGNALS:
+    // A load of `url` ended: ok when a picture came (from disk or network).
+    void finished(const QUrl& url, bool ok);
+
+private:
+    struct Waiter {
+        Ticket ticket = 0;
+        QPointer<QObject> context;
+        bool hasContext = false;
+        Done done;
+    };
+    struct Job {
+        QUrl url;
+        QList<Waiter> waiters;
+        QPointer<QNetworkReply> reply;
+    };
+
+    void startDisk(const QString& key);
+    void startNetwork(const QString& key);
+    void networkFinished(const QString& key, QNetworkReply* reply);
+    void complete(const QString& key, const QImage& image);
+
+    QString m_diskFolder;
+    QCache<QString, QImage> m_memory;
+    QHash<QString, std::shared_ptr<Job>> m_jobs; // by address text
+    QHash<Ticket, QString> m_ticketKeys;
+    Ticket m_nextTicket = 1;
+    QNetworkAccessManager* m_network = nullptr;
+    QThreadPool m_pool;
+    qint64 m_maxDownloadSize = 16 * 1024 * 1024;
+    int m_requestCount = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+namespace platform {
+
+class ImageLoader;
+
+// Draws one picture scaled into its bounds. With setImageWithUrl() it shows a placeholder until the
+// image loader delivers the picture; a new address drops the earlier load, so a reused row never shows
+// a picture that arrives late for its previous row.
+class ImageView : public QWidget {
+    Q_OBJECT
+public:
+    enum class ContentMode {
+        ScaleToFill, // stretched to the bounds
+        AspectFit,   // whole picture, letterboxed
+        AspectFill,  // bounds covered, overflow clipped
+        Center,      // unscaled, centred
+    };
+    Q_ENUM(ContentMode)
+
+    explicit ImageView(QWidget* parent = nullptr);
+    ~ImageView() override;
+
+    // Shows this picture; drops any address and pending load.
+    void setImage(const QImage& image);
+    // The picture shown (set or loaded); null while only the placeholder is shown.
+    QImage image() const { return m_image; }
+
+    // Shown while there is no picture.
+    void setPlaceholder(const QImage& placeholder);
+    void setPlaceholder(const QString& imageName);
+    QImage placeholder() const { return m_placeholder; }
+    bool isShowingPlaceholder() const { return m_image.isNull() && !m_placeholder.isNull(); }
+    // What is drawn: the picture, else the placeholder.
+    QImage displayedImage() const { return m_image.isNull() ? m_placeholder : m_image; }
+
+    // Shows the placeholder, then the picture at `url` once loaded. Only http and https addresses are
+    // loaded; any other address keeps the placeholder. A failed load keeps the placeholder too.
+    void setImageWithUrl(const QUrl& url, const QImage& placeholder = {});
+    void setImageWithUrl(const QUrl& url, const QString& placeholderName);
+    QUrl imageUrl() const { return m_url; }
+    bool isLoading() const { return m_ticket != 0; }
+
+    ContentMode contentMode() const { return m_contentMode; }
+    void setContentMode(ContentMode mode);
+
+    // The loader used for addresses; ImageLoader::shared() unless set (not owned).
+    void setImageLoader(ImageLoader* loader);
+    ImageLoader* imageLoader() const;
+
+    // An image of the app's resources by file name ("noavatar72.png"), also tried with ".png" and ".svg"
+    // appended and a PNG name as an SVG. Null when none is found.
+    static QImage imageNamed(const QString& name);
+    // Folders searched by imageNamed(), in order (":/images/" and ":/" by default).
+    static void addImageSearchPath(const QString& path);
+    static QStringList imageSearchPaths();
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // The picture for imageUrl() arrived and is shown.
+    void imageLoaded();
+    // The load for imageUrl() failed; the placeholder stays.
+    void imageLoadFailed();
+    // What is drawn changed (picture or placeholder), so its owner may lay out again.
+    void displayedImageChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void cancelLoad();
+    void showImage(const QImage& image);
+    void setContent(const QImage& image, const QImage& placeholder);
+
+    QImage m_image;
+    QImage m_placeholder;
+    QUrl m_url;
+    quint64 m_ticket = 0;
+    QPointer<ImageLoader> m_ticketLoader; // the loader m_ticket belongs to
+    ContentMode m_contentMode = ContentMode::ScaleToFill;
+    ImageLoader* m_loader = nullptr;
+};
+
+} // namespace platform

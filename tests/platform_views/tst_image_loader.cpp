@@ -1,0 +1,477 @@
+// The image loader and the image view against a loopback picture server: caches, shared downloads,
+// cancelling, the http/https-only rule, and a reused view that must never show a late picture.
+
+#include "ImageServer.h"
+
+#include "platform/net/ImageLoader.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/ui/ImageView.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using platform::ImageLoader;
+using platform::ImageView;
+
+namespace {
+
+QImage solid(const QColor& colour, QSize size = {8, 6}) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+QByteArray png(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QRgb centre(const QImage& image) {
+    return image.pixel(image.width() / 2, image.height() / 2);
+}
+
+// Records the answers of one load.
+struct Answers {
+    QList<QImage> images;
+    ImageLoader::Done done() {
+        return [this](const QImage& image) { images.append(image); };
+    }
+};
+
+} // namespace
+
+class ImageLoaderTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void diskCacheLivesUnderTheDataLocation();
+    void secondLoadComesFromMemory();
+    void afterClearMemoryTheDiskAnswers();
+    void afterClearDiskTheNetworkAnswersAgain();
+    void onlyHttpAndHttpsAreFetched_data();
+    void onlyHttpAndHttpsAreFetched();
+    void concurrentLoadsShareOneDownload();
+    void cancelledLoadIsNeverAnswered();
+    void destroyedContextIsNeverAnswered();
+    void failedLoadsAnswerNullAndCacheNothing_data();
+    void failedLoadsAnswerNullAndCacheNothing();
+
+    void viewShowsPlaceholderThenPicture();
+    void viewKeepsPlaceholderForOtherSchemes_data();
+    void viewKeepsPlaceholderForOtherSchemes();
+    void reusedViewNeverShowsALatePicture_data();
+    void reusedViewNeverShowsALatePicture();
+    void setImageDropsThePendingLoad();
+    void failedLoadKeepsPlaceholder();
+    void contentModes_data();
+    void contentModes();
+    void imagesByName();
+
+private:
+    ImageLoader& loader() { return ImageLoader::shared(); }
+    // Waits until a load of the sentinel address completes, so anything queued before it has run.
+    void settle();
+
+    std::unique_ptr<ImageServer> m_server;
+    QByteArray m_red;
+    QByteArray m_blue;
+    QImage m_placeholder = solid(Qt::gray, {4, 4});
+};
+
+void ImageLoaderTest::init() {
+    loader().clearMemory();
+    loader().clearDisk();
+    m_server = std::make_unique<ImageServer>();
+    m_red = png(solid(Qt::red));
+    m_blue = png(solid(Qt::blue));
+    m_server->serve(QStringLiteral("/red.png"), m_red);
+    m_server->serve(QStringLiteral("/blue.png"), m_blue);
+    m_server->serve(QStringLiteral("/sentinel.png"), png(solid(Qt::green)));
+}
+
+void ImageLoaderTest::cleanup() {
+    m_server.reset();
+}
+
+void ImageLoaderTest::settle() {
+    Answers answers;
+    loader().load(m_server->url(QStringLiteral("/sentinel.png")), this, answers.done());
+    QTRY_COMPARE(answers.images.size(), 1);
+}
+
+void ImageLoaderTest::diskCacheLivesUnderTheDataLocation() {
+    QCOMPARE(QFileInfo(loader().diskFolder()).absoluteFilePath(),
+             QFileInfo(QDir(platform::dataLocation()).filePath(QStringLiteral("imagecache"))).absoluteFilePath());
+    const QUrl url = m_server->url(QStringLiteral("/red.png"));
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(url.toString().toUtf8(), QCryptographicHash::Sha1).toHex());
+    QCOMPARE(QFileInfo(loader().diskPathFor(url)).fileName(), name);
+}
+
+void ImageLoaderTest::secondLoadComesFromMemory() {
+    const QUrl url = m_server->url(QStringLiteral("/red.png"));
+    Answers first;
+    const ImageLoader::Ticket ticket = loader().load(url, this, first.done());
+    QVERIFY(ticket != 0);
+    QVERIFY(first.images.isEmpty());
+    QTRY_COMPARE(first.images.size(), 1);
+    QCOMPARE(first.images[0].size(), QSize(8, 6));
+    QCOMPARE(centre(first.images[0]), QColor(Qt::red).rgb());
+    QCOMPARE(m_server->requestCount(QStringLiteral("/red.png")), 1);
+
+    Answers second;
+    QCOMPARE(loader().load(url, this, second.done()), ImageLoader::Ticket(0));
+    QCOMPARE(second.images.size(), 1); // answered before load() returned
+    QCOMPARE(centre(second.images[0]), QColor(Qt::red).rgb());
+    settle();
+    QCOMPARE(m_server->requestCount(QStringLiteral("/red.png")), 1);
+}
+
+void ImageLoaderTest::afterClearMemoryTheDiskAnswers() {
+    const QUrl url = m_server->url(QStringLiteral("/red.png"));
+    Answers first;
+    loader().load(url, this, first.done());
+    QTRY_COMPARE(first.images.size(), 1);
+    QVERIFY(QFile::exists(loader().diskPathFor(url)));
+    QCOMPARE(loader().diskCacheSize(), qint64(m_red.size()));
+
+    loader().clearMemory();
+    QVERIFY(loader().cachedImage(url).isNull());
+    Answers second;
+    QVERIFY(loader().load(url, this, second.done()) != 0);
+    QTRY_COMPARE(second.images.size(), 1);
+    QCOMPARE(centre(second.images[0]), QColor(Qt::red).rgb());
+    QCOMPARE(m_server->requestCount(QStringLiteral("/red.png")), 1);
+    QVERIFY(!loader().cachedImage(url).isNull());
+}
+
+void ImageLoaderTest::afterClearDiskTheNetworkAnswersAgain() {
+    const QUrl url = m_server->url(QStringLiteral("/red.png"));
+    Answers first;
+    loader().load(url, this, first.done());
+    QTRY_COMPARE(first.images.size(), 1);
+
+    loader().clearDisk();
+    QCOMPARE(loader().diskCacheSize(), qint64(0));
+    QVERIFY(!QFile::exists(loader().diskPathFor(url)));
+    loader().clearMemory();
+
+    Answers second;
+    loader().load(url, this, second.done());
+    QTRY_COMPARE(second.images.size(), 1);
+    QCOMPARE(m_server->requestCount(QStringLiteral("/red.png")), 2);
+    QCOMPARE(centre(second.images[0]), QColor(Qt::red).rgb());
+}
+
+void ImageLoaderTest::onlyHttpAndHttpsAreFetched_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("file") << QStringLiteral("file:///etc/hostname");
+    QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/red.png");
+    QTest::newRow("data") << QStringLiteral("data:image/png;base64,iVBORw0KGgo=");
+    QTest::newRow("relative path") << QStringLiteral("data/attachment/forum/red.png");
+    QTest::newRow("no host") << QStringLiteral("http:///red.png");
+    QTest::newRow("script") << QStringLiteral("javascript:alert(1)");
+    QTest::newRow("empty") << QString();
+}
+
+void ImageLoaderTest::onlyHttpAndHttpsAreFetched() {
+    QFETCH(QString, address);
+    const QUrl url(address);
+    QVERIFY(!ImageLoader::isLoadable(url));
+    Answers answers;
+    QCOMPARE(loader().load(url, this, answers.done()), ImageLoader::Ticket(0));
+    settle();
+    QVERIFY(answers.images.isEmpty());
+    QCOMPARE(m_server->totalRequests(), 1); // the sentinel only
+    QVERIFY(ImageLoader::isLoadable(m_server->url(QStringLiteral("/red.png"))));
+    QVERIFY(ImageLoader::isLoadable(QUrl(QStringLiteral("HTTPS://example.invalid/a.png"))));
+}
+
+void ImageLoaderTest::concurrentLoadsShareOneDownload() {
+    m_server->hold(QStringLiteral("/red.png"));
+    const QUrl url = m_server->url(QStringLiteral("/red.png"));
+    Answers a;
+    Answers b;
+    Answers c;
+    QObject contextB;
+    loader().load(url, this, a.done());
+    loader().load(url, &contextB, b.done());
+    loader().load(url, nullptr, c.done());
+    QTRY_COMPARE(m_server->requestCount(QStringLiteral("/red.png")), 1);
+    QVERIFY(loader().isLoading(url));
+
+    m_server->release(QStringLiteral("/red.png"));
+    QTRY_COMPARE(c.images.size(), 1);
+    QCOMPARE(a.images.size(), 1);
+    QCOMPARE(b.images.size(), 1);
+    QCOMPARE(centre(b.images[0]), QColor(Qt::red).rgb());
+    QCOMPARE(m_server->requestCount(QStringLiteral("/red.png")), 1);
+    QVERIFY(!loader().isLoading(url));
+}
+
+void ImageLoaderTest::cancelledLoadIsNeverAnswered() {
+    m_server->hold(QStringLiteral("/red.png"));
+    const QUrl url = m_server->url(QStringLiteral("/red.png"));
+    Answers cancelled;
+    Answers kept;
+    const ImageLoader::Ticket ticket = loader().load(url, this, cancelled.done());
+    loader().load(url, this, kept.done());
+    QTRY_COMPARE(m_server->requestCount(QStringLiteral("/red.png")), 1);
+    loader().cancel(ticket);
+    loader().cancel(ticket); // twice is harmless
+
+    m_server->release(QStringLiteral("/red.png"));
+    QTRY_COMPARE(kept.images.size(), 1);
+    QVERIFY(cancelled.images.isEmpty());
+
+    // When nobody waits any more the load is dropped.
+    m_server->hold(QStringLiteral("/blue.png"));
+    const QUrl blue = m_server->url(QStringLiteral("/blue.png"));
+    Answers gone;
+    const ImageLoader::Ticket only = loader().load(blue, this, gone.done());
+    QTRY_COMPARE(m_server->requestCount(QStringLiteral("/blue.png")), 1);
+    loader().cancel(only);
+    QVERIFY(!loader().isLoading(blue));
+    m_server->release(QStringLiteral("/blue.png"));
+    settle();
+    QVERIFY(gone.images.isEmpty());
+}
+
+void ImageLoaderTest::destroyedContextIsNeverAnswered() {
+    m_server->hold(QStringLiteral("/red.png"));
+    const QUrl url = m_server->url(QStringLiteral("/red.png"));
+    Answers answers;
+    auto* context = new QObject;
+    loader().load(url, context, answers.done());
+    QTRY_COMPARE(m_server->requestCount(QStringLiteral("/red.png")), 1);
+    delete context;
+
+    QSignalSpy finished(&loader(), &ImageLoader::finished);
+    m_server->release(QStringLiteral("/red.png"));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toUrl(), url);
+    QVERIFY(answers.images.isEmpty());
+}
+
+void ImageLoaderTest::failedLoadsAnswerNullAndCacheNothing_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::newRow("not found") << png(solid(Qt::red)) << 404;
+    QTest::newRow("server error") << png(solid(Qt::red)) << 500;
+    QTest::newRow("not a picture") << QByteArray("<html>nope</html>") << 200;
+    QTest::newRow("empty body") << QByteArray() << 200;
+}
+
+void ImageLoaderTest::failedLoadsAnswerNullAndCacheNothing() {
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    m_server->serve(QStringLiteral("/bad.png"), body, "image/png", status);
+    const QUrl url = m_server->url(QStringLiteral("/bad.png"));
+    Answers answers;
+    loader().load(url, this, answers.done());
+    QTRY_COMPARE(answers.images.size(), 1);
+    QVERIFY(answers.images[0].isNull());
+    QVERIFY(loader().cachedImage(url).isNull());
+    QVERIFY(!QFile::exists(loader().diskPathFor(url)));
+
+    // Not remembered as a failure either: the next load asks again.
+    Answers again;
+    loader().load(url, this, again.done());
+    QTRY_COMPARE(again.images.size(), 1);
+    QCOMPARE(m_server->requestCount(QStringLiteral("/bad.png")), 2);
+}
+
+void ImageLoaderTest::viewShowsPlaceholderThenPicture() {
+    m_server->hold(QStringLiteral("/red.png"));
+    ImageView view;
+    QSignalSpy loaded(&view, &ImageView::imageLoaded);
+    const QUrl url = m_server->url(QStringLiteral("/red.png"));
+    view.setImageWithUrl(url, m_placeholder);
+    QCOMPARE(view.imageUrl(), url);
+    QVERIFY(view.isShowingPlaceholder());
+    QVERIFY(view.image().isNull());
+    QCOMPARE(view.displayedImage(), m_placeholder);
+    QVERIFY(view.isLoading());
+
+    m_server->release(QStringLiteral("/red.png"));
+    QTRY_COMPARE(loaded.count(), 1);
+    QVERIFY(!view.isShowingPlaceholder());
+    QVERIFY(!view.isLoading());
+    QCOMPARE(centre(view.image()), QColor(Qt::red).rgb());
+
+    // From memory the picture is there at once, without the placeholder in between.
+    ImageView second;
+    second.setImageWithUrl(url, m_placeholder);
+    QVERIFY(!second.isShowingPlaceholder());
+    QCOMPARE(centre(second.image()), QColor(Qt::red).rgb());
+}
+
+void ImageLoaderTest::viewKeepsPlaceholderForOtherSchemes_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("file") << QStringLiteral("file:///etc/hostname");
+    QTest::newRow("relative") << QStringLiteral("red.png");
+    QTest::newRow("garbage") << QStringLiteral("::not a url::");
+}
+
+void ImageLoaderTest::viewKeepsPlaceholderForOtherSchemes() {
+    QFETCH(QString, address);
+    ImageView view;
+    QSignalSpy loaded(&view, &ImageView::imageLoaded);
+    QSignalSpy failed(&view, &ImageView::imageLoadFailed);
+    view.setImageWithUrl(QUrl(address), m_placeholder);
+    settle();
+    QVERIFY(view.isShowingPlaceholder());
+    QCOMPARE(view.displayedImage(), m_placeholder);
+    QVERIFY(!view.isLoading());
+    QCOMPARE(loaded.count(), 0);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(m_server->totalRequests(), 1);
+}
+
+void ImageLoaderTest::reusedViewNeverShowsALatePicture_data() {
+    QTest::addColumn<bool>("newPictureFirst");
+    QTest::newRow("old picture arrives after the new one") << true;
+    QTest::newRow("old picture arrives while the new one is pending") << false;
+}
+
+void ImageLoaderTest::reusedViewNeverShowsALatePicture() {
+    QFETCH(bool, newPictureFirst);
+    const QUrl red = m_server->url(QStringLiteral("/red.png"));
+    const QUrl blue = m_server->url(QStringLiteral("/blue.png"));
+    m_server->hold(QStringLiteral("/red.png"));
+    if (!newPictureFirst) {
+        m_server->hold(QStringLiteral("/blue.png"));
+    }
+
+    ImageView view;
+    QSignalSpy loaded(&view, &ImageView::imageLoaded);
+    view.setImageWithUrl(red, m_placeholder);
+    QTRY_COMPARE(m_server->requestCount(QStringLiteral("/red.png")), 1);
+    // Another row still wants the old picture, so its download goes on and does arrive.
+    Answers otherRow;
+    loader().load(red, this, otherRow.done());
+
+    // The row is reused for another address.
+    view.setImageWithUrl(blue, m_placeholder);
+    QCOMPARE(view.imageUrl(), blue);
+    QVERIFY(view.isShowingPlaceholder());
+
+    if (newPictureFirst) {
+        QTRY_COMPARE(loaded.count(), 1);
+        m_server->release(QStringLiteral("/red.png"));
+        QTRY_COMPARE(otherRow.images.size(), 1);
+        settle();
+    } else {
+        m_server->release(QStringLiteral("/red.png"));
+        QTRY_COMPARE(otherRow.images.size(), 1);
+        settle();
+        QVERIFY(view.isShowingPlaceholder());
+        QCOMPARE(loaded.count(), 0);
+        m_server->release(QStringLiteral("/blue.png"));
+        QTRY_COMPARE(loaded.count(), 1);
+        settle();
+    }
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(view.imageUrl(), blue);
+    QCOMPARE(centre(view.image()), QColor(Qt::blue).rgb());
+}
+
+void ImageLoaderTest::setImageDropsThePendingLoad() {
+    m_server->hold(QStringLiteral("/red.png"));
+    const QUrl red = m_server->url(QStringLiteral("/red.png"));
+    ImageView view;
+    QSignalSpy loaded(&view, &ImageView::imageLoaded);
+    view.setImageWithUrl(red, m_placeholder);
+    QTRY_COMPARE(m_server->requestCount(QStringLiteral("/red.png")), 1);
+    Answers otherRow;
+    loader().load(red, this, otherRow.done());
+
+    view.setImage(solid(Qt::yellow));
+    QVERIFY(view.imageUrl().isEmpty());
+    QVERIFY(!view.isLoading());
+    m_server->release(QStringLiteral("/red.png"));
+    QTRY_COMPARE(otherRow.images.size(), 1);
+    settle();
+    QCOMPARE(loaded.count(), 0);
+    QCOMPARE(centre(view.image()), QColor(Qt::yellow).rgb());
+}
+
+void ImageLoaderTest::failedLoadKeepsPlaceholder() {
+    ImageView view;
+    QSignalSpy failed(&view, &ImageView::imageLoadFailed);
+    view.setImageWithUrl(m_server->url(QStringLiteral("/missing.png")), m_placeholder);
+    QTRY_COMPARE(failed.count(), 1);
+    QVERIFY(view.isShowingPlaceholder());
+    QCOMPARE(view.displayedImage(), m_placeholder);
+}
+
+void ImageLoaderTest::contentModes_data() {
+    QTest::addColumn<ImageView::ContentMode>("mode");
+    QTest::addColumn<QPoint>("outside");
+    // A 20x10 picture in a 40x40 view; `outside` is a point the picture must not cover (or (-1,-1)).
+    QTest::newRow("scale to fill") << ImageView::ContentMode::ScaleToFill << QPoint(-1, -1);
+    QTest::newRow("aspect fill") << ImageView::ContentMode::AspectFill << QPoint(-1, -1);
+    QTest::newRow("aspect fit") << ImageView::ContentMode::AspectFit << QPoint(20, 5);
+    QTest::newRow("centre") << ImageView::ContentMode::Center << QPoint(5, 20);
+}
+
+void ImageLoaderTest::contentModes() {
+    QFETCH(ImageView::ContentMode, mode);
+    QFETCH(QPoint, outside);
+    ImageView view;
+    view.resize(40, 40);
+    view.setContentMode(mode);
+    view.setImage(solid(Qt::red, {20, 10}));
+
+    QImage canvas(40, 40, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    view.render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+    QCOMPARE(canvas.pixel(20, 20), QColor(Qt::red).rgb());
+    if (outside.x() >= 0) {
+        QCOMPARE(canvas.pixel(outside), QColor(Qt::white).rgb());
+    } else {
+        QCOMPARE(canvas.pixel(1, 1), QColor(Qt::red).rgb());
+        QCOMPARE(canvas.pixel(38, 38), QColor(Qt::red).rgb());
+    }
+}
+
+void ImageLoaderTest::imagesByName() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(solid(Qt::red, {3, 3}).save(dir.filePath(QStringLiteral("dot.png"))));
+    QFile svg(dir.filePath(QStringLiteral("shape.svg")));
+    QVERIFY(svg.open(QIODevice::WriteOnly));
+    svg.write(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="8"><rect width="12" height="8" fill="#0000ff"/></svg>)");
+    svg.close();
+    ImageView::addImageSearchPath(dir.path());
+
+    QCOMPARE(ImageView::imageNamed(QStringLiteral("dot.png")).size(), QSize(3, 3));
+    QCOMPARE(ImageView::imageNamed(QStringLiteral("dot")).size(), QSize(3, 3));
+    // A PNG name falls back to the SVG of the same name.
+    const QImage shape = ImageView::imageNamed(QStringLiteral("shape.png"));
+    QCOMPARE(shape.size(), QSize(12, 8));
+    QCOMPARE(centre(shape), QColor(Qt::blue).rgb());
+    QVERIFY(ImageView::imageNamed(QStringLiteral("nothing.png")).isNull());
+    QVERIFY(ImageView::imageNamed(QString()).isNull());
+
+    ImageView view;
+    view.setImageWithUrl(QUrl(QStringLiteral("file:///x.png")), QStringLiteral("dot.png"));
+    QVERIFY(view.isShowingPlaceholder());
+    QCOMPARE(view.placeholder().size(), QSize(3, 3));
+}
+
+QTEST_MAIN(ImageLoaderTest)
+#include "tst_image_loader.moc"
