@@ -22,9 +22,9 @@ class CheckCell : public TableViewCell {
 public:
     explicit CheckCell(const QString& identifier)
         : TableViewCell(Style::Subtitle, identifier)
-        , m_check(new QCheckBox(contentView())) {
+        , m_check(new QCheckBox(QStringLiteral("mark"), contentView())) {
         m_check->setObjectName(QStringLiteral("check"));
-        m_check->setGeometry(250, 5, 30, 30);
+        m_check->setGeometry(220, 5, 80, 30);
     }
     QCheckBox* check() const { return m_check; }
     int resets() const { return m_resets; }

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void detachedDataSourceShowsNoRowsAndReportsNoScrolls();
     void tapOnRowSelectsIt();
     void dragDoesNotSelect();
+    void dragStartingOnARowControlScrollsTheList();
     void selectRowProgrammatically();
     void scrollToBottom_data();
     void scrollToBottom();
@@ -395,6 +396,38 @@ void TableViewTest::dragDoesNotSelect() {
 
     QVERIFY(rows.selections.isEmpty());
     QVERIFY(!table.indexPathForSelectedRow().isValid());
+}
+
+void TableViewTest::dragStartingOnARowControlScrollsTheList() {
+    Rows rows;
+    rows.rows = {100};
+    TableView table;
+    showTable(table, rows);
+
+    // A plain tap belongs to the control, not to the row.
+    QCheckBox* box = checkCell(table, {0, 3})->check();
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QVERIFY(box->isChecked());
+    QVERIFY(rows.selections.isEmpty());
+
+    // A finger that goes down on the control and moves scrolls the list; the control lets go unclicked.
+    // Points are kept on the screen while the control moves with the content under the finger.
+    const QPoint start = box->mapToGlobal(box->rect().center());
+    QTest::mousePress(box, Qt::LeftButton, {}, box->mapFromGlobal(start));
+    QVERIFY(box->isDown());
+    for (int i = 1; i <= 10; ++i) {
+        QTest::mouseMove(box, box->mapFromGlobal(start - QPoint(0, 15 * i)));
+    }
+    QVERIFY(table.isDragging());
+    QVERIFY(!box->isDown());
+    QCOMPARE(table.contentOffset(), 15.0 * 9);
+    QTest::mouseRelease(box, Qt::LeftButton, {}, box->mapFromGlobal(start - QPoint(0, 150)));
+    QVERIFY(!table.isDragging());
+    QVERIFY(box->isChecked());
+    QVERIFY(rows.selections.isEmpty());
+    QCOMPARE(rows.dragBegins, 1);
+    QCOMPARE(rows.dragEnds.size(), 1);
+    QTRY_VERIFY(!table.isDecelerating());
 }
 
 void TableViewTest::selectRowProgrammatically() {

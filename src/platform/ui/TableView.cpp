@@ -2,6 +2,8 @@
 
 #include "platform/ui/TableViewCell.h"
 
+#include <QChildEvent>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
 #include <QLabel>
@@ -27,6 +29,7 @@ constexpr qreal kDecelerationPerMs = 0.998;
 constexpr qreal kOverscrollDecelerationPerMs = 0.9;
 constexpr qreal kRubberBandFactor = 0.55;
 constexpr qreal kWheelStep = 48; // points per notch
+constexpr const char* kWatchedProperty = "_tableWatchesMouse";
 
 qreal defaultHeaderHeight(const QString& title) {
     return title.isEmpty() ? 0 : kTitledHeaderHeight;
@@ -439,6 +442,10 @@ void TableView::layoutContent() {
         if (cell->parentWidget() != this) {
             cell->setParent(this);
         }
+        if (!cell->property(kWatchedProperty).toBool()) {
+            cell->setProperty(kWatchedProperty, true);
+            watchSubtree(cell);
+        }
         cell->setSelected(path == m_selected);
         m_visible.insert(path, cell);
     }
@@ -476,6 +483,7 @@ void TableView::layoutContent() {
                 continue;
             }
             header->setParent(this);
+            watchSubtree(header);
         }
         const Section& section = m_sections[s];
         qreal y = section.headerTop;
@@ -502,7 +510,7 @@ void TableView::setOwnedView(QPointer<QWidget>& slot, QWidget* view) {
     slot = view;
     if (view) {
         view->setParent(this);
-        view->installEventFilter(this);
+        watchSubtree(view);
         view->show();
     }
     layoutContent();
@@ -518,9 +526,30 @@ void TableView::setTableFooterView(QWidget* view) {
 }
 
 bool TableView::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == m_tableHeader || watched == m_tableFooter) && event->type() == QEvent::Resize) {
-        layoutContent();
-        update();
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == m_tableHeader || watched == m_tableFooter) {
+            layoutContent();
+            update();
+        }
+        break;
+    case QEvent::ChildAdded: {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType()) {
+            // Still being built: only the filter goes on now; its own children announce themselves.
+            child->installEventFilter(this);
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        if (watched != this && watched->isWidgetType() && !m_cancellingChildPress) {
+            return filterChildMouse(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event));
+        }
+        break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -762,33 +791,23 @@ void TableView::highlightPressedRow(bool on) {
     }
 }
 
-void TableView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
+void TableView::beginTouch(QPointF pos, qint64 timestamp, bool mayTap) {
     ensureLoaded();
     m_pressed = true;
     m_dragging = false;
     // A touch that stops a moving list only stops it; it does not tap the row under it.
     m_pressStoppedScrolling = m_animation == Animation::Coast || m_animation == Animation::Bounce;
     stopAnimation();
-    m_pressPos = event->position();
+    m_pressPos = pos;
     m_samples.clear();
     // Event times, not the clock: the release speed is that of the finger, however late events arrive.
-    m_samples.append({qint64(event->timestamp()), m_pressPos.y()});
-    m_pressedRow = m_pressStoppedScrolling || !m_allowsSelection ? IndexPath{} : indexPathForRowAt(m_pressPos);
+    m_samples.append({timestamp, pos.y()});
+    m_pressedRow = !mayTap || m_pressStoppedScrolling || !m_allowsSelection ? IndexPath{} : indexPathForRowAt(pos);
     highlightPressedRow(true);
-    event->accept();
 }
 
-void TableView::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_pressed) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    const qreal y = event->position().y();
+void TableView::moveTouch(QPointF pos, qint64 timestamp) {
+    const qreal y = pos.y();
     if (!m_dragging) {
         if (!m_scrollEnabled || qAbs(y - m_pressPos.y()) <= kDragThreshold) {
             return;
@@ -798,46 +817,42 @@ void TableView::mouseMoveEvent(QMouseEvent* event) {
         m_dragging = true;
         m_dragStartY = y;
         m_dragStartRaw = unconstrainDrag(m_offset);
+        QPointer<TableView> alive(this);
         Q_EMIT dragStarted();
-        if (m_dataSource && m_delegate) {
+        if (alive && m_dataSource && m_delegate) {
             m_delegate->willBeginDragging(this);
         }
-        if (!m_dragging) {
+        if (!alive || !m_dragging) {
             return;
         }
     }
-    const qint64 now = qint64(event->timestamp());
-    m_samples.append({now, y});
-    while (m_samples.size() > 2 && now - m_samples.first().ms > kVelocityWindowMs) {
+    m_samples.append({timestamp, y});
+    while (m_samples.size() > 2 && timestamp - m_samples.first().ms > kVelocityWindowMs) {
         m_samples.removeFirst();
     }
     applyOffset(constrainDrag(m_dragStartRaw - (y - m_dragStartY)));
 }
 
-void TableView::mouseReleaseEvent(QMouseEvent* event) {
-    if (!m_pressed || event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    event->accept();
+void TableView::endTouch(QPointF pos, qint64 timestamp) {
+    // Delegates and listeners may close the screen that owns this table.
+    QPointer<TableView> alive(this);
     m_pressed = false;
     if (!m_dragging) {
         highlightPressedRow(false);
         const IndexPath tapped = m_pressedRow;
         m_pressedRow = {};
-        if (tapped.isValid() && indexPathForRowAt(event->position()) == tapped) {
+        if (tapped.isValid() && indexPathForRowAt(pos) == tapped) {
             selectRow(tapped);
         }
-        if (!m_dragging && !m_pressed && m_animation == Animation::None) {
+        if (alive && !m_dragging && !m_pressed && m_animation == Animation::None) {
             startBounceIfNeeded();
         }
         return;
     }
 
     m_dragging = false;
-    const qint64 now = qint64(event->timestamp());
     qreal velocity = 0;
-    if (m_samples.size() >= 2 && now - m_samples.last().ms <= kVelocityWindowMs) {
+    if (m_samples.size() >= 2 && timestamp - m_samples.last().ms <= kVelocityWindowMs) {
         const Sample& a = m_samples.first();
         const Sample& b = m_samples.last();
         if (b.ms > a.ms) {
@@ -848,13 +863,16 @@ void TableView::mouseReleaseEvent(QMouseEvent* event) {
 
     // Listeners (pull-to-refresh) may change the insets, and so where the content comes to rest.
     Q_EMIT dragReleased();
+    if (!alive) {
+        return;
+    }
     const bool outside = m_offset < minimumContentOffset() - 0.5 || m_offset > maximumContentOffset() + 0.5;
     const bool coast = !outside && qAbs(velocity) >= kMinCoastVelocity;
     if (m_dataSource && m_delegate) {
         m_delegate->didEndDragging(this, outside || coast);
     }
-    if (m_pressed || m_dragging || m_animation != Animation::None) {
-        return; // somebody already moves the content
+    if (!alive || m_pressed || m_dragging || m_animation != Animation::None) {
+        return; // gone, or somebody already moves the content
     }
     if (coast) {
         m_velocity = velocity;
@@ -862,6 +880,99 @@ void TableView::mouseReleaseEvent(QMouseEvent* event) {
     } else {
         startBounceIfNeeded();
     }
+}
+
+void TableView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    beginTouch(event->position(), qint64(event->timestamp()), true);
+}
+
+void TableView::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_pressed) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    moveTouch(event->position(), qint64(event->timestamp()));
+}
+
+void TableView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!m_pressed || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    endTouch(event->position(), qint64(event->timestamp()));
+}
+
+void TableView::watchSubtree(QWidget* root) {
+    // Controls inside rows (buttons over pictures, names) take presses for themselves; watching them lets
+    // a drag that starts on one still scroll the list.
+    root->installEventFilter(this);
+    const QList<QWidget*> children = root->findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        child->installEventFilter(this);
+    }
+}
+
+bool TableView::filterChildMouse(QWidget* target, QMouseEvent* event) {
+    const QPointF pos = mapFromGlobal(event->globalPosition());
+    const qint64 timestamp = qint64(event->timestamp());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        // Seen before the control; if it declines, the press reaches this table as usual. The same press
+        // passes here again on its way up through the row's widgets: only the innermost one counts.
+        if (event->button() == Qt::LeftButton && !m_pressed && !(m_childTouch && timestamp == m_childStartTime)) {
+            m_childTouch = true;
+            m_childTarget = target;
+            m_childStart = pos;
+            m_childStartTime = timestamp;
+        }
+        return false;
+    case QEvent::MouseMove:
+        if (m_childDragging) {
+            moveTouch(pos, timestamp);
+            return true;
+        }
+        if (m_pressed || !m_childTouch || !m_scrollEnabled || qAbs(pos.y() - m_childStart.y()) <= kDragThreshold) {
+            return false;
+        }
+        // The finger moves: the list takes the touch over, and the control lets go without a click.
+        cancelChildPress();
+        beginTouch(m_childStart, m_childStartTime, false);
+        m_childDragging = true;
+        moveTouch(pos, timestamp);
+        return true;
+    case QEvent::MouseButtonRelease:
+        m_childTouch = false;
+        if (m_childDragging && event->button() == Qt::LeftButton) {
+            m_childDragging = false;
+            endTouch(pos, timestamp);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TableView::cancelChildPress() {
+    QWidget* target = m_childTarget;
+    m_childTarget = nullptr;
+    if (!target) {
+        return;
+    }
+    // A release far outside: buttons drop their pressed look and do not click.
+    const QPointF away(-100000, -100000);
+    QMouseEvent release(QEvent::MouseButtonRelease, away, target->mapToGlobal(away), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    m_cancellingChildPress = true;
+    QCoreApplication::sendEvent(target, &release);
+    m_cancellingChildPress = false;
 }
 
 void TableView::wheelEvent(QWheelEvent* event) {

@@ -16,6 +16,7 @@
 
 class QDebug;
 class QLabel;
+class QMouseEvent;
 
 namespace platform {
 
@@ -214,6 +215,14 @@ private:
     void setOwnedView(QPointer<QWidget>& slot, QWidget* view);
     void highlightPressedRow(bool on);
 
+    // One finger, whether its events come to the table or to a control inside a row.
+    void beginTouch(QPointF pos, qint64 timestamp, bool mayTap);
+    void moveTouch(QPointF pos, qint64 timestamp);
+    void endTouch(QPointF pos, qint64 timestamp);
+    void watchSubtree(QWidget* root);
+    bool filterChildMouse(QWidget* target, QMouseEvent* event);
+    void cancelChildPress();
+
     // Rubber band past an end: how far the content follows a finger that went `distance` too far.
     qreal rubberBand(qreal distance) const;
     qreal inverseRubberBand(qreal visible) const;
@@ -258,6 +267,13 @@ private:
     qreal m_dragStartY = 0;
     qreal m_dragStartRaw = 0;
     IndexPath m_pressedRow;
+    // A press that a control inside a row took for itself.
+    bool m_childTouch = false;
+    bool m_childDragging = false;
+    bool m_cancellingChildPress = false;
+    QPointer<QWidget> m_childTarget;
+    QPointF m_childStart;
+    qint64 m_childStartTime = 0;
     QElapsedTimer m_clock;
     struct Sample {
         qint64 ms;
