@@ -544,7 +544,9 @@ bool TableView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
-        if (watched != this && watched->isWidgetType() && !m_cancellingChildPress) {
+        // Popups opened from a row (a combo box's list) are windows of their own and keep their touches.
+        if (watched != this && watched->isWidgetType() && !m_cancellingChildPress &&
+            static_cast<QWidget*>(watched)->window() == window()) {
             return filterChildMouse(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event));
         }
         break;
