@@ -18,16 +18,16 @@
 
 namespace sampleencoding {
 
-QString base64(const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); }
+QString base64(const QString& text) {
+    return QString::fromLatin1(text.toUtf8().toBase64());
+}
 
-QString percentThenBase64(const QString& text)
-{
+QString percentThenBase64(const QString& text) {
     return QString::fromLatin1(QUrl::toPercentEncoding(text).toBase64());
 }
 
 namespace {
-QJsonValue applyAt(const QJsonValue& value, const QStringList& steps, qsizetype at, Kind kind)
-{
+QJsonValue applyAt(const QJsonValue& value, const QStringList& steps, qsizetype at, Kind kind) {
     if (at == steps.size()) {
         if (!value.isString())
             return value;
@@ -51,8 +51,7 @@ QJsonValue applyAt(const QJsonValue& value, const QStringList& steps, qsizetype 
 }
 } // namespace
 
-QJsonValue apply(const QJsonValue& value, const QString& path, Kind kind)
-{
+QJsonValue apply(const QJsonValue& value, const QString& path, Kind kind) {
     return applyAt(value, path.split(QLatin1Char('.')), 0, kind);
 }
 
@@ -68,8 +67,7 @@ struct EncodingRule {
 };
 
 // Which fields of each plugin function arrive encoded.
-const QHash<QString, QList<EncodingRule>>& pluginEncodings()
-{
+const QHash<QString, QList<EncodingRule>>& pluginEncodings() {
     static const QHash<QString, QList<EncodingRule>> rules = {
         {QStringLiteral("login"), {{"activities.username", Kind::Base64}}},
         {QStringLiteral("register"), {{"activities.username", Kind::Base64}}},
@@ -77,8 +75,7 @@ const QHash<QString, QList<EncodingRule>>& pluginEncodings()
     return rules;
 }
 
-QHash<QString, QString> parseForm(const QByteArray& body)
-{
+QHash<QString, QString> parseForm(const QByteArray& body) {
     QHash<QString, QString> form;
     for (const QByteArray& pair : body.split('&')) {
         if (pair.isEmpty())
@@ -91,8 +88,7 @@ QHash<QString, QString> parseForm(const QByteArray& body)
     return form;
 }
 
-QHash<QString, QString> parseQuery(const QString& query)
-{
+QHash<QString, QString> parseQuery(const QString& query) {
     QHash<QString, QString> out;
     const QUrlQuery q(query);
     for (const auto& item : q.queryItems(QUrl::FullyDecoded))
@@ -100,8 +96,7 @@ QHash<QString, QString> parseQuery(const QString& query)
     return out;
 }
 
-QByteArray compact(const QJsonValue& value)
-{
+QByteArray compact(const QJsonValue& value) {
     if (value.isArray())
         return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
     return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
@@ -111,14 +106,13 @@ QByteArray compact(const QJsonValue& value)
 
 SamplePortal::SamplePortal(QString dataDir, QObject* parent)
     : QAbstractHttpServer(parent)
-    , m_dataDir(std::move(dataDir))
-{
+    , m_dataDir(std::move(dataDir)) {}
+
+quint16 SamplePortal::start(quint16 port) {
+    return listen(QHostAddress::LocalHost, port);
 }
 
-quint16 SamplePortal::start(quint16 port) { return listen(QHostAddress::LocalHost, port); }
-
-QJsonValue SamplePortal::readJson(const QString& relativePath) const
-{
+QJsonValue SamplePortal::readJson(const QString& relativePath) const {
     QFile file(QDir(m_dataDir).filePath(relativePath));
     if (!file.open(QIODevice::ReadOnly))
         return QJsonValue(QJsonValue::Undefined);
@@ -131,8 +125,7 @@ QJsonValue SamplePortal::readJson(const QString& relativePath) const
     return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
 }
 
-SamplePortal::Answer SamplePortal::fileAnswer(const QString& relativePath, const QJsonValue& fallback)
-{
+SamplePortal::Answer SamplePortal::fileAnswer(const QString& relativePath, const QJsonValue& fallback) {
     const QJsonValue value = readJson(relativePath);
     Answer a;
     a.contentType = "text/html; charset=utf-8"; // the portal labels its JSON as HTML
@@ -141,8 +134,7 @@ SamplePortal::Answer SamplePortal::fileAnswer(const QString& relativePath, const
 }
 
 SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash<QString, QString>&,
-                                                const QHash<QString, QString>&)
-{
+                                                const QHash<QString, QString>&) {
     if (func == QLatin1String("uploadfile")) {
         Answer a;
         a.contentType = "text/plain; charset=utf-8";
@@ -164,14 +156,12 @@ SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash
 }
 
 SamplePortal::Answer SamplePortal::groupBuyAnswer(const QString& script, const QHash<QString, QString>&,
-                                                  const QHash<QString, QString>&)
-{
+                                                  const QHash<QString, QString>&) {
     const QJsonObject fallback{{QStringLiteral("error"), QStringLiteral("0")}, {QStringLiteral("data"), QJsonArray()}};
     return fileAnswer(QStringLiteral("groupbuy/%1.json").arg(script), fallback);
 }
 
-SamplePortal::Answer SamplePortal::page(const QString& name)
-{
+SamplePortal::Answer SamplePortal::page(const QString& name) {
     QFile file(QDir(m_dataDir).filePath(QStringLiteral("pages/%1.html").arg(name)));
     Answer a;
     a.contentType = "text/html; charset=utf-8";
@@ -185,8 +175,7 @@ SamplePortal::Answer SamplePortal::page(const QString& name)
     return a;
 }
 
-SamplePortal::Answer SamplePortal::picture(const QString& seed, const QSize& size)
-{
+SamplePortal::Answer SamplePortal::picture(const QString& seed, const QSize& size) {
     // A picture of its own for every address, so lists show distinct images.
     const QByteArray hash = QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Sha1);
     const QColor base = QColor::fromHsv(static_cast<unsigned char>(hash.at(0)) * 360 / 256, 140, 230);
@@ -195,8 +184,8 @@ SamplePortal::Answer SamplePortal::picture(const QString& seed, const QSize& siz
     painter.fillRect(image.rect(), base);
     painter.setPen(Qt::NoPen);
     painter.setBrush(base.darker(130));
-    painter.drawEllipse(image.rect().adjusted(size.width() / 4, size.height() / 4, -size.width() / 4,
-                                              -size.height() / 4));
+    painter.drawEllipse(
+        image.rect().adjusted(size.width() / 4, size.height() / 4, -size.width() / 4, -size.height() / 4));
     painter.end();
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -208,8 +197,7 @@ SamplePortal::Answer SamplePortal::picture(const QString& seed, const QSize& siz
 }
 
 SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& queryText, const QByteArray& body,
-                                          const QByteArray& contentType)
-{
+                                          const QByteArray& contentType) {
     const QHash<QString, QString> query = parseQuery(queryText);
     const QHash<QString, QString> form =
         contentType.startsWith("application/x-www-form-urlencoded") ? parseForm(body) : QHash<QString, QString>();
@@ -244,18 +232,15 @@ SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& qu
     return a;
 }
 
-bool SamplePortal::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
-{
+bool SamplePortal::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     const QUrl url = request.url();
     const Answer a = answer(url.path(), url.query(QUrl::FullyEncoded), request.body(), request.value("content-type"));
-    qInfo().noquote() << "sample portal:" << url.path()
-                      << url.query(QUrl::FullyDecoded).left(120) << "->" << a.status;
+    qInfo().noquote() << "sample portal:" << url.path() << url.query(QUrl::FullyDecoded).left(120) << "->" << a.status;
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.write(a.body, a.contentType, static_cast<QHttpServerResponder::StatusCode>(a.status));
     return true;
 }
 
-void SamplePortal::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
-{
+void SamplePortal::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
     makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
 }

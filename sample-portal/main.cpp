@@ -6,8 +6,7 @@
 
 #include "SamplePortal.h"
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     // Pictures are drawn with QPainter, which needs a GUI application (offscreen is enough).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,7 +1,10 @@
 #include <QApplication>
 
-int main(int argc, char* argv[])
-{
+#include "app/Launch.h"
+
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("cityportal"));
+    QApplication::setApplicationVersion(QStringLiteral("1.4"));
+    return runPortalApp(app);
 }

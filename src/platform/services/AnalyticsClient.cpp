@@ -21,7 +21,7 @@ void AnalyticsClient::startWithAppKey(const QString& appKey) {
     OutsideCalls::record(QStringLiteral("analytics.start"));
     m_appKey = appKey;
     m_started = !appKey.isEmpty();
-    log::line(m_started ? QStringLiteral("analytics: started with app key %1").arg(appKey)
+    log::line(m_started ? QStringLiteral("analytics: started (app key of %1 characters)").arg(appKey.size())
                         : QStringLiteral("analytics: not started, the app key is empty"));
     save();
 }

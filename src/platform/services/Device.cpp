@@ -60,7 +60,8 @@ QString Device::modelName() {
 }
 
 double Device::screenScale() {
-    if (qGuiApp == nullptr)
+    // qGuiApp would be a bad cast under a plain QCoreApplication.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         return 1.0;
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->devicePixelRatio() : 1.0;

@@ -9,8 +9,7 @@ namespace platform::json {
 namespace {
 
 // The exact value of a number that is whole and within 64 bits, read without a detour through double.
-std::optional<qint64> wholeNumber(const QJsonValue& value)
-{
+std::optional<qint64> wholeNumber(const QJsonValue& value) {
     const qint64 a = value.toInteger(0);
     const qint64 b = value.toInteger(1);
     if (a != b)
@@ -20,19 +19,21 @@ std::optional<qint64> wholeNumber(const QJsonValue& value)
 
 } // namespace
 
-QJsonArray list(const QJsonValue& value) { return value.isArray() ? value.toArray() : QJsonArray(); }
+QJsonArray list(const QJsonValue& value) {
+    return value.isArray() ? value.toArray() : QJsonArray();
+}
 
-QJsonObject object(const QJsonValue& value) { return value.isObject() ? value.toObject() : QJsonObject(); }
+QJsonObject object(const QJsonValue& value) {
+    return value.isObject() ? value.toObject() : QJsonObject();
+}
 
-QJsonValue member(const QJsonValue& value, QLatin1StringView key)
-{
+QJsonValue member(const QJsonValue& value, QLatin1StringView key) {
     if (!value.isObject())
         return QJsonValue(QJsonValue::Undefined);
     return value.toObject().value(key);
 }
 
-QJsonValue path(const QJsonValue& value, QLatin1StringView dottedPath)
-{
+QJsonValue path(const QJsonValue& value, QLatin1StringView dottedPath) {
     QJsonValue current = value;
     qsizetype start = 0;
     while (start <= dottedPath.size()) {
@@ -47,16 +48,14 @@ QJsonValue path(const QJsonValue& value, QLatin1StringView dottedPath)
     return current;
 }
 
-QString decimal(double value)
-{
+QString decimal(double value) {
     if (value == 0)
         return QStringLiteral("0"); // also folds -0
     QString s = QString::number(value, 'f', QLocale::FloatingPointShortest);
     return s;
 }
 
-QString text(const QJsonValue& value)
-{
+QString text(const QJsonValue& value) {
     switch (value.type()) {
     case QJsonValue::String:
         return value.toString();
@@ -74,14 +73,12 @@ QString text(const QJsonValue& value)
     }
 }
 
-QString textOrEmpty(const QJsonValue& value)
-{
+QString textOrEmpty(const QJsonValue& value) {
     const QString t = text(value);
     return t.isNull() ? QStringLiteral("") : t;
 }
 
-qint64 integerOfText(QStringView text)
-{
+qint64 integerOfText(QStringView text) {
     qsizetype i = 0;
     while (i < text.size() && text.at(i).isSpace())
         ++i;
@@ -111,8 +108,7 @@ qint64 integerOfText(QStringView text)
     return result;
 }
 
-qint64 integer(const QJsonValue& value)
-{
+qint64 integer(const QJsonValue& value) {
     switch (value.type()) {
     case QJsonValue::String:
         return integerOfText(value.toString());

@@ -12,8 +12,7 @@ namespace platform::log {
 namespace {
 const QString kMask = QStringLiteral("***");
 
-QJsonValue masked(const QJsonValue& value)
-{
+QJsonValue masked(const QJsonValue& value) {
     if (value.isObject()) {
         QJsonObject out;
         const QJsonObject in = value.toObject();
@@ -30,8 +29,7 @@ QJsonValue masked(const QJsonValue& value)
     return value;
 }
 
-bool isStructured(const QVariant& value)
-{
+bool isStructured(const QVariant& value) {
     switch (value.metaType().id()) {
     case QMetaType::QVariantMap:
     case QMetaType::QVariantHash:
@@ -47,16 +45,17 @@ bool isStructured(const QVariant& value)
 }
 } // namespace
 
-void line(const QString& text) { qInfo().noquote() << text; }
+void line(const QString& text) {
+    qInfo().noquote() << text;
+}
 
-bool isSecretField(QStringView name)
-{
+bool isSecretField(QStringView name) {
     static const QStringList secrets = {
-        QStringLiteral("password"),   QStringLiteral("pass"),        QStringLiteral("save_pass"),
-        QStringLiteral("tpassword"),  QStringLiteral("tpasswordold"), QStringLiteral("tpasswordnew"),
-        QStringLiteral("anser"),      QStringLiteral("answer"),      QStringLiteral("token"),
-        QStringLiteral("mtoken"),     QStringLiteral("usertoken"),   QStringLiteral("formhash"),
-        QStringLiteral("hash"),       QStringLiteral("saltkey"),     QStringLiteral("privatekey"),
+        QStringLiteral("password"),    QStringLiteral("pass"),         QStringLiteral("save_pass"),
+        QStringLiteral("tpassword"),   QStringLiteral("tpasswordold"), QStringLiteral("tpasswordnew"),
+        QStringLiteral("anser"),       QStringLiteral("answer"),       QStringLiteral("token"),
+        QStringLiteral("mtoken"),      QStringLiteral("usertoken"),    QStringLiteral("formhash"),
+        QStringLiteral("hash"),        QStringLiteral("saltkey"),      QStringLiteral("privatekey"),
         QStringLiteral("private_key"), QStringLiteral("rsa_private"),
     };
     for (const QString& s : secrets) {
@@ -72,8 +71,7 @@ bool isSecretField(QStringView name)
     return false;
 }
 
-QString describe(const QVariantMap& form)
-{
+QString describe(const QVariantMap& form) {
     QStringList pairs;
     for (auto it = form.begin(); it != form.end(); ++it) {
         const QVariant& raw = it.value();
@@ -89,8 +87,7 @@ QString describe(const QVariantMap& form)
     return QStringLiteral("{") + pairs.join(QStringLiteral("; ")) + QStringLiteral("}");
 }
 
-QString describe(const QJsonValue& json)
-{
+QString describe(const QJsonValue& json) {
     const QJsonValue m = masked(json);
     if (m.isObject())
         return QString::fromUtf8(QJsonDocument(m.toObject()).toJson(QJsonDocument::Compact));
@@ -103,8 +100,7 @@ QString describe(const QJsonValue& json)
     return QString::fromUtf8(QJsonDocument(QJsonArray{m}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
 }
 
-QString describe(const QUrl& url)
-{
+QString describe(const QUrl& url) {
     QUrl copy(url);
     QUrlQuery query(copy);
     bool changed = false;

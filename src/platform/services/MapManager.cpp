@@ -23,7 +23,7 @@ bool MapManager::start(const QString& accessKey, QObject* delegate) {
     m_delegate = delegate;
     m_started = refusal.isEmpty();
     OutsideCalls::record(m_started ? QStringLiteral("map.start") : QStringLiteral("map.start refused"));
-    log::line(m_started ? QStringLiteral("map: started with access key %1").arg(accessKey)
+    log::line(m_started ? QStringLiteral("map: started (access key of %1 characters)").arg(accessKey.size())
                         : QStringLiteral("map: start refused (%1)").arg(refusal));
     outside::writeState(filePath(), QJsonObject{{QStringLiteral("accessKey"), accessKey},
                                                 {QStringLiteral("started"), m_started},

@@ -105,10 +105,15 @@ namespace {
 
 const QString kWatcherName = QStringLiteral("platform.keyboardWatcher");
 
+// qGuiApp would be a bad cast under a plain QCoreApplication.
+QGuiApplication* guiApp() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+}
+
 QObject* installedWatcher() {
-    if (qGuiApp == nullptr)
+    if (guiApp() == nullptr)
         return nullptr;
-    return qGuiApp->findChild<QObject*>(kWatcherName, Qt::FindDirectChildrenOnly);
+    return guiApp()->findChild<QObject*>(kWatcherName, Qt::FindDirectChildrenOnly);
 }
 
 } // namespace
@@ -123,14 +128,15 @@ bool KeyboardWatcher::isTextInput(const QObject* object) {
 }
 
 bool KeyboardWatcher::install() {
-    if (qGuiApp == nullptr)
+    QGuiApplication* app = guiApp();
+    if (app == nullptr)
         return false;
     if (installedWatcher() != nullptr)
         return true;
-    auto* watcher = new QObject(qGuiApp); // owned by the application
+    auto* watcher = new QObject(app); // owned by the application
     watcher->setObjectName(kWatcherName);
     auto shown = std::make_shared<bool>(false);
-    QObject::connect(qGuiApp, &QGuiApplication::focusObjectChanged, watcher, [shown](QObject* focus) {
+    QObject::connect(app, &QGuiApplication::focusObjectChanged, watcher, [shown](QObject* focus) {
         if (isTextInput(focus)) {
             *shown = true;
             NotificationCenter::defaultCenter().post(kKeyboardWillShow, {{kKeyboardHeightKey, kKeyboardHeight}});

@@ -1,0 +1,229 @@
+#include "app/AppDelegate.h"
+
+#include <QGuiApplication>
+
+#include "app/forum/ForumVC.h"
+#include "app/forum/TopVC.h"
+#include "app/home/ViewController.h"
+#include "app/more/MoreVC.h"
+#include "app/user/MyVC.h"
+#include "common/AppColors.h"
+#include "common/Config.h"
+#include "common/StoredKeys.h"
+#include "platform/services/AnalyticsClient.h"
+#include "platform/services/Base64.h"
+#include "platform/services/Device.h"
+#include "platform/services/Log.h"
+#include "platform/services/MapManager.h"
+#include "platform/services/OutsideCalls.h"
+#include "platform/services/PaymentClient.h"
+#include "platform/services/PushClient.h"
+#include "platform/services/Rsa.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+
+using platform::OutsideCalls;
+
+namespace {
+
+const QString kPaymentDone = QStringLiteral("支付完成,请注意查收短信或在App'我的-团购券'中查看相关信息");
+
+void showNotice(const QString& message) {
+    auto* alert = new platform::AlertView(QStringLiteral("提示"), message);
+    alert->addButton(QStringLiteral("确定"), platform::AlertView::Role::Cancel);
+    alert->show();
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(QObject* parent)
+    : QObject(parent) {
+    // Every navigation bar of the app is filled with app orange, whatever else is set on it.
+    platform::NavigationBar::setFillOverride(appcolors::appOrange());
+}
+
+AppDelegate::~AppDelegate() {
+    delete m_window;
+}
+
+bool AppDelegate::applicationDidFinishLaunchingWithOptions(const QVariantMap& launchOptions) {
+    const Config& config = Config::instance();
+
+    // 1. Analytics.
+    platform::AnalyticsClient::shared().startWithAppKey(config.analyticsKey);
+    platform::AnalyticsClient::shared().setLogSendInterval(60.0);
+
+    // 2. Map client; a refusal changes nothing else.
+    m_mapManager = new platform::MapManager(this);
+    if (!m_mapManager->start(config.mapKey, nullptr))
+        platform::log::line(QStringLiteral("manager start failed!"));
+
+    // 3. The window.
+    m_window = new platform::Window;
+    OutsideCalls::record(QStringLiteral("app.window"));
+
+    // 4. The system version decides the bar appearance.
+    const double systemVersion = platform::Device::systemVersion();
+
+    // 5. The tab frame.
+    const int barHeight = platform::Device::idiom() == platform::Device::Idiom::Pad ? 70 : 50;
+    m_tabBarController = new platform::TabBarController(barHeight);
+    m_tabBarController->setTapHandler([this](int index) { tabBarControllerDidTapIndex(index); });
+    OutsideCalls::record(QStringLiteral("app.tabframe %1").arg(barHeight));
+
+    // 6. The home screen.
+    auto* home = new ViewController;
+
+    // 7. Navigation bar appearance.
+    platform::NavigationBarAppearance& appearance = platform::NavigationBar::appearance();
+    if (systemVersion < 7.0) {
+        appearance.tintColor = appcolors::startupBarTint();
+        appearance.buttonBackgroundImageName = QStringLiteral("btn_navright.png");
+        appearance.buttonBackgroundCapInsets = platform::EdgeInsets{0, 8, 0, 8};
+    } else {
+        appearance.barTintColor = appcolors::startupBarTint();
+        appearance.tintColor = Qt::white;
+    }
+    OutsideCalls::record(QStringLiteral("app.appearance %1").arg(systemVersion < 7.0 ? "tint" : "barTint"));
+
+    // 8. The launch push, handed to the home screen.
+    const QVariantMap push = launchOptions.value(QStringLiteral("remoteNotification")).toMap();
+    home->setPush_fid(push.value(QStringLiteral("fid")));
+    home->setPush_tid(push.value(QStringLiteral("tid")));
+    home->setPush_title(push.value(QStringLiteral("pushtitle")));
+    OutsideCalls::record(QStringLiteral("app.homepush"));
+
+    // 9. The five stacks, each bar given app orange.
+    QList<platform::Screen*> stacks;
+    for (platform::Screen* root : QList<platform::Screen*>{home, new TopVC, new ForumVC, new MyVC, new MoreVC}) {
+        auto* stack = new platform::NavigationController(root);
+        stack->navigationBar()->setBackgroundColor(appcolors::appOrange());
+        stacks << stack;
+    }
+    OutsideCalls::record(QStringLiteral("app.stacks"));
+
+    // 10. Into the tab frame.
+    m_tabBarController->setViewControllers(stacks);
+
+    // 11. The tab bar's look.
+    setTabBarLook();
+    OutsideCalls::record(QStringLiteral("app.tablook"));
+
+    // 12. Shown.
+    m_window->setRootScreen(m_tabBarController);
+    m_window->makeKeyAndVisible();
+    OutsideCalls::record(QStringLiteral("app.shown"));
+
+    // 13. Push backend, and this opening.
+    platform::PushClient& pushClient = platform::PushClient::shared();
+    pushClient.setApplicationId(config.pushAppId, config.pushClientKey);
+    pushClient.trackAppOpened(launchOptions);
+
+    // 14. Remote notifications: badge, sound and alert.
+    pushClient.setOnDeviceToken(
+        [this](const QByteArray& token) { applicationDidRegisterForRemoteNotificationsWithDeviceToken(token); });
+    pushClient.setOnRegistrationFailure([this](int code, const QString& message) {
+        applicationDidFailToRegisterForRemoteNotificationsWithError(code, message);
+    });
+    pushClient.registerForRemoteNotifications(platform::PushClient::Badge | platform::PushClient::Sound |
+                                              platform::PushClient::Alert);
+    return true;
+}
+
+void AppDelegate::setTabBarLook() {
+    platform::TabBarController::Look& look = m_tabBarController->look();
+    const QColor white = Qt::white;
+    const QColor grey = QColor::fromRgbF(94 / 255.0f, 94 / 255.0f, 94 / 255.0f, 1.0f);
+    look.backgroundImageName = QStringLiteral("tabbar_bg_lightgray");
+    look.edgeColor = white;
+    look.tabColors[0] = look.tabColors[1] = white;
+    look.selectedTabColors[0] = look.selectedTabColors[1] = appcolors::appOrange();
+    look.strokeColor = QColor::fromRgbF(0.98f, 0.98f, 0.98f, 0.0f);
+    look.iconColors[0] = look.iconColors[1] = grey;
+    look.selectedIconColors[0] = look.selectedIconColors[1] = white;
+    look.titleColor = grey;
+    look.selectedTitleColor = QColor::fromRgbF(228 / 255.0f, 228 / 255.0f, 228 / 255.0f, 1.0f);
+    look.iconGlossHidden = true;
+    // The tab frame tiles the selected tab with this pattern of its own.
+    look.selectedTabPatternImageName = QStringLiteral("tarbar_bg_gray");
+    m_tabBarController->applyLook();
+}
+
+void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken) {
+    platform::Installation& installation = platform::PushClient::shared().currentInstallation();
+    installation.setDeviceTokenFromData(deviceToken);
+    installation.saveInBackground();
+}
+
+void AppDelegate::applicationDidReceiveRemoteNotification(const QVariantMap& payload, ApplicationState state) {
+    platform::PushClient& pushClient = platform::PushClient::shared();
+    pushClient.handlePush(payload, m_window);
+    if (state != ApplicationState::Active)
+        pushClient.trackAppOpened(payload);
+}
+
+void AppDelegate::applicationDidFailToRegisterForRemoteNotificationsWithError(int code, const QString& message) {
+    if (code == platform::PushClient::kRegistrationUnavailable)
+        platform::log::line(QStringLiteral("Push notifications don't work in the simulator!"));
+    else
+        platform::log::line(QStringLiteral("didFailToRegisterForRemoteNotificationsWithError: %1").arg(message));
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+    platform::Installation& installation = platform::PushClient::shared().currentInstallation();
+    if (installation.badge() != 0) {
+        installation.setBadge(0);
+        installation.saveEventually();
+    }
+}
+
+bool AppDelegate::applicationHandleOpenURL(const QUrl& url) {
+    parseURLApplication(url);
+    return true;
+}
+
+bool AppDelegate::applicationOpenURLSourceApplicationAnnotation(const QUrl& url, const QString&, const QVariant&) {
+    parseURLApplication(url);
+    return true;
+}
+
+bool AppDelegate::isOwnUrl(const QUrl& url) {
+    return url.scheme().compare(QLatin1String(kUrlScheme), Qt::CaseInsensitive) == 0;
+}
+
+void AppDelegate::parseURLApplication(const QUrl& url) {
+    const std::optional<platform::PaymentResult> result = platform::PaymentClient::shared().handleOpenUrl(url);
+    if (!result)
+        return; // not the payment client's return
+    if (result->statusCode != platform::PaymentClient::kSucceeded) {
+        showNotice(result->statusMessage);
+        return;
+    }
+    const std::optional<QByteArray> signature = platform::base64::decodeStrict(result->signString.toUtf8());
+    const bool verified = signature && platform::rsa::verify(result->resultString.toUtf8(), *signature,
+                                                             Config::instance().paymentPublicKey);
+    if (!verified) {
+        showNotice(QStringLiteral("签名错误"));
+        return;
+    }
+    showNotice(result->statusMessage.isEmpty() ? kPaymentDone : result->statusMessage);
+}
+
+void AppDelegate::tabBarControllerDidTapIndex(int index) {
+    const QList<platform::Screen*> stacks = m_tabBarController->viewControllers();
+    if (index < 0 || index >= stacks.size())
+        return;
+    platform::Screen* tapped = stacks.at(index);
+    if (index == 2)
+        platform::UserDefaults::standard().setInteger(storedkeys::kForumIsRef, 1);
+    auto* stack = qobject_cast<platform::NavigationController*>(tapped);
+    if (index == m_tabBarController->selectedIndex() && stack) {
+        stack->popToRoot(true);
+        return;
+    }
+    m_tabBarController->setSelectedIndex(index);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace platform {
+class MapManager;
+class TabBarController;
+class Window;
+} // namespace platform
+
+// The start-up object: builds the window and the five-tab frame, starts the outside services, and
+// handles pushes and the payment client's return. Lives as long as the process.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    enum class ApplicationState { Active, Inactive, Background };
+
+    // The scheme the payment client returns to.
+    static constexpr const char* kUrlScheme = "cityportalOnline";
+
+    explicit AppDelegate(QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch sequence. `launchOptions` may hold "remoteNotification", the push that launched the app.
+    bool applicationDidFinishLaunchingWithOptions(const QVariantMap& launchOptions);
+
+    void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken);
+    void applicationDidReceiveRemoteNotification(const QVariantMap& payload, ApplicationState state);
+    void applicationDidFailToRegisterForRemoteNotificationsWithError(int code, const QString& message);
+    void applicationDidBecomeActive();
+
+    // Incoming URLs; both report the URL as handled.
+    bool applicationHandleOpenURL(const QUrl& url);
+    bool applicationOpenURLSourceApplicationAnnotation(const QUrl& url, const QString& sourceApplication,
+                                                       const QVariant& annotation);
+    // The payment return: verifies the payment client's result and shows it.
+    void parseURLApplication(const QUrl& url);
+
+    // The app's handling of a tapped tab.
+    void tabBarControllerDidTapIndex(int index);
+
+    // True when the URL is for this app (scheme compared without regard to case).
+    static bool isOwnUrl(const QUrl& url);
+
+    platform::Window* window() const { return m_window; }
+    platform::TabBarController* tabBarController() const { return m_tabBarController; }
+    platform::MapManager* mapManager() const { return m_mapManager; }
+
+private:
+    void setTabBarLook();
+
+    platform::MapManager* m_mapManager = nullptr;
+    platform::Window* m_window = nullptr;
+    platform::TabBarController* m_tabBarController = nullptr; // owned by the window
+};

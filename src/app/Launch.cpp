@@ -1,0 +1,75 @@
+#include "app/Launch.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include "app/AppDelegate.h"
+#include "common/Config.h"
+#include "platform/net/UrlChannel.h"
+#include "platform/services/Log.h"
+#include "platform/services/NotificationCenter.h"
+
+int runPortalApp(QApplication& app) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("City portal client."));
+    parser.addHelpOption();
+    const QCommandLineOption configOption(
+        QStringLiteral("config"), QStringLiteral("JSON config file (servers and keys)."), QStringLiteral("file"));
+    const QCommandLineOption urlOption(QStringLiteral("open-url"),
+                                       QStringLiteral("Open the app with this URL (the payment client's return)."),
+                                       QStringLiteral("url"));
+    const QCommandLineOption pushOption(QStringLiteral("push-payload"),
+                                        QStringLiteral("Launch as if by a push notification with this JSON payload."),
+                                        QStringLiteral("json"));
+    parser.addOptions({configOption, urlOption, pushOption});
+    parser.process(app);
+
+    Config& config = Config::instance();
+    config.loadFromEnvironment();
+    if (parser.isSet(configOption) && !config.load(parser.value(configOption)))
+        return 2;
+
+    QUrl incoming;
+    if (parser.isSet(urlOption)) {
+        incoming = QUrl(parser.value(urlOption), QUrl::StrictMode);
+        if (!AppDelegate::isOwnUrl(incoming)) {
+            platform::log::line(QStringLiteral("not this app's URL: %1").arg(platform::log::describe(incoming)));
+            incoming.clear();
+        }
+    }
+
+    platform::UrlChannel channel(platform::UrlChannel::defaultName());
+    if (incoming.isValid() && channel.sendToRunning(incoming))
+        return 0; // the running app took it
+
+    QVariantMap launchOptions;
+    if (parser.isSet(pushOption)) {
+        const QJsonDocument payload = QJsonDocument::fromJson(parser.value(pushOption).toUtf8());
+        if (payload.isObject())
+            launchOptions.insert(QStringLiteral("remoteNotification"), payload.object().toVariantMap());
+        else
+            platform::log::line(QStringLiteral("push payload is not a JSON object; launching without it"));
+    }
+
+    platform::KeyboardWatcher::install();
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunchingWithOptions(launchOptions);
+
+    channel.listen([&delegate](const QUrl& url) {
+        if (AppDelegate::isOwnUrl(url))
+            delegate.applicationOpenURLSourceApplicationAnnotation(url, QString(), QVariant());
+    });
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive)
+            delegate.applicationDidBecomeActive();
+    });
+    if (incoming.isValid()) {
+        QTimer::singleShot(0, &delegate, [&delegate, incoming] {
+            delegate.applicationOpenURLSourceApplicationAnnotation(incoming, QString(), QVariant());
+        });
+    }
+    return app.exec();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Where the portal's servers are and the keys of the outside services. Defaults point at the sample
+// portal on this machine; a config file (--config FILE or $CITYPORTAL_CONFIG) overrides them. No key
+// is built in: a missing key is empty.
+class Config {
+public:
+    static Config& instance();
+
+    // Reads a JSON config file: {"servers": {"forum", "groupbuy", "classifieds", "site"},
+    // "keys": {"appkey", "analytics", "map", "push_app_id", "push_client_key", "payment_public_key",
+    // "payment_private_key", "payment_partner", "payment_seller"}}. Unknown members are ignored;
+    // returns false (and keeps what it had) when the file cannot be read or is not a JSON object.
+    bool load(const QString& filePath);
+
+    // $CITYPORTAL_CONFIG, when set, through load().
+    void loadFromEnvironment();
+
+    QUrl forumBaseUrl;
+    QUrl groupBuyBaseUrl;
+    QUrl classifiedsBaseUrl;
+    QUrl siteBaseUrl;
+
+    QString appKey; // forum app key, sent to all three API servers
+    QString analyticsKey;
+    QString mapKey;
+    QString pushAppId;
+    QString pushClientKey;
+    QString paymentPublicKey;  // one line of Base64 SubjectPublicKeyInfo
+    QString paymentPrivateKey; // one line of Base64 PKCS#8
+    QString paymentPartner;
+    QString paymentSeller;
+
+    // Restores the defaults (tests).
+    void reset();
+
+    static constexpr const char* kVersion = "1.4";
+    static constexpr const char* kPlatformWord = "iOS";
+    static constexpr int kDefaultSamplePort = 8780;
+
+private:
+    Config();
+};

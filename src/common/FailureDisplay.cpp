@@ -1,0 +1,103 @@
+#include "common/FailureDisplay.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "platform/ui/NotificationBanner.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/PullToRefresh.h"
+
+using platform::NotificationBanner;
+
+namespace failures {
+
+ErrorBannerTexts textsOf(ErrorBanner which) {
+    const QString retry = QStringLiteral("请检查网络或重试一下!");
+    const QString requested = QStringLiteral("已经重新请求！");
+    const QString thanks = QStringLiteral("谢谢！");
+    switch (which) {
+    case ErrorBanner::Home:
+        return {QStringLiteral("哎呀,好象无法获取数据"), retry, requested};
+    case ErrorBanner::Boards:
+        return {QStringLiteral("哎呀,无法获取数据"), retry, requested};
+    case ErrorBanner::UserCentre:
+        return {QStringLiteral("哎呀,无法查看此用户"), QStringLiteral("可能用户不存在 或 请检查网络或重试一下!"),
+                requested};
+    case ErrorBanner::ThreadList:
+    case ErrorBanner::NewsList:
+        return {QStringLiteral("哎呀,系统有一些错误"), retry, thanks};
+    case ErrorBanner::DealList:
+        return {QStringLiteral("哎呀,系统有一些错误"), QStringLiteral("请检查网络 或 重新选择筛选条件试一下!"), thanks};
+    }
+    return {};
+}
+
+void showErrorBanner(QWidget* over, ErrorBanner which, std::function<void()> onTap) {
+    const ErrorBannerTexts texts = textsOf(which);
+    QPointer<QWidget> target(over);
+    NotificationBanner::show(over, texts.title, texts.message, NotificationBanner::Type::Error, 10.0,
+                             [target, tapText = texts.tapText, onTap = std::move(onTap)] {
+                                 NotificationBanner::show(target, tapText, QString(),
+                                                          NotificationBanner::Type::Success);
+                                 if (onTap)
+                                     onTap();
+                             });
+}
+
+void showRefreshFailure() {
+    platform::ProgressHud::showError(kNoData);
+}
+
+void showLoadMoreWarning(QWidget* over) {
+    platform::ProgressHud::dismiss();
+    NotificationBanner::show(over, QStringLiteral("友情提示"),
+                             QStringLiteral("无法获取内容!可能已到最后一页或网络无法连接,请关闭或重试"),
+                             NotificationBanner::Type::Warning, 10.0);
+}
+
+void endRefresh(platform::PullToRefresh* control) {
+    if (!control)
+        return;
+    QPointer<platform::PullToRefresh> guard(control);
+    QTimer::singleShot(0, control, [guard] {
+        if (guard)
+            guard->endRefreshing();
+    });
+}
+
+QString messageOrFallback(const portal::Failure& failure, const QString& fallback) {
+    QString text = portal::plugin::msg(failure.json);
+    if (text.isEmpty())
+        text = portal::groupbuy::failureMessage(failure.json);
+    return text.isEmpty() ? fallback : text;
+}
+
+} // namespace failures
+
+namespace portal {
+
+void sendWithHud(const Request& request, QObject* context, Success success, FailureHandler failure) {
+    platform::ProgressHud::show();
+    QPointer<QObject> guard(context);
+    const bool guarded = context != nullptr;
+    send(
+        request, nullptr,
+        [guard, guarded, success = std::move(success)](const QJsonValue& json) {
+            if (guarded && !guard) {
+                platform::ProgressHud::dismiss();
+                return;
+            }
+            if (success)
+                success(json);
+        },
+        [guard, guarded, failure = std::move(failure)](const Failure& f) {
+            if (guarded && !guard) {
+                platform::ProgressHud::dismiss();
+                return;
+            }
+            if (failure)
+                failure(f);
+        });
+}
+
+} // namespace portal

@@ -1,0 +1,38 @@
+#include "common/Navigation.h"
+
+#include "common/AppColors.h"
+#include "platform/services/Device.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+
+namespace navigation {
+
+void prepareToPush(platform::Screen* from, BackItem style) {
+    if (!from || style == BackItem::None)
+        return;
+    if (style == BackItem::WithTintBelow7 && !platform::Device::isBelowSystemVersion(7.0))
+        return;
+    auto* back = new platform::BarButtonItem(from->title());
+    back->setBackgroundImage(QStringLiteral("btn_navleft.png"), platform::EdgeInsets{0, 18, 0, 8});
+    from->navigationItem().setBackItem(back);
+    if (style == BackItem::WithoutTint)
+        return;
+    if (platform::NavigationController* stack = from->navigationController())
+        stack->navigationBar()->setTintColor(appcolors::appOrange());
+}
+
+void push(platform::Screen* from, platform::Screen* next, BackItem style, bool hidesBottomBar) {
+    platform::NavigationController* stack = from ? from->navigationController() : nullptr;
+    if (!next)
+        return;
+    if (!stack) {
+        delete next; // the pushed screen is owned by the stack it goes on
+        return;
+    }
+    prepareToPush(from, style);
+    next->setHidesBottomBarWhenPushed(hidesBottomBar);
+    stack->push(next, true);
+}
+
+} // namespace navigation

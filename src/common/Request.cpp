@@ -1,0 +1,235 @@
+#include "common/Request.h"
+
+#include <QJsonArray>
+
+#include "common/BaseAccount.h"
+#include "common/Config.h"
+#include "platform/services/Json.h"
+#include "platform/services/Log.h"
+
+namespace json = platform::json;
+
+namespace portal {
+
+namespace {
+
+QString escaped(const QString& value) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+// The server's base URL as text without a trailing slash, so paths can be appended.
+QString baseText(const QUrl& url) {
+    QString text = url.toString(QUrl::FullyEncoded);
+    while (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    return text;
+}
+
+QUrl baseUrlOf(Server server) {
+    const Config& config = Config::instance();
+    switch (server) {
+    case Server::Classifieds:
+        return config.classifiedsBaseUrl;
+    case Server::Forum:
+    case Server::GroupBuy:
+        break;
+    }
+    // Group-buy requests give absolute URLs on a forum-server client.
+    return config.forumBaseUrl;
+}
+
+// A path followed by "?" and the query's pairs, or the bare path when there are none.
+QString withQuery(const QString& path, const Query& query) {
+    const QString q = query.encoded();
+    return q.isEmpty() ? path : path + QLatin1Char('?') + q.mid(1);
+}
+
+} // namespace
+
+Query& Query::add(const QString& name, const QString& value) {
+    if (!value.isNull())
+        m_pairs.append({name, escaped(value)});
+    return *this;
+}
+
+Query& Query::add(const QString& name, qint64 value) {
+    m_pairs.append({name, QString::number(value)});
+    return *this;
+}
+
+Query& Query::addOrNull(const QString& name, const QString& value) {
+    m_pairs.append({name, value.isNull() ? QStringLiteral("(null)") : escaped(value)});
+    return *this;
+}
+
+QString Query::encoded() const {
+    QString out;
+    for (const auto& [name, value] : m_pairs)
+        out += QLatin1Char('&') + name + QLatin1Char('=') + value;
+    return out;
+}
+
+namespace endpoint {
+
+QString plugin(const QString& func, const Query& query) {
+    return QStringLiteral("plugin.php?id=iphone:user&func=") + escaped(func) + query.encoded();
+}
+
+QString hotThreads(int page) {
+    return QStringLiteral("api/mobile/index.php?module=hotthread&page=%1").arg(page);
+}
+
+QString groupBuy(const QString& script, const Query& query) {
+    return withQuery(baseText(Config::instance().groupBuyBaseUrl) + QStringLiteral("/api/") + script, query);
+}
+
+QString classifiedsList(const QString& catid) {
+    return withQuery(baseText(Config::instance().classifiedsBaseUrl) + QStringLiteral("/appapi/info_list.php"),
+                     Query().add(QStringLiteral("catid"), catid));
+}
+
+QUrl avatar(const QString& uid) {
+    return QUrl(baseText(Config::instance().forumBaseUrl) + QStringLiteral("/uc_server/avatar.php?uid=") +
+                escaped(uid) + QStringLiteral("&size=middle"));
+}
+
+QUrl dealPicture(const QString& path) {
+    return QUrl(baseText(Config::instance().groupBuyBaseUrl) + QStringLiteral("/static/") + path);
+}
+
+QUrl postPicture(const QString& img) {
+    if (img.startsWith(QLatin1String("data")))
+        return QUrl(baseText(Config::instance().forumBaseUrl) + QLatin1Char('/') + img);
+    return QUrl(img);
+}
+
+QString payNotifyUrl() {
+    return baseText(Config::instance().groupBuyBaseUrl) + QStringLiteral("/api/app_pay/notify_url.php");
+}
+
+QUrl sitePage(const QString& path) {
+    return QUrl(baseText(Config::instance().siteBaseUrl) + path);
+}
+
+QUrl classifiedsPage(const QString& path) {
+    return QUrl(baseText(Config::instance().classifiedsBaseUrl) + path);
+}
+
+} // namespace endpoint
+
+RequestForm& RequestForm::set(const QString& name, const QVariant& value) {
+    const bool missing =
+        !value.isValid() || value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isNull());
+    if (missing)
+        m_form.remove(name);
+    else
+        m_form.insert(name, value);
+    return *this;
+}
+
+RequestForm& RequestForm::addClientParams() {
+    set(QStringLiteral("appkey"), Config::instance().appKey);
+    return addVersionParams();
+}
+
+RequestForm& RequestForm::addVersionParams() {
+    set(QStringLiteral("nowos"), QString::fromLatin1(Config::kPlatformWord));
+    set(QStringLiteral("nowversion"), QString::fromLatin1(Config::kVersion));
+    return *this;
+}
+
+RequestForm& RequestForm::addInfoClientParams() {
+    set(QStringLiteral("clientversion"), QString::fromLatin1(Config::kVersion));
+    set(QStringLiteral("ostype"), QString::fromLatin1(Config::kPlatformWord));
+    return *this;
+}
+
+RequestForm& RequestForm::addLoginParams(const BaseAccount& account) {
+    set(QStringLiteral("username"), account.username());
+    set(QStringLiteral("uid"), account.user_id());
+    set(QStringLiteral("token"), account.usertoken());
+    return *this;
+}
+
+RequestForm& RequestForm::addMLoginParams(const BaseAccount& account) {
+    set(QStringLiteral("musername"), account.username());
+    set(QStringLiteral("muid"), account.user_id());
+    set(QStringLiteral("mtoken"), account.usertoken());
+    return *this;
+}
+
+void send(const Request& request, QObject* context, Success success, FailureHandler failure) {
+    platform::HttpClient client(baseUrlOf(request.server));
+    platform::HttpRequest http;
+    http.path = request.path;
+    http.form = request.form;
+    http.cachePolicy =
+        request.preferCache ? platform::CachePolicy::ReturnCacheDataElseLoad : platform::CachePolicy::Default;
+    platform::HttpClient::addAcceptableContentTypes({QStringLiteral("text/html"), QStringLiteral("text/plain")});
+    client.startJson(
+        http, context,
+        [success = std::move(success)](const platform::HttpResponse&, const QJsonValue& json) {
+            if (success)
+                success(json);
+        },
+        [failure = std::move(failure)](const platform::HttpResponse& response, const platform::HttpError& error,
+                                       const QJsonValue& json) {
+            if (failure)
+                failure(Failure{response, error, json});
+        });
+}
+
+namespace plugin {
+
+QJsonValue status(const QJsonValue& reply, bool insideActivities) {
+    return insideActivities ? json::path(reply, QLatin1String("activities.status"))
+                            : json::member(reply, QLatin1String("status"));
+}
+
+qint64 statusValue(const QJsonValue& reply, bool insideActivities) {
+    return json::integer(status(reply, insideActivities));
+}
+
+bool statusIsOne(const QJsonValue& reply, bool insideActivities) {
+    return json::text(status(reply, insideActivities)) == QLatin1String("1");
+}
+
+QString msg(const QJsonValue& reply) {
+    return json::text(json::member(reply, QLatin1String("msg")));
+}
+
+QJsonValue activities(const QJsonValue& reply) {
+    return json::member(reply, QLatin1String("activities"));
+}
+
+} // namespace plugin
+
+namespace groupbuy {
+
+QString error(const QJsonValue& reply) {
+    return json::text(json::member(reply, QLatin1String("error")));
+}
+
+bool isSuccess(const QJsonValue& reply) {
+    return error(reply) == QLatin1String("0");
+}
+
+QJsonValue data(const QJsonValue& reply) {
+    return json::member(reply, QLatin1String("data"));
+}
+
+QString failureMessage(const QJsonValue& reply) {
+    return json::text(json::path(reply, QLatin1String("data.msg")));
+}
+
+} // namespace groupbuy
+
+QJsonArray mobileList(const QJsonValue& reply) {
+    return json::list(json::path(reply, QLatin1String("Variables.data")));
+}
+
+QJsonArray classifiedsList(const QJsonValue& reply) {
+    return json::list(json::path(reply, QLatin1String("data.infolist")));
+}
+
+} // namespace portal

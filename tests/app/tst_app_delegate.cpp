@@ -1,0 +1,388 @@
+#include <QtTest>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "UiHelpers.h"
+#include "app/AppDelegate.h"
+#include "app/home/ViewController.h"
+#include "common/AppColors.h"
+#include "common/Config.h"
+#include "platform/services/Base64.h"
+#include "platform/services/Device.h"
+#include "platform/services/OutsideCalls.h"
+#include "platform/services/PushClient.h"
+#include "platform/services/Rsa.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NotificationBanner.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+
+using platform::OutsideCalls;
+using platform::UserDefaults;
+
+namespace {
+
+QStringList g_logLines;
+
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
+    g_logLines << message;
+}
+
+// A payment client's return: the JSON answer percent-encoded into the query of a "safepay" URL.
+QUrl safepayUrl(const QJsonObject& answer, const QString& host = QStringLiteral("safepay")) {
+    const QByteArray json = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    return QUrl::fromEncoded("cityportalOnline://" + host.toUtf8() + "/?" + QUrl::toPercentEncoding(json));
+}
+
+QString signedResult(const QString& result, const QString& privateKey) {
+    const QByteArray signature = platform::rsa::sign(result.toUtf8(), privateKey).value_or(QByteArray());
+    return result + QStringLiteral("&sign_type=\"RSA\"&sign=\"") +
+           QString::fromLatin1(platform::base64::encode(signature)) + QStringLiteral("\"");
+}
+
+QByteArray storedSettings() {
+    QFile file(UserDefaults::standard().filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestAppDelegate : public QObject {
+    Q_OBJECT
+
+private:
+    AppDelegate* m_app = nullptr;
+    platform::rsa::KeyPair m_keys;
+
+    AppDelegate* launch(const QVariantMap& options = {}) {
+        m_app = new AppDelegate;
+        m_app->applicationDidFinishLaunchingWithOptions(options);
+        return m_app;
+    }
+
+    platform::NavigationController* stackAt(int index) const {
+        return qobject_cast<platform::NavigationController*>(m_app->tabBarController()->viewControllers().at(index));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_keys = platform::rsa::generateKeyPair(1024); }
+
+    void init() {
+        UserDefaults::standard().clear();
+        Config::instance().reset();
+        Config& config = Config::instance();
+        config.analyticsKey = QStringLiteral("0123456789abcdef01234567"); // test keys
+        config.mapKey = QStringLiteral("TESTMAPKEY00000000000000");
+        config.pushAppId = QStringLiteral("test-push-app");
+        config.pushClientKey = QStringLiteral("test-push-client");
+        config.paymentPublicKey = m_keys.publicKeyBase64;
+        platform::Device::setSystemVersion(7.0);
+        platform::Device::setIdiom(platform::Device::Idiom::Phone);
+        platform::NavigationBar::appearance() = {};
+        OutsideCalls::clear();
+        g_logLines.clear();
+    }
+
+    void cleanup() {
+        qInstallMessageHandler(nullptr);
+        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
+            alert->tapButton(0);
+        delete m_app;
+        m_app = nullptr;
+    }
+
+    void launchRunsInOrder() {
+        launch();
+        const QStringList expected = {
+            "analytics.start",        "analytics.interval 60", "map.start",       "app.window",  "app.tabframe 50",
+            "app.appearance barTint", "app.homepush",          "app.stacks",      "app.tablook", "app.shown",
+            "push.configure",         "push.appOpened",        "push.register 7",
+        };
+        QStringList seen;
+        for (const QString& entry : OutsideCalls::entries()) {
+            if (expected.contains(entry))
+                seen << entry;
+        }
+        QCOMPARE(seen, expected);
+        QVERIFY(m_app->window()->isVisible());
+        QCOMPARE(platform::Window::keyWindow(), m_app->window());
+    }
+
+    void refusedMapStartIsLoggedAndLaunchGoesOn() {
+        Config::instance().mapKey.clear();
+        qInstallMessageHandler(captureLog);
+        launch();
+        qInstallMessageHandler(nullptr);
+        QVERIFY(g_logLines.contains(QStringLiteral("manager start failed!")));
+        QVERIFY(OutsideCalls::entries().contains(QStringLiteral("push.register 7")));
+        QVERIFY(m_app->window()->isVisible());
+    }
+
+    void tabsInOrderWithTheirItems() {
+        launch();
+        platform::TabBarController* tabs = m_app->tabBarController();
+        QCOMPARE(tabs->viewControllers().size(), 5);
+        const QStringList titles = {"首页", "热贴", "论坛", "我的", "更多"};
+        const QStringList images = {"tabbar_home_g", "tabbar_top_g", "tabbar_bbs_g", "tabbar_my_g", "tabbar_more_g"};
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(tabs->itemAt(i).title, titles.at(i));
+            QCOMPARE(tabs->itemAt(i).imageName, images.at(i));
+            platform::NavigationController* stack = stackAt(i);
+            QVERIFY(stack);
+            QCOMPARE(stack->navigationBar()->backgroundColor(), appcolors::appOrange());
+            QCOMPARE(stack->navigationBar()->effectiveFill(), appcolors::appOrange());
+        }
+        QCOMPARE(stackAt(0)->rootViewController()->title(), QStringLiteral("岚川在线"));
+        QCOMPARE(tabs->selectedIndex(), 0);
+
+        const platform::TabBarController::Look& look = tabs->look();
+        QCOMPARE(look.backgroundImageName, QStringLiteral("tabbar_bg_lightgray"));
+        QCOMPARE(look.selectedTabColors[0], appcolors::appOrange());
+        QCOMPARE(look.selectedTitleColor, QColor::fromRgbF(228 / 255.0f, 228 / 255.0f, 228 / 255.0f));
+        QCOMPARE(look.iconColors[1], QColor::fromRgbF(94 / 255.0f, 94 / 255.0f, 94 / 255.0f));
+        QCOMPARE(look.strokeColor.alpha(), 0);
+    }
+
+    void tabBarHeightByIdiom_data() {
+        QTest::addColumn<bool>("pad");
+        QTest::addColumn<int>("height");
+        QTest::newRow("phone") << false << 50;
+        QTest::newRow("pad") << true << 70;
+    }
+
+    void tabBarHeightByIdiom() {
+        QFETCH(bool, pad);
+        QFETCH(int, height);
+        platform::Device::setIdiom(pad ? platform::Device::Idiom::Pad : platform::Device::Idiom::Phone);
+        launch();
+        QCOMPARE(m_app->tabBarController()->tabBarHeight(), height);
+        QVERIFY(m_app->tabBarController()->showsTitles());
+    }
+
+    void appearanceBySystemVersion_data() {
+        QTest::addColumn<double>("version");
+        QTest::newRow("iOS 6.1") << 6.1;
+        QTest::newRow("iOS 7.0") << 7.0;
+    }
+
+    void appearanceBySystemVersion() {
+        QFETCH(double, version);
+        platform::Device::setSystemVersion(version);
+        launch();
+        const platform::NavigationBarAppearance& appearance = platform::NavigationBar::appearance();
+        if (version < 7.0) {
+            QCOMPARE(appearance.tintColor, appcolors::startupBarTint());
+            QCOMPARE(appearance.buttonBackgroundImageName, QStringLiteral("btn_navright.png"));
+            QCOMPARE(appearance.buttonBackgroundCapInsets, (platform::EdgeInsets{0, 8, 0, 8}));
+            QVERIFY(!appearance.barTintColor.isValid());
+        } else {
+            QCOMPARE(appearance.barTintColor, appcolors::startupBarTint());
+            QCOMPARE(appearance.tintColor, QColor(Qt::white));
+            QVERIFY(appearance.buttonBackgroundImageName.isEmpty());
+        }
+        // Either way every bar shows app orange.
+        QCOMPARE(stackAt(3)->navigationBar()->effectiveFill(), appcolors::appOrange());
+    }
+
+    void launchPushGoesToTheHomeScreen() {
+        launch({{QStringLiteral("remoteNotification"),
+                 QVariantMap{{"fid", "5"}, {"tid", "55"}, {"pushtitle", "市民活动"}, {"aps", QVariantMap()}}}});
+        auto* home = qobject_cast<ViewController*>(stackAt(0)->rootViewController());
+        QVERIFY(home);
+        QCOMPARE(home->push_fid().toString(), QStringLiteral("5"));
+        QCOMPARE(home->push_tid().toString(), QStringLiteral("55"));
+        QCOMPARE(home->push_title().toString(), QStringLiteral("市民活动"));
+    }
+
+    void launchWithoutPushHandsNothing() {
+        launch();
+        auto* home = qobject_cast<ViewController*>(stackAt(0)->rootViewController());
+        QVERIFY(!home->push_fid().isValid());
+        QVERIFY(!home->push_tid().isValid());
+        QVERIFY(!home->push_title().isValid());
+    }
+
+    void tabSelection_data() {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("tapped");
+        QTest::addColumn<int>("pushed");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::addColumn<int>("depthAfter");
+        QTest::addColumn<bool>("refreshFlag");
+        QTest::newRow("forum tab from another") << 0 << 2 << 0 << 2 << 1 << true;
+        QTest::newRow("forum tab again") << 2 << 2 << 0 << 2 << 1 << true;
+        QTest::newRow("forum tab again, deeper") << 2 << 2 << 2 << 2 << 1 << true;
+        QTest::newRow("other tab") << 0 << 1 << 0 << 1 << 1 << false;
+        QTest::newRow("reselect deeper pops to root") << 3 << 3 << 2 << 3 << 1 << false;
+        QTest::newRow("reselect at root") << 4 << 4 << 0 << 4 << 1 << false;
+        QTest::newRow("other tab keeps its depth") << 0 << 1 << 1 << 1 << 2 << false;
+    }
+
+    void tabSelection() {
+        QFETCH(int, selected);
+        QFETCH(int, tapped);
+        QFETCH(int, pushed);
+        QFETCH(int, selectedAfter);
+        QFETCH(int, depthAfter);
+        QFETCH(bool, refreshFlag);
+        launch();
+        platform::TabBarController* tabs = m_app->tabBarController();
+        tabs->setSelectedIndex(selected);
+        for (int i = 0; i < pushed; ++i)
+            stackAt(tapped)->push(new platform::Screen, false);
+        UserDefaults::standard().removeObject(QStringLiteral("forum_isref"));
+
+        tabs->tapTab(tapped);
+
+        QCOMPARE(tabs->selectedIndex(), selectedAfter);
+        QCOMPARE(stackAt(tapped)->viewControllers().size(), depthAfter);
+        QCOMPARE(UserDefaults::standard().contains(QStringLiteral("forum_isref")), refreshFlag);
+        if (refreshFlag) {
+            const QVariant flag = UserDefaults::standard().object(QStringLiteral("forum_isref"));
+            QCOMPARE(flag.typeId(), QMetaType::LongLong); // the number 1, not text
+            QCOMPARE(flag.toLongLong(), 1);
+        }
+    }
+
+    void receivedPush_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("active") << int(AppDelegate::ApplicationState::Active) << false;
+        QTest::newRow("inactive") << int(AppDelegate::ApplicationState::Inactive) << true;
+        QTest::newRow("background") << int(AppDelegate::ApplicationState::Background) << true;
+    }
+
+    void receivedPush() {
+        QFETCH(int, state);
+        QFETCH(bool, opened);
+        launch();
+        platform::PushClient& push = platform::PushClient::shared();
+        const int before = push.appOpenedCount();
+        const int depth = stackAt(0)->viewControllers().size();
+
+        m_app->applicationDidReceiveRemoteNotification(
+            QVariantMap{{"aps", QVariantMap{{"alert", "新回复"}}}, {"tid", "9"}, {"fid", "2"}},
+            AppDelegate::ApplicationState(state));
+
+        QVERIFY(uitest::currentBanner());
+        QCOMPARE(uitest::currentBanner()->title(), QStringLiteral("新回复"));
+        QCOMPARE(push.appOpenedCount(), before + (opened ? 1 : 0));
+        QCOMPARE(stackAt(0)->viewControllers().size(), depth); // no screen opens
+        uitest::currentBanner()->close();
+    }
+
+    void deviceTokenGoesToTheInstallation() {
+        launch();
+        const QByteArray token = QByteArray(32, '\x5a');
+        m_app->applicationDidRegisterForRemoteNotificationsWithDeviceToken(token);
+        QCOMPARE(platform::PushClient::shared().currentInstallation().deviceToken(), token);
+        QVERIFY(OutsideCalls::entries().contains(QStringLiteral("push.installation.saveInBackground")));
+    }
+
+    void registrationFailureLogs_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("simulator") << 3010 << QStringLiteral("Push notifications don't work in the simulator!");
+        QTest::newRow("other") << 3000 << QStringLiteral("didFailToRegisterForRemoteNotificationsWithError: no aps");
+    }
+
+    void registrationFailureLogs() {
+        QFETCH(int, code);
+        QFETCH(QString, line);
+        launch();
+        qInstallMessageHandler(captureLog);
+        m_app->applicationDidFailToRegisterForRemoteNotificationsWithError(code, QStringLiteral("no aps"));
+        qInstallMessageHandler(nullptr);
+        QVERIFY2(g_logLines.contains(line), qPrintable(g_logLines.join('\n')));
+    }
+
+    void badgeResetOnlyWhenNotZero_data() {
+        QTest::addColumn<int>("badge");
+        QTest::newRow("zero") << 0;
+        QTest::newRow("three") << 3;
+    }
+
+    void badgeResetOnlyWhenNotZero() {
+        QFETCH(int, badge);
+        launch();
+        platform::Installation& installation = platform::PushClient::shared().currentInstallation();
+        installation.setBadge(badge);
+        OutsideCalls::clear();
+        m_app->applicationDidBecomeActive();
+        QCOMPARE(installation.badge(), 0);
+        QCOMPARE(OutsideCalls::entries().contains(QStringLiteral("push.installation.saveEventually")), badge != 0);
+    }
+
+    void paymentReturn_data() {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("message"); // empty: no alert
+
+        const QString good =
+            QStringLiteral("partner=\"2088\"&out_trade_no=\"T1\"&total_fee=\"12.50\"&success=\"true\"");
+        const QString signedGood = signedResult(good, m_keys.privateKeyBase64);
+        auto memo = [](const QString& status, const QJsonValue& text, const QString& result) {
+            QJsonObject m{{"ResultStatus", status}, {"result", result}};
+            if (!text.isUndefined())
+                m.insert(QStringLiteral("memo"), text);
+            return QJsonObject{{"memo", m}};
+        };
+        const QString done = QStringLiteral("支付完成,请注意查收短信或在App'我的-团购券'中查看相关信息");
+
+        QTest::newRow("another host") << safepayUrl(memo("9000", "x", signedGood), QStringLiteral("other"))
+                                      << QString();
+        QTest::newRow("no memo") << safepayUrl(QJsonObject{{"other", 1}}) << QStringLiteral("订单支付失败");
+        QTest::newRow("cancelled") << safepayUrl(memo("6001", "用户中途取消", QString()))
+                                   << QStringLiteral("用户中途取消");
+        QTest::newRow("good, empty memo") << safepayUrl(memo("9000", "", signedGood)) << done;
+        QTest::newRow("good, missing memo")
+            << safepayUrl(memo("9000", QJsonValue(QJsonValue::Undefined), signedGood)) << done;
+        QTest::newRow("good, with memo") << safepayUrl(memo("9000", "支付成功", signedGood))
+                                         << QStringLiteral("支付成功");
+        QString tamperedResult = signedGood;
+        tamperedResult.replace(QStringLiteral("12.50"), QStringLiteral("0.01"));
+        QTest::newRow("tampered result") << safepayUrl(memo("9000", "", tamperedResult)) << QStringLiteral("签名错误");
+        QString tamperedSignature = signedGood;
+        const qsizetype at = tamperedSignature.indexOf(QStringLiteral("sign=\"")) + 8;
+        tamperedSignature[at] = tamperedSignature.at(at) == u'A' ? u'B' : u'A';
+        QTest::newRow("tampered signature")
+            << safepayUrl(memo("9000", "", tamperedSignature)) << QStringLiteral("签名错误");
+        QTest::newRow("signature not Base64")
+            << safepayUrl(memo("9000", "", good + "&sign_type=\"RSA\"&sign=\"@@\"")) << QStringLiteral("签名错误");
+    }
+
+    void paymentReturn() {
+        QFETCH(QUrl, url);
+        QFETCH(QString, message);
+        launch();
+        const QByteArray before = storedSettings();
+
+        QVERIFY(m_app->applicationOpenURLSourceApplicationAnnotation(url, QStringLiteral("payment"), QVariant()));
+
+        platform::AlertView* alert = uitest::currentAlert();
+        if (message.isEmpty()) {
+            QVERIFY(!alert);
+        } else {
+            QVERIFY(alert);
+            QCOMPARE(alert->title(), QStringLiteral("提示"));
+            QCOMPARE(alert->message(), message);
+            QCOMPARE(alert->buttonTitles(), QStringList{QStringLiteral("确定")});
+            QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+        }
+        QCOMPARE(storedSettings(), before);
+        QCOMPARE(stackAt(0)->viewControllers().size(), 1);
+    }
+
+    void ownUrlSchemeIgnoresCase() {
+        QVERIFY(AppDelegate::isOwnUrl(QUrl(QStringLiteral("cityportalonline://safepay/?x"))));
+        QVERIFY(AppDelegate::isOwnUrl(QUrl(QStringLiteral("CITYPORTALONLINE://safepay/"))));
+        QVERIFY(!AppDelegate::isOwnUrl(QUrl(QStringLiteral("http://safepay/"))));
+    }
+};
+
+QTEST_MAIN(TestAppDelegate)
+#include "tst_app_delegate.moc"

@@ -1,0 +1,162 @@
+#include <QtTest>
+
+#include "common/BaseAccount.h"
+#include "common/StoredKeys.h"
+#include "common/sysconfig.h"
+#include "platform/services/UserDefaults.h"
+
+using platform::UserDefaults;
+
+class TestAccount : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { UserDefaults::standard().clear(); }
+
+    void recordIsASnapshotOfThatMoment() {
+        const BaseAccount before = BaseAccount::getInstance();
+        UserDefaults::standard().setString(QStringLiteral("userid"), QStringLiteral("7"));
+        UserDefaults::standard().setString(QStringLiteral("token"), QStringLiteral("t0k"));
+        const BaseAccount after = BaseAccount::getInstance();
+
+        QVERIFY(before.user_id().isNull());
+        QVERIFY(before.usertoken().isNull());
+        QCOMPARE(after.user_id(), QStringLiteral("7"));
+        QCOMPARE(after.usertoken(), QStringLiteral("t0k"));
+    }
+
+    void fieldsReadTheirKeys() {
+        UserDefaults& store = UserDefaults::standard();
+        store.setString(QStringLiteral("username"), QStringLiteral("小明"));
+        store.setString(QStringLiteral("formhash"), QStringLiteral("fh"));
+        store.setString(QStringLiteral("groupid"), QStringLiteral("1"));
+        store.setString(QStringLiteral("readaccess"), QStringLiteral("150"));
+        store.setString(QStringLiteral("saltkey"), QStringLiteral("salt"));
+        // Nothing writes these two; even a stored value under the record's own field names is not read.
+        store.setString(QStringLiteral("cookepre"), QStringLiteral("x"));
+        store.setString(QStringLiteral("saltsky"), QStringLiteral("y"));
+
+        const BaseAccount account = BaseAccount::getInstance();
+        QCOMPARE(account.username(), QStringLiteral("小明"));
+        QCOMPARE(account.formhash(), QStringLiteral("fh"));
+        QCOMPARE(account.groupid(), QStringLiteral("1"));
+        QCOMPARE(account.readaccess(), QStringLiteral("150"));
+        QCOMPARE(account.saltsky(), QStringLiteral("salt"));
+        QVERIFY(account.auth().isNull());
+        QVERIFY(account.cookepre().isNull());
+    }
+
+    void numericUidReadsAsTextInRecordAndAsNumberInUtility() {
+        UserDefaults::standard().setObject(QStringLiteral("userid"), QVariant(qint64(42)));
+        QCOMPARE(BaseAccount::getInstance().user_id(), QStringLiteral("42"));
+        const QVariant uid = sysconfig::getUserId();
+        QCOMPARE(uid.typeId(), QMetaType::LongLong);
+        QCOMPARE(uid.toLongLong(), 42);
+    }
+
+    void nonTextNonNumberReadsAsNull() {
+        UserDefaults::standard().setObject(QStringLiteral("token"), QDateTime::currentDateTimeUtc());
+        QVERIFY(BaseAccount::getInstance().usertoken().isNull());
+    }
+
+    void logoutRemovesLoginKeysAndKeepsTheRest() {
+        UserDefaults& store = UserDefaults::standard();
+        const QStringList removed = {"userid",    "formhash",         "username",       "auth",
+                                     "cookiepre", "groupid",          "readaccess",     "saltkey",
+                                     "token",     "tg_bind_username", "tg_bind_userid", "tg_bind_usermobile"};
+        for (const QString& key : removed)
+            store.setString(key, QStringLiteral("v-") + key);
+        const QStringList kept = {"save_account", "save_pass", "issavepw", "isshowppt", "password"};
+        for (const QString& key : kept)
+            store.setString(key, QStringLiteral("k-") + key);
+        store.setInteger(QStringLiteral("forum_isref"), 1);
+        const QDateTime outTime = QDateTime::fromString(QStringLiteral("2026-01-02T03:04:05.006Z"), Qt::ISODateWithMs);
+        store.setDate(QStringLiteral("isOutTime"), outTime);
+
+        BaseAccount account = BaseAccount::getInstance();
+        QCOMPARE(account.user_id(), QStringLiteral("v-userid"));
+        account.logout();
+
+        for (const QString& key : removed)
+            QVERIFY2(!store.contains(key), qPrintable(key));
+        for (const QString& key : kept)
+            QCOMPARE(store.stringForKey(key), QStringLiteral("k-") + key);
+        QCOMPARE(store.integerForKey(QStringLiteral("forum_isref")), 1);
+        QCOMPARE(store.object(QStringLiteral("isOutTime")).toDateTime(), outTime);
+
+        QVERIFY(account.user_id().isNull());
+        QVERIFY(account.username().isNull());
+        QVERIFY(account.usertoken().isNull());
+        QVERIFY(!sysconfig::getUserId().isValid());
+        QVERIFY(!sysconfig::getUserName().isValid());
+
+        // The logout is on disk, not only in memory.
+        store.reload();
+        QVERIFY(!store.contains(QStringLiteral("userid")));
+        QCOMPARE(store.stringForKey(QStringLiteral("save_account")), QStringLiteral("k-save_account"));
+    }
+
+    void decodeBase64String_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("isNull");
+
+        auto b64 = [](const QByteArray& raw) { return QString::fromLatin1(raw.toBase64()); };
+        QTest::newRow("percent-encoded chinese") << b64("%E4%B8%AD") << QStringLiteral("中") << false;
+        QTest::newRow("plain utf-8") << b64("你好 world") << QStringLiteral("你好 world") << false;
+        QTest::newRow("plus stays plus") << b64("a+b%20c") << QStringLiteral("a+b c") << false;
+        QTest::newRow("empty") << QStringLiteral("") << QStringLiteral("") << false;
+        QTest::newRow("foreign character") << QStringLiteral("5Lit*") << QString() << true;
+        QTest::newRow("missing padding") << QStringLiteral("YQ") << QString() << true;
+        QTest::newRow("invalid utf-8 bytes") << b64("\xff\xfe") << QString() << true;
+        QTest::newRow("broken percent escape") << b64("100%") << QString() << true;
+        QTest::newRow("escape of invalid utf-8") << b64("%E4%B8") << QString() << true;
+    }
+
+    void decodeBase64String() {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QFETCH(bool, isNull);
+        const QString decoded = sysconfig::decodeBase64String(input);
+        QCOMPARE(decoded.isNull(), isNull);
+        if (!isNull)
+            QCOMPARE(decoded, expected);
+    }
+
+    void decodeSkipsWhiteSpace() {
+        const QString encoded = QString::fromLatin1(QByteArray("%E4%B8%AD%E6%96%87").toBase64());
+        QString spaced;
+        for (qsizetype i = 0; i < encoded.size(); ++i) {
+            spaced += encoded.at(i);
+            if (i % 4 == 3)
+                spaced += (i % 8 == 3) ? QStringLiteral("\r\n") : QStringLiteral(" ");
+        }
+        QCOMPARE(sysconfig::decodeBase64String(spaced), QStringLiteral("中文"));
+    }
+
+    void urlDecode_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("isNull");
+        QTest::newRow("no escapes") << QStringLiteral("abc") << QStringLiteral("abc") << false;
+        QTest::newRow("plus is not space") << QStringLiteral("a+b") << QStringLiteral("a+b") << false;
+        QTest::newRow("lower-case hex") << QStringLiteral("%e4%b8%ad") << QStringLiteral("中") << false;
+        QTest::newRow("mixed") << QStringLiteral("x%20y%2Bz") << QStringLiteral("x y+z") << false;
+        QTest::newRow("truncated escape") << QStringLiteral("%4") << QString() << true;
+        QTest::newRow("non-hex escape") << QStringLiteral("%zz") << QString() << true;
+        QTest::newRow("lone continuation byte") << QStringLiteral("%80") << QString() << true;
+    }
+
+    void urlDecode() {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QFETCH(bool, isNull);
+        const QString decoded = sysconfig::urlDecode(input);
+        QCOMPARE(decoded.isNull(), isNull);
+        if (!isNull)
+            QCOMPARE(decoded, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccount)
+#include "tst_account.moc"

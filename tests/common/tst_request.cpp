@@ -1,0 +1,251 @@
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "FakePortal.h"
+#include "common/BaseAccount.h"
+#include "common/Config.h"
+#include "common/Request.h"
+#include "platform/services/UserDefaults.h"
+
+using platform::UserDefaults;
+
+namespace {
+QJsonValue parse(const char* text) {
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text));
+    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+void logIn() {
+    UserDefaults& store = UserDefaults::standard();
+    store.setString(QStringLiteral("username"), QStringLiteral("阿明"));
+    store.setObject(QStringLiteral("userid"), QVariant(qint64(12)));
+    store.setString(QStringLiteral("token"), QStringLiteral("a b"));
+}
+} // namespace
+
+class TestRequest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        UserDefaults::standard().clear();
+        Config::instance().reset();
+        Config::instance().appKey = QStringLiteral("testappkey0000000000000000000000"); // test key
+    }
+
+    void pluginPathsEscapeTheirValues_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no query") << portal::endpoint::plugin(QStringLiteral("login"))
+                                  << QStringLiteral("plugin.php?id=iphone:user&func=login");
+        QTest::newRow("ids and page")
+            << portal::endpoint::plugin(
+                   QStringLiteral("readpid"),
+                   portal::Query().add(QStringLiteral("tid"), QStringLiteral("55")).add(QStringLiteral("page"), 2))
+            << QStringLiteral("plugin.php?id=iphone:user&func=readpid&tid=55&page=2");
+        QTest::newRow("hostile id") << portal::endpoint::plugin(
+                                           QStringLiteral("readpid"),
+                                           portal::Query().add(QStringLiteral("tid"), QStringLiteral("1&func=x#y")))
+                                    << QStringLiteral("plugin.php?id=iphone:user&func=readpid&tid=1%26func%3Dx%23y");
+        QTest::newRow("unset value left out")
+            << portal::endpoint::plugin(
+                   QStringLiteral("readtid"),
+                   portal::Query().add(QStringLiteral("fid"), QString()).add(QStringLiteral("page"), 1))
+            << QStringLiteral("plugin.php?id=iphone:user&func=readtid&page=1");
+        QTest::newRow("unset value sent as (null) where expected")
+            << portal::endpoint::plugin(QStringLiteral("readtid"),
+                                        portal::Query().addOrNull(QStringLiteral("fup"), QString()))
+            << QStringLiteral("plugin.php?id=iphone:user&func=readtid&fup=(null)");
+    }
+
+    void pluginPathsEscapeTheirValues() {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QCOMPARE(path, expected);
+    }
+
+    void serverAddresses() {
+        Config& config = Config::instance();
+        config.forumBaseUrl = QUrl(QStringLiteral("http://forum.test/"));
+        config.groupBuyBaseUrl = QUrl(QStringLiteral("http://tg.test"));
+        config.classifiedsBaseUrl = QUrl(QStringLiteral("http://info.test"));
+
+        QCOMPARE(portal::endpoint::groupBuy(QStringLiteral("team.php"),
+                                            portal::Query().add(QStringLiteral("id"), QStringLiteral("9 9"))),
+                 QStringLiteral("http://tg.test/api/team.php?id=9%209"));
+        QCOMPARE(portal::endpoint::groupBuy(QStringLiteral("app_mycoupon.php")),
+                 QStringLiteral("http://tg.test/api/app_mycoupon.php"));
+        QCOMPARE(portal::endpoint::classifiedsList(QStringLiteral("3")),
+                 QStringLiteral("http://info.test/appapi/info_list.php?catid=3"));
+        QCOMPARE(portal::endpoint::avatar(QStringLiteral("12")),
+                 QUrl(QStringLiteral("http://forum.test/uc_server/avatar.php?uid=12&size=middle")));
+        QCOMPARE(portal::endpoint::dealPicture(QStringLiteral("team/1.jpg")),
+                 QUrl(QStringLiteral("http://tg.test/static/team/1.jpg")));
+        QCOMPARE(portal::endpoint::postPicture(QStringLiteral("data/attachment/a.jpg")),
+                 QUrl(QStringLiteral("http://forum.test/data/attachment/a.jpg")));
+        QCOMPARE(portal::endpoint::postPicture(QStringLiteral("http://cdn.test/a.jpg")),
+                 QUrl(QStringLiteral("http://cdn.test/a.jpg")));
+        QCOMPARE(portal::endpoint::payNotifyUrl(), QStringLiteral("http://tg.test/api/app_pay/notify_url.php"));
+    }
+
+    void loggedOutFormsCarryNoLoginFields() {
+        const BaseAccount account = BaseAccount::getInstance();
+        const platform::Form form =
+            portal::RequestForm().addLoginParams(account).addMLoginParams(account).addClientParams().fields();
+        QCOMPARE(form.keys(), (QStringList{"appkey", "nowos", "nowversion"}));
+        QCOMPARE(form.value("nowos").toString(), QStringLiteral("iOS"));
+        QCOMPARE(form.value("nowversion").toString(), QStringLiteral("1.4"));
+    }
+
+    void loggedInFormsCarryThePlainAndPrefixedFields() {
+        logIn();
+        const BaseAccount account = BaseAccount::getInstance();
+        const platform::Form plain = portal::RequestForm().addLoginParams(account).fields();
+        QCOMPARE(plain.value("username").toString(), QStringLiteral("阿明"));
+        QCOMPARE(plain.value("uid").toString(), QStringLiteral("12"));
+        QCOMPARE(plain.value("token").toString(), QStringLiteral("a b"));
+        const platform::Form prefixed = portal::RequestForm().addMLoginParams(account).fields();
+        QCOMPARE(prefixed.keys(), (QStringList{"mtoken", "muid", "musername"}));
+        QCOMPARE(prefixed.value("muid").toString(), QStringLiteral("12"));
+    }
+
+    void variantsOfTheClientParameters() {
+        QCOMPARE(portal::RequestForm().addInfoClientParams().fields().keys(), (QStringList{"clientversion", "ostype"}));
+        QCOMPARE(portal::RequestForm().addVersionParams().fields().keys(), (QStringList{"nowos", "nowversion"}));
+    }
+
+    void nullValueRemovesTheField() {
+        portal::RequestForm form;
+        form.set(QStringLiteral("a"), QStringLiteral("1")).set(QStringLiteral("a"), QString());
+        form.set(QStringLiteral("empty"), QStringLiteral(""));
+        QVERIFY(!form.fields().contains("a"));
+        QVERIFY(form.fields().contains("empty"));
+    }
+
+    void pluginStatus_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("inside");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<bool>("isOne");
+        QTest::newRow("number 1") << QByteArray(R"({"status":1})") << false << qint64(1) << true;
+        QTest::newRow("text 1") << QByteArray(R"({"status":"1"})") << false << qint64(1) << true;
+        QTest::newRow("text 2") << QByteArray(R"({"status":"2"})") << false << qint64(2) << false;
+        QTest::newRow("negative") << QByteArray(R"({"status":-3})") << false << qint64(-3) << false;
+        QTest::newRow("inside activities")
+            << QByteArray(R"({"activities":{"status":"1"}})") << true << qint64(1) << true;
+        QTest::newRow("inside but read at top")
+            << QByteArray(R"({"activities":{"status":1}})") << false << qint64(0) << false;
+        QTest::newRow("activities is a list") << QByteArray(R"({"activities":[1]})") << true << qint64(0) << false;
+        QTest::newRow("missing") << QByteArray(R"({})") << false << qint64(0) << false;
+        QTest::newRow("array reply") << QByteArray(R"([1])") << false << qint64(0) << false;
+    }
+
+    void pluginStatus() {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, inside);
+        QFETCH(qint64, value);
+        QFETCH(bool, isOne);
+        const QJsonValue json = parse(reply.constData());
+        QCOMPARE(portal::plugin::statusValue(json, inside), value);
+        QCOMPARE(portal::plugin::statusIsOne(json, inside), isOne);
+    }
+
+    void groupBuyEnvelope() {
+        QCOMPARE(portal::groupbuy::error(parse(R"({"error":0})")), QStringLiteral("0"));
+        QVERIFY(portal::groupbuy::isSuccess(parse(R"({"error":0})")));
+        QVERIFY(portal::groupbuy::isSuccess(parse(R"({"error":"0"})")));
+        QVERIFY(!portal::groupbuy::isSuccess(parse(R"({"error":"1","data":{"msg":"库存不足"}})")));
+        QVERIFY(!portal::groupbuy::isSuccess(parse(R"({})")));
+        QCOMPARE(portal::groupbuy::failureMessage(parse(R"({"error":"1","data":{"msg":"库存不足"}})")),
+                 QStringLiteral("库存不足"));
+        QVERIFY(portal::groupbuy::failureMessage(parse(R"({"error":"1","data":[]})")).isNull());
+    }
+
+    void listEnvelopes() {
+        QCOMPARE(portal::mobileList(parse(R"({"Variables":{"data":[{"a":1},{"a":2}]}})")).size(), 2);
+        QCOMPARE(portal::mobileList(parse(R"({"Variables":{"data":{"a":1}}})")).size(), 0);
+        QCOMPARE(portal::classifiedsList(parse(R"({"data":{"infolist":[{}]}})")).size(), 1);
+        QCOMPARE(portal::classifiedsList(parse(R"({"data":null})")).size(), 0);
+    }
+
+    void sendPostsTheFormToTheForumServer() {
+        FakePortal server;
+        Config::instance().forumBaseUrl = server.baseUrl();
+        server.reply(QStringLiteral("plugin:readtid"),
+                     FakePortal::Reply::text(R"({"status":1,"activities":[]})", "text/html"));
+        logIn();
+
+        portal::Request request;
+        request.path = portal::endpoint::plugin(QStringLiteral("readtid"),
+                                                portal::Query().add(QStringLiteral("fid"), QStringLiteral("2")));
+        request.form = portal::RequestForm().addLoginParams(BaseAccount::getInstance()).addClientParams().fields();
+        QJsonValue received;
+        bool done = false;
+        portal::send(
+            request, this,
+            [&](const QJsonValue& json) {
+                received = json;
+                done = true;
+            },
+            [&](const portal::Failure&) { done = true; });
+        QTRY_VERIFY(done);
+
+        QCOMPARE(portal::plugin::statusValue(received), 1);
+        const FakePortal::Recorded sent = server.last(QStringLiteral("plugin:readtid"));
+        QCOMPARE(sent.method, QStringLiteral("POST"));
+        QCOMPARE(sent.path, QStringLiteral("/plugin.php"));
+        QCOMPARE(sent.query.queryItemValue(QStringLiteral("fid")), QStringLiteral("2"));
+        QCOMPARE(sent.rawForm, QStringLiteral("appkey=testappkey0000000000000000000000&nowos=iOS&nowversion=1.4&"
+                                              "token=a%20b&uid=12&username=%E9%98%BF%E6%98%8E"));
+    }
+
+    void failureCarriesTheReplyMessage() {
+        FakePortal server;
+        Config::instance().forumBaseUrl = server.baseUrl();
+        Config::instance().groupBuyBaseUrl = server.baseUrl();
+        server.reply(
+            QStringLiteral("/api/team.php"),
+            FakePortal::Reply::json(QJsonObject{{"error", "1"}, {"data", QJsonObject{{"msg", "已下架"}}}}, 500));
+
+        portal::Request request;
+        request.server = portal::Server::GroupBuy;
+        request.path = portal::endpoint::groupBuy(QStringLiteral("team.php"),
+                                                  portal::Query().add(QStringLiteral("id"), QStringLiteral("3")));
+        std::optional<portal::Failure> failure;
+        portal::send(
+            request, this, [](const QJsonValue&) { QFAIL("a 500 is no success"); },
+            [&](const portal::Failure& f) { failure = f; });
+        QTRY_VERIFY(failure.has_value());
+        QCOMPARE(failure->response.statusCode, 500);
+        QCOMPARE(portal::groupbuy::failureMessage(failure->json), QStringLiteral("已下架"));
+        QCOMPARE(server.last().query.queryItemValue(QStringLiteral("id")), QStringLiteral("3"));
+    }
+
+    void continuationsDoNotOutliveTheirContext() {
+        FakePortal server;
+        Config::instance().forumBaseUrl = server.baseUrl();
+        server.reply(QStringLiteral("plugin:getfid"),
+                     FakePortal::Reply::json(QJsonObject{{"status", 1}}).withDelay(100));
+
+        auto* context = new QObject;
+        bool ran = false;
+        portal::Request request;
+        request.path = portal::endpoint::plugin(QStringLiteral("getfid"));
+        portal::send(
+            request, context, [&](const QJsonValue&) { ran = true; }, [&](const portal::Failure&) { ran = true; });
+        QTRY_COMPARE(server.count(QStringLiteral("plugin:getfid")), 1);
+        delete context;
+
+        // A second request on a live context shows the first reply had time to arrive.
+        bool second = false;
+        portal::send(request, this, [&](const QJsonValue&) { second = true; }, {});
+        QTRY_VERIFY(second);
+        QVERIFY(!ran);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRequest)
+#include "tst_request.moc"

@@ -1,0 +1,215 @@
+#include <QtTest>
+
+#include "FakePortal.h"
+#include "UiHelpers.h"
+#include "common/AppColors.h"
+#include "common/Config.h"
+#include "common/FailureDisplay.h"
+#include "common/Navigation.h"
+#include "platform/services/Device.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NotificationBanner.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/PullToRefresh.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+
+using platform::NotificationBanner;
+
+namespace {
+class NoRows : public platform::TableViewDataSource {
+public:
+    int numberOfRows(platform::TableView*, int) override { return 0; }
+    platform::TableViewCell* cellForRow(platform::TableView*, const platform::IndexPath&) override { return nullptr; }
+};
+
+class Titled : public platform::Screen {
+public:
+    explicit Titled(const QString& title) { setTitle(title); }
+};
+} // namespace
+
+class TestScreensCommon : public QObject {
+    Q_OBJECT
+
+private:
+    platform::Window* m_window = nullptr;
+    platform::NavigationController* m_stack = nullptr;
+    Titled* m_root = nullptr;
+
+private Q_SLOTS:
+    void init() {
+        platform::Device::setSystemVersion(7.0);
+        m_window = new platform::Window;
+        m_root = new Titled(QStringLiteral("论坛"));
+        m_stack = new platform::NavigationController(m_root);
+        m_window->setRootScreen(m_stack);
+        m_window->makeKeyAndVisible();
+    }
+
+    void cleanup() {
+        delete m_window;
+        m_window = nullptr;
+        platform::ProgressHud::dismiss();
+    }
+
+    void errorBannerTexts_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("tapText");
+        using failures::ErrorBanner;
+        const QString retry = QStringLiteral("请检查网络或重试一下!");
+        QTest::newRow("home") << int(ErrorBanner::Home) << QStringLiteral("哎呀,好象无法获取数据") << retry
+                              << QStringLiteral("已经重新请求！");
+        QTest::newRow("boards") << int(ErrorBanner::Boards) << QStringLiteral("哎呀,无法获取数据") << retry
+                                << QStringLiteral("已经重新请求！");
+        QTest::newRow("user centre") << int(ErrorBanner::UserCentre) << QStringLiteral("哎呀,无法查看此用户")
+                                     << QStringLiteral("可能用户不存在 或 请检查网络或重试一下!")
+                                     << QStringLiteral("已经重新请求！");
+        QTest::newRow("thread list") << int(ErrorBanner::ThreadList) << QStringLiteral("哎呀,系统有一些错误") << retry
+                                     << QStringLiteral("谢谢！");
+        QTest::newRow("news list") << int(ErrorBanner::NewsList) << QStringLiteral("哎呀,系统有一些错误") << retry
+                                   << QStringLiteral("谢谢！");
+        QTest::newRow("deal list") << int(ErrorBanner::DealList) << QStringLiteral("哎呀,系统有一些错误")
+                                   << QStringLiteral("请检查网络 或 重新选择筛选条件试一下!")
+                                   << QStringLiteral("谢谢！");
+    }
+
+    void errorBannerTexts() {
+        QFETCH(int, which);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(QString, tapText);
+
+        int reloads = 0;
+        failures::showErrorBanner(m_root, failures::ErrorBanner(which), [&] { ++reloads; });
+        NotificationBanner* banner = uitest::currentBanner();
+        QVERIFY(banner);
+        QCOMPARE(banner->title(), title);
+        QCOMPARE(banner->message(), message);
+        QCOMPARE(banner->type(), NotificationBanner::Type::Error);
+        QCOMPARE(banner->duration(), 10.0);
+
+        banner->tap();
+        QCOMPARE(reloads, 1);
+        QTRY_VERIFY(uitest::currentBanner() && uitest::currentBanner()->title() == tapText);
+        QCOMPARE(uitest::currentBanner()->type(), NotificationBanner::Type::Success);
+        QVERIFY(uitest::currentBanner()->message().isEmpty());
+        uitest::currentBanner()->close();
+    }
+
+    void loadMoreWarningDismissesTheHud() {
+        platform::ProgressHud::show();
+        failures::showLoadMoreWarning(m_root);
+        QVERIFY(!platform::ProgressHud::isShown());
+        NotificationBanner* banner = uitest::currentBanner();
+        QVERIFY(banner);
+        QCOMPARE(banner->title(), QStringLiteral("友情提示"));
+        QCOMPARE(banner->message(), QStringLiteral("无法获取内容!可能已到最后一页或网络无法连接,请关闭或重试"));
+        QCOMPARE(banner->type(), NotificationBanner::Type::Warning);
+        QCOMPARE(banner->duration(), 10.0);
+        banner->close();
+    }
+
+    void refreshFailureIsAHudError() {
+        failures::showRefreshFailure();
+        QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Error);
+        QCOMPARE(platform::ProgressHud::text(), QStringLiteral("无法获取数据,请检查网络或重试"));
+    }
+
+    void endRefreshRunsOnTheNextTurn() {
+        platform::TableView table;
+        NoRows rows;
+        table.setDataSource(&rows);
+        platform::PullToRefresh control(&table);
+        control.beginRefreshing();
+        QCOMPARE(control.state(), platform::PullToRefresh::State::Loading);
+        failures::endRefresh(&control);
+        QCOMPARE(control.state(), platform::PullToRefresh::State::Loading); // not yet: zero-delay call
+        QTRY_COMPARE(control.state(), platform::PullToRefresh::State::Normal);
+    }
+
+    void pushConvention_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<double>("systemVersion");
+        QTest::addColumn<bool>("backItem");
+        QTest::addColumn<bool>("tinted");
+        using navigation::BackItem;
+        QTest::newRow("always, iOS 7") << int(BackItem::WithTint) << 7.0 << true << true;
+        QTest::newRow("always, iOS 6") << int(BackItem::WithTint) << 6.1 << true << true;
+        QTest::newRow("below 7, iOS 7") << int(BackItem::WithTintBelow7) << 7.0 << false << false;
+        QTest::newRow("below 7, iOS 6") << int(BackItem::WithTintBelow7) << 6.1 << true << true;
+        QTest::newRow("without tint") << int(BackItem::WithoutTint) << 6.1 << true << false;
+        QTest::newRow("none") << int(BackItem::None) << 6.1 << false << false;
+    }
+
+    void pushConvention() {
+        QFETCH(int, style);
+        QFETCH(double, systemVersion);
+        QFETCH(bool, backItem);
+        QFETCH(bool, tinted);
+        platform::Device::setSystemVersion(systemVersion);
+
+        const QColor before = m_stack->navigationBar()->tintColor();
+        auto* next = new Titled(QStringLiteral("帖子"));
+        navigation::push(m_root, next, navigation::BackItem(style));
+
+        QCOMPARE(m_stack->topViewController(), next);
+        QVERIFY(next->hidesBottomBarWhenPushed());
+        platform::BarButtonItem* back = m_root->navigationItem().backItem();
+        QCOMPARE(back != nullptr, backItem);
+        if (back) {
+            QCOMPARE(back->title(), QStringLiteral("论坛"));
+            QCOMPARE(back->backgroundImageName(), QStringLiteral("btn_navleft.png"));
+            QCOMPARE(back->backgroundCapInsets(), (platform::EdgeInsets{0, 18, 0, 8}));
+        }
+        QCOMPARE(m_stack->navigationBar()->tintColor(), tinted ? appcolors::appOrange() : before);
+    }
+
+    void hudIsDismissedWhenTheScreenIsGone() {
+        FakePortal server;
+        Config::instance().forumBaseUrl = server.baseUrl();
+        server.reply(QStringLiteral("plugin:getfid"),
+                     FakePortal::Reply::json(QJsonObject{{"status", 1}}).withDelay(150));
+
+        auto* screen = new Titled(QStringLiteral("版块"));
+        bool ran = false;
+        portal::Request request;
+        request.path = portal::endpoint::plugin(QStringLiteral("getfid"));
+        portal::sendWithHud(
+            request, screen, [&](const QJsonValue&) { ran = true; }, [&](const portal::Failure&) { ran = true; });
+        QVERIFY(platform::ProgressHud::isShown());
+        QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Spinner);
+        QTRY_COMPARE(server.count(QStringLiteral("plugin:getfid")), 1);
+        delete screen;
+
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QVERIFY(!ran);
+    }
+
+    void hudIsLeftToTheContinuationWhileTheScreenLives() {
+        FakePortal server;
+        Config::instance().forumBaseUrl = server.baseUrl();
+        server.reply(QStringLiteral("plugin:getfid"), FakePortal::Reply::json(QByteArray("null")));
+
+        bool failed = false;
+        portal::Request request;
+        request.path = portal::endpoint::plugin(QStringLiteral("getfid"));
+        portal::sendWithHud(request, m_root, {}, [&](const portal::Failure&) { failed = true; });
+        QTRY_VERIFY(failed);
+        QVERIFY(platform::ProgressHud::isShown()); // the screen's own failure display decides
+    }
+
+    void pushCanKeepTheTabBar() {
+        auto* next = new Titled(QStringLiteral("支付"));
+        navigation::push(m_root, next, navigation::BackItem::None, false);
+        QCOMPARE(m_stack->topViewController(), next);
+        QVERIFY(!next->hidesBottomBarWhenPushed());
+    }
+};
+
+QTEST_MAIN(TestScreensCommon)
+#include "tst_screens_common.moc"

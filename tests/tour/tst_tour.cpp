@@ -1,0 +1,55 @@
+#include <QtTest>
+
+#include <QDir>
+
+#include "app/AppDelegate.h"
+#include "common/Config.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+
+// Renders the app's screens with sample data to PNG files under the build folder, for a person to
+// review. It compares no pixels; it checks only that each picture was written and is not blank.
+class ScreenTour : public QObject {
+    Q_OBJECT
+
+private:
+    QDir m_out;
+
+    void shoot(QWidget* window, const QString& name) {
+        QCoreApplication::processEvents();
+        const QImage image = window->grab().toImage();
+        QVERIFY(!image.isNull());
+        // Not a blank picture: more than one colour shows.
+        const QColor first = image.pixelColor(0, 0);
+        bool varied = false;
+        for (int y = 0; y < image.height() && !varied; y += 7) {
+            for (int x = 0; x < image.width() && !varied; x += 7)
+                varied = image.pixelColor(x, y) != first;
+        }
+        QVERIFY2(varied, qPrintable(name));
+        QVERIFY(image.save(m_out.filePath(name + QStringLiteral(".png"))));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_out = QDir(QStringLiteral(TOUR_OUTPUT_DIR));
+        QVERIFY(m_out.mkpath(QStringLiteral(".")));
+        platform::UserDefaults::standard().clear();
+    }
+
+    void tabFrame() {
+        AppDelegate app;
+        app.applicationDidFinishLaunchingWithOptions({});
+        platform::TabBarController* tabs = app.tabBarController();
+        const QStringList names = {"home", "hot", "forum", "my", "more"};
+        for (int i = 0; i < names.size(); ++i) {
+            tabs->tapTab(i);
+            QTRY_COMPARE(tabs->selectedIndex(), i);
+            shoot(app.window(), QStringLiteral("frame-%1-%2").arg(i).arg(names.at(i)));
+        }
+    }
+};
+
+QTEST_MAIN(ScreenTour)
+#include "tst_tour.moc"
