@@ -1,0 +1,4 @@
+#include "app/account/LoginInterface.h"
+
+LoginInterface::LoginInterface(QWidget* parent)
+    : Screen(parent) {}

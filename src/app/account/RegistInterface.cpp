@@ -1,0 +1,4 @@
+#include "app/account/RegistInterface.h"
+
+RegistInterface::RegistInterface(QWidget* parent)
+    : Screen(parent) {}

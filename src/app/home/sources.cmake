@@ -1,0 +1,1 @@
+target_sources(portal_screens PRIVATE home/ViewController.h home/ViewController.cpp)

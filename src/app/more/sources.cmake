@@ -1,0 +1,1 @@
+target_sources(portal_screens PRIVATE more/MoreVC.h more/MoreVC.cpp)

@@ -1,0 +1,1 @@
+target_sources(portal_screens PRIVATE user/MyVC.h user/MyVC.cpp)

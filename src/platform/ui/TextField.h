@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QLineEdit>
+#include <functional>
+
+#include "platform/ui/Images.h"
+
+namespace platform {
+
+// A one-line text input with the phone's text-field options. Its continuations stand in for the
+// text-field delegate: return key, begin and end of editing.
+class TextField : public QLineEdit {
+    Q_OBJECT
+public:
+    enum class ReturnKey { Default, Next, Done, Go, Send, Search };
+    enum class Keyboard { Default, Ascii, NumberPad, Email, Phone, Url };
+
+    explicit TextField(QWidget* parent = nullptr);
+
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+
+    ReturnKey returnKeyType() const { return m_returnKey; }
+    void setReturnKeyType(ReturnKey key) { m_returnKey = key; }
+
+    // Sets input method hints (and a validator for the number pad: digits only).
+    Keyboard keyboardType() const { return m_keyboard; }
+    void setKeyboardType(Keyboard keyboard);
+
+    // Password entry: characters are not shown.
+    bool isSecureTextEntry() const { return echoMode() == QLineEdit::Password; }
+    void setSecureTextEntry(bool secure);
+
+    // The clear button shows only while the field has the focus.
+    void setClearButtonWhileEditing(bool on);
+
+    // A stretchable picture behind the text instead of a frame (an empty name: no frame at all).
+    void setBackgroundImage(const QString& imageName, const EdgeInsets& caps = {});
+
+    // Return pressed: true lets the field end editing. Without a handler the field ends editing.
+    std::function<bool(TextField*)> onShouldReturn;
+    std::function<void(TextField*)> onDidBeginEditing;
+    std::function<void(TextField*)> onDidEndEditing;
+
+    // Gives the focus (the keyboard comes up) / takes it away.
+    void becomeFirstResponder();
+    void resignFirstResponder();
+    bool isFirstResponder() const { return hasFocus(); }
+
+    // What the Return key does, as a finger would press it.
+    void pressReturn();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_tag = 0;
+    ReturnKey m_returnKey = ReturnKey::Default;
+    Keyboard m_keyboard = Keyboard::Default;
+    bool m_clearWhileEditing = false;
+    QString m_backgroundImage;
+    EdgeInsets m_backgroundCaps;
+};
+
+} // namespace platform
