@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include "platform/ui/TableView.h"
+
+namespace platform {
+class Screen;
+}
+
+// The two variants of the thread reader: the forum thread and the news article.
+enum class ReaderVariant { Forum, News };
+
+// What the reply rows and the photo browser need of the reader they belong to. The reader core
+// implements it.
+class ReaderHost {
+public:
+    virtual ~ReaderHost() = default;
+    virtual ReaderVariant readerVariant() const = 0;
+    // The post records loaded so far: element 0 is the thread's first post (the header), element
+    // r + 1 is shown in reply row r.
+    virtual const QJsonArray& postList() const = 0;
+    // The reader screen itself (for pushes, presents and its title).
+    virtual platform::Screen* readerScreen() = 0;
+    // A row was selected: the reply menu for the post `pid`, its floor less one as text, and its list
+    // index. The menus land later; until then the reader does nothing here.
+    virtual void openReplyMenu(const QString& pid, const QString& floorLessOne, int listIndex) = 0;
+};
+
+// The reply rows of a reader: data source and delegate of its table.
+class ReplyRows : public platform::TableViewDataSource, public platform::TableViewDelegate {
+public:
+    explicit ReplyRows(ReaderHost* host);
+
+    int numberOfSections(platform::TableView* table) override;
+    int numberOfRows(platform::TableView* table, int section) override;
+    platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+    qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+    void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+
+    // The row's text: decoded, smiley codes turned into emoji, attachment tags removed; empty when
+    // the message is missing or undecodable.
+    static QString displayText(const QJsonValue& message);
+    // The text a row is measured on: decoded and without attachment tags, smiley codes kept.
+    static QString measuredText(const QJsonValue& message);
+    // Smiley codes replaced by their emoji, in table order.
+    static QString replaceSmileys(QString text);
+    // Attachment tags removed until none is left (a tag that forms when an inner one goes goes too).
+    static QString removeAttachTags(QString text);
+    // Row height of a post record in a variant.
+    static int rowHeight(const QJsonObject& post, ReaderVariant variant);
+
+private:
+    ReaderHost* m_host;
+};
+
+// What both reader variants do for their rows and header.
+namespace readeractions {
+// Pushes the user page of the author of the post at `listIndex` (0: the first post).
+void gotoUserhome(ReaderHost* host, int listIndex);
+// Opens the photo browser on the pictures of the post at `listIndex` (0: the first post).
+void gotoPhotoByData(ReaderHost* host, int listIndex);
+// The photo addresses of a post's `images` (always relative to the forum server); empty for "0" or
+// anything that is not a list.
+QList<QUrl> photoUrls(const QJsonObject& post);
+// The reader's plain alert: no title, the message, the single button "确定".
+void alert(const QString& message);
+} // namespace readeractions
