@@ -102,11 +102,47 @@ QByteArray compact(const QJsonValue& value) {
     return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
 }
 
+// "login": the user name arrives in Base64; -1 no such member, -2 wrong password, -3 the member's
+// security question or its answer does not match. Success carries the member's login fields.
+QJsonObject loginReply(const Members& members, const QHash<QString, QString>& form) {
+    const auto reply = [](const QJsonObject& activities) {
+        return QJsonObject{{QStringLiteral("status"), activities.value(QStringLiteral("status")).toInt()},
+                           {QStringLiteral("msg"), QString()},
+                           {QStringLiteral("activities"), activities}};
+    };
+    const auto refusal = [&reply](int status) { return reply(QJsonObject{{QStringLiteral("status"), status}}); };
+    const auto decoded = QByteArray::fromBase64Encoding(form.value(QStringLiteral("username")).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const std::optional<Member> member =
+        decoded ? members.byName(QString::fromUtf8(*decoded)) : std::optional<Member>();
+    if (!member)
+        return refusal(-1);
+    if (member->password != form.value(QStringLiteral("password")))
+        return refusal(-2);
+    if (member->questionid != 0 && (form.value(QStringLiteral("questionid")).toInt() != member->questionid ||
+                                    form.value(QStringLiteral("anser")) != member->answer))
+        return refusal(-3);
+    QJsonObject activities{
+        {QStringLiteral("status"), 1},
+        {QStringLiteral("uid"), member->uid},
+        {QStringLiteral("username"), member->username},
+        {QStringLiteral("token"), member->token},
+        {QStringLiteral("formhash"), member->formhash},
+        {QStringLiteral("gid"), member->gid},
+        {QStringLiteral("readaccess"), member->readaccess},
+        {QStringLiteral("saltkey"), member->saltkey},
+    };
+    if (member->tguid > 0)
+        activities.insert(QStringLiteral("tguid"), member->tguid);
+    return reply(activities);
+}
+
 } // namespace
 
 SamplePortal::SamplePortal(QString dataDir, QObject* parent)
     : QAbstractHttpServer(parent)
-    , m_dataDir(std::move(dataDir)) {}
+    , m_dataDir(std::move(dataDir))
+    , m_members(QDir(m_dataDir).filePath(QStringLiteral("members.json"))) {}
 
 quint16 SamplePortal::start(quint16 port) {
     return listen(QHostAddress::LocalHost, port);
@@ -134,7 +170,7 @@ SamplePortal::Answer SamplePortal::fileAnswer(const QString& relativePath, const
 }
 
 SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash<QString, QString>&,
-                                                const QHash<QString, QString>&) {
+                                                const QHash<QString, QString>& form) {
     if (func == QLatin1String("uploadfile")) {
         Answer a;
         a.contentType = "text/plain; charset=utf-8";
@@ -145,6 +181,8 @@ SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash
                                {QStringLiteral("msg"), QString()},
                                {QStringLiteral("activities"), QJsonArray()}};
     QJsonValue value = readJson(QStringLiteral("plugin/%1.json").arg(func));
+    if (func == QLatin1String("login"))
+        value = loginReply(m_members, form);
     if (value.isUndefined())
         value = fallback;
     for (const EncodingRule& rule : pluginEncodings().value(func))

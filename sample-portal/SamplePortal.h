@@ -5,6 +5,8 @@
 #include <QJsonValue>
 #include <QString>
 
+#include "Members.h"
+
 class QHttpServerRequest;
 class QTcpSocket;
 
@@ -27,6 +29,9 @@ public:
     };
     Answer answer(const QString& path, const QString& query, const QByteArray& body, const QByteArray& contentType);
 
+    // The forum's members ("members.json" of the data folder); registration adds to it.
+    Members& members() { return m_members; }
+
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -42,6 +47,7 @@ private:
     QJsonValue readJson(const QString& relativePath) const;
 
     QString m_dataDir;
+    Members m_members;
 };
 
 // Field rules for the encodings the client reads: "activities.*.text" walks objects and, at "*",
