@@ -1,0 +1,6 @@
+#include "app/groupbuy/TgDetailVC.h"
+
+TgDetailVC::TgDetailVC(QWidget* parent)
+    : Screen(parent) {
+    setObjectName(QStringLiteral("TgDetailVC"));
+}

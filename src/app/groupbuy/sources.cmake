@@ -1,0 +1,3 @@
+target_sources(portal_screens PRIVATE
+    groupbuy/TgDetailVC.h groupbuy/TgDetailVC.cpp
+)
