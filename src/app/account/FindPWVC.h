@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+#include "platform/ui/Screen.h"
+
+class PasswordRecovery;
+class QPushButton;
+
+namespace platform {
+class TextField;
+}
+
+// Password recovery, presented by the login screen: a code is sent to the member's phone, then the new
+// password is set with that code. Each step obtains its result on a worker thread; only the handling on
+// the main thread touches the screen, and not once the screen is gone.
+class FindPWVC : public platform::Screen {
+    Q_OBJECT
+public:
+    explicit FindPWVC(QWidget* parent = nullptr);
+    ~FindPWVC() override;
+
+    // The service both steps call; shared with the worker threads so it outlives a closed screen.
+    void setRecovery(std::shared_ptr<PasswordRecovery> recovery);
+    std::shared_ptr<PasswordRecovery> recovery() const { return m_recovery; }
+    // What screens created afterwards use (a null pointer restores the portal's service).
+    static void setDefaultRecovery(std::shared_ptr<PasswordRecovery> recovery);
+
+    // The recovery id the first step returned (empty before).
+    QString vid() const { return m_vid; }
+
+    void viewDidLoad() override;
+
+    // First step (the get-code button): asks for a code for the phone number.
+    void getCode();
+    // Second step (the submit button, or Return in the last field): sets the new password.
+    void postPW();
+    // The close button: the HUD goes and the screen is dismissed.
+    void buttonClose();
+    // One message alert with the single button "确定".
+    void alert(const QString& text);
+
+Q_SIGNALS:
+    // A step's result was handled on the main thread.
+    void stepHandled();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void initInterface();
+    void handleCodeResult(const QVariantMap& result);
+    void handleResetResult(const QVariantMap& result);
+    bool textFieldShouldReturn(platform::TextField* field);
+    void textFieldDidBeginEditing(platform::TextField* field);
+    void textFieldDidEndEditing(platform::TextField* field);
+    void resignFields();
+    void moveViewTo(int y);
+
+    std::shared_ptr<PasswordRecovery> m_recovery;
+    QString m_vid;
+    platform::TextField* m_phone = nullptr;
+    platform::TextField* m_vcodeTF = nullptr;
+    platform::TextField* m_passwdTF = nullptr;
+    platform::TextField* m_passwdReTF = nullptr;
+    QPushButton* m_getCodeBtn = nullptr;
+    QPushButton* m_submitok = nullptr;
+    QPushButton* m_closeButton = nullptr;
+    QWidget* m_content = nullptr;
+};
