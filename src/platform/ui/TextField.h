@@ -42,10 +42,14 @@ public:
     std::function<void(TextField*)> onDidBeginEditing;
     std::function<void(TextField*)> onDidEndEditing;
 
-    // Gives the focus (the keyboard comes up) / takes it away.
+    // Gives the focus (the keyboard comes up) / takes it away. The focus goes to a field of a shown
+    // window (offscreen tests: show the window and wait with QTest::qWaitForWindowActive first); on a
+    // hidden window Qt only records it, and the field begins editing once the window is shown and active.
     void becomeFirstResponder();
     void resignFirstResponder();
     bool isFirstResponder() const { return hasFocus(); }
+    // Between the did-begin and did-end continuations.
+    bool isEditing() const { return m_editing; }
 
     // What the Return key does, as a finger would press it.
     void pressReturn();
@@ -55,14 +59,20 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
+    void setEditing(bool editing);
+    void updateClearButton();
+
     int m_tag = 0;
     ReturnKey m_returnKey = ReturnKey::Default;
     Keyboard m_keyboard = Keyboard::Default;
     bool m_clearWhileEditing = false;
     QString m_backgroundImage;
     EdgeInsets m_backgroundCaps;
+    QPixmap m_backgroundPixmap;
+    bool m_editing = false;
 };
 
 } // namespace platform

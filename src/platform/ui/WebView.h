@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
+class QNetworkAccessManager;
+class QNetworkReply;
 class QTextBrowser;
 
 namespace platform {
@@ -16,19 +19,29 @@ public:
     explicit WebView(QWidget* parent = nullptr);
     ~WebView() override;
 
-    // Shows an HTML string; relative links and pictures resolve against `baseUrl` when it is http(s).
+    // Shows an HTML string at once (script blocks removed); didStartLoad and didFinishLoad follow on the
+    // next turn of the event loop. Relative links and pictures resolve against `baseUrl` when it is
+    // http(s); with any other base they are left out.
     void loadHtmlString(const QString& html, const QUrl& baseUrl = {});
-    // Fetches and shows a page (http and https only; anything else fails at once).
+    // Fetches and shows a page (http and https only; anything else fails on the next turn of the event
+    // loop). The body is decoded by the charset of its Content-Type, else of its meta tag, else as UTF-8.
     void loadRequest(const QUrl& url);
+    // Drops the page being fetched (no signal follows for it).
+    void stopLoading();
 
     QUrl url() const { return m_url; }
+    // The HTML shown (script blocks removed).
     QString html() const { return m_html; }
     // The text a person reads (tags and styles gone).
     QString plainText() const;
     bool isLoading() const { return m_loading; }
 
-    // Follow links inside the view (web channels); otherwise linkActivated only.
+    // Follow http(s) links inside the view (web channels); linkActivated is emitted either way.
     void setFollowsLinks(bool follow) { m_followLinks = follow; }
+    bool followsLinks() const { return m_followLinks; }
+
+    // The HTML string with every <script> block (and an unclosed one up to the end) removed.
+    static QString withoutScripts(const QString& html);
 
     QTextBrowser* browser() const { return m_browser; }
 
@@ -39,11 +52,19 @@ Q_SIGNALS:
     void linkActivated(const QUrl& url);
 
 private:
+    void showPage(const QString& html, const QUrl& baseUrl);
+    void requestFinished(QNetworkReply* reply, quint64 generation);
+    void linkClicked(const QUrl& link);
+
     QTextBrowser* m_browser = nullptr;
+    QNetworkAccessManager* m_network = nullptr;
+    QPointer<QNetworkReply> m_reply;
     QUrl m_url;
     QString m_html;
     bool m_loading = false;
     bool m_followLinks = false;
+    // Each load gets a number; answers for an earlier one are dropped.
+    quint64 m_generation = 0;
 };
 
 } // namespace platform
