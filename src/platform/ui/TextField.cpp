@@ -53,7 +53,10 @@ Qt::EnterKeyType enterKeyFor(TextField::ReturnKey key) {
 } // namespace
 
 TextField::TextField(QWidget* parent)
-    : QLineEdit(parent) {}
+    : QLineEdit(parent) {
+    // Focus by a tap or by code only, as on the phone: a window that shows does not pick a field by itself.
+    setFocusPolicy(Qt::ClickFocus);
+}
 
 void TextField::setKeyboardType(Keyboard keyboard) {
     m_keyboard = keyboard;

@@ -42,7 +42,8 @@ public:
     std::function<void(TextField*)> onDidBeginEditing;
     std::function<void(TextField*)> onDidEndEditing;
 
-    // Gives the focus (the keyboard comes up) / takes it away. The focus goes to a field of a shown
+    // Gives the focus (the keyboard comes up) / takes it away. A field takes the focus by a tap or by this
+    // call only (Tab and a window's first activation pass it by). The focus goes to a field of a shown
     // window (offscreen tests: show the window and wait with QTest::qWaitForWindowActive first); on a
     // hidden window Qt only records it, and the field begins editing once the window is shown and active.
     void becomeFirstResponder();
@@ -54,12 +55,14 @@ public:
     // What the Return key does, as a finger would press it.
     void pressReturn();
 
+    // Tells the input method the return key's kind.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     void setEditing(bool editing);
