@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -53,6 +54,12 @@ public:
     static QString removeAttachTags(QString text);
     // Row height of a post record in a variant.
     static int rowHeight(const QJsonObject& post, ReaderVariant variant);
+    // The font a row's text is shown and measured in: the system font at 17 points.
+    static QFont textFont();
+    // A post has a picture when the text form of its `img` is neither empty (or missing) nor "0".
+    static bool hasPicture(const QJsonObject& post);
+    // The address of the post's picture by the picture rule; empty when it has none.
+    static QUrl pictureUrl(const QJsonObject& post);
 
 private:
     ReaderHost* m_host;

@@ -1,4 +1,6 @@
 target_sources(portal_screens PRIVATE
     forum/TopVC.h forum/TopVC.cpp
     forum/ForumVC.h forum/ForumVC.cpp
+    forum/ReaderRows.h forum/ReaderRows.cpp
+    forum/ThreadDetailCell.h forum/ThreadDetailCell.cpp
 )

@@ -1,0 +1,221 @@
+#include "app/forum/ReaderRows.h"
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <array>
+
+#include "app/forum/ThreadDetailCell.h"
+#include "app/user/MyVC.h"
+#include "common/Config.h"
+#include "common/Navigation.h"
+#include "common/Request.h"
+#include "common/sysconfig.h"
+#include "platform/services/Json.h"
+#include "platform/services/Log.h"
+#include "platform/services/TextMeasurer.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PhotoBrowser.h"
+#include "platform/ui/Screen.h"
+
+namespace json = platform::json;
+
+namespace {
+
+struct Smiley {
+    const char* code;
+    char32_t emoji;
+};
+
+// The forum's smiley codes, replaced in this order; two codes share one face.
+constexpr std::array<Smiley, 19> kSmileys{{
+    {"{:6_350:}", 0x1F60A},  {"{:6_334:}", 0x1F614},  {"{:6_341:}", 0x1F600},  {"{:6_343:}", 0x1F637},
+    {"{:6_365:}", 0x1F44F},  {"{:6_368:}", 0x1F339},  {"{:6_306:}", 0x1F60F},  {"{:6_297:}", 0x1F61D},
+    {"{:12_696:}", 0x1F606}, {"{:12_695:}", 0x1F62F}, {"{:12_694:}", 0x1F615}, {"{:12_693:}", 0x1F60C},
+    {"{:12_692:}", 0x1F628}, {"{:12_691:}", 0x1F61D}, {"{:12_690:}", 0x1F62D}, {"{:12_689:}", 0x1F47A},
+    {"{:10_622:}", 0x1F63A}, {"{:10_615:}", 0x1F638}, {"{:10_600:}", 0x1F639},
+}};
+
+// An attachment tag the composer writes for an uploaded picture.
+const QRegularExpression& attachTag() {
+    static const QRegularExpression expression(QStringLiteral("(\\[attach\\])(\\d+)(\\[\\/attach\\])"));
+    return expression;
+}
+
+QString decoded(const QJsonValue& message) {
+    const QString text = json::text(message);
+    if (text.isNull())
+        return QString(QLatin1String(""));
+    const QString result = sysconfig::decodeBase64String(text);
+    return result.isNull() ? QString(QLatin1String("")) : result;
+}
+
+// Forum rows are two points shorter than news rows; both leave 67 points above and 10 below the text.
+int variantAllowance(ReaderVariant variant) {
+    return variant == ReaderVariant::Forum ? 67 + 10 - 2 : 67 + 10;
+}
+
+constexpr int kPictureAllowance = 10 + 230;
+
+} // namespace
+
+ReplyRows::ReplyRows(ReaderHost* host)
+    : m_host(host) {}
+
+int ReplyRows::numberOfSections(platform::TableView*) {
+    return 1;
+}
+
+int ReplyRows::numberOfRows(platform::TableView*, int) {
+    if (!m_host)
+        return 0;
+    return std::max(0, int(m_host->postList().size()) - 1);
+}
+
+platform::TableViewCell* ReplyRows::cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) {
+    auto* cell = qobject_cast<ThreadDetailCell*>(table->dequeueReusableCell(ThreadDetailCell::kReuseIdentifier));
+    if (!cell) {
+        cell = new ThreadDetailCell;
+        ReaderHost* host = m_host;
+        QObject::connect(cell, &ThreadDetailCell::userTapped, cell,
+                         [host](int listIndex) { readeractions::gotoUserhome(host, listIndex); });
+        QObject::connect(cell, &ThreadDetailCell::photoTapped, cell,
+                         [host](int row) { readeractions::gotoPhotoByData(host, row + 1); });
+    }
+    table->setSeparatorColor(Qt::transparent);
+    const QJsonArray& list = m_host->postList();
+    const int index = indexPath.row + 1;
+    const QJsonObject post = index < list.size() ? json::object(list.at(index)) : QJsonObject();
+    cell->configure(post, m_host->readerVariant(), indexPath.row);
+    return cell;
+}
+
+qreal ReplyRows::heightForRow(platform::TableView*, const platform::IndexPath& indexPath) {
+    const QJsonArray& list = m_host->postList();
+    const int index = indexPath.row + 1;
+    const QJsonObject post = index < list.size() ? json::object(list.at(index)) : QJsonObject();
+    return rowHeight(post, m_host->readerVariant());
+}
+
+void ReplyRows::didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) {
+    const QJsonArray& list = m_host->postList();
+    const int index = indexPath.row + 1;
+    if (indexPath.row < 0 || index >= list.size())
+        return;
+    const QJsonObject post = json::object(list.at(index));
+    platform::log::line(QString::asprintf("abcd:%f", table ? double(table->rectForRow(indexPath).y()) : 0.0));
+    m_host->openReplyMenu(json::textOrEmpty(post.value(QLatin1String("id"))),
+                          QString::number(json::integer(post.value(QLatin1String("number"))) - 1), index);
+}
+
+QFont ReplyRows::textFont() {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(17);
+    return font;
+}
+
+QString ReplyRows::displayText(const QJsonValue& message) {
+    return removeAttachTags(replaceSmileys(decoded(message)));
+}
+
+QString ReplyRows::measuredText(const QJsonValue& message) {
+    return removeAttachTags(decoded(message));
+}
+
+QString ReplyRows::replaceSmileys(QString text) {
+    for (const Smiley& smiley : kSmileys)
+        text.replace(QLatin1String(smiley.code), QString::fromUcs4(&smiley.emoji, 1));
+    return text;
+}
+
+QString ReplyRows::removeAttachTags(QString text) {
+    // One tag at a time: deleting an inner tag may join the pieces of an outer one.
+    for (QRegularExpressionMatch match = attachTag().match(text); match.hasMatch(); match = attachTag().match(text)) {
+        text.remove(match.capturedStart(), match.capturedLength());
+    }
+    return text;
+}
+
+bool ReplyRows::hasPicture(const QJsonObject& post) {
+    const QString img = json::text(post.value(QLatin1String("img")));
+    return !img.isEmpty() && img != QLatin1String("0");
+}
+
+QUrl ReplyRows::pictureUrl(const QJsonObject& post) {
+    if (!hasPicture(post))
+        return QUrl();
+    return portal::endpoint::postPicture(json::text(post.value(QLatin1String("img"))));
+}
+
+int ReplyRows::rowHeight(const QJsonObject& post, ReaderVariant variant) {
+    const int h = platform::TextMeasurer::heightForText(measuredText(post.value(QLatin1String("message"))), textFont(),
+                                                        ThreadDetailCell::kTextWidth);
+    return h + variantAllowance(variant) + (hasPicture(post) ? kPictureAllowance : 0);
+}
+
+namespace readeractions {
+
+namespace {
+
+// The post at `listIndex`, or nothing when the index is outside the loaded list.
+std::optional<QJsonObject> postAt(ReaderHost* host, int listIndex) {
+    if (!host || listIndex < 0 || listIndex >= host->postList().size())
+        return std::nullopt;
+    return json::object(host->postList().at(listIndex));
+}
+
+} // namespace
+
+void gotoUserhome(ReaderHost* host, int listIndex) {
+    const std::optional<QJsonObject> post = postAt(host, listIndex);
+    platform::Screen* reader = host ? host->readerScreen() : nullptr;
+    if (!post || !reader)
+        return;
+    const QString author = json::textOrEmpty(post->value(QLatin1String("author")));
+    auto* page = new MyVC;
+    page->setUid(json::textOrEmpty(post->value(QLatin1String("authorid"))));
+    page->setTargetusername(author);
+    page->setTitle(QStringLiteral("查看%1的信息").arg(author));
+    // The forum reader gives the user page its own back button; the news reader keeps the plain one.
+    const auto backItem =
+        host->readerVariant() == ReaderVariant::Forum ? navigation::BackItem::WithoutTint : navigation::BackItem::None;
+    navigation::push(reader, page, backItem, true);
+}
+
+QList<QUrl> photoUrls(const QJsonObject& post) {
+    QList<QUrl> urls;
+    const QJsonValue images = post.value(QLatin1String("images"));
+    if (!images.isArray())
+        return urls;
+    QString base = Config::instance().forumBaseUrl.toString(QUrl::FullyEncoded);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    for (const QJsonValue& path : images.toArray()) {
+        const QString text = json::text(path);
+        if (!text.isEmpty())
+            urls.append(QUrl(base + QLatin1Char('/') + text));
+    }
+    return urls;
+}
+
+void gotoPhotoByData(ReaderHost* host, int listIndex) {
+    const std::optional<QJsonObject> post = postAt(host, listIndex);
+    platform::Screen* reader = host ? host->readerScreen() : nullptr;
+    if (!post || !reader)
+        return;
+    if (listIndex > 0)
+        platform::log::line(QStringLiteral("tag:%1").arg(listIndex - 1));
+    auto* browser = new platform::PhotoBrowser;
+    browser->setPhotos(photoUrls(*post));
+    browser->setDisplayActionButton(true);
+    auto* stack = new platform::NavigationController(browser);
+    stack->setObjectName(QStringLiteral("photoBrowserStack"));
+    stack->setModalTransitionStyle(platform::Window::Transition::CrossDissolve);
+    reader->presentModal(stack, true);
+}
+
+void alert(const QString& message) {
+    platform::AlertView::alert(message);
+}
+
+} // namespace readeractions

@@ -1,0 +1,265 @@
+// The photo browser: paging, its counter, no photos, the data source, dismissal and saving a photo.
+
+#include <QtTest>
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+
+#include "FakePortal.h"
+#include "UiHelpers.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PhotoBrowser.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+using platform::PhotoBrowser;
+
+namespace {
+
+QLabel* counterOf(PhotoBrowser* browser) {
+    return browser->findChild<QLabel*>(QStringLiteral("photoCounter"));
+}
+
+QPushButton* buttonOf(PhotoBrowser* browser, const QString& name) {
+    return browser->findChild<QPushButton*>(name);
+}
+
+// A finger drawn across the photo from `from` to `to`.
+void swipe(QWidget* view, QPoint from, QPoint to) {
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, (from + to) / 2);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+}
+
+} // namespace
+
+class TestPhotoBrowser : public QObject {
+    Q_OBJECT
+
+private:
+    platform::Window* m_window = nullptr;
+    platform::Screen* m_root = nullptr;
+    FakePortal* m_portal = nullptr;
+
+    QList<QUrl> photos(int count) const {
+        QList<QUrl> urls;
+        for (int i = 0; i < count; ++i)
+            urls << m_portal->baseUrl().resolved(QUrl(QStringLiteral("/data/photo%1.png").arg(i + 1)));
+        return urls;
+    }
+
+    // The browser in its own stack, presented from the root like the readers do.
+    PhotoBrowser* present(const QList<QUrl>& urls) {
+        auto* browser = new PhotoBrowser;
+        browser->setPhotos(urls);
+        browser->setDisplayActionButton(true);
+        auto* stack = new platform::NavigationController(browser);
+        stack->setModalTransitionStyle(platform::Window::Transition::CrossDissolve);
+        m_root->presentModal(stack, true);
+        return browser;
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_portal = new FakePortal;
+        m_window = new platform::Window;
+        m_root = new platform::Screen;
+        m_root->setTitle(QStringLiteral("阅读"));
+        m_window->setRootScreen(new platform::NavigationController(m_root));
+        m_window->makeKeyAndVisible();
+    }
+
+    void cleanup() {
+        for (platform::ActionSheet* sheet : platform::ActionSheet::visibleSheets())
+            sheet->tapButton(QStringLiteral("取消"));
+        platform::ProgressHud::dismiss();
+        delete m_window;
+        m_window = nullptr;
+        delete m_portal;
+        m_portal = nullptr;
+        QDir(PhotoBrowser::savedPhotosFolder()).removeRecursively();
+    }
+
+    void opensOnTheFirstOfThreePhotos() {
+        const QList<QUrl> urls = photos(3);
+        PhotoBrowser* browser = present(urls);
+        QCOMPARE(m_window->topModal()->modalTransitionStyle(), platform::Window::Transition::CrossDissolve);
+        QCOMPARE(browser->numberOfPhotos(), 3);
+        QCOMPARE(browser->currentIndex(), 0);
+        QCOMPARE(counterOf(browser)->text(), QStringLiteral("1/3"));
+        QCOMPARE(browser->photoView()->imageUrl(), urls.at(0));
+        QTRY_VERIFY(!browser->photoView()->image().isNull());
+        QVERIFY(!buttonOf(browser, QStringLiteral("previousPhoto"))->isEnabled());
+        QVERIFY(buttonOf(browser, QStringLiteral("nextPhoto"))->isEnabled());
+    }
+
+    void pagesWithTheArrows() {
+        const QList<QUrl> urls = photos(3);
+        PhotoBrowser* browser = present(urls);
+        QTRY_VERIFY(browser->isVisible());
+        uitest::tap(buttonOf(browser, QStringLiteral("nextPhoto")));
+        QCOMPARE(browser->currentIndex(), 1);
+        QCOMPARE(counterOf(browser)->text(), QStringLiteral("2/3"));
+        QCOMPARE(browser->photoView()->imageUrl(), urls.at(1));
+        uitest::tap(buttonOf(browser, QStringLiteral("nextPhoto")));
+        QCOMPARE(counterOf(browser)->text(), QStringLiteral("3/3"));
+        QVERIFY(!buttonOf(browser, QStringLiteral("nextPhoto"))->isEnabled());
+        QVERIFY(!browser->showNextPhoto());
+        QCOMPARE(browser->currentIndex(), 2);
+        uitest::tap(buttonOf(browser, QStringLiteral("previousPhoto")));
+        QCOMPARE(browser->currentIndex(), 1);
+        QVERIFY(!browser->setCurrentIndex(3));
+        QVERIFY(!browser->setCurrentIndex(-1));
+        QCOMPARE(browser->currentIndex(), 1);
+    }
+
+    void swipes_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QPoint>("delta");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("left brings the next") << 0 << QPoint(-120, 10) << 1;
+        QTest::newRow("right brings the previous") << 1 << QPoint(120, -5) << 0;
+        QTest::newRow("right on the first stays") << 0 << QPoint(120, 0) << 0;
+        QTest::newRow("left on the last stays") << 2 << QPoint(-120, 0) << 2;
+        QTest::newRow("too short") << 0 << QPoint(-20, 0) << 0;
+        QTest::newRow("mostly vertical") << 0 << QPoint(-60, 150) << 0;
+    }
+
+    void swipes() {
+        QFETCH(int, start);
+        QFETCH(QPoint, delta);
+        QFETCH(int, expected);
+        PhotoBrowser* browser = present(photos(3));
+        QTRY_VERIFY(browser->isVisible());
+        QVERIFY(browser->setCurrentIndex(start));
+        QWidget* view = browser->photoView();
+        const QPoint centre = view->rect().center();
+        swipe(view, centre, centre + delta);
+        QCOMPARE(browser->currentIndex(), expected);
+        QCOMPARE(counterOf(browser)->text(), QStringLiteral("%1/3").arg(expected + 1));
+    }
+
+    void copesWithNoPhotos() {
+        PhotoBrowser* browser = present({});
+        QTRY_VERIFY(browser->isVisible());
+        QCOMPARE(browser->numberOfPhotos(), 0);
+        QCOMPARE(browser->currentIndex(), 0);
+        QVERIFY(!browser->photoAt(0));
+        QCOMPARE(counterOf(browser)->text(), QString());
+        QVERIFY(browser->photoView()->displayedImage().isNull());
+        QVERIFY(!buttonOf(browser, QStringLiteral("previousPhoto"))->isEnabled());
+        QVERIFY(!buttonOf(browser, QStringLiteral("nextPhoto"))->isEnabled());
+        QVERIFY(!buttonOf(browser, QStringLiteral("photoAction"))->isEnabled());
+        QVERIFY(!browser->showNextPhoto());
+        swipe(browser->photoView(), QPoint(200, 200), QPoint(40, 200));
+        QCOMPARE(browser->currentIndex(), 0);
+        QVERIFY(browser->saveCurrentPhoto().isEmpty());
+    }
+
+    void asksItsDataSource() {
+        QList<QUrl> urls = photos(2);
+        int countAsked = 0;
+        auto* browser = new PhotoBrowser;
+        browser->setDataSource(
+            [&] {
+                ++countAsked;
+                return int(urls.size());
+            },
+            [&](int index) -> std::optional<QUrl> {
+                // A source that answers past its end: the browser does not ask there.
+                return index < urls.size() ? urls.at(index) : QUrl(QStringLiteral("http://127.0.0.1:9/none.png"));
+            });
+        QVERIFY(countAsked > 0);
+        QCOMPARE(browser->numberOfPhotos(), 2);
+        QVERIFY(!browser->photoAt(2));
+        QVERIFY(!browser->photoAt(-1));
+        QVERIFY(browser->showNextPhoto());
+        QCOMPARE(browser->photoView()->imageUrl(), urls.at(1));
+        // The list shrinks: a reload starts over at the first photo.
+        urls.removeLast();
+        browser->reloadData();
+        QCOMPARE(browser->currentIndex(), 0);
+        QCOMPARE(browser->counterText(), QStringLiteral("1/1"));
+        // A photo the source cannot give shows nothing.
+        browser->setDataSource([] { return 1; }, [](int) { return std::optional<QUrl>(); });
+        QVERIFY(browser->photoView()->displayedImage().isNull());
+        QCOMPARE(browser->counterText(), QStringLiteral("1/1"));
+        delete browser;
+    }
+
+    void actionButtonOnlyWhenAsked() {
+        PhotoBrowser browser;
+        browser.resize(320, 500);
+        browser.setPhotos(photos(1));
+        QPushButton* action = buttonOf(&browser, QStringLiteral("photoAction"));
+        QVERIFY(!browser.displayActionButton());
+        QVERIFY(action->isHidden());
+        browser.setDisplayActionButton(true);
+        QVERIFY(!action->isHidden());
+        QVERIFY(action->isEnabled());
+        // The counter keeps clear of the action button.
+        QVERIFY(counterOf(&browser)->geometry().right() < action->geometry().left());
+    }
+
+    void doneDismisses() {
+        PhotoBrowser* browser = present(photos(2));
+        QPointer<platform::Screen> stack = m_window->topModal();
+        QVERIFY(stack);
+        auto* nav = qobject_cast<platform::NavigationController*>(stack.data());
+        QVERIFY(nav);
+        QTRY_VERIFY(browser->isVisible());
+        platform::BarButtonItem* done = browser->navigationItem().rightItem();
+        QVERIFY(done);
+        QCOMPARE(done->title(), QStringLiteral("完成"));
+        QVERIFY(nav->navigationBar()->rightButton()->isVisible());
+        uitest::tap(nav->navigationBar()->rightButton());
+        QTRY_VERIFY(!m_window->topModal());
+        QTRY_VERIFY(!stack);
+    }
+
+    void savesTheShownPhoto() {
+        QImage picture(60, 40, QImage::Format_RGB32);
+        picture.fill(QColor(200, 40, 40));
+        m_portal->servePicture(QStringLiteral("/data/red.png"), picture);
+        PhotoBrowser* browser = present({m_portal->baseUrl().resolved(QUrl(QStringLiteral("/data/red.png")))});
+        QTRY_VERIFY(!browser->photoView()->image().isNull());
+
+        uitest::tap(buttonOf(browser, QStringLiteral("photoAction")));
+        QTRY_VERIFY(uitest::currentSheet());
+        QCOMPARE(uitest::currentSheet()->buttonTitles(), (QStringList{"保存图片", "取消"}));
+        QVERIFY(uitest::tapSheetButton(QStringLiteral("保存图片")));
+        QTRY_COMPARE(uitest::hudText(), QStringLiteral("已保存"));
+
+        const QStringList saved = QDir(PhotoBrowser::savedPhotosFolder()).entryList({"*.png"}, QDir::Files);
+        QCOMPARE(saved.size(), 1);
+        const QImage back(QDir(PhotoBrowser::savedPhotosFolder()).filePath(saved.first()));
+        QCOMPARE(back.size(), picture.size());
+        QCOMPARE(back.pixelColor(10, 10), QColor(200, 40, 40));
+        QVERIFY(PhotoBrowser::savedPhotosFolder().startsWith(platform::dataLocation()));
+
+        // A second save of the same photo keeps the first file.
+        QVERIFY(!browser->saveCurrentPhoto().isEmpty());
+        QCOMPARE(QDir(PhotoBrowser::savedPhotosFolder()).entryList({"*.png"}, QDir::Files).size(), 2);
+    }
+
+    void saveBeforeThePictureArrivesFails() {
+        auto reply = FakePortal::Reply::text(FakePortal::pngBytes(QImage(4, 4, QImage::Format_RGB32)), "image/png");
+        m_portal->reply(QStringLiteral("/slow.png"), reply.withDelay(3000));
+        PhotoBrowser* browser = present({m_portal->baseUrl().resolved(QUrl(QStringLiteral("/slow.png")))});
+        QTRY_VERIFY(browser->isVisible());
+        QVERIFY(browser->photoView()->image().isNull());
+        uitest::tap(buttonOf(browser, QStringLiteral("photoAction")));
+        QVERIFY(uitest::tapSheetButton(QStringLiteral("保存图片")));
+        QTRY_COMPARE(uitest::hudText(), QStringLiteral("保存失败"));
+        QVERIFY(QDir(PhotoBrowser::savedPhotosFolder()).entryList({"*.png"}, QDir::Files).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPhotoBrowser)
+#include "tst_photo_browser.moc"

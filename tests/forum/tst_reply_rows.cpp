@@ -1,0 +1,645 @@
+// Reply rows of the thread reader: display text, row count and heights, the reply cell, row selection,
+// the author's page, the photo browser over a post's pictures and the reader's alert.
+
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+
+#include "FakePortal.h"
+#include "UiHelpers.h"
+#include "app/forum/ReaderRows.h"
+#include "app/forum/ThreadDetailCell.h"
+#include "app/user/MyVC.h"
+#include "common/Config.h"
+#include "platform/services/Base64.h"
+#include "platform/services/Device.h"
+#include "platform/services/TextMeasurer.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PhotoBrowser.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+
+using platform::IndexPath;
+
+namespace {
+
+QStringList g_log;
+
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
+    g_log << message;
+}
+
+// A message as the server sends it: Base64 of the percent-encoded UTF-8 text.
+QString encoded(const QString& text) {
+    return QString::fromLatin1(platform::base64::encode(QUrl::toPercentEncoding(text)));
+}
+
+QJsonObject makePost(const QString& text, const QJsonValue& img = QStringLiteral("0"), int number = 2) {
+    return QJsonObject{
+        {"id", QStringLiteral("9%1").arg(number)},
+        {"author", QStringLiteral("作者%1").arg(number)},
+        {"authorid", QStringLiteral("4%1").arg(number)},
+        {"createdAt", QStringLiteral("2014-03-0%1 10:20").arg(number % 10)},
+        {"message", encoded(text)},
+        {"img", img},
+        {"images", QStringLiteral("0")},
+        {"number", QString::number(number)},
+    };
+}
+
+// The row font as the screens use it: the system font at 17 points.
+QFont systemFont17() {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(17);
+    return font;
+}
+
+int measured(const QString& text) {
+    return platform::TextMeasurer::heightForText(text, systemFont17(), 230);
+}
+
+// A reader stand-in: a screen with a table whose rows are a ReplyRows on its own post list.
+class FakeReader : public platform::Screen, public ReaderHost {
+public:
+    struct MenuCall {
+        QString pid;
+        QString floorLessOne;
+        int listIndex = -1;
+    };
+
+    explicit FakeReader(ReaderVariant variant)
+        : m_variant(variant)
+        , m_rows(this) {
+        setObjectName(QStringLiteral("fakeReader"));
+        setTitle(QStringLiteral("一个帖子的标题"));
+        m_table = new platform::TableView(platform::TableView::Style::Plain, this);
+        m_table->setObjectName(QStringLiteral("threadtable"));
+    }
+    ~FakeReader() override {
+        m_table->setDataSource(nullptr);
+        m_table->setDelegate(nullptr);
+    }
+
+    void setPosts(const QJsonArray& posts) {
+        m_posts = posts;
+        m_table->setDataSource(&m_rows);
+        m_table->setDelegate(&m_rows);
+        m_table->reloadData();
+    }
+
+    ReaderVariant readerVariant() const override { return m_variant; }
+    const QJsonArray& postList() const override { return m_posts; }
+    platform::Screen* readerScreen() override { return this; }
+    void openReplyMenu(const QString& pid, const QString& floorLessOne, int listIndex) override {
+        menuCalls.append({pid, floorLessOne, listIndex});
+    }
+
+    platform::TableView* table() const { return m_table; }
+    ReplyRows& rows() { return m_rows; }
+    QList<MenuCall> menuCalls;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_table->setGeometry(rect()); }
+
+private:
+    ReaderVariant m_variant;
+    QJsonArray m_posts;
+    ReplyRows m_rows;
+    platform::TableView* m_table = nullptr;
+};
+
+} // namespace
+
+class TestReplyRows : public QObject {
+    Q_OBJECT
+
+private:
+    platform::Window* m_window = nullptr;
+    platform::NavigationController* m_stack = nullptr;
+    FakeReader* m_reader = nullptr;
+    FakePortal* m_portal = nullptr;
+
+    FakeReader* open(ReaderVariant variant, const QJsonArray& posts) {
+        m_window = new platform::Window;
+        m_reader = new FakeReader(variant);
+        m_stack = new platform::NavigationController(m_reader);
+        m_window->setRootScreen(m_stack);
+        m_window->makeKeyAndVisible();
+        m_reader->setPosts(posts);
+        return m_reader;
+    }
+
+    ThreadDetailCell* cellAt(int row) const {
+        return qobject_cast<ThreadDetailCell*>(m_reader->table()->cellForRow(IndexPath{0, row}));
+    }
+
+    QString base() const {
+        QString text = Config::instance().forumBaseUrl.toString();
+        while (text.endsWith(QLatin1Char('/')))
+            text.chop(1);
+        return text;
+    }
+
+private Q_SLOTS:
+    void init() {
+        platform::Device::setSystemVersion(7.0);
+        Config::instance().reset();
+        m_portal = new FakePortal;
+        Config::instance().forumBaseUrl = m_portal->baseUrl();
+        g_log.clear();
+    }
+
+    void cleanup() {
+        qInstallMessageHandler(nullptr);
+        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
+            alert->tapButton(0);
+        delete m_window;
+        m_window = nullptr;
+        m_reader = nullptr;
+        delete m_portal;
+        m_portal = nullptr;
+        Config::instance().reset();
+    }
+
+    void displayText_data() {
+        QTest::addColumn<QJsonValue>("message");
+        QTest::addColumn<QString>("expected");
+
+        const QList<QPair<QString, QString>> smileys = {
+            {"{:6_350:}", "😊"},  {"{:6_334:}", "😔"},  {"{:6_341:}", "😀"},  {"{:6_343:}", "😷"},  {"{:6_365:}", "👏"},
+            {"{:6_368:}", "🌹"},  {"{:6_306:}", "😏"},  {"{:6_297:}", "😝"},  {"{:12_696:}", "😆"}, {"{:12_695:}", "😯"},
+            {"{:12_694:}", "😕"}, {"{:12_693:}", "😌"}, {"{:12_692:}", "😨"}, {"{:12_691:}", "😝"}, {"{:12_690:}", "😭"},
+            {"{:12_689:}", "👺"}, {"{:10_622:}", "😺"}, {"{:10_615:}", "😸"}, {"{:10_600:}", "😹"},
+        };
+        for (const auto& [code, emoji] : smileys) {
+            QTest::addRow("smiley %s", qPrintable(code))
+                << QJsonValue(encoded(QStringLiteral("好") + code + code)) << QStringLiteral("好") + emoji + emoji;
+        }
+        QTest::newRow("two codes, one face") << QJsonValue(encoded("{:6_297:}和{:12_691:}")) << QStringLiteral("😝和😝");
+        QTest::newRow("unknown code kept")
+            << QJsonValue(encoded("a{:6_999:}b{:12_700:}")) << QStringLiteral("a{:6_999:}b{:12_700:}");
+        QTest::newRow("tag removed") << QJsonValue(encoded("看图[attach]12[/attach]吧")) << QStringLiteral("看图吧");
+        QTest::newRow("several tags") << QJsonValue(encoded("[attach]1[/attach]x[attach]23[/attach]"))
+                                      << QStringLiteral("x");
+        QTest::newRow("nested tag") << QJsonValue(encoded("前[attach][attach]5[/attach]12[/attach]后"))
+                                    << QStringLiteral("前后");
+        QTest::newRow("tag formed by deletion")
+            << QJsonValue(encoded("[att[attach]7[/attach]ach]12[/attach]")) << QString();
+        QTest::newRow("letters in a tag kept")
+            << QJsonValue(encoded("[attach]abc[/attach]")) << QStringLiteral("[attach]abc[/attach]");
+        QTest::newRow("smiley next to a tag")
+            << QJsonValue(encoded("{:6_350:}[attach]3[/attach]")) << QStringLiteral("😊");
+        QTest::newRow("percent escapes decoded")
+            << QJsonValue(QString::fromLatin1(platform::base64::encode("%E4%BD%A0%E5%A5%BD")))
+            << QStringLiteral("你好");
+        QTest::newRow("not base64") << QJsonValue(QStringLiteral("@@not base64@@")) << QString();
+        QTest::newRow("bad escape") << QJsonValue(QString::fromLatin1(platform::base64::encode("50%"))) << QString();
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << QString();
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << QString();
+        QTest::newRow("a list") << QJsonValue(QJsonArray{1, 2}) << QString();
+    }
+
+    void displayText() {
+        QFETCH(QJsonValue, message);
+        QFETCH(QString, expected);
+        const QString shown = ReplyRows::displayText(message);
+        QCOMPARE(shown, expected);
+        QVERIFY(!shown.isNull());
+    }
+
+    void measuredTextKeepsCodesAndDropsTags() {
+        const QJsonValue message = encoded("{:6_350:}文[attach]12[/attach]字");
+        QCOMPARE(ReplyRows::measuredText(message), QStringLiteral("{:6_350:}文字"));
+        QCOMPARE(ReplyRows::measuredText(QStringLiteral("!!")), QString());
+    }
+
+    void rowCount_data() {
+        QTest::addColumn<int>("posts");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("empty") << 0 << 0;
+        QTest::newRow("first post only") << 1 << 0;
+        QTest::newRow("five posts") << 5 << 4;
+    }
+
+    void rowCount() {
+        QFETCH(int, posts);
+        QFETCH(int, rows);
+        QJsonArray list;
+        for (int i = 0; i < posts; ++i)
+            list.append(makePost(QStringLiteral("第%1楼").arg(i + 1), QStringLiteral("0"), i + 1));
+        open(ReaderVariant::Forum, list);
+        QCOMPARE(m_reader->table()->numberOfSections(), 1);
+        QCOMPARE(m_reader->table()->numberOfRows(0), rows);
+        if (rows > 0) {
+            // Row 0 shows record 1.
+            QTRY_VERIFY(cellAt(0));
+            QCOMPARE(cellAt(0)->repostcont()->text(), QStringLiteral("第2楼"));
+            QCOMPARE(cellAt(0)->repostnumber()->text(), QStringLiteral("#2"));
+        }
+    }
+
+    void rowHeight_data() {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QJsonValue>("img");
+        QTest::addColumn<bool>("picture");
+
+        const QString longText = QStringLiteral("一段很长的回复，").repeated(12);
+        const struct {
+            const char* name;
+            QJsonValue img;
+            bool picture;
+        } pictures[] = {
+            {"img 0", QStringLiteral("0"), false},
+            {"img number 0", 0, false},
+            {"img missing", QJsonValue(QJsonValue::Undefined), false},
+            {"img null", QJsonValue(QJsonValue::Null), false},
+            {"img empty", QStringLiteral(""), false},
+            {"img data path", QStringLiteral("data/attachment/forum/a.jpg"), true},
+            {"img absolute", QStringLiteral("http://pics.example.com/b.jpg"), true},
+        };
+        for (int variant : {int(ReaderVariant::Forum), int(ReaderVariant::News)}) {
+            const char* v = variant == int(ReaderVariant::Forum) ? "forum" : "news";
+            for (const auto& p : pictures) {
+                QTest::addRow("%s, %s", v, p.name) << variant << longText << p.img << p.picture;
+            }
+            QTest::addRow("%s, empty text", v) << variant << QString() << QJsonValue(QStringLiteral("0")) << false;
+            QTest::addRow("%s, one line with picture", v)
+                << variant << QStringLiteral("短") << QJsonValue(QStringLiteral("data/x.png")) << true;
+        }
+    }
+
+    void rowHeight() {
+        QFETCH(int, variant);
+        QFETCH(QString, text);
+        QFETCH(QJsonValue, img);
+        QFETCH(bool, picture);
+        QJsonObject post = makePost(text, img);
+        if (img.isUndefined())
+            post.remove(QStringLiteral("img"));
+        const int h = measured(text);
+        const int base = variant == int(ReaderVariant::Forum) ? h + 75 : h + 77;
+        const int expected = picture ? base + 240 : base;
+
+        QCOMPARE(ReplyRows::rowHeight(post, ReaderVariant(variant)), expected);
+        QCOMPARE(ReplyRows::hasPicture(post), picture);
+
+        open(ReaderVariant(variant), QJsonArray{makePost(QStringLiteral("首帖"), QStringLiteral("0"), 1), post});
+        QCOMPARE(m_reader->table()->rectForRow(IndexPath{0, 0}).height(), qreal(expected));
+    }
+
+    void rowIsMeasuredOnSmileyCodes() {
+        // The label shows emoji but the row keeps the room of the longer codes.
+        const QString codes = QStringLiteral("{:6_350:}{:12_696:}{:10_600:}").repeated(4);
+        const QJsonObject post = makePost(codes);
+        QCOMPARE(ReplyRows::rowHeight(post, ReaderVariant::News), measured(codes) + 77);
+        QVERIFY(measured(codes) > measured(ReplyRows::replaceSmileys(codes)));
+    }
+
+    void cellShowsThePost_data() {
+        QTest::addColumn<int>("variant");
+        QTest::newRow("forum") << int(ReaderVariant::Forum);
+        QTest::newRow("news") << int(ReaderVariant::News);
+    }
+
+    void cellShowsThePost() {
+        QFETCH(int, variant);
+        QJsonObject post = makePost(QStringLiteral("<b>粗体</b>{:6_341:}[attach]4[/attach]"),
+                                    QStringLiteral("data/attachment/p.jpg"), 7);
+        post["author"] = QStringLiteral("<i>小明</i>");
+        post["authorid"] = 1234;
+        post["number"] = 7;
+        open(ReaderVariant(variant), QJsonArray{makePost(QStringLiteral("首帖"), QStringLiteral("0"), 1), post});
+        QTRY_VERIFY(cellAt(0));
+        ThreadDetailCell* cell = cellAt(0);
+
+        QCOMPARE(cell->reuseIdentifier(), QStringLiteral("ThreadDetailCell"));
+        QCOMPARE(cell->repostuser()->text(), QStringLiteral("<i>小明</i>"));
+        QCOMPARE(cell->repostuser()->textFormat(), Qt::PlainText);
+        QCOMPARE(cell->reposttime()->text(), QStringLiteral("回复于2014-03-07 10:20"));
+        QCOMPARE(cell->repostnumber()->text(), QStringLiteral("#7"));
+        QCOMPARE(cell->showUserinfo()->text(), QStringLiteral("<i>小明</i>"));
+        QCOMPARE(cell->showUserinfo()->property("tag").toInt(), 1);
+        QCOMPARE(cell->avtar()->imageUrl(), QUrl(base() + "/uc_server/avatar.php?uid=1234&size=middle"));
+        QVERIFY(!cell->avtar()->placeholder().isNull());
+
+        const QString text = QStringLiteral("<b>粗体</b>😀");
+        QLabel* cont = cell->repostcont();
+        QCOMPARE(cont->text(), text);
+        QCOMPARE(cont->textFormat(), Qt::PlainText);
+        QVERIFY(cont->wordWrap());
+        const int h = measured(text);
+        const int contHeight = variant == int(ReaderVariant::Forum) ? h + 6 : h;
+        QCOMPARE(cont->geometry(), QRect(cell->repostuser()->x(), 52, 230, contHeight));
+
+        platform::ImageView* pic = cell->repostpic();
+        QVERIFY(pic->isVisible());
+        QCOMPARE(pic->geometry(), QRect(cont->x(), cont->geometry().bottom() + 1 + 10, 230, 230));
+        QCOMPARE(pic->contentMode(), platform::ImageView::ContentMode::AspectFit);
+        QCOMPARE(pic->placeholder(), platform::ImageView::imageNamed(QStringLiteral("icon_imgplacebg.png")));
+        QVERIFY(!pic->placeholder().isNull());
+
+        auto* background = qobject_cast<StretchedImage*>(cell->backgroundView());
+        QVERIFY(background);
+        QCOMPARE(background->imageName(), QStringLiteral("table_detailcellbg_w.png"));
+        QCOMPARE(background->capInsets(), (platform::EdgeInsets{10, 0, 11, 0}));
+        QVERIFY(!platform::imageNamed(QStringLiteral("table_detailcellbg_w.png")).isNull());
+        QCOMPARE(cell->selectionStyle(), platform::TableViewCell::SelectionStyle::None);
+        QCOMPARE(m_reader->table()->separatorColor().alpha(), 0);
+
+        // The row is as tall as its content: text, picture and the allowance below.
+        QVERIFY(m_reader->table()->rectForRow(IndexPath{0, 0}).height() > pic->geometry().bottom());
+
+        const bool forum = variant == int(ReaderVariant::Forum);
+        QCOMPARE(cell->photoButton() != nullptr, forum);
+        QCOMPARE(cell->findChildren<QPushButton*>(QStringLiteral("photoButton")).size(), forum ? 1 : 0);
+        if (forum) {
+            QCOMPARE(cell->photoButton()->geometry(), pic->geometry());
+            QCOMPARE(cell->photoButton()->property("tag").toInt(), 0);
+        }
+    }
+
+    void pictureAddress_data() {
+        QTest::addColumn<QJsonValue>("img");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("url"); // "@" stands for the forum server's base URL
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("data path") << QJsonValue("data/attachment/forum/201401/a.png") << true
+                                   << "@/data/attachment/forum/201401/a.png" << true;
+        QTest::newRow("absolute http") << QJsonValue("@/elsewhere/b.png") << true << "@/elsewhere/b.png" << true;
+        QTest::newRow("zero") << QJsonValue("0") << false << QString() << false;
+        QTest::newRow("short text") << QJsonValue("dat") << true << "dat" << false;
+        QTest::newRow("relative not data") << QJsonValue("attachment/c.png") << true << "attachment/c.png" << false;
+        QTest::newRow("file scheme") << QJsonValue("file:///etc/hosts") << true << "file:///etc/hosts" << false;
+    }
+
+    void pictureAddress() {
+        QFETCH(QJsonValue, img);
+        QFETCH(bool, shown);
+        QFETCH(QString, url);
+        QFETCH(bool, loads);
+        if (img.toString().startsWith(QLatin1Char('@')))
+            img = img.toString().replace(0, 1, base());
+        url.replace(QLatin1Char('@'), base());
+        const QJsonObject post = makePost(QStringLiteral("有图"), img);
+        QCOMPARE(ReplyRows::pictureUrl(post), shown ? QUrl(url) : QUrl());
+
+        open(ReaderVariant::Forum, QJsonArray{makePost(QStringLiteral("首帖"), QStringLiteral("0"), 1), post});
+        QTRY_VERIFY(cellAt(0));
+        platform::ImageView* pic = cellAt(0)->repostpic();
+        QCOMPARE(pic->isVisible(), shown);
+        QCOMPARE(cellAt(0)->photoButton() != nullptr, shown);
+        if (!shown) {
+            QVERIFY(pic->displayedImage().isNull());
+            return;
+        }
+        QCOMPARE(pic->imageUrl(), QUrl(url));
+        if (loads) {
+            QTRY_VERIFY(!pic->image().isNull());
+            QVERIFY(m_portal->count(QUrl(url).path()) >= 1);
+        } else {
+            QVERIFY(!pic->isLoading());
+            QVERIFY(pic->isShowingPlaceholder());
+        }
+    }
+
+    void reusedCellLosesItsPhotoButton() {
+        ThreadDetailCell cell;
+        cell.configure(makePost(QStringLiteral("甲"), QStringLiteral("data/a.png")), ReaderVariant::Forum, 3);
+        QVERIFY(cell.photoButton());
+        QCOMPARE(cell.photoButton()->property("tag").toInt(), 3);
+        // Configuring again keeps one button, for the new row.
+        cell.configure(makePost(QStringLiteral("乙"), QStringLiteral("data/b.png")), ReaderVariant::Forum, 4);
+        QCOMPARE(cell.findChildren<QPushButton*>(QStringLiteral("photoButton")).size(), 1);
+        QCOMPARE(cell.photoButton()->property("tag").toInt(), 4);
+
+        cell.prepareForReuse();
+        QVERIFY(!cell.photoButton());
+        QVERIFY(cell.findChildren<QPushButton*>(QStringLiteral("photoButton")).isEmpty());
+        QVERIFY(cell.repostpic()->isHidden());
+
+        cell.configure(makePost(QStringLiteral("丙"), QStringLiteral("0")), ReaderVariant::Forum, 5);
+        QVERIFY(cell.findChildren<QPushButton*>(QStringLiteral("photoButton")).isEmpty());
+        QVERIFY(cell.repostpic()->isHidden());
+    }
+
+    void scrolledRowsKeepButtonsOnlyWithPictures() {
+        // Alternate rows with and without pictures; scrolling hands cells of one kind to rows of the other.
+        QJsonArray list{makePost(QStringLiteral("首帖"), QStringLiteral("0"), 1)};
+        for (int i = 0; i < 30; ++i)
+            list.append(
+                makePost(QStringLiteral("回复%1").arg(i), i % 2 ? QJsonValue("0") : QJsonValue("data/p.png"), i + 2));
+        open(ReaderVariant::Forum, list);
+        platform::TableView* table = m_reader->table();
+        for (qreal y = 0; y < table->maximumContentOffset(); y += 150) {
+            table->setContentOffset(y);
+            for (platform::TableViewCell* visible : table->visibleCells()) {
+                auto* cell = qobject_cast<ThreadDetailCell*>(visible);
+                QVERIFY(cell);
+                const int row = table->indexPathForCell(cell).row;
+                const bool picture = row % 2 == 0;
+                QCOMPARE(cell->findChildren<QPushButton*>(QStringLiteral("photoButton")).size(), picture ? 1 : 0);
+                if (picture)
+                    QCOMPARE(cell->photoButton()->property("tag").toInt(), row);
+                QCOMPARE(cell->showUserinfo()->property("tag").toInt(), row + 1);
+            }
+        }
+    }
+
+    void selectingARowOpensTheReplyMenu_data() {
+        QTest::addColumn<QJsonValue>("id");
+        QTest::addColumn<QJsonValue>("number");
+        QTest::addColumn<QString>("pid");
+        QTest::addColumn<QString>("floorLessOne");
+        QTest::newRow("texts") << QJsonValue("5501") << QJsonValue("7") << "5501"
+                               << "6";
+        QTest::newRow("numbers") << QJsonValue(5502) << QJsonValue(3) << "5502"
+                                 << "2";
+        QTest::newRow("number missing") << QJsonValue(5503) << QJsonValue(QJsonValue::Undefined) << "5503"
+                                        << "-1";
+    }
+
+    void selectingARowOpensTheReplyMenu() {
+        QFETCH(QJsonValue, id);
+        QFETCH(QJsonValue, number);
+        QFETCH(QString, pid);
+        QFETCH(QString, floorLessOne);
+        QJsonObject target = makePost(QStringLiteral("选中"));
+        target["id"] = id;
+        if (number.isUndefined())
+            target.remove(QStringLiteral("number"));
+        else
+            target["number"] = number;
+        const QJsonArray list{makePost(QStringLiteral("首帖"), QStringLiteral("0"), 1),
+                              makePost(QStringLiteral("一"), QStringLiteral("data/a.png"), 2), target};
+        open(ReaderVariant::News, list);
+        qInstallMessageHandler(captureLog);
+        m_reader->table()->selectRow(IndexPath{0, 1});
+        qInstallMessageHandler(nullptr);
+
+        QCOMPARE(m_reader->menuCalls.size(), 1);
+        QCOMPARE(m_reader->menuCalls.at(0).pid, pid);
+        QCOMPARE(m_reader->menuCalls.at(0).floorLessOne, floorLessOne);
+        QCOMPARE(m_reader->menuCalls.at(0).listIndex, 2);
+        const qreal y = m_reader->table()->rectForRow(IndexPath{0, 1}).y();
+        QVERIFY(y > 0);
+        QVERIFY2(g_log.contains(QString::asprintf("abcd:%f", double(y))), qPrintable(g_log.join('\n')));
+    }
+
+    void tappingTheAuthorOpensTheUserPage_data() {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<double>("system");
+        QTest::newRow("forum, 7.0") << int(ReaderVariant::Forum) << 7.0;
+        QTest::newRow("forum, 6.1") << int(ReaderVariant::Forum) << 6.1;
+        QTest::newRow("news") << int(ReaderVariant::News) << 7.0;
+    }
+
+    void tappingTheAuthorOpensTheUserPage() {
+        QFETCH(int, variant);
+        QFETCH(double, system);
+        platform::Device::setSystemVersion(system);
+        QJsonObject reply = makePost(QStringLiteral("回复"), QStringLiteral("0"), 2);
+        reply["author"] = QStringLiteral("老王");
+        reply["authorid"] = 321;
+        open(ReaderVariant(variant), QJsonArray{makePost(QStringLiteral("首帖"), QStringLiteral("0"), 1), reply});
+        QTRY_VERIFY(cellAt(0));
+        QVERIFY(cellAt(0)->showUserinfo()->isVisible());
+        uitest::tap(cellAt(0)->showUserinfo());
+
+        QTRY_COMPARE(m_stack->viewControllers().size(), 2);
+        auto* page = qobject_cast<MyVC*>(m_stack->topViewController());
+        QVERIFY(page);
+        QCOMPARE(page->uid(), QStringLiteral("321"));
+        QCOMPARE(page->targetusername(), QStringLiteral("老王"));
+        QCOMPARE(page->title(), QStringLiteral("查看老王的信息"));
+        QVERIFY(page->hidesBottomBarWhenPushed());
+
+        platform::BarButtonItem* back = m_reader->navigationItem().backItem();
+        if (variant == int(ReaderVariant::Forum)) {
+            QVERIFY(back);
+            QCOMPARE(back->title(), QStringLiteral("一个帖子的标题"));
+            QCOMPARE(back->backgroundImageName(), QStringLiteral("btn_navleft.png"));
+            QCOMPARE(back->backgroundCapInsets(), (platform::EdgeInsets{0, 18, 0, 8}));
+        } else {
+            QVERIFY(!back);
+        }
+    }
+
+    void userPageOfTheFirstPostAndOutOfRange() {
+        QJsonObject first = makePost(QStringLiteral("首帖"), QStringLiteral("0"), 1);
+        first["author"] = QStringLiteral("楼主");
+        open(ReaderVariant::Forum, QJsonArray{first, makePost(QStringLiteral("回复"))});
+        for (int index : {-1, 2, 100})
+            readeractions::gotoUserhome(m_reader, index);
+        QCOMPARE(m_stack->viewControllers().size(), 1);
+        QVERIFY(!m_reader->navigationItem().backItem());
+
+        readeractions::gotoUserhome(m_reader, 0);
+        QCOMPARE(m_stack->viewControllers().size(), 2);
+        QCOMPARE(m_stack->topViewController()->title(), QStringLiteral("查看楼主的信息"));
+    }
+
+    void photoBrowserOverAPostsImages_data() {
+        QTest::addColumn<QJsonValue>("images");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("three paths") << QJsonValue(QJsonArray{"data/a/1.jpg", "data/a/2.jpg", "forum/3.png"})
+                                     << QStringList{"data/a/1.jpg", "data/a/2.jpg", "forum/3.png"};
+        QTest::newRow("zero text") << QJsonValue("0") << QStringList();
+        QTest::newRow("zero number") << QJsonValue(0) << QStringList();
+        QTest::newRow("a text") << QJsonValue("data/a/1.jpg") << QStringList();
+        QTest::newRow("an object") << QJsonValue(QJsonObject{{"0", "data/a/1.jpg"}}) << QStringList();
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << QStringList();
+        QTest::newRow("empty list") << QJsonValue(QJsonArray()) << QStringList();
+    }
+
+    void photoBrowserOverAPostsImages() {
+        QFETCH(QJsonValue, images);
+        QFETCH(QStringList, paths);
+        // The row's picture is shown whatever `images` holds; the browser reads `images` only.
+        QJsonObject post = makePost(QStringLiteral("多图"), QString(base() + QStringLiteral("/x.png")));
+        if (images.isUndefined())
+            post.remove(QStringLiteral("images"));
+        else
+            post["images"] = images;
+        open(ReaderVariant::Forum, QJsonArray{makePost(QStringLiteral("首帖"), QStringLiteral("0"), 1), post});
+
+        QList<QUrl> expected;
+        for (const QString& path : paths)
+            expected << QUrl(base() + QLatin1Char('/') + path);
+        QCOMPARE(readeractions::photoUrls(post), expected);
+
+        QTRY_VERIFY(cellAt(0));
+        QPushButton* button = cellAt(0)->photoButton();
+        QVERIFY(button);
+        qInstallMessageHandler(captureLog);
+        uitest::tap(button);
+        qInstallMessageHandler(nullptr);
+        QVERIFY(g_log.contains(QStringLiteral("tag:0")));
+
+        QTRY_VERIFY(m_window->topModal());
+        auto* stack = qobject_cast<platform::NavigationController*>(m_window->topModal());
+        QVERIFY(stack);
+        QCOMPARE(stack->modalTransitionStyle(), platform::Window::Transition::CrossDissolve);
+        QCOMPARE(stack->presentingScreen(), m_reader);
+        auto* browser = qobject_cast<platform::PhotoBrowser*>(stack->rootViewController());
+        QVERIFY(browser);
+        QVERIFY(browser->displayActionButton());
+        QCOMPARE(browser->numberOfPhotos(), int(expected.size()));
+        QCOMPARE(browser->currentIndex(), 0);
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(browser->photoAt(i).value_or(QUrl()), expected.at(i));
+        QVERIFY(!browser->photoAt(int(expected.size())));
+        if (!expected.isEmpty())
+            QCOMPARE(browser->photoView()->imageUrl(), expected.first());
+        else
+            QVERIFY(browser->photoView()->displayedImage().isNull());
+    }
+
+    void headerPhotosAndNewsRowsHaveNoPictureButton() {
+        QJsonObject first = makePost(QStringLiteral("首帖"), QStringLiteral("data/h.png"), 1);
+        first["images"] = QJsonArray{"data/h1.png", "data/h2.png"};
+        QJsonObject reply = makePost(QStringLiteral("回复"), QStringLiteral("data/r.png"));
+        reply["images"] = QJsonArray{"data/r.png"};
+        open(ReaderVariant::News, QJsonArray{first, reply});
+        QTRY_VERIFY(cellAt(0));
+        QVERIFY(cellAt(0)->repostpic()->isVisible());
+        QVERIFY(!cellAt(0)->photoButton());
+
+        // The header's picture opens the first post's photos in both variants.
+        readeractions::gotoPhotoByData(m_reader, 0);
+        auto* stack = qobject_cast<platform::NavigationController*>(m_window->topModal());
+        QVERIFY(stack);
+        auto* browser = qobject_cast<platform::PhotoBrowser*>(stack->rootViewController());
+        QVERIFY(browser);
+        QCOMPARE(browser->numberOfPhotos(), 2);
+        QCOMPARE(browser->photoAt(1).value_or(QUrl()), QUrl(base() + "/data/h2.png"));
+
+        // Out of range: nothing more is presented.
+        stack->dismissModal(false);
+        QTRY_VERIFY(!m_window->topModal());
+        readeractions::gotoPhotoByData(m_reader, 2);
+        readeractions::gotoPhotoByData(m_reader, -1);
+        QVERIFY(!m_window->topModal());
+    }
+
+    void alertHasNoTitleAndOneButton() {
+        open(ReaderVariant::Forum, QJsonArray());
+        readeractions::alert(QStringLiteral("参数错误<br>"));
+        platform::AlertView* alert = uitest::currentAlert();
+        QVERIFY(alert);
+        QCOMPARE(alert->title(), QString());
+        QCOMPARE(alert->message(), QStringLiteral("参数错误<br>"));
+        QCOMPARE(alert->buttonTitles(), QStringList{QStringLiteral("确定")});
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+        QTRY_VERIFY(!uitest::currentAlert());
+    }
+};
+
+QTEST_MAIN(TestReplyRows)
+#include "tst_reply_rows.moc"
