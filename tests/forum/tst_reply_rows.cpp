@@ -294,6 +294,21 @@ private Q_SLOTS:
         QCOMPARE(m_reader->table()->rectForRow(IndexPath{0, 0}).height(), qreal(expected));
     }
 
+    void heightsFollowTheListAfterAReload() {
+        const QString shortText = QStringLiteral("短");
+        const QString longText = QStringLiteral("很长的一段回复文字，").repeated(10);
+        open(ReaderVariant::Forum, QJsonArray{makePost(QStringLiteral("首帖"), QStringLiteral("0"), 1),
+                                              makePost(shortText), makePost(longText)});
+        platform::TableView* table = m_reader->table();
+        QCOMPARE(table->rectForRow(IndexPath{0, 0}).height(), qreal(measured(shortText) + 75));
+        QCOMPARE(table->rectForRow(IndexPath{0, 1}).height(), qreal(measured(longText) + 75));
+        // The same texts on other rows, one of them now with a picture.
+        m_reader->setPosts(QJsonArray{makePost(QStringLiteral("首帖"), QStringLiteral("0"), 1),
+                                      makePost(longText, QStringLiteral("data/a.png")), makePost(shortText)});
+        QCOMPARE(table->rectForRow(IndexPath{0, 0}).height(), qreal(measured(longText) + 315));
+        QCOMPARE(table->rectForRow(IndexPath{0, 1}).height(), qreal(measured(shortText) + 75));
+    }
+
     void rowIsMeasuredOnSmileyCodes() {
         // The label shows emoji but the row keeps the room of the longer codes.
         const QString codes = QStringLiteral("{:6_350:}{:12_696:}{:10_600:}").repeated(4);

@@ -57,6 +57,13 @@ int variantAllowance(ReaderVariant variant) {
 
 constexpr int kPictureAllowance = 10 + 230;
 
+// Enough for many appended pages; past it the memory starts over.
+constexpr qsizetype kMaxRememberedHeights = 20000;
+
+int heightWithText(int h, const QJsonObject& post, ReaderVariant variant) {
+    return h + variantAllowance(variant) + (ReplyRows::hasPicture(post) ? kPictureAllowance : 0);
+}
+
 } // namespace
 
 ReplyRows::ReplyRows(ReaderHost* host)
@@ -94,7 +101,20 @@ qreal ReplyRows::heightForRow(platform::TableView*, const platform::IndexPath& i
     const QJsonArray& list = m_host->postList();
     const int index = indexPath.row + 1;
     const QJsonObject post = index < list.size() ? json::object(list.at(index)) : QJsonObject();
-    return rowHeight(post, m_host->readerVariant());
+    return heightWithText(textHeight(post.value(QLatin1String("message"))), post, m_host->readerVariant());
+}
+
+int ReplyRows::textHeight(const QJsonValue& message) {
+    const QString key = json::textOrEmpty(message);
+    const auto known = m_textHeights.constFind(key);
+    if (known != m_textHeights.constEnd())
+        return *known;
+    if (m_textHeights.size() >= kMaxRememberedHeights)
+        m_textHeights.clear();
+    const int h =
+        platform::TextMeasurer::heightForText(measuredText(message), textFont(), ThreadDetailCell::kTextWidth);
+    m_textHeights.insert(key, h);
+    return h;
 }
 
 void ReplyRows::didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) {
@@ -123,12 +143,16 @@ QString ReplyRows::measuredText(const QJsonValue& message) {
 }
 
 QString ReplyRows::replaceSmileys(QString text) {
+    if (!text.contains(QLatin1String("{:")))
+        return text;
     for (const Smiley& smiley : kSmileys)
         text.replace(QLatin1String(smiley.code), QString::fromUcs4(&smiley.emoji, 1));
     return text;
 }
 
 QString ReplyRows::removeAttachTags(QString text) {
+    if (!text.contains(QLatin1String("[attach]")))
+        return text;
     // One tag at a time: deleting an inner tag may join the pieces of an outer one.
     for (QRegularExpressionMatch match = attachTag().match(text); match.hasMatch(); match = attachTag().match(text)) {
         text.remove(match.capturedStart(), match.capturedLength());
@@ -150,7 +174,7 @@ QUrl ReplyRows::pictureUrl(const QJsonObject& post) {
 int ReplyRows::rowHeight(const QJsonObject& post, ReaderVariant variant) {
     const int h = platform::TextMeasurer::heightForText(measuredText(post.value(QLatin1String("message"))), textFont(),
                                                         ThreadDetailCell::kTextWidth);
-    return h + variantAllowance(variant) + (hasPicture(post) ? kPictureAllowance : 0);
+    return heightWithText(h, post, variant);
 }
 
 namespace readeractions {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -62,7 +63,12 @@ public:
     static QUrl pictureUrl(const QJsonObject& post);
 
 private:
+    // The measured text height of a message, remembered by its server text: a table asks for every
+    // row's height on each reload, and appended pages would otherwise measure all earlier rows again.
+    int textHeight(const QJsonValue& message);
+
     ReaderHost* m_host;
+    QHash<QString, int> m_textHeights;
 };
 
 // What both reader variants do for their rows and header.

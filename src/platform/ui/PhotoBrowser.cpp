@@ -208,9 +208,9 @@ void PhotoBrowser::relayout() {
     m_previous->setGeometry(0, 0, kToolbarButtonWidth, kToolbarHeight);
     m_next->setGeometry(kToolbarButtonWidth, 0, kToolbarButtonWidth, kToolbarHeight);
     m_action->setGeometry(w - kToolbarButtonWidth, 0, kToolbarButtonWidth, kToolbarHeight);
-    const int counterLeft = 2 * kToolbarButtonWidth;
-    const int counterRight = m_displayActionButton ? w - kToolbarButtonWidth : w;
-    m_counter->setGeometry(counterLeft, 0, std::max(0, counterRight - counterLeft), kToolbarHeight);
+    // Centred in the bar, clear of the arrows on the left and the action button on the right.
+    const int side = 2 * kToolbarButtonWidth;
+    m_counter->setGeometry(side, 0, std::max(0, w - 2 * side), kToolbarHeight);
 }
 
 bool PhotoBrowser::eventFilter(QObject* watched, QEvent* event) {
