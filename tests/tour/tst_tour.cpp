@@ -3,8 +3,13 @@
 #include <QDir>
 
 #include "app/AppDelegate.h"
+#include "app/account/BaseAccontContainer.h"
+#include "app/account/LoginInterface.h"
+#include "app/user/MyVC.h"
 #include "common/Config.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 
@@ -48,6 +53,29 @@ private Q_SLOTS:
             QTRY_COMPARE(tabs->selectedIndex(), i);
             shoot(app.window(), QStringLiteral("frame-%1-%2").arg(i).arg(names.at(i)));
         }
+    }
+
+    // The login container as the My tab presents it, then with the question picker open.
+    void login() {
+        AppDelegate app;
+        app.applicationDidFinishLaunchingWithOptions({});
+        app.tabBarController()->tapTab(3);
+        auto* stack = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(3));
+        QVERIFY(stack);
+        auto* my = qobject_cast<MyVC*>(stack->rootViewController());
+        QVERIFY(my);
+        my->showLogin();
+        QTRY_VERIFY(my->container());
+        BaseAccontContainer* container = my->container();
+        QTRY_COMPARE(container->pos(), QPoint(0, 0));
+        shoot(app.window(), QStringLiteral("login"));
+        container->loginInterface()->buttonPressed(LoginInterface::TagQuestion);
+        platform::PickerView* picker = container->loginInterface()->picker();
+        picker->tapRow(3);
+        // The wheel comes to rest on the row.
+        QTRY_VERIFY(!picker->findChild<QVariantAnimation*>() ||
+                    picker->findChild<QVariantAnimation*>()->state() == QAbstractAnimation::Stopped);
+        shoot(app.window(), QStringLiteral("login-question"));
     }
 };
 

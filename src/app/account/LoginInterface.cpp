@@ -1,4 +1,558 @@
 #include "app/account/LoginInterface.h"
 
+#include <QHBoxLayout>
+#include <QJsonValue>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QShowEvent>
+
+#include "app/account/BaseAccontContainer.h"
+#include "app/account/FindPWVC.h"
+#include "common/AppColors.h"
+#include "common/Request.h"
+#include "common/StoredKeys.h"
+#include "common/sysconfig.h"
+#include "platform/services/Base64.h"
+#include "platform/services/Json.h"
+#include "platform/services/Log.h"
+#include "platform/services/PushClient.h"
+#include "platform/services/SecretStore.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/TextField.h"
+
+using platform::EdgeInsets;
+using platform::ProgressHud;
+using platform::TextField;
+using platform::UserDefaults;
+namespace json = platform::json;
+namespace keys = storedkeys;
+
+namespace {
+
+const QColor kLightGray = QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f);
+const EdgeInsets kButtonCaps{0, 10, 0, 10};
+
+const QString kRemembered = QStringLiteral("btn_rempass_check.png");
+const QString kNotRemembered = QStringLiteral("btn_rempass.png");
+
+// A picture of the app's resources drawn stretched over the widget's bounds; taps go through to the screen.
+class StretchedImage : public QWidget {
+public:
+    StretchedImage(const QString& name, const EdgeInsets& caps, QWidget* parent)
+        : QWidget(parent)
+        , m_image(platform::imageNamed(name))
+        , m_caps(caps) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        platform::drawStretched(painter, rect(), m_image, m_caps);
+    }
+
+private:
+    QPixmap m_image;
+    EdgeInsets m_caps;
+};
+
+// The decoded user name of a login reply: Base64 with foreign characters skipped, then UTF-8.
+// A null QString when the reply has no name.
+QString decodedName(const QJsonValue& encoded) {
+    const QString text = json::text(encoded);
+    if (text.isNull())
+        return {};
+    return QString::fromUtf8(platform::base64::decodeLenient(text.toLatin1()));
+}
+
+// A reply value as received: text, number or bool; anything else (missing, null, a list) removes the key.
+void storeReplyValue(QLatin1StringView key, const QJsonValue& value) {
+    UserDefaults& defaults = UserDefaults::standard();
+    if (value.isString() || value.isDouble() || value.isBool())
+        defaults.setObject(key, QVariant::fromValue(value));
+    else
+        defaults.removeObject(key);
+}
+
+QString refusalText(qint64 status) {
+    switch (status) {
+    case -3:
+        return QStringLiteral("安全提问回答错误");
+    case -2:
+        return QStringLiteral("密码错误");
+    case -1:
+        return QStringLiteral("用户不存在");
+    default:
+        return QStringLiteral("登录失败");
+    }
+}
+
+// The remembered login. The password goes to the keyring only; the settings file keeps an empty
+// "save_pass" so no password text is ever written there.
+void rememberLogin(bool remember, const QString& name, const QString& password) {
+    UserDefaults& defaults = UserDefaults::standard();
+    const QString empty = QStringLiteral("");
+    platform::SecretStore& secrets = platform::SecretStore::shared();
+    const QString secretKey = QString::fromLatin1(LoginInterface::kSecretKey);
+    defaults.setString(keys::kSavePass, empty);
+    if (remember) {
+        defaults.setString(keys::kSaveAccount, name.isNull() ? empty : name);
+        defaults.setString(keys::kIsSavePw, QStringLiteral("1"));
+        secrets.write(secretKey, password, [secretKey](bool ok) {
+            if (ok)
+                return;
+            // No keyring: only the user name is remembered, and no older password may stand in.
+            platform::log::line(QStringLiteral("login: keyring unavailable, only the user name is remembered"));
+            platform::SecretStore::shared().remove(secretKey, [](bool) {});
+        });
+    } else {
+        defaults.setString(keys::kSaveAccount, empty);
+        defaults.setString(keys::kIsSavePw, QStringLiteral("0"));
+        secrets.remove(secretKey, [](bool) {});
+    }
+}
+
+} // namespace
+
+// ---- Button
+
+LoginInterface::Button::Button(QWidget* parent)
+    : QAbstractButton(parent)
+    , m_titleColor(Qt::white) {
+    setCursor(Qt::PointingHandCursor);
+    QFont f = font();
+    f.setPixelSize(15);
+    setFont(f);
+}
+
+void LoginInterface::Button::setImageName(const QString& name) {
+    m_imageName = name;
+    m_image = platform::imageNamed(name);
+    update();
+}
+
+void LoginInterface::Button::setBackgroundImage(const QString& name, const EdgeInsets& caps) {
+    m_backgroundName = name;
+    m_backgroundCaps = caps;
+    m_background = platform::imageNamed(name);
+    update();
+}
+
+void LoginInterface::Button::setTitleColor(const QColor& color) {
+    m_titleColor = color;
+    update();
+}
+
+void LoginInterface::Button::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (isDown())
+        painter.setOpacity(0.7);
+    platform::drawStretched(painter, rect(), m_background, m_backgroundCaps);
+    const QString title = text();
+    const QSize imageSize = m_image.isNull() ? QSize() : m_image.deviceIndependentSize().toSize();
+    const int gap = (!m_image.isNull() && !title.isEmpty()) ? 6 : 0;
+    const int textWidth = title.isEmpty() ? 0 : fontMetrics().horizontalAdvance(title);
+    const int total = imageSize.width() + gap + textWidth;
+    int x = std::max(0, (width() - total) / 2);
+    if (!m_image.isNull()) {
+        const QRect target(QPoint(x, (height() - imageSize.height()) / 2), imageSize);
+        painter.drawPixmap(target, m_image);
+        x += imageSize.width() + gap;
+    }
+    if (!title.isEmpty()) {
+        painter.setPen(m_titleColor);
+        painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         title);
+    }
+}
+
+// ---- LoginInterface
+
 LoginInterface::LoginInterface(QWidget* parent)
-    : Screen(parent) {}
+    : Screen(parent) {
+    setObjectName(QStringLiteral("LoginInterface"));
+    setTitle(QStringLiteral("登陆"));
+}
+
+LoginInterface::~LoginInterface() = default;
+
+const QStringList& LoginInterface::questionList() {
+    static const QStringList rows = {
+        QStringLiteral("安全提问(未设置请忽略)"),
+        QStringLiteral("母亲的名字"),
+        QStringLiteral("爷爷的名字"),
+        QStringLiteral("父亲出生的城市"),
+        QStringLiteral("你其中一位老师的名字"),
+        QStringLiteral("你个人计算机的型号"),
+        QStringLiteral("你最喜欢的餐馆名称"),
+        QStringLiteral("驾驶执照最后四位数字"),
+    };
+    return rows;
+}
+
+void LoginInterface::viewDidLoad() {
+    m_remember = true;
+    initInterface();
+    refillRememberedLogin();
+}
+
+void LoginInterface::initInterface() {
+    // The screen's own bar with the close button on it; the form sits under the bar, its frames
+    // measured from the bar's bottom.
+    m_bar = new platform::NavigationBar(this);
+    m_bar->setObjectName(QStringLiteral("loginNavigationBar"));
+    m_bar->setGeometry(0, 0, 320, platform::NavigationBar::kHeight);
+    m_bar->setBackgroundColor(appcolors::appOrange());
+    m_barItem = new platform::Screen(this);
+    m_barItem->setObjectName(QStringLiteral("loginBarItem"));
+    m_barItem->hide();
+    m_barItem->setTitle(QStringLiteral("登录"));
+    m_bar->setScreens(m_barItem, nullptr);
+
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("loginContent"));
+    m_content->setGeometry(0, platform::NavigationBar::kHeight, 320, 400);
+
+    auto* background = new StretchedImage(QStringLiteral("account_bg_w.png"), EdgeInsets{30, 0, 10, 0}, m_content);
+    background->setGeometry(0, 0, 320, 320);
+
+    auto makeField = [this](int y, const QString& name, const QString& placeholder, int tag) {
+        auto* background = new StretchedImage(QStringLiteral("input_bg_w.png"), {}, m_content);
+        background->setGeometry(22, y - 2, 276, 39);
+        auto* field = new TextField(m_content);
+        field->setObjectName(name);
+        field->setGeometry(28, y, 248, 37);
+        field->setBackgroundImage(QString());
+        field->setFrame(false);
+        field->setPlaceholderText(placeholder);
+        field->setTag(tag);
+        field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        field->setInputMethodHints(field->inputMethodHints() | Qt::ImhNoPredictiveText);
+        field->onShouldReturn = [this](TextField* f) { return textFieldShouldReturn(f); };
+        field->onDidBeginEditing = [this](TextField* f) { textFieldDidBeginEditing(f); };
+        return field;
+    };
+
+    m_username = makeField(30, QStringLiteral("usernameField"), QStringLiteral("用户名"), TagUsername);
+    m_username->setReturnKeyType(TextField::ReturnKey::Next);
+    m_username->setKeyboardType(TextField::Keyboard::Default);
+    m_username->setClearButtonWhileEditing(true);
+    m_username->setText(sysconfig::getUserName().toString());
+
+    m_password = makeField(82, QStringLiteral("passwordField"), QStringLiteral("用户密码"), TagPassword);
+    m_password->setReturnKeyType(TextField::ReturnKey::Done);
+    m_password->setKeyboardType(TextField::Keyboard::Ascii);
+    m_password->setClearButtonWhileEditing(true);
+    m_password->setSecureTextEntry(true);
+
+    m_question = makeField(134, QStringLiteral("answerField"), QStringLiteral("安全提问"), TagAnswer);
+    m_question->setReturnKeyType(TextField::ReturnKey::Next);
+    m_question->setKeyboardType(TextField::Keyboard::Default);
+    m_question->setEnabled(false);
+
+    auto makeButton = [this](QWidget* parent, const QString& name, const QRect& frame, int tag) {
+        auto* button = new Button(parent);
+        button->setObjectName(name);
+        button->setGeometry(frame);
+        button->setTag(tag);
+        connect(button, &QAbstractButton::clicked, this, [this, button] { buttonPressed(button->tag()); });
+        return button;
+    };
+
+    // Invisible, over the answer field: opens the question picker.
+    m_questionButton = makeButton(m_content, QStringLiteral("questionButton"), QRect(28, 134, 248, 37), TagQuestion);
+
+    m_rempassButton = new Button(m_content);
+    m_rempassButton->setObjectName(QStringLiteral("rememberButton"));
+    m_rempassButton->setGeometry(12, 184, 154, 28);
+    m_rempassButton->setText(QStringLiteral("保存登录帐号"));
+    m_rempassButton->setTitleColor(kLightGray);
+    m_rempassButton->setImageName(kRemembered);
+    connect(m_rempassButton, &QAbstractButton::clicked, this, &LoginInterface::remuserpass);
+
+    m_forgetPassword = makeButton(m_content, QStringLiteral("forgetButton"), QRect(204, 184, 100, 28), TagForget);
+    m_forgetPassword->setText(QStringLiteral("忘记密码"));
+    m_forgetPassword->setTitleColor(kLightGray);
+
+    m_loginButton = makeButton(m_content, QStringLiteral("loginButton"), QRect(22, 234, 126, 37), TagLogin);
+    m_loginButton->setText(QStringLiteral("登录"));
+    m_loginButton->setBackgroundImage(QStringLiteral("btn_bg_o.png"), kButtonCaps);
+
+    m_registButton = makeButton(m_content, QStringLiteral("registButton"), QRect(170, 234, 126, 37), TagRegist);
+    m_registButton->setText(QStringLiteral("注册"));
+    m_registButton->setBackgroundImage(QStringLiteral("btn_bg_g.png"), kButtonCaps);
+
+    m_closeButton = new Button(this);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_closeButton->setGeometry(272, 8, 39, 38);
+    m_closeButton->setImageName(QStringLiteral("icon_close.png"));
+    connect(m_closeButton, &QAbstractButton::clicked, this, &LoginInterface::buttonClose);
+
+    // The question picker: a dark toolbar with Done over the wheel, hidden until asked for.
+    m_questionView = new QWidget(m_content);
+    m_questionView->setObjectName(QStringLiteral("pickerPanel"));
+    m_questionView->setGeometry(0, 180, 320, 216);
+    m_questionView->setAutoFillBackground(true);
+    // Taps on the panel stay there: only the screen's background closes it.
+    m_questionView->setAttribute(Qt::WA_NoMousePropagation);
+    m_selectDateToolBar = new QWidget(m_questionView);
+    m_selectDateToolBar->setObjectName(QStringLiteral("pickerToolbar"));
+    m_selectDateToolBar->setGeometry(0, 0, 320, 44);
+    m_selectDateToolBar->setAutoFillBackground(true);
+    QPalette bar = m_selectDateToolBar->palette();
+    bar.setColor(QPalette::Window, QColor(0, 0, 0, 200));
+    m_selectDateToolBar->setPalette(bar);
+    auto* toolbarLayout = new QHBoxLayout(m_selectDateToolBar);
+    toolbarLayout->setContentsMargins(8, 6, 8, 6);
+    toolbarLayout->addStretch(1);
+    auto* done = new Button(m_selectDateToolBar);
+    done->setObjectName(QStringLiteral("pickerDone"));
+    done->setText(QStringLiteral("Done"));
+    done->setFixedSize(60, 32);
+    connect(done, &QAbstractButton::clicked, this, &LoginInterface::dismissDatePicker);
+    toolbarLayout->addWidget(done);
+    m_picker = new platform::PickerView(m_questionView);
+    m_picker->setObjectName(QStringLiteral("questionPicker"));
+    m_picker->setGeometry(0, 44, 320, 216);
+    m_picker->setShowsSelectionIndicator(true);
+    m_picker->setRows(questionList());
+    m_picker->onDidSelectRow = [this](int row) { pickerViewDidSelectRow(row); };
+    m_questionView->hide();
+
+    m_closeButton->raise();
+    m_username->becomeFirstResponder();
+}
+
+void LoginInterface::refillRememberedLogin() {
+    UserDefaults& defaults = UserDefaults::standard();
+    // A password left in the settings file by an older version is wiped: it belongs in the keyring.
+    if (!defaults.stringForKey(keys::kSavePass).isEmpty())
+        defaults.setString(keys::kSavePass, QStringLiteral(""));
+    if (defaults.stringForKey(keys::kIsSavePw) != QLatin1String("1"))
+        return;
+    m_username->setText(defaults.stringForKey(keys::kSaveAccount));
+    QPointer<LoginInterface> self(this);
+    platform::SecretStore::shared().read(QString::fromLatin1(kSecretKey), [self](std::optional<QString> secret) {
+        // Typing wins over a late answer from the keyring.
+        if (self && secret && self->m_password->text().isEmpty())
+            self->m_password->setText(*secret);
+    });
+}
+
+bool LoginInterface::isPickerShown() const {
+    return m_questionView && !m_questionView->isHidden();
+}
+
+void LoginInterface::showPicker(bool shown) {
+    if (!m_questionView)
+        return;
+    m_questionView->setVisible(shown);
+    if (shown)
+        m_questionView->raise();
+}
+
+void LoginInterface::buttonPressed(int tag) {
+    switch (tag) {
+    case TagQuestion:
+        resignTextField();
+        showPicker(true);
+        break;
+    case TagLogin:
+        sendLogin();
+        break;
+    case TagRegist:
+        ProgressHud::dismiss();
+        resignTextField();
+        if (m_delegate)
+            m_delegate->showRegistInterface();
+        break;
+    case TagForget:
+        ProgressHud::dismiss();
+        presentModal(new FindPWVC, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void LoginInterface::remuserpass() {
+    m_remember = !m_remember;
+    m_rempassButton->setImageName(m_remember ? kRemembered : kNotRemembered);
+    platform::log::line(m_remember ? QStringLiteral("yes") : QStringLiteral("no"));
+}
+
+void LoginInterface::dismissDatePicker() {
+    m_username->resignFirstResponder();
+    m_password->resignFirstResponder();
+    showPicker(false);
+    if (m_questionId >= 1 && m_questionId <= 7) {
+        m_question->setEnabled(true);
+        m_question->becomeFirstResponder();
+    } else {
+        m_question->setEnabled(false);
+        m_question->setText(QString());
+        resignTextField();
+    }
+}
+
+void LoginInterface::pickerViewDidSelectRow(int row) {
+    const QStringList& rows = questionList();
+    if (row < 0 || row >= rows.size())
+        return;
+    m_questionId = row;
+    if (row == 0) {
+        m_question->setPlaceholderText(QStringLiteral("安全提问"));
+        return;
+    }
+    m_question->setPlaceholderText(rows.at(row) + QStringLiteral(":"));
+    m_question->setEnabled(true);
+}
+
+bool LoginInterface::textFieldShouldReturn(TextField* field) {
+    field->resignFirstResponder();
+    if (field->tag() == TagUsername)
+        m_password->becomeFirstResponder();
+    else if (field->tag() == TagPassword)
+        buttonPressed(TagLogin);
+    return true;
+}
+
+void LoginInterface::textFieldDidBeginEditing(TextField* field) {
+    const int b = height() - kKeyboardHeight;
+    const int a = field->y() + 32;
+    if (a <= b)
+        return;
+    // Lifts from where an unfinished lift is heading, so two lifts add up.
+    const int from = m_lift ? m_lift->endValue().toPoint().y() : y();
+    if (m_lift)
+        m_lift->stop();
+    auto* lift = new QPropertyAnimation(this, "pos", this);
+    lift->setObjectName(QStringLiteral("ResizeForKeyBoard"));
+    lift->setDuration(kLiftDurationMs);
+    lift->setStartValue(pos());
+    lift->setEndValue(QPoint(x(), from - (a - b)));
+    m_lift = lift;
+    lift->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void LoginInterface::resignTextField() {
+    m_username->resignFirstResponder();
+    m_password->resignFirstResponder();
+    m_question->resignFirstResponder();
+}
+
+void LoginInterface::doLogin() {
+    resignTextField();
+    if (m_delegate)
+        m_delegate->loginSuccess();
+}
+
+void LoginInterface::buttonClose() {
+    ProgressHud::dismiss();
+    platform::log::line(QStringLiteral("close"));
+    if (m_delegate)
+        m_delegate->loginCancel();
+}
+
+void LoginInterface::alert(const QString& text) {
+    platform::AlertView::alert(text);
+}
+
+void LoginInterface::mousePressEvent(QMouseEvent* event) {
+    resignTextField();
+    showPicker(false);
+    event->accept();
+}
+
+void LoginInterface::showEvent(QShowEvent* event) {
+    Screen::showEvent(event);
+    // A focus given before the container went into the window is lost on the way; give it again.
+    if (m_shownOnce || !m_username)
+        return;
+    m_shownOnce = true;
+    if (!m_password->hasFocus() && !m_question->hasFocus())
+        m_username->becomeFirstResponder();
+}
+
+void LoginInterface::sendLogin() {
+    const QString name = m_username->text();
+    const QString password = m_password->text();
+    if (name.isEmpty() || password.isEmpty()) {
+        ProgressHud::dismiss();
+        alert(QStringLiteral("帐号密码不能为空!"));
+        return;
+    }
+    ProgressHud::show();
+
+    portal::RequestForm form;
+    form.set(QStringLiteral("username"), QString::fromLatin1(platform::base64::encode(name.toUtf8())));
+    form.set(QStringLiteral("password"), password);
+    if (m_questionId == 0) {
+        form.set(QStringLiteral("questionid"), QStringLiteral("0"));
+    } else {
+        form.set(QStringLiteral("questionid"), QString::number(m_questionId));
+        const QString answer = m_question->text();
+        form.set(QStringLiteral("anser"), answer.isNull() ? QStringLiteral("") : answer);
+    }
+    form.addClientParams();
+    platform::log::line(QStringLiteral("dict:") + platform::log::describe(form.fields()));
+
+    portal::Request request;
+    request.path = portal::endpoint::plugin(QStringLiteral("login"));
+    request.form = form.fields();
+    request.preferCache = true;
+
+    // The reply stores the login even when the container has been closed meanwhile; it touches the
+    // screen only while it is there.
+    QPointer<LoginInterface> self(this);
+    const bool rememberAtSend = m_remember;
+    portal::send(
+        request, nullptr,
+        [self, rememberAtSend, password](const QJsonValue& reply) {
+            platform::log::line(QStringLiteral("return json: ") + platform::log::describe(reply));
+            const qint64 status = portal::plugin::statusValue(reply, true);
+            const QJsonValue activities = portal::plugin::activities(reply);
+            const auto field = [&activities](const char* name) {
+                return json::member(activities, QLatin1StringView(name));
+            };
+            if (status < 1) {
+                ProgressHud::showError(refusalText(status));
+                return;
+            }
+            // Without a user id and a token there is no login to keep.
+            if (json::text(field("uid")).isEmpty() || json::text(field("token")).isEmpty()) {
+                ProgressHud::showError(refusalText(0));
+                return;
+            }
+            ProgressHud::showSuccess(QStringLiteral("登录成功"));
+            const QString name = decodedName(field("username"));
+            storeReplyValue(keys::kToken, field("token"));
+            storeReplyValue(keys::kFormHash, field("formhash"));
+            storeReplyValue(keys::kGroupId, field("gid"));
+            storeReplyValue(keys::kUserId, field("uid"));
+            if (name.isNull())
+                UserDefaults::standard().removeObject(keys::kUserName);
+            else
+                UserDefaults::standard().setString(keys::kUserName, name);
+            storeReplyValue(keys::kReadAccess, field("readaccess"));
+            storeReplyValue(keys::kSaltKey, field("saltkey"));
+            storeReplyValue(keys::kTgBindUserId, field("tguid"));
+            rememberLogin(self ? self->m_remember : rememberAtSend, name, password);
+            if (self)
+                self->doLogin();
+
+            platform::Installation& installation = platform::PushClient::shared().currentInstallation();
+            const QJsonValue uid = field("uid");
+            installation.setValue(QStringLiteral("portaluid"), uid.toVariant());
+            if (!name.isNull())
+                installation.setValue(QStringLiteral("portaluname"), name);
+            installation.saveInBackground();
+        },
+        [](const portal::Failure&) { ProgressHud::showError(QStringLiteral("登录失败,请检查网络后重试")); });
+}

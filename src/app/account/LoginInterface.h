@@ -1,17 +1,136 @@
 #pragma once
 
+#include <QAbstractButton>
+#include <QPointer>
+#include <QStringList>
+
+#include "platform/ui/Images.h"
 #include "platform/ui/Screen.h"
 
 class BaseAccountContainerDelegate;
+class QPropertyAnimation;
 
-// (being built)
+namespace platform {
+class NavigationBar;
+class PickerView;
+class TextField;
+} // namespace platform
+
+// The login screen inside the login container: user name, password and an optional security question,
+// a remember-login switch, and the "login" request that writes the stored login.
 class LoginInterface : public platform::Screen {
     Q_OBJECT
 public:
+    // Tags of the tappable controls, as buttonPressed() reads them.
+    enum Tag { TagLogin = 0, TagRegist = 2, TagForget = 5, TagQuestion = 13 };
+    // Tags of the text fields.
+    enum FieldTag { TagUsername = 0, TagPassword = 1, TagAnswer = 9 };
+
+    // The keyring entry that holds the remembered password.
+    static constexpr const char* kSecretKey = "save_pass";
+    // Height of the on-screen keyboard the fields are kept above.
+    static constexpr int kKeyboardHeight = 216;
+    static constexpr int kLiftDurationMs = 300;
+
+    // A control of the screen: an optional picture stretched behind it, an optional picture left of
+    // its title, and the tag its action reads.
+    class Button : public QAbstractButton {
+    public:
+        explicit Button(QWidget* parent = nullptr);
+        int tag() const { return m_tag; }
+        void setTag(int tag) { m_tag = tag; }
+        QString imageName() const { return m_imageName; }
+        void setImageName(const QString& name);
+        QString backgroundImageName() const { return m_backgroundName; }
+        void setBackgroundImage(const QString& name, const platform::EdgeInsets& caps);
+        void setTitleColor(const QColor& color);
+
+    protected:
+        void paintEvent(QPaintEvent* event) override;
+
+    private:
+        int m_tag = 0;
+        QString m_imageName;
+        QPixmap m_image;
+        QString m_backgroundName;
+        platform::EdgeInsets m_backgroundCaps;
+        QPixmap m_background;
+        QColor m_titleColor;
+    };
+
     explicit LoginInterface(QWidget* parent = nullptr);
+    ~LoginInterface() override;
+
     // The login container; not owned.
     void setDelegate(BaseAccountContainerDelegate* delegate) { m_delegate = delegate; }
 
+    // The picker's eight rows; a row's index is the question id sent.
+    static const QStringList& questionList();
+
+    // Switches remember on, builds the screen and refills the fields from the remembered login.
+    void viewDidLoad() override;
+
+    // What a tapped control does, by its tag.
+    void buttonPressed(int tag);
+    // Toggles the remember-login switch.
+    void remuserpass();
+    // The picker toolbar's Done.
+    void dismissDatePicker();
+    // The picker's selection.
+    void pickerViewDidSelectRow(int row);
+    // Return in a field: the name moves on to the password, the password logs in.
+    bool textFieldShouldReturn(platform::TextField* field);
+    // Keeps the field above the keyboard.
+    void textFieldDidBeginEditing(platform::TextField* field);
+    // Ends editing of the three fields.
+    void resignTextField();
+    // A login went through: editing ends and the container hears of it.
+    void doLogin();
+    // The close button.
+    void buttonClose();
+    // An alert with no title, the text and the one button "确定".
+    void alert(const QString& text);
+
+    bool rememberUsernamePassword() const { return m_remember; }
+    int questionId() const { return m_questionId; }
+    bool isPickerShown() const;
+
+    platform::TextField* usernameField() const { return m_username; }
+    platform::TextField* passwordField() const { return m_password; }
+    platform::TextField* answerField() const { return m_question; }
+    platform::PickerView* picker() const { return m_picker; }
+
+protected:
+    // A tap on the background ends all editing and hides the picker.
+    void mousePressEvent(QMouseEvent* event) override;
+    // The user-name field takes the focus when the screen first shows in a window.
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void initInterface();
+    void refillRememberedLogin();
+    void sendLogin();
+    void showPicker(bool shown);
+
     BaseAccountContainerDelegate* m_delegate = nullptr;
+    bool m_remember = true;
+    int m_questionId = 0;
+    bool m_shownOnce = false;
+
+    platform::NavigationBar* m_bar = nullptr;
+    platform::Screen* m_barItem = nullptr; // carries the bar's title
+    QWidget* m_content = nullptr;
+    platform::TextField* m_username = nullptr;
+    platform::TextField* m_password = nullptr;
+    platform::TextField* m_question = nullptr;
+    Button* m_questionButton = nullptr;
+    Button* m_rempassButton = nullptr;
+    Button* m_forgetPassword = nullptr;
+    Button* m_loginButton = nullptr;
+    Button* m_registButton = nullptr;
+    Button* m_closeButton = nullptr;
+    QWidget* m_questionView = nullptr;
+    QWidget* m_selectDateToolBar = nullptr;
+    platform::PickerView* m_picker = nullptr;
+    QPointer<QPropertyAnimation> m_lift;
 };
