@@ -125,6 +125,8 @@ LoginInterface::Button::Button(QWidget* parent)
     : QAbstractButton(parent)
     , m_titleColor(Qt::white) {
     setCursor(Qt::PointingHandCursor);
+    // As on the phone, a tapped button leaves the field being edited alone.
+    setFocusPolicy(Qt::NoFocus);
     QFont f = font();
     f.setPixelSize(15);
     setFont(f);
@@ -501,21 +503,19 @@ void LoginInterface::sendLogin() {
         form.set(QStringLiteral("anser"), answer.isNull() ? QStringLiteral("") : answer);
     }
     form.addClientParams();
-    platform::log::line(QStringLiteral("dict:") + platform::log::describe(form.fields()));
 
     portal::Request request;
     request.path = portal::endpoint::plugin(QStringLiteral("login"));
     request.form = form.fields();
     request.preferCache = true;
 
-    // The reply stores the login even when the container has been closed meanwhile; it touches the
-    // screen only while it is there.
+    // The client logs the masked form and reply. The reply stores the login even when the container
+    // has been closed meanwhile; it touches the screen only while it is there.
     QPointer<LoginInterface> self(this);
     const bool rememberAtSend = m_remember;
     portal::send(
         request, nullptr,
         [self, rememberAtSend, password](const QJsonValue& reply) {
-            platform::log::line(QStringLiteral("return json: ") + platform::log::describe(reply));
             const qint64 status = portal::plugin::statusValue(reply, true);
             const QJsonValue activities = portal::plugin::activities(reply);
             const auto field = [&activities](const char* name) {
