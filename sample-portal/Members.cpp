@@ -36,6 +36,7 @@ QJsonObject Member::toJson() const {
         {QStringLiteral("tguid"), tguid},
         {QStringLiteral("questionid"), questionid},
         {QStringLiteral("answer"), answer},
+        {QStringLiteral("phone"), phone},
     };
 }
 
@@ -55,6 +56,7 @@ std::optional<Member> Member::fromJson(const QJsonObject& o) {
     m.tguid = o.value(QStringLiteral("tguid")).toInteger();
     m.questionid = static_cast<int>(o.value(QStringLiteral("questionid")).toInteger());
     m.answer = o.value(QStringLiteral("answer")).toString();
+    m.phone = o.value(QStringLiteral("phone")).toString();
     return m;
 }
 
@@ -108,6 +110,34 @@ std::optional<Member> Members::byUid(qint64 uid) const {
             return m;
     }
     return std::nullopt;
+}
+
+std::optional<Member> Members::byPhone(const QString& phone) const {
+    if (phone.isEmpty())
+        return std::nullopt;
+    for (const Member& m : m_members) {
+        if (m.phone == phone)
+            return m;
+    }
+    return std::nullopt;
+}
+
+bool Members::setPassword(const QString& username, const QString& password) {
+    bool found = false;
+    for (Member& m : m_members) {
+        if (m.username == username) {
+            m.password = password;
+            found = true;
+        }
+    }
+    for (Member& m : m_added) {
+        if (m.username == username) {
+            m.password = password;
+            if (!saveAdded())
+                qWarning().noquote() << "sample portal: cannot write" << m_addedFile;
+        }
+    }
+    return found;
 }
 
 std::optional<Member> Members::add(const QString& username, const QString& password, const QString& email) {

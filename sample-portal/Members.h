@@ -19,6 +19,7 @@ struct Member {
     qint64 tguid = 0;   // bound group-buy account, 0 when none
     int questionid = 0; // security question 1 to 7, 0 when none
     QString answer;
+    QString phone; // where a password-recovery code is sent
 
     QJsonObject toJson() const;
     // Missing members read as their defaults; a record without a user name is not a member.
@@ -35,11 +36,16 @@ public:
     // Names compare exactly, as the portal stores them.
     std::optional<Member> byName(const QString& username) const;
     std::optional<Member> byUid(qint64 uid) const;
+    std::optional<Member> byPhone(const QString& phone) const;
     QList<Member> all() const { return m_members; }
 
     // Adds a member with the next free uid, group 10 and a fresh token, form hash and salt key.
     // Nothing when the name is empty or taken.
     std::optional<Member> add(const QString& username, const QString& password, const QString& email);
+
+    // A new password (password recovery). An added member keeps it in `addedFile`; a seed member keeps
+    // it while the store lives. False when there is no such member.
+    bool setPassword(const QString& username, const QString& password);
 
     // Reads both files again (an edit of the seed by hand while the portal runs).
     void reload();

@@ -137,6 +137,86 @@ QJsonObject loginReply(const Members& members, const QHash<QString, QString>& fo
     return reply(activities);
 }
 
+// "register": the name arrives plain; -1 for an empty name, -3 when it is taken, -4 for an e-mail
+// without "@". Success adds the member and answers its login fields (the name Base64-encoded by the
+// encoding rules).
+QJsonObject registerReply(Members& members, const QHash<QString, QString>& form) {
+    const auto refusal = [](int status) {
+        return QJsonObject{{QStringLiteral("status"), status},
+                           {QStringLiteral("msg"), QString()},
+                           {QStringLiteral("activities"), QJsonObject{{QStringLiteral("status"), status}}}};
+    };
+    const QString username = form.value(QStringLiteral("username")).trimmed();
+    if (username.isEmpty())
+        return refusal(-1);
+    if (members.byName(username))
+        return refusal(-3);
+    if (!form.value(QStringLiteral("email")).contains(QLatin1Char('@')))
+        return refusal(-4);
+    const std::optional<Member> member =
+        members.add(username, form.value(QStringLiteral("password")), form.value(QStringLiteral("email")));
+    if (!member)
+        return refusal(-1);
+    return QJsonObject{{QStringLiteral("status"), 1},
+                       {QStringLiteral("msg"), QString()},
+                       {QStringLiteral("activities"), QJsonObject{
+                                                          {QStringLiteral("status"), 1},
+                                                          {QStringLiteral("uid"), member->uid},
+                                                          {QStringLiteral("username"), member->username},
+                                                          {QStringLiteral("token"), member->token},
+                                                          {QStringLiteral("formhash"), member->formhash},
+                                                          {QStringLiteral("groupid"), member->gid},
+                                                          {QStringLiteral("readaccess"), member->readaccess},
+                                                          {QStringLiteral("saltkey"), member->saltkey},
+                                                      }}};
+}
+
+// "showinfo": the info page of a type as an HTML fragment, read from "pages/terms.html" for the terms
+// (type 2) and "pages/info-<type>.html" otherwise; given both at the top level and in activities.
+QJsonObject infoReply(const QString& dataDir, const QString& type) {
+    const QString name = type == QLatin1String("2") ? QStringLiteral("terms") : QStringLiteral("info-") + type;
+    QFile file(QDir(dataDir).filePath(QStringLiteral("pages/%1.html").arg(name)));
+    const QString html =
+        file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<p>样例门户信息页</p>");
+    return QJsonObject{{QStringLiteral("status"), 1},
+                       {QStringLiteral("msg"), QString()},
+                       {QStringLiteral("data"), html},
+                       {QStringLiteral("activities"), QJsonObject{{QStringLiteral("data"), html}}}};
+}
+
+// Password recovery: "findpwcode" sends the code (always "1234" here) to a member's phone and names the
+// recovery by a vid; "findpwreset" sets the password with vid and code. Replies carry state, msg and
+// data.vid at the top level.
+QJsonObject recoveryReply(const QString& func, Members& members, QHash<QString, QString>& recoveries,
+                          const QHash<QString, QString>& form) {
+    static qint64 nextVid = 501;
+    const auto refusal = [](const QString& msg) {
+        return QJsonObject{{QStringLiteral("state"), 0}, {QStringLiteral("msg"), msg}};
+    };
+    if (func == QLatin1String("findpwcode")) {
+        const std::optional<Member> member = members.byPhone(form.value(QStringLiteral("phone")).trimmed());
+        if (!member)
+            return refusal(QStringLiteral("该手机号码没有绑定帐号"));
+        const QString vid = QString::number(nextVid++);
+        recoveries.insert(vid, member->username);
+        return QJsonObject{{QStringLiteral("state"), 1},
+                           {QStringLiteral("msg"), QString()},
+                           {QStringLiteral("data"), QJsonObject{{QStringLiteral("vid"), vid}}}};
+    }
+    const QString vid = form.value(QStringLiteral("vid"));
+    if (!recoveries.contains(vid))
+        return refusal(QStringLiteral("请先获取验证码"));
+    if (form.value(QStringLiteral("code")) != QLatin1String("1234"))
+        return refusal(QStringLiteral("验证码错误"));
+    const QString password = form.value(QStringLiteral("password"));
+    if (password.isEmpty())
+        return refusal(QStringLiteral("密码不能为空"));
+    if (!members.setPassword(recoveries.value(vid), password))
+        return refusal(QStringLiteral("帐号不存在"));
+    recoveries.remove(vid);
+    return QJsonObject{{QStringLiteral("state"), 1}, {QStringLiteral("msg"), QStringLiteral("密码已经重新设置")}};
+}
+
 } // namespace
 
 SamplePortal::SamplePortal(QString dataDir, QObject* parent)
@@ -183,6 +263,12 @@ SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash
     QJsonValue value = readJson(QStringLiteral("plugin/%1.json").arg(func));
     if (func == QLatin1String("login"))
         value = loginReply(m_members, form);
+    else if (func == QLatin1String("register"))
+        value = registerReply(m_members, form);
+    else if (func == QLatin1String("showinfo"))
+        value = infoReply(m_dataDir, form.value(QStringLiteral("type")));
+    else if (func == QLatin1String("findpwcode") || func == QLatin1String("findpwreset"))
+        value = recoveryReply(func, m_members, m_recoveries, form);
     if (value.isUndefined())
         value = fallback;
     for (const EncodingRule& rule : pluginEncodings().value(func))

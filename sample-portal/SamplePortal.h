@@ -48,6 +48,7 @@ private:
 
     QString m_dataDir;
     Members m_members;
+    QHash<QString, QString> m_recoveries; // password recoveries under way: vid -> member name
 };
 
 // Field rules for the encodings the client reads: "activities.*.text" walks objects and, at "*",

@@ -1,16 +1,23 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QJsonObject>
 
+#include "FakePortal.h"
 #include "app/AppDelegate.h"
 #include "app/account/BaseAccontContainer.h"
+#include "app/account/FindPWVC.h"
 #include "app/account/LoginInterface.h"
+#include "app/account/RegXYVC.h"
+#include "app/account/RegistInterface.h"
 #include "app/user/MyVC.h"
 #include "common/Config.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
+#include "platform/ui/ProgressHud.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
 // Renders the app's screens with sample data to PNG files under the build folder, for a person to
@@ -76,6 +83,49 @@ private Q_SLOTS:
         QTRY_VERIFY(!picker->findChild<QVariantAnimation*>() ||
                     picker->findChild<QVariantAnimation*>()->state() == QAbstractAnimation::Stopped);
         shoot(app.window(), QStringLiteral("login-question"));
+    }
+
+    // The registration screen over the login screen, filled in, then the terms page it presents.
+    void registration() {
+        FakePortal server;
+        server.reply(QStringLiteral("plugin:showinfo"),
+                     FakePortal::Reply::json(QJsonObject{
+                         {"activities",
+                          QJsonObject{{"data", "<h3>岚川在线服务条款</h3><p>欢迎注册岚川在线社区。注册即表示您同意遵守"
+                                               "以下条款。</p><p>一、会员应遵守国家法律法规，不得发布违法、侵权、"
+                                               "虚假或骚扰他人的内容。</p><p>二、请妥善保管帐号和密码。</p>"}}}}));
+        Config::instance().forumBaseUrl = server.baseUrl();
+        platform::Window window;
+        window.setRootScreen(new platform::Screen);
+        window.makeKeyAndVisible();
+        auto* container = new BaseAccontContainer;
+        window.rootScreen()->presentModal(container, false);
+        container->showRegistInterface();
+        RegistInterface* regist = container->registInterface();
+        regist->nickname()->setText(QStringLiteral("岚川新人"));
+        regist->password()->setText(QStringLiteral("secret"));
+        regist->passwordre()->setText(QStringLiteral("secret"));
+        regist->email()->setText(QStringLiteral("new@example.com"));
+        shoot(&window, QStringLiteral("register"));
+
+        regist->buttonPressed(RegistInterface::TagViewTerms);
+        auto* terms = qobject_cast<RegXYVC*>(window.topModal());
+        QVERIFY(terms);
+        QTRY_VERIFY(!terms->webinfo().isEmpty());
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QTRY_COMPARE(terms->pos(), QPoint(0, 0));
+        shoot(&window, QStringLiteral("register-terms"));
+    }
+
+    // The password-recovery screen with a phone number typed.
+    void recovery() {
+        platform::Window window;
+        window.setRootScreen(new platform::Screen);
+        window.makeKeyAndVisible();
+        auto* screen = new FindPWVC;
+        window.rootScreen()->presentModal(screen, false);
+        screen->phone()->setText(QStringLiteral("13800000001"));
+        shoot(&window, QStringLiteral("recovery"));
     }
 };
 

@@ -2,13 +2,17 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 #include "platform/ui/Screen.h"
 
 class PasswordRecovery;
-class QPushButton;
+class QPropertyAnimation;
 
+namespace accountviews {
+class ImageButton;
+}
 namespace platform {
 class TextField;
 }
@@ -19,6 +23,9 @@ class TextField;
 class FindPWVC : public platform::Screen {
     Q_OBJECT
 public:
+    // Tags of the four fields.
+    enum Tag { TagPhone = 160, TagCode = 161, TagPassword = 162, TagPasswordRe = 163 };
+
     explicit FindPWVC(QWidget* parent = nullptr);
     ~FindPWVC() override;
 
@@ -39,8 +46,15 @@ public:
     void postPW();
     // The close button: the HUD goes and the screen is dismissed.
     void buttonClose();
-    // One message alert with the single button "确定".
+    // An alert with the message (none when empty) and the single button "确定".
     void alert(const QString& text);
+    // Ends editing of the four fields.
+    void resignFields();
+
+    platform::TextField* phone() const { return m_phone; }
+    platform::TextField* vcodeTF() const { return m_vcodeTF; }
+    platform::TextField* passwdTF() const { return m_passwdTF; }
+    platform::TextField* passwdReTF() const { return m_passwdReTF; }
 
 Q_SIGNALS:
     // A step's result was handled on the main thread.
@@ -50,13 +64,17 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    using Handler = void (FindPWVC::*)(const QVariantMap&);
+
     void initInterface();
+    platform::TextField* addField(int y, int width, const QString& placeholder, int tag, const QString& objectName);
+    // Runs `step` on the thread pool and `handler` with its result on the main thread, while this screen lives.
+    void runStep(std::function<QVariantMap()> step, Handler handler);
     void handleCodeResult(const QVariantMap& result);
     void handleResetResult(const QVariantMap& result);
     bool textFieldShouldReturn(platform::TextField* field);
     void textFieldDidBeginEditing(platform::TextField* field);
     void textFieldDidEndEditing(platform::TextField* field);
-    void resignFields();
     void moveViewTo(int y);
 
     std::shared_ptr<PasswordRecovery> m_recovery;
@@ -65,8 +83,9 @@ private:
     platform::TextField* m_vcodeTF = nullptr;
     platform::TextField* m_passwdTF = nullptr;
     platform::TextField* m_passwdReTF = nullptr;
-    QPushButton* m_getCodeBtn = nullptr;
-    QPushButton* m_submitok = nullptr;
-    QPushButton* m_closeButton = nullptr;
-    QWidget* m_content = nullptr;
+    accountviews::ImageButton* m_getCodeBtn = nullptr;
+    accountviews::ImageButton* m_submitok = nullptr;
+    accountviews::ImageButton* m_closeButton = nullptr;
+    QPropertyAnimation* m_lift = nullptr;
+    int m_liftTarget = 0;
 };

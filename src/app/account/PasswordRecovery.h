@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
 // The service behind the two password-recovery steps. Both calls block and run on a worker thread,
@@ -13,19 +14,28 @@ public:
     virtual QVariantMap requestCode(const QString& phone) = 0;
     // Sets the new password with the recovery id and the received code.
     virtual QVariantMap resetPassword(const QString& vid, const QString& code, const QString& password) = 0;
+
+    // The integer reading of a result's state (text or number alike; 0 when missing).
+    static qint64 stateOf(const QVariantMap& result);
 };
 
-// The portal's recovery: the forum plugin functions "findpwcode" and "findpwreset", posted with the
-// client parameters. Each call makes its own network access on the calling (worker) thread and waits
-// there; a failed request or a reply of the wrong shape answers an empty map.
+// The portal's recovery: the forum plugin functions "findpwcode" (phone) and "findpwreset" (vid, code,
+// password), posted form-encoded with the client parameters; the reply carries state, msg and data.vid
+// at its top level. Each call makes its own network access on the calling (worker) thread and waits
+// there; a failed request or a reply that is not a JSON object answers an empty map.
 class PortalPasswordRecovery : public PasswordRecovery {
 public:
-    // Waiting longer than this counts as a failure.
+    // Takes the forum server's address and the client parameters from the configuration now, on the
+    // main thread, so the worker threads read nothing shared. Waiting longer than `timeoutMs` fails.
     explicit PortalPasswordRecovery(int timeoutMs = 30000);
 
     QVariantMap requestCode(const QString& phone) override;
     QVariantMap resetPassword(const QString& vid, const QString& code, const QString& password) override;
 
 private:
+    QVariantMap post(const QString& func, QVariantMap form) const;
+
+    QUrl m_forumBaseUrl;
+    QVariantMap m_clientParams;
     int m_timeoutMs;
 };

@@ -1,4 +1,332 @@
 #include "app/account/RegistInterface.h"
 
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+
+#include "app/account/AccountViews.h"
+#include "app/account/BaseAccontContainer.h"
+#include "app/account/RegXYVC.h"
+#include "common/Request.h"
+#include "common/StoredKeys.h"
+#include "platform/services/Base64.h"
+#include "platform/services/Json.h"
+#include "platform/services/Log.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/TextField.h"
+
+namespace json = platform::json;
+using accountviews::ImageButton;
+using platform::ProgressHud;
+using platform::TextField;
+
+namespace {
+
+constexpr int kKeyboardHeight = 216;
+constexpr int kLiftMargin = 100;
+constexpr int kLiftMs = 300;
+
+// The refusal texts of the portal's registration statuses.
+QString refusalText(qint64 status) {
+    switch (status) {
+    case -1:
+        return QStringLiteral("用户不合法");
+    case -2:
+        return QStringLiteral("包含不允许注册的词语");
+    case -3:
+        return QStringLiteral("用户名已经存在");
+    case -4:
+        return QStringLiteral("Email格式不正确");
+    case -5:
+        return QStringLiteral("此Email不允许注册");
+    case -6:
+        return QStringLiteral("该Email已经被注册");
+    default:
+        return QStringLiteral("注册失败");
+    }
+}
+
+// A reply value stored as received (text, number or bool); anything else, or nothing, removes the key.
+void storeAsReceived(QLatin1StringView key, const QJsonValue& value) {
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    if (value.isString() || value.isDouble() || value.isBool())
+        defaults.setObject(key, QVariant::fromValue(value));
+    else
+        defaults.removeObject(key);
+}
+
+bool isMissingOrEmpty(const TextField* field) {
+    return field->text().isEmpty();
+}
+
+} // namespace
+
 RegistInterface::RegistInterface(QWidget* parent)
-    : Screen(parent) {}
+    : Screen(parent) {
+    setObjectName(QStringLiteral("RegistInterface"));
+    m_agreenService = true;
+    initInterface();
+}
+
+RegistInterface::~RegistInterface() = default;
+
+void RegistInterface::setDelegate(BaseAccountContainerDelegate* delegate) {
+    m_delegate = delegate;
+    m_delegateObject = dynamic_cast<QObject*>(delegate);
+    m_delegateIsObject = m_delegateObject != nullptr;
+}
+
+BaseAccountContainerDelegate* RegistInterface::containerDelegate() const {
+    if (m_delegateIsObject && !m_delegateObject)
+        return nullptr;
+    return m_delegate;
+}
+
+TextField* RegistInterface::addField(int y, int width, const QString& placeholder, int tag, const QString& objectName) {
+    auto* background = new accountviews::StretchedImage(QStringLiteral("input_bg_w.png"), {}, this);
+    background->setGeometry(22, y, 276, 39);
+    auto* field = new TextField(this);
+    field->setObjectName(objectName);
+    field->setGeometry(28, y + 2, width, 37);
+    field->setFrame(false);
+    field->setPlaceholderText(placeholder);
+    field->setReturnKeyType(TextField::ReturnKey::Next);
+    field->setClearButtonWhileEditing(true);
+    field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    field->setTag(tag);
+    field->onShouldReturn = [this](TextField* f) { return textFieldShouldReturn(f); };
+    field->onDidBeginEditing = [this](TextField* f) { textFieldDidBeginEditing(f); };
+    field->onDidEndEditing = [this](TextField* f) { textFieldDidEndEditing(f); };
+    return field;
+}
+
+void RegistInterface::initInterface() {
+    // Opaque, in the login screen's grey, so the login screen underneath does not show through.
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(222, 222, 222));
+    setPalette(palette);
+
+    auto* panel =
+        new accountviews::StretchedImage(QStringLiteral("account_bg_w.png"), platform::EdgeInsets{40, 0, 20, 0}, this);
+    panel->setObjectName(QStringLiteral("accountBackground"));
+    panel->setGeometry(0, 0, 320, 380);
+
+    m_nickname = addField(28, 248, QStringLiteral("用户名"), TagNickname, QStringLiteral("nicknameField"));
+    m_password = addField(80, 248, QStringLiteral("用户密码"), TagPassword, QStringLiteral("passwordField"));
+    m_password->setKeyboardType(TextField::Keyboard::Ascii);
+    m_password->setSecureTextEntry(true);
+    m_passwordre = addField(132, 248, QStringLiteral("重复输入密码"), TagPasswordRe, QStringLiteral("passwordreField"));
+    m_passwordre->setKeyboardType(TextField::Keyboard::Ascii);
+    m_passwordre->setSecureTextEntry(true);
+    m_email = addField(184, 276, QStringLiteral("电子邮箱"), TagEmail, QStringLiteral("emailField"));
+    m_email->setKeyboardType(TextField::Keyboard::Email);
+
+    m_agreeButton = new ImageButton(QStringLiteral("同意服务协议"), this);
+    m_agreeButton->setObjectName(QStringLiteral("agreeButton"));
+    m_agreeButton->setGeometry(18, 234, 143, 26);
+    m_agreeButton->setTitleColor(accountviews::lightGrey());
+    m_agreeButton->setImage(QStringLiteral("btn_rempass_check.png"));
+    connect(m_agreeButton, &QPushButton::clicked, this, [this] { agreenservice(); });
+
+    m_viewreginfoButton = new ImageButton(QStringLiteral("查看协议"), this);
+    m_viewreginfoButton->setObjectName(QStringLiteral("viewreginfoButton"));
+    m_viewreginfoButton->setGeometry(200, 234, 98, 26);
+    m_viewreginfoButton->setTitleColor(accountviews::lightGrey());
+    connect(m_viewreginfoButton, &QPushButton::clicked, this, [this] { buttonPressed(TagViewTerms); });
+
+    const platform::EdgeInsets buttonCaps{0, 10, 0, 10};
+    m_registBtn = new ImageButton(QStringLiteral("注册"), this);
+    m_registBtn->setObjectName(QStringLiteral("registBtn"));
+    m_registBtn->setGeometry(22, 284, 126, 37);
+    m_registBtn->setBackgroundImage(QStringLiteral("btn_bg_o.png"), buttonCaps);
+    connect(m_registBtn, &QPushButton::clicked, this, [this] { buttonPressed(TagRegister); });
+
+    m_loginButton = new ImageButton(QStringLiteral("登录"), this);
+    m_loginButton->setObjectName(QStringLiteral("loginButton"));
+    m_loginButton->setGeometry(170, 284, 126, 37);
+    m_loginButton->setBackgroundImage(QStringLiteral("btn_bg_g.png"), buttonCaps);
+    connect(m_loginButton, &QPushButton::clicked, this, [this] { buttonPressed(TagLogin); });
+
+    m_closeButton = new ImageButton(QString(), this);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_closeButton->setGeometry(272, 8, 39, 38);
+    m_closeButton->setImage(QStringLiteral("icon_close.png"));
+    // The icon is drawn for the orange bar; this screen has none, so it shows in grey.
+    m_closeButton->setImageTint(QColor(150, 150, 150));
+    connect(m_closeButton, &QPushButton::clicked, this, [this] { buttonClose(); });
+
+    m_lift = new QPropertyAnimation(this, "pos", this);
+    m_lift->setDuration(kLiftMs);
+}
+
+void RegistInterface::agreenservice() {
+    m_agreenService = !m_agreenService;
+    m_agreeButton->setImage(m_agreenService ? QStringLiteral("btn_rempass_check.png")
+                                            : QStringLiteral("btn_rempass.png"));
+    platform::log::line(m_agreenService ? QStringLiteral("yes") : QStringLiteral("no"));
+}
+
+void RegistInterface::buttonPressed(int tag) {
+    platform::log::line(QStringLiteral("reg"));
+    ProgressHud::show();
+    switch (tag) {
+    case TagRegister: {
+        QString failure;
+        if (!m_agreenService)
+            failure = QStringLiteral("请勾选服务条款");
+        else if (m_password->text() != m_passwordre->text())
+            failure = QStringLiteral("两次输入的密码不一致");
+        else if (isMissingOrEmpty(m_nickname) || isMissingOrEmpty(m_password) || isMissingOrEmpty(m_passwordre) ||
+                 isMissingOrEmpty(m_email))
+            failure = QStringLiteral("注册资料填写不完整!");
+        if (!failure.isEmpty()) {
+            ProgressHud::dismiss();
+            alert(failure);
+            return;
+        }
+        sendRegister();
+        return;
+    }
+    case TagLogin:
+        ProgressHud::dismiss();
+        resignFields();
+        if (BaseAccountContainerDelegate* d = containerDelegate())
+            d->showLoginInterface();
+        return;
+    case TagViewTerms: {
+        ProgressHud::dismiss();
+        auto* terms = new RegXYVC;
+        terms->setTitle(QStringLiteral("服务条款"));
+        terms->setTypeid(2);
+        presentModal(terms, true);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void RegistInterface::sendRegister() {
+    portal::RequestForm form;
+    form.set(QStringLiteral("username"), m_nickname->text());
+    form.set(QStringLiteral("password"), m_password->text());
+    form.set(QStringLiteral("email"), m_email->text());
+    form.addClientParams();
+    platform::log::line(QStringLiteral("dict:") + platform::log::describe(form.fields()));
+
+    portal::Request request;
+    request.path = portal::endpoint::plugin(QStringLiteral("register"));
+    request.form = form.fields();
+    // No context: a reply that comes after the container closed still stores the new login.
+    const QPointer<RegistInterface> self(this);
+    portal::send(
+        request, nullptr,
+        [self](const QJsonValue& reply) {
+            platform::log::line(QStringLiteral("return json: ") + platform::log::describe(reply));
+            const qint64 status = portal::plugin::statusValue(reply, true);
+            if (status < 1) {
+                ProgressHud::showError(refusalText(status));
+                return;
+            }
+            const QJsonValue activities = portal::plugin::activities(reply);
+            const auto field = [&activities](const char* name) {
+                return json::member(activities, QLatin1StringView(name));
+            };
+            // Without an id and a token there is no login to keep.
+            if (json::text(field("uid")).isEmpty() || json::text(field("token")).isEmpty()) {
+                ProgressHud::showError(refusalText(0));
+                return;
+            }
+            ProgressHud::showSuccess(QStringLiteral("注册成功"));
+            const QJsonValue encodedName = field("username");
+            QJsonValue name = encodedName;
+            if (encodedName.isString()) {
+                const QByteArray bytes = platform::base64::decodeLenient(encodedName.toString().toLatin1());
+                name = QString::fromUtf8(bytes);
+            } else if (encodedName.isDouble() || encodedName.isBool()) {
+                name = QJsonValue(); // not Base64 text: no name
+            }
+            storeAsReceived(storedkeys::kToken, field("token"));
+            storeAsReceived(storedkeys::kFormHash, field("formhash"));
+            storeAsReceived(storedkeys::kGroupId, field("groupid"));
+            storeAsReceived(storedkeys::kUserId, field("uid"));
+            storeAsReceived(storedkeys::kUserName, name);
+            storeAsReceived(storedkeys::kReadAccess, field("readaccess"));
+            storeAsReceived(storedkeys::kSaltKey, field("saltkey"));
+            if (self)
+                self->doRegOK();
+        },
+        [](const portal::Failure& failure) {
+            platform::log::line(QStringLiteral("return error: ") + failure.error.message);
+            ProgressHud::showError(QStringLiteral("注册失败,请检查网络重试"));
+        });
+}
+
+void RegistInterface::doRegOK() {
+    resignFields();
+    if (BaseAccountContainerDelegate* d = containerDelegate())
+        d->registSuccess();
+}
+
+void RegistInterface::buttonClose() {
+    ProgressHud::dismiss();
+    platform::log::line(QStringLiteral("close"));
+    if (BaseAccountContainerDelegate* d = containerDelegate())
+        d->loginCancel();
+}
+
+void RegistInterface::resignFields() {
+    for (TextField* field : {m_nickname, m_password, m_passwordre, m_email})
+        field->resignFirstResponder();
+}
+
+void RegistInterface::alert(const QString& text) {
+    platform::AlertView::alert(text);
+}
+
+bool RegistInterface::textFieldShouldReturn(TextField* field) {
+    field->resignFirstResponder();
+    switch (field->tag()) {
+    case TagNickname:
+        m_password->becomeFirstResponder();
+        break;
+    case TagPassword:
+        m_passwordre->becomeFirstResponder();
+        break;
+    case TagPasswordRe:
+        m_email->becomeFirstResponder();
+        break;
+    default:
+        resignFields();
+        break;
+    }
+    return false;
+}
+
+void RegistInterface::textFieldDidBeginEditing(TextField* field) {
+    // Keeps the field above the keyboard.
+    const int b = height() - kKeyboardHeight;
+    const int a = field->y() + kLiftMargin;
+    if (a > b)
+        moveViewTo(m_liftTarget - (a - b));
+}
+
+void RegistInterface::textFieldDidEndEditing(TextField*) {
+    moveViewTo(0);
+}
+
+void RegistInterface::moveViewTo(int y) {
+    // The target, not the position mid-animation, is where the next lift starts from.
+    m_liftTarget = y;
+    m_lift->stop();
+    m_lift->setStartValue(pos());
+    m_lift->setEndValue(QPoint(x(), y));
+    m_lift->start();
+}
+
+void RegistInterface::mousePressEvent(QMouseEvent* event) {
+    resignFields();
+    event->accept();
+}

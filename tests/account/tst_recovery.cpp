@@ -1,0 +1,479 @@
+#include <QtTest>
+
+#include <QFuture>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMutex>
+#include <QPointer>
+#include <QSemaphore>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+
+#include "FakePortal.h"
+#include "SamplePortal.h"
+#include "UiHelpers.h"
+#include "app/account/FindPWVC.h"
+#include "app/account/PasswordRecovery.h"
+#include "common/Config.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+
+using platform::ProgressHud;
+using platform::TextField;
+
+namespace {
+
+// A recovery service with scripted results that records every call and the thread it ran on. With a
+// gate, each call waits until the test opens it.
+class FakeRecovery : public PasswordRecovery {
+public:
+    struct Call {
+        QString step;
+        QStringList args;
+        QThread* thread = nullptr;
+    };
+
+    QVariantMap codeResult;
+    QVariantMap resetResult;
+    std::atomic<bool> gated = false;
+    QSemaphore gate;
+
+    QVariantMap requestCode(const QString& phone) override {
+        record({QStringLiteral("code"), {phone}, QThread::currentThread()});
+        return codeResult;
+    }
+    QVariantMap resetPassword(const QString& vid, const QString& code, const QString& password) override {
+        record({QStringLiteral("reset"), {vid, code, password}, QThread::currentThread()});
+        return resetResult;
+    }
+    QList<Call> calls() const {
+        QMutexLocker lock(&m_mutex);
+        return m_calls;
+    }
+
+private:
+    void record(const Call& call) {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_calls.append(call);
+        }
+        if (gated)
+            gate.acquire();
+    }
+
+    mutable QMutex m_mutex;
+    QList<Call> m_calls;
+};
+
+QVariantMap result(const QVariant& state, const QVariant& msg = {}, const QVariant& vid = {}) {
+    QVariantMap map{{QStringLiteral("state"), state}};
+    if (msg.isValid())
+        map.insert(QStringLiteral("msg"), msg);
+    if (vid.isValid())
+        map.insert(QStringLiteral("data"), QVariantMap{{QStringLiteral("vid"), vid}});
+    return map;
+}
+
+// Runs a blocking recovery call on a worker thread while this thread keeps serving the portal.
+QVariantMap offMainThread(std::function<QVariantMap()> call) {
+    QFuture<QVariantMap> future = QtConcurrent::run(std::move(call));
+    QDeadlineTimer deadline(10000);
+    while (!future.isFinished() && !deadline.hasExpired())
+        QTest::qWait(10);
+    return future.isFinished() ? future.result() : QVariantMap{{QStringLiteral("timedOut"), true}};
+}
+
+} // namespace
+
+class TestRecovery : public QObject {
+    Q_OBJECT
+
+private:
+    platform::Window* m_window = nullptr;
+    QPointer<FindPWVC> m_screen;
+    std::shared_ptr<FakeRecovery> m_fake;
+
+    TextField* field(const char* name) const {
+        return qobject_cast<TextField*>(uitest::findByName(m_screen, QString::fromLatin1(name)));
+    }
+    QWidget* button(const char* name) const { return uitest::findByName(m_screen, QString::fromLatin1(name)); }
+
+    void open() {
+        m_screen = new FindPWVC;
+        m_screen->setRecovery(m_fake);
+        m_window->rootScreen()->presentModal(m_screen, false);
+        QVERIFY(m_screen->isViewLoaded());
+    }
+
+    void fillSecondStep(const QString& code, const QString& password, const QString& again) {
+        field("vcodeTF")->setText(code);
+        field("passwdTF")->setText(password);
+        field("passwdReTF")->setText(again);
+    }
+
+    static QString alertMessage() {
+        platform::AlertView* alert = uitest::currentAlert();
+        return alert ? alert->message() : QStringLiteral("<no alert>");
+    }
+
+private Q_SLOTS:
+    void init() {
+        platform::UserDefaults::standard().clear();
+        Config::instance().reset();
+        m_fake = std::make_shared<FakeRecovery>();
+        m_window = new platform::Window;
+        m_window->setRootScreen(new platform::Screen);
+        m_window->makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void cleanup() {
+        // A gated call still waiting is let go before the screen's world is taken down.
+        m_fake->gated = false;
+        m_fake->gate.release(10);
+        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
+            alert->tapButton(0);
+        ProgressHud::dismiss();
+        delete m_window;
+        m_window = nullptr;
+        QThreadPool::globalInstance()->waitForDone();
+        FindPWVC::setDefaultRecovery(nullptr);
+    }
+
+    void screenIsBuilt() {
+        open();
+        const QList<QPair<const char*, int>> fields = {
+            {"phone", 160}, {"vcodeTF", 161}, {"passwdTF", 162}, {"passwdReTF", 163}};
+        for (const auto& [name, tag] : fields) {
+            TextField* f = field(name);
+            QVERIFY2(f, name);
+            QCOMPARE(f->tag(), tag);
+            QVERIFY(!f->placeholderText().isEmpty());
+        }
+        QVERIFY(field("passwdTF")->isSecureTextEntry());
+        QVERIFY(field("passwdReTF")->isSecureTextEntry());
+        QVERIFY(!field("phone")->isSecureTextEntry());
+        for (const char* name : {"getCodeBtn", "submitok", "closeButton"})
+            QVERIFY2(button(name), name);
+    }
+
+    void emptyPhoneSendsNothing() {
+        open();
+        uitest::tap(button("getCodeBtn"));
+        QCOMPARE(alertMessage(), QStringLiteral("手机号码不能为空!"));
+        QCOMPARE(uitest::currentAlert()->buttonTitles(), QStringList{"确定"});
+        QVERIFY(!ProgressHud::isShown());
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(m_fake->calls().isEmpty());
+    }
+
+    void codeStep_data() {
+        QTest::addColumn<QVariantMap>("answer");
+        QTest::addColumn<QString>("hud");   // success text, or empty when an alert shows
+        QTest::addColumn<QString>("alert"); // alert message, when no success
+        QTest::addColumn<QString>("vid");
+        QTest::newRow("state 1") << result(1, QString(), "v77") << "已经发送验证码,请收到后输入验证码"
+                                 << ""
+                                 << "v77";
+        QTest::newRow("state \"1\" as text, number vid")
+            << result("1", QString(), 88) << "已经发送验证码,请收到后输入验证码"
+            << ""
+            << "88";
+        QTest::newRow("refused with a message") << result(0, "该手机号码没有绑定帐号") << ""
+                                                << "该手机号码没有绑定帐号"
+                                                << "";
+        QTest::newRow("state 2 is no success") << result(2, "稍后再试", "v1") << ""
+                                               << "稍后再试"
+                                               << "";
+        QTest::newRow("empty result") << QVariantMap() << ""
+                                      << ""
+                                      << "";
+    }
+
+    void codeStep() {
+        QFETCH(QVariantMap, answer);
+        QFETCH(QString, hud);
+        QFETCH(QString, alert);
+        QFETCH(QString, vid);
+        m_fake->codeResult = answer;
+        open();
+        field("phone")->setText(QStringLiteral("13800000001"));
+        QSignalSpy handled(m_screen.data(), &FindPWVC::stepHandled);
+        uitest::tap(button("getCodeBtn"));
+        QTRY_COMPARE(handled.count(), 1);
+        QCOMPARE(m_fake->calls().size(), 1);
+        QCOMPARE(m_fake->calls().first().step, QStringLiteral("code"));
+        QCOMPARE(m_fake->calls().first().args, QStringList{"13800000001"});
+        if (!hud.isEmpty()) {
+            QCOMPARE(uitest::hudText(), hud);
+            QCOMPARE(ProgressHud::look(), ProgressHud::Look::Success);
+            QVERIFY(!uitest::currentAlert());
+        } else {
+            QVERIFY(!ProgressHud::isShown());
+            QVERIFY(uitest::currentAlert());
+            // A result without a message shows an alert without one.
+            QCOMPARE(alertMessage(), alert);
+        }
+        QCOMPARE(m_screen->vid(), vid);
+        QVERIFY(m_screen);
+        QCOMPARE(m_window->topModal(), m_screen.data());
+    }
+
+    void secondStepChecksInOrder_data() {
+        QTest::addColumn<QStringList>("values"); // code, password, again
+        QTest::addColumn<QString>("alert");
+        QTest::newRow("all empty") << QStringList{"", "", ""} << "密码不能为空!";
+        QTest::newRow("password before code") << QStringList{"", "", "x"} << "密码不能为空!";
+        QTest::newRow("repeat empty") << QStringList{"", "pw", ""} << "重复密码不能为空!";
+        QTest::newRow("code empty") << QStringList{"", "pw", "pw"} << "验证码不能为空!";
+        QTest::newRow("code empty before mismatch") << QStringList{"", "pw", "other"} << "验证码不能为空!";
+        QTest::newRow("passwords differ") << QStringList{"1234", "pw1", "pw2"} << "两次输入的密码不一致";
+    }
+
+    void secondStepChecksInOrder() {
+        QFETCH(QStringList, values);
+        QFETCH(QString, alert);
+        open();
+        fillSecondStep(values.at(0), values.at(1), values.at(2));
+        uitest::tap(button("submitok"));
+        QCOMPARE(alertMessage(), alert);
+        QVERIFY(!ProgressHud::isShown());
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(m_fake->calls().isEmpty());
+    }
+
+    void bothStepsSucceed() {
+        m_fake->codeResult = result(1, QString(), "v77");
+        m_fake->resetResult = result(1, "ok");
+        open();
+        QSignalSpy handled(m_screen.data(), &FindPWVC::stepHandled);
+        field("phone")->setText(QStringLiteral("13800000001"));
+        uitest::tap(button("getCodeBtn"));
+        QTRY_COMPARE(handled.count(), 1);
+        QCOMPARE(m_screen->vid(), QStringLiteral("v77"));
+
+        fillSecondStep(QStringLiteral("1234"), QStringLiteral("new pw"), QStringLiteral("new pw"));
+        uitest::tap(button("submitok"));
+        QTRY_COMPARE(m_fake->calls().size(), 2);
+        // The vid of the first step goes with the code and the new password.
+        QCOMPARE(m_fake->calls().at(1).step, QStringLiteral("reset"));
+        QCOMPARE(m_fake->calls().at(1).args, (QStringList{"v77", "1234", "new pw"}));
+        QTRY_COMPARE(uitest::hudText(), QStringLiteral("密码设置成功,请返回重新登录."));
+        QCOMPARE(ProgressHud::look(), ProgressHud::Look::Success);
+        QTRY_VERIFY(!m_screen);
+        QVERIFY(!m_window->topModal());
+        QVERIFY(!uitest::currentAlert());
+    }
+
+    void resetRefusalKeepsTheScreen_data() {
+        QTest::addColumn<QVariantMap>("answer");
+        QTest::addColumn<QString>("alert");
+        QTest::newRow("wrong code") << result(0, "验证码错误") << "验证码错误";
+        QTest::newRow("empty result") << QVariantMap() << "";
+    }
+
+    void resetRefusalKeepsTheScreen() {
+        QFETCH(QVariantMap, answer);
+        QFETCH(QString, alert);
+        m_fake->resetResult = answer;
+        open();
+        QSignalSpy handled(m_screen.data(), &FindPWVC::stepHandled);
+        fillSecondStep(QStringLiteral("0000"), QStringLiteral("pw"), QStringLiteral("pw"));
+        uitest::tap(button("submitok"));
+        QTRY_COMPARE(handled.count(), 1);
+        QVERIFY(!ProgressHud::isShown());
+        QVERIFY(uitest::currentAlert());
+        QCOMPARE(alertMessage(), alert);
+        QCOMPARE(m_window->topModal(), m_screen.data());
+        // No first step was made: the vid goes empty.
+        QCOMPARE(m_fake->calls().first().args.first(), QString());
+    }
+
+    void resultIsMadeOffTheMainThreadAndHandledOnIt() {
+        m_fake->codeResult = result(1, QString(), "v1");
+        open();
+        QThread* handledOn = nullptr;
+        connect(
+            m_screen.data(), &FindPWVC::stepHandled, this, [&handledOn] { handledOn = QThread::currentThread(); },
+            Qt::DirectConnection);
+        field("phone")->setText(QStringLiteral("13800000001"));
+        uitest::tap(button("getCodeBtn"));
+        QTRY_VERIFY(handledOn != nullptr);
+        QCOMPARE(handledOn, QThread::currentThread());
+        QVERIFY(m_fake->calls().first().thread != nullptr);
+        QVERIFY(m_fake->calls().first().thread != QThread::currentThread());
+    }
+
+    void mainThreadRunsWhileAStepWaits() {
+        m_fake->gated = true;
+        m_fake->codeResult = result(0, "迟到的答复");
+        open();
+        QSignalSpy handled(m_screen.data(), &FindPWVC::stepHandled);
+        field("phone")->setText(QStringLiteral("13800000001"));
+        uitest::tap(button("getCodeBtn"));
+        // The worker has the call and waits at the gate.
+        QTRY_COMPARE(m_fake->calls().size(), 1);
+        // The step waits on its worker; the screen still answers taps and the spinner shows.
+        QVERIFY(ProgressHud::isShown());
+        uitest::tap(button("submitok"));
+        QCOMPARE(alertMessage(), QStringLiteral("密码不能为空!"));
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+        m_fake->gate.release();
+        QTRY_COMPARE(handled.count(), 1);
+        QCOMPARE(alertMessage(), QStringLiteral("迟到的答复"));
+    }
+
+    void resultAfterTheScreenClosedTouchesNothing() {
+        m_fake->gated = true;
+        m_fake->codeResult = result(1, QString(), "v9");
+        open();
+        field("phone")->setText(QStringLiteral("13800000001"));
+        uitest::tap(button("getCodeBtn"));
+        // The worker has the call and waits at the gate.
+        QTRY_COMPARE(m_fake->calls().size(), 1);
+        uitest::tap(button("closeButton"));
+        QVERIFY(!ProgressHud::isShown());
+        QTRY_VERIFY(!m_screen);
+        // The late result still takes a spinner down, and shows nothing.
+        ProgressHud::show();
+        m_fake->gate.release();
+        QTRY_VERIFY(!ProgressHud::isShown());
+        QVERIFY(!uitest::currentAlert());
+        QVERIFY(!m_window->topModal());
+    }
+
+    void returnKeysMoveAlongAndSubmit() {
+        open();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        field("phone")->becomeFirstResponder();
+        QTRY_VERIFY(field("phone")->hasFocus());
+        field("phone")->pressReturn();
+        QTRY_VERIFY(field("vcodeTF")->hasFocus());
+        field("vcodeTF")->pressReturn();
+        QTRY_VERIFY(field("passwdTF")->hasFocus());
+        field("passwdTF")->pressReturn();
+        QTRY_VERIFY(field("passwdReTF")->hasFocus());
+        field("passwdReTF")->pressReturn();
+        // The last field submits: with nothing typed, the first check answers.
+        QCOMPARE(alertMessage(), QStringLiteral("密码不能为空!"));
+    }
+
+    void defaultRecoveryIsUsedByNewScreens() {
+        auto other = std::make_shared<FakeRecovery>();
+        FindPWVC::setDefaultRecovery(other);
+        FindPWVC screen;
+        QCOMPARE(screen.recovery().get(), other.get());
+        FindPWVC::setDefaultRecovery(nullptr);
+        FindPWVC portalScreen;
+        QVERIFY(dynamic_cast<PortalPasswordRecovery*>(portalScreen.recovery().get()));
+    }
+
+    // The portal's service: both plugin functions, posted from the worker thread.
+    void portalRecoverySteps() {
+        FakePortal portal;
+        Config::instance().forumBaseUrl = portal.baseUrl();
+        Config::instance().appKey = QStringLiteral("testappkey0000000000000000000000"); // test key
+        portal.reply(QStringLiteral("plugin:findpwcode"),
+                     FakePortal::Reply::json(QJsonObject{{"state", 1}, {"msg", ""}, {"data", QJsonObject{{"vid", 88}}}})
+                         .withContentType("text/html"));
+        portal.reply(QStringLiteral("plugin:findpwreset"),
+                     FakePortal::Reply::json(QJsonObject{{"state", "0"}, {"msg", "验证码错误"}}));
+        PortalPasswordRecovery recovery(5000);
+
+        const QVariantMap code =
+            offMainThread([&recovery] { return recovery.requestCode(QStringLiteral("138 0000")); });
+        QCOMPARE(PasswordRecovery::stateOf(code), 1);
+        QCOMPARE(code.value("data").toMap().value("vid").toString(), QStringLiteral("88"));
+        const FakePortal::Recorded first = portal.last(QStringLiteral("plugin:findpwcode"));
+        QCOMPARE(first.method, QStringLiteral("POST"));
+        QCOMPARE(first.formMap.value("phone"), QStringLiteral("138 0000"));
+        QCOMPARE(first.formMap.value("appkey"), QStringLiteral("testappkey0000000000000000000000"));
+        QCOMPARE(first.formMap.value("nowos"), QStringLiteral("iOS"));
+        QCOMPARE(first.formMap.value("nowversion"), QStringLiteral("1.4"));
+        QVERIFY(first.rawForm.contains(QStringLiteral("phone=138%200000")));
+
+        const QVariantMap reset = offMainThread([&recovery] {
+            return recovery.resetPassword(QStringLiteral("88"), QStringLiteral("1234"), QStringLiteral("n&w"));
+        });
+        QCOMPARE(PasswordRecovery::stateOf(reset), 0);
+        QCOMPARE(reset.value("msg").toString(), QStringLiteral("验证码错误"));
+        QVERIFY(!reset.contains("data"));
+        const FakePortal::Recorded second = portal.last(QStringLiteral("plugin:findpwreset"));
+        QCOMPARE(second.formMap.value("vid"), QStringLiteral("88"));
+        QCOMPARE(second.formMap.value("code"), QStringLiteral("1234"));
+        QCOMPARE(second.formMap.value("password"), QStringLiteral("n&w"));
+        QCOMPARE(second.formMap.value("appkey"), QStringLiteral("testappkey0000000000000000000000"));
+    }
+
+    void portalRecoveryFailuresAreEmpty_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"state":1})");
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>oops</html>");
+        QTest::newRow("a list") << 200 << QByteArray("[1]");
+    }
+
+    void portalRecoveryFailuresAreEmpty() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        FakePortal portal;
+        Config::instance().forumBaseUrl = portal.baseUrl();
+        portal.reply(QStringLiteral("plugin:findpwcode"), FakePortal::Reply::json(body, status));
+        PortalPasswordRecovery recovery(5000);
+        const QVariantMap answer = offMainThread([&recovery] { return recovery.requestCode(QStringLiteral("1")); });
+        QCOMPARE(answer, QVariantMap());
+    }
+
+    void portalRecoveryWithNoServerIsEmpty() {
+        // A port nobody listens on.
+        quint16 port = 0;
+        {
+            FakePortal gone;
+            port = gone.port();
+        }
+        Config::instance().forumBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        PortalPasswordRecovery recovery(5000);
+        QCOMPARE(offMainThread([&recovery] { return recovery.requestCode(QStringLiteral("1")); }), QVariantMap());
+    }
+
+    // The sample portal's recovery flow: code "1234" for a member's phone, then the new password holds.
+    void samplePortalRecoversAPassword() {
+        SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
+        const quint16 port = sample.start(0);
+        QVERIFY(port != 0);
+        Config::instance().forumBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        FindPWVC::setDefaultRecovery(nullptr);
+        m_screen = new FindPWVC;
+        m_window->rootScreen()->presentModal(m_screen, false);
+        QSignalSpy handled(m_screen.data(), &FindPWVC::stepHandled);
+
+        field("phone")->setText(QStringLiteral("13900000000"));
+        uitest::tap(button("getCodeBtn"));
+        QTRY_COMPARE(handled.count(), 1);
+        QCOMPARE(alertMessage(), QStringLiteral("该手机号码没有绑定帐号"));
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+
+        field("phone")->setText(QStringLiteral("13800000001"));
+        uitest::tap(button("getCodeBtn"));
+        QTRY_COMPARE(handled.count(), 2);
+        QVERIFY(!m_screen->vid().isEmpty());
+
+        fillSecondStep(QStringLiteral("0000"), QStringLiteral("newpass"), QStringLiteral("newpass"));
+        uitest::tap(button("submitok"));
+        QTRY_COMPARE(handled.count(), 3);
+        QCOMPARE(alertMessage(), QStringLiteral("验证码错误"));
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+
+        fillSecondStep(QStringLiteral("1234"), QStringLiteral("newpass"), QStringLiteral("newpass"));
+        uitest::tap(button("submitok"));
+        QTRY_VERIFY(!m_screen);
+        QCOMPARE(sample.members().byName(QStringLiteral("岚川小明"))->password, QStringLiteral("newpass"));
+    }
+};
+
+QTEST_MAIN(TestRecovery)
+#include "tst_recovery.moc"

@@ -1,0 +1,608 @@
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+#include "FakePortal.h"
+#include "SamplePortal.h"
+#include "UiHelpers.h"
+#include "app/account/AccountViews.h"
+#include "app/account/BaseAccontContainer.h"
+#include "app/account/LoginInterface.h"
+#include "app/account/RegXYVC.h"
+#include "app/account/RegistInterface.h"
+#include "common/Config.h"
+#include "platform/services/Base64.h"
+#include "platform/services/SecretStore.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+
+using platform::ProgressHud;
+using platform::TextField;
+using platform::UserDefaults;
+
+namespace {
+
+// The screen that presents the login container, as the user centre does: it dismisses the container
+// on both outcomes and counts them.
+class Presenter : public platform::Screen, public BaseAccountInterfaceDelegate {
+public:
+    int didCount = 0;
+    int cancelCount = 0;
+    QPointer<BaseAccontContainer> container;
+
+    void openContainer() {
+        container = new BaseAccontContainer;
+        container->setDelegate(this);
+        presentModal(container, false);
+    }
+    void showDidContainer() override {
+        ++didCount;
+        dismissModal(false);
+    }
+    void showCancelContainer() override {
+        ++cancelCount;
+        dismissModal(false);
+    }
+};
+
+QString b64(const QString& text) {
+    return QString::fromLatin1(platform::base64::encode(text.toUtf8()));
+}
+
+QJsonObject registerReply(const QJsonValue& status, const QJsonObject& extra = {}) {
+    QJsonObject activities = extra;
+    activities.insert(QStringLiteral("status"), status);
+    return QJsonObject{{"status", 1}, {"msg", ""}, {"activities", activities}};
+}
+
+// A full successful reply for a member named 岚川新人.
+QJsonObject successFields() {
+    return QJsonObject{{"uid", 10099},       {"username", b64(QStringLiteral("岚川新人"))},
+                       {"token", "tok-new"}, {"formhash", "fh12"},
+                       {"groupid", 10},      {"gid", 99},
+                       {"readaccess", 10},   {"saltkey", "salt9"}};
+}
+
+} // namespace
+
+class TestRegister : public QObject {
+    Q_OBJECT
+
+private:
+    FakePortal* m_portal = nullptr;
+    platform::Window* m_window = nullptr;
+    Presenter* m_presenter = nullptr;
+
+    RegistInterface* regist() const {
+        return m_presenter->container ? m_presenter->container->registInterface() : nullptr;
+    }
+    TextField* field(const char* name) const {
+        return qobject_cast<TextField*>(uitest::findByName(regist(), QString::fromLatin1(name)));
+    }
+    QWidget* button(QWidget* root, const char* name) const {
+        QWidget* w = uitest::findByName(root, QString::fromLatin1(name));
+        if (!w)
+            qWarning("no widget named %s", name);
+        return w;
+    }
+
+    void openRegistration() {
+        m_presenter->openContainer();
+        QVERIFY(m_presenter->container);
+        m_presenter->container->showRegistInterface();
+        QVERIFY(regist());
+        QCOMPARE(m_presenter->container->topInterface(), regist());
+    }
+
+    void fill(const QString& name, const QString& password, const QString& again, const QString& email) {
+        field("nicknameField")->setText(name);
+        field("passwordField")->setText(password);
+        field("passwordreField")->setText(again);
+        field("emailField")->setText(email);
+    }
+
+    void fillValid() {
+        fill(QStringLiteral("岚川新人"), QStringLiteral("pw 123"), QStringLiteral("pw 123"), "new@example.com");
+    }
+
+    void tapRegister() { uitest::tap(button(regist(), "registBtn")); }
+
+    static QVariant stored(QLatin1StringView key) { return UserDefaults::standard().object(key); }
+
+    // The remembered login and the group-buy binding a registration must leave alone.
+    static void storeUntouchables() {
+        UserDefaults& d = UserDefaults::standard();
+        d.setString(QStringLiteral("tg_bind_userid"), QStringLiteral("2001"));
+        d.setString(QStringLiteral("save_account"), QStringLiteral("老用户"));
+        d.setString(QStringLiteral("save_pass"), QString(""));
+        d.setString(QStringLiteral("issavepw"), QStringLiteral("1"));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        platform::SecretStore::setShared(std::make_unique<platform::MemorySecretStore>());
+        m_portal = new FakePortal(this);
+    }
+
+    void init() {
+        UserDefaults::standard().clear();
+        Config::instance().reset();
+        Config::instance().forumBaseUrl = m_portal->baseUrl();
+        Config::instance().appKey = QStringLiteral("testappkey0000000000000000000000"); // test key
+        m_portal->reset();
+        m_window = new platform::Window;
+        m_presenter = new Presenter;
+        m_window->setRootScreen(m_presenter);
+        m_window->makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void cleanup() {
+        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
+            alert->tapButton(0);
+        ProgressHud::dismiss();
+        delete m_window;
+        m_window = nullptr;
+        m_presenter = nullptr;
+    }
+
+    void screenIsBuilt() {
+        openRegistration();
+        const QList<QPair<const char*, QString>> fields = {{"nicknameField", "用户名"},
+                                                           {"passwordField", "用户密码"},
+                                                           {"passwordreField", "重复输入密码"},
+                                                           {"emailField", "电子邮箱"}};
+        for (int i = 0; i < fields.size(); ++i) {
+            TextField* f = field(fields.at(i).first);
+            QVERIFY2(f, fields.at(i).first);
+            QCOMPARE(f->tag(), i);
+            QCOMPARE(f->placeholderText(), fields.at(i).second);
+        }
+        QVERIFY(field("passwordField")->isSecureTextEntry());
+        QVERIFY(field("passwordreField")->isSecureTextEntry());
+        QVERIFY(!field("emailField")->isSecureTextEntry());
+        QCOMPARE(field("emailField")->keyboardType(), TextField::Keyboard::Email);
+        QCOMPARE(field("emailField")->geometry(), QRect(28, 186, 276, 37));
+        QCOMPARE(button(regist(), "registBtn")->geometry(), QRect(22, 284, 126, 37));
+        QCOMPARE(button(regist(), "loginButton")->geometry(), QRect(170, 284, 126, 37));
+        QCOMPARE(button(regist(), "closeButton")->geometry(), QRect(272, 8, 39, 38));
+        QVERIFY(regist()->agreenService());
+        QCOMPARE(m_presenter->container->title(), QStringLiteral("注册"));
+    }
+
+    void termsCheckBoxToggles() {
+        openRegistration();
+        auto* agree = qobject_cast<accountviews::ImageButton*>(button(regist(), "agreeButton"));
+        QVERIFY(agree);
+        QCOMPARE(agree->imageName(), QStringLiteral("btn_rempass_check.png"));
+        uitest::tap(agree);
+        QVERIFY(!regist()->agreenService());
+        QCOMPARE(agree->imageName(), QStringLiteral("btn_rempass.png"));
+        uitest::tap(agree);
+        QVERIFY(regist()->agreenService());
+        QCOMPARE(agree->imageName(), QStringLiteral("btn_rempass_check.png"));
+    }
+
+    void checksInOrder_data() {
+        QTest::addColumn<bool>("agree");
+        QTest::addColumn<QStringList>("values"); // name, password, again, e-mail
+        QTest::addColumn<QString>("alert");
+        const QStringList full = {"岚川新人", "pw1", "pw1", "a@b.cn"};
+        QTest::newRow("terms off, all filled") << false << full << "请勾选服务条款";
+        QTest::newRow("terms off before mismatch") << false << QStringList{"", "a", "b", ""} << "请勾选服务条款";
+        QTest::newRow("mismatch before completeness")
+            << true << QStringList{"", "pw1", "pw2", ""} << "两次输入的密码不一致";
+        QTest::newRow("empty e-mail") << true << QStringList{"岚川新人", "pw1", "pw1", ""} << "注册资料填写不完整!";
+        QTest::newRow("empty name") << true << QStringList{"", "pw1", "pw1", "a@b.cn"} << "注册资料填写不完整!";
+        QTest::newRow("both passwords empty")
+            << true << QStringList{"岚川新人", "", "", "a@b.cn"} << "注册资料填写不完整!";
+    }
+
+    void checksInOrder() {
+        QFETCH(bool, agree);
+        QFETCH(QStringList, values);
+        QFETCH(QString, alert);
+        openRegistration();
+        if (!agree)
+            regist()->agreenservice();
+        fill(values.at(0), values.at(1), values.at(2), values.at(3));
+        m_portal->reply(QStringLiteral("plugin:register"), FakePortal::Reply::json(registerReply(-3)));
+        tapRegister();
+
+        platform::AlertView* shown = uitest::currentAlert();
+        QVERIFY(shown);
+        QCOMPARE(shown->title(), QString());
+        QCOMPARE(shown->message(), alert);
+        QCOMPARE(shown->buttonTitles(), QStringList{"确定"});
+        QVERIFY(!ProgressHud::isShown());
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+
+        // Corrected, the form goes out: the only request the portal ever saw is this one.
+        if (!agree)
+            regist()->agreenservice();
+        fill(QStringLiteral("改正"), "ok1", "ok1", "ok@b.cn");
+        tapRegister();
+        QTRY_COMPARE(m_portal->count(QStringLiteral("plugin:register")), 1);
+        QCOMPARE(m_portal->last().formMap.value("username"), QStringLiteral("改正"));
+    }
+
+    void formOnTheWire() {
+        openRegistration();
+        fillValid();
+        m_portal->reply(QStringLiteral("plugin:register"), FakePortal::Reply::json(registerReply(-3)));
+        tapRegister();
+        QTRY_COMPARE(m_portal->count(QStringLiteral("plugin:register")), 1);
+        const FakePortal::Recorded r = m_portal->last();
+        QCOMPARE(r.method, QStringLiteral("POST"));
+        QCOMPARE(r.path, QStringLiteral("/plugin.php"));
+        QCOMPARE(r.query.queryItemValue("func"), QStringLiteral("register"));
+        // The name goes plain, unlike the login's Base64.
+        QCOMPARE(r.formMap.value("username"), QStringLiteral("岚川新人"));
+        QCOMPARE(r.formMap.value("password"), QStringLiteral("pw 123"));
+        QCOMPARE(r.formMap.value("email"), QStringLiteral("new@example.com"));
+        QCOMPARE(r.formMap.value("appkey"), QStringLiteral("testappkey0000000000000000000000"));
+        QCOMPARE(r.formMap.value("nowos"), QStringLiteral("iOS"));
+        QCOMPARE(r.formMap.value("nowversion"), QStringLiteral("1.4"));
+        QCOMPARE(r.formMap.size(), 6);
+    }
+
+    void statuses_data() {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QString>("hud");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("-1") << registerReply(-1) << "用户不合法" << false;
+        QTest::newRow("-2") << registerReply(-2) << "包含不允许注册的词语" << false;
+        QTest::newRow("-3") << registerReply(-3, successFields()) << "用户名已经存在" << false;
+        QTest::newRow("-4") << registerReply(-4) << "Email格式不正确" << false;
+        QTest::newRow("-5") << registerReply(-5) << "此Email不允许注册" << false;
+        QTest::newRow("-6") << registerReply("-6") << "该Email已经被注册" << false;
+        QTest::newRow("0") << registerReply(0) << "注册失败" << false;
+        QTest::newRow("other (-9)") << registerReply(-9) << "注册失败" << false;
+        QTest::newRow("no status") << QJsonObject{{"status", 1}, {"activities", QJsonArray()}} << "注册失败" << false;
+        QJsonObject noToken = successFields();
+        noToken.remove("token");
+        QTest::newRow("1 without token") << registerReply(1, noToken) << "注册失败" << false;
+        QJsonObject emptyUid = successFields();
+        emptyUid.insert("uid", "");
+        QTest::newRow("1 with empty uid") << registerReply(1, emptyUid) << "注册失败" << false;
+        QTest::newRow("1 as number") << registerReply(1, successFields()) << "注册成功" << true;
+        QTest::newRow("1 as text") << registerReply("1", successFields()) << "注册成功" << true;
+        QTest::newRow("2") << registerReply(2, successFields()) << "注册成功" << true;
+    }
+
+    void statuses() {
+        QFETCH(QJsonObject, reply);
+        QFETCH(QString, hud);
+        QFETCH(bool, success);
+        storeUntouchables();
+        openRegistration();
+        QPointer<RegistInterface> screen = regist();
+        fillValid();
+        m_portal->reply(QStringLiteral("plugin:register"), FakePortal::Reply::json(reply));
+        tapRegister();
+
+        QTRY_COMPARE(uitest::hudText(), hud);
+        QCOMPARE(ProgressHud::look(), success ? ProgressHud::Look::Success : ProgressHud::Look::Error);
+        if (success) {
+            QTRY_COMPARE(m_presenter->cancelCount, 1);
+            QTRY_VERIFY(!m_presenter->container);
+            QVERIFY(!screen);
+            QCOMPARE(stored(QLatin1StringView("userid")), QVariant(qint64(10099)));
+            QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("岚川新人")));
+            QCOMPARE(stored(QLatin1StringView("token")), QVariant(QStringLiteral("tok-new")));
+            QCOMPARE(stored(QLatin1StringView("formhash")), QVariant(QStringLiteral("fh12")));
+            // The group comes from groupid; the login's gid is not read here.
+            QCOMPARE(stored(QLatin1StringView("groupid")), QVariant(qint64(10)));
+            QCOMPARE(stored(QLatin1StringView("readaccess")), QVariant(qint64(10)));
+            QCOMPARE(stored(QLatin1StringView("saltkey")), QVariant(QStringLiteral("salt9")));
+        } else {
+            QVERIFY(!UserDefaults::standard().contains(QStringLiteral("userid")));
+            QVERIFY(!UserDefaults::standard().contains(QStringLiteral("token")));
+            QVERIFY(!UserDefaults::standard().contains(QStringLiteral("username")));
+            QVERIFY(m_presenter->container);
+            QCOMPARE(m_presenter->container->topInterface(), regist());
+            QCOMPARE(field("nicknameField")->text(), QStringLiteral("岚川新人"));
+        }
+        QCOMPARE(m_presenter->didCount, 0);
+        QCOMPARE(m_presenter->cancelCount, success ? 1 : 0);
+        // Neither the binding nor the remembered login is the registration's business.
+        QCOMPARE(stored(QLatin1StringView("tg_bind_userid")), QVariant(QStringLiteral("2001")));
+        QCOMPARE(stored(QLatin1StringView("save_account")), QVariant(QStringLiteral("老用户")));
+        QCOMPARE(stored(QLatin1StringView("save_pass")), QVariant(QString("")));
+        QCOMPARE(stored(QLatin1StringView("issavepw")), QVariant(QStringLiteral("1")));
+    }
+
+    void missingValuesRemoveTheirKeys() {
+        UserDefaults::standard().setString(QStringLiteral("readaccess"), QStringLiteral("200"));
+        UserDefaults::standard().setString(QStringLiteral("formhash"), QStringLiteral("old"));
+        openRegistration();
+        fillValid();
+        QJsonObject fields = successFields();
+        fields.remove("readaccess");
+        fields.insert("formhash", QJsonValue::Null);
+        fields.insert("saltkey", QJsonArray{1});        // a list is no value
+        fields.insert("username", "5bKa5bed.5paw5Lq6"); // a stray character inside is skipped
+        m_portal->reply(QStringLiteral("plugin:register"), FakePortal::Reply::json(registerReply(1, fields)));
+        tapRegister();
+        QTRY_COMPARE(m_presenter->cancelCount, 1);
+        QVERIFY(!UserDefaults::standard().contains(QStringLiteral("readaccess")));
+        QVERIFY(!UserDefaults::standard().contains(QStringLiteral("formhash")));
+        QVERIFY(!UserDefaults::standard().contains(QStringLiteral("saltkey")));
+        QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("岚川新人")));
+        QCOMPARE(stored(QLatin1StringView("token")), QVariant(QStringLiteral("tok-new")));
+    }
+
+    void networkFailure_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::newRow("server error") << 500 << QByteArray("application/json");
+        QTest::newRow("not JSON") << 200 << QByteArray("image/png");
+    }
+
+    void networkFailure() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        openRegistration();
+        fillValid();
+        m_portal->reply(
+            QStringLiteral("plugin:register"),
+            FakePortal::Reply::json(registerReply(1, successFields()), status).withContentType(contentType));
+        tapRegister();
+        QTRY_COMPARE(uitest::hudText(), QStringLiteral("注册失败,请检查网络重试"));
+        QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+        QVERIFY(!UserDefaults::standard().contains(QStringLiteral("userid")));
+        QCOMPARE(m_presenter->cancelCount, 0);
+        QVERIFY(m_presenter->container);
+    }
+
+    void loginButtonBringsLoginBack() {
+        openRegistration();
+        fill(QStringLiteral("半途"), "x", "x", "");
+        uitest::tap(button(regist(), "loginButton"));
+        QCOMPARE(m_presenter->container->topInterface(), m_presenter->container->loginInterface());
+        QVERIFY(regist());
+        QCOMPARE(m_presenter->cancelCount, 0);
+        QVERIFY(!ProgressHud::isShown());
+        // Back to the registration: its texts are still there.
+        m_presenter->container->showRegistInterface();
+        QCOMPARE(m_presenter->container->topInterface(), regist());
+        QCOMPARE(field("nicknameField")->text(), QStringLiteral("半途"));
+    }
+
+    void closeTellsThePresenterOnce() {
+        openRegistration();
+        ProgressHud::show();
+        uitest::tap(button(regist(), "closeButton"));
+        QCOMPARE(m_presenter->cancelCount, 1);
+        QCOMPARE(m_presenter->didCount, 0);
+        QVERIFY(!ProgressHud::isShown());
+        QTRY_VERIFY(!m_presenter->container);
+    }
+
+    void replyAfterTheContainerClosedStillStores() {
+        openRegistration();
+        fillValid();
+        m_portal->reply(QStringLiteral("plugin:register"),
+                        FakePortal::Reply::json(registerReply(1, successFields())).withDelay(300));
+        tapRegister();
+        QTRY_COMPARE(m_portal->count(QStringLiteral("plugin:register")), 1);
+        QPointer<RegistInterface> screen = regist();
+        uitest::tap(button(regist(), "closeButton"));
+        QTRY_VERIFY(!screen);
+        QTRY_COMPARE(stored(QLatin1StringView("userid")), QVariant(qint64(10099)));
+        QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("岚川新人")));
+        // The close was the only outcome the presenter heard.
+        QCOMPARE(m_presenter->cancelCount, 1);
+    }
+
+    void returnKeyMovesAlong() {
+        openRegistration();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        field("nicknameField")->becomeFirstResponder();
+        QTRY_VERIFY(field("nicknameField")->hasFocus());
+        field("nicknameField")->pressReturn();
+        QTRY_VERIFY(field("passwordField")->hasFocus());
+        field("passwordField")->pressReturn();
+        QTRY_VERIFY(field("passwordreField")->hasFocus());
+        field("passwordreField")->pressReturn();
+        QTRY_VERIFY(field("emailField")->hasFocus());
+        field("emailField")->pressReturn();
+        for (const char* name : {"nicknameField", "passwordField", "passwordreField", "emailField"})
+            QVERIFY2(!field(name)->hasFocus(), name);
+        QCOMPARE(m_portal->count(QStringLiteral("plugin:register")), 0);
+    }
+
+    void keyboardLiftsAndReturns() {
+        openRegistration();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        // A short screen, so the lower fields sit where the keyboard comes up.
+        regist()->resize(320, 300);
+        field("passwordField")->becomeFirstResponder();
+        QTRY_COMPARE(regist()->y(), 84 - (82 + 100));
+        field("emailField")->becomeFirstResponder();
+        // Editing ended in between, so the lift starts again from the top.
+        QTRY_COMPARE(regist()->y(), 84 - (186 + 100));
+        regist()->resignFields();
+        QTRY_COMPARE(regist()->y(), 0);
+    }
+
+    void backgroundTapEndsEditing() {
+        openRegistration();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        field("passwordField")->becomeFirstResponder();
+        QTRY_VERIFY(field("passwordField")->hasFocus());
+        QTest::mouseClick(regist(), Qt::LeftButton, {}, QPoint(160, 360));
+        QTRY_VERIFY(!field("passwordField")->hasFocus());
+    }
+
+    void termsPageRequest_data() {
+        QTest::addColumn<bool>("loggedIn");
+        QTest::newRow("logged out") << false;
+        QTest::newRow("logged in") << true;
+    }
+
+    void termsPageRequest() {
+        QFETCH(bool, loggedIn);
+        if (loggedIn) {
+            UserDefaults& d = UserDefaults::standard();
+            d.setString(QStringLiteral("userid"), QStringLiteral("12"));
+            d.setString(QStringLiteral("username"), QStringLiteral("岚川小明"));
+            d.setString(QStringLiteral("token"), QStringLiteral("tok12"));
+        }
+        m_portal->reply(QStringLiteral("plugin:showinfo"),
+                        FakePortal::Reply::json(QJsonObject{{"activities", QJsonObject{{"data", "<p>条款</p>"}}}}));
+        openRegistration();
+        uitest::tap(button(regist(), "viewreginfoButton"));
+        auto* terms = qobject_cast<RegXYVC*>(m_window->topModal());
+        QVERIFY(terms);
+        QCOMPARE(terms->title(), QStringLiteral("服务条款"));
+        QCOMPARE(terms->typeId(), 2);
+        QTRY_COMPARE(m_portal->count(QStringLiteral("plugin:showinfo")), 1);
+        const QMap<QString, QString> form = m_portal->last().formMap;
+        QCOMPARE(form.value("type"), QStringLiteral("2"));
+        QCOMPARE(form.value("clientversion"), QStringLiteral("1.4"));
+        QCOMPARE(form.value("ostype"), QStringLiteral("iOS"));
+        QVERIFY(!form.contains("appkey"));
+        if (loggedIn) {
+            QCOMPARE(form.value("uid"), QStringLiteral("12"));
+            QCOMPARE(form.value("username"), QStringLiteral("岚川小明"));
+            QCOMPARE(form.value("token"), QStringLiteral("tok12"));
+            QCOMPARE(form.size(), 6);
+        } else {
+            QVERIFY(!form.contains("uid"));
+            QVERIFY(!form.contains("username"));
+            QVERIFY(!form.contains("token"));
+            QCOMPARE(form.size(), 3);
+        }
+    }
+
+    void termsTypeIsAlwaysTwo() {
+        auto* terms = new RegXYVC;
+        terms->setTypeid(7);
+        m_presenter->presentModal(terms, false);
+        QTRY_COMPARE(m_portal->count(QStringLiteral("plugin:showinfo")), 1);
+        QCOMPARE(m_portal->last().formMap.value("type"), QStringLiteral("2"));
+        QCOMPARE(terms->typeId(), 2);
+    }
+
+    void termsHtml_data() {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QString>("webinfo");
+        QTest::addColumn<QString>("readable");
+        QTest::newRow("fragment with a script")
+            << QJsonObject{{"activities", QJsonObject{{"data", "<p>会员须知</p><script>document.write('x')</script>"}}}}
+            << "<p>会员须知</p><script>document.write('x')</script>"
+            << "会员须知";
+        QTest::newRow("missing data") << QJsonObject{{"activities", QJsonObject()}} << ""
+                                      << "";
+        QTest::newRow("number data") << QJsonObject{{"activities", QJsonObject{{"data", 5}}}} << ""
+                                     << "";
+        QTest::newRow("activities a list") << QJsonObject{{"activities", QJsonArray{"x"}}} << ""
+                                           << "";
+        QTest::newRow("empty body") << QJsonObject() << ""
+                                    << "";
+    }
+
+    void termsHtml() {
+        QFETCH(QJsonObject, reply);
+        QFETCH(QString, webinfo);
+        QFETCH(QString, readable);
+        m_portal->reply(QStringLiteral("plugin:showinfo"), FakePortal::Reply::json(reply).withDelay(50));
+        auto* terms = new RegXYVC;
+        m_presenter->presentModal(terms, false);
+        QVERIFY(ProgressHud::isShown());
+        platform::WebView* web = terms->mywebview();
+        QVERIFY(web);
+        QCOMPARE(web->objectName(), QStringLiteral("mywebview"));
+        QSignalSpy finished(web, &platform::WebView::didFinishLoad);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(terms->webinfo(), webinfo);
+        QCOMPARE(web->html(),
+                 RegXYVC::pageHtml(webinfo).remove(QStringLiteral("<script>document.write('x')</script>")));
+        QVERIFY(!web->html().contains(QStringLiteral("<script")));
+        QCOMPARE(web->plainText().trimmed(), readable);
+        // No base address at all: nothing in the page resolves to a local file.
+        QVERIFY(web->url().isEmpty());
+        QVERIFY(!ProgressHud::isShown());
+    }
+
+    void termsLoadFailureLeavesBlankPage() {
+        m_portal->reply(QStringLiteral("plugin:showinfo"), FakePortal::Reply::json(QJsonObject(), 500));
+        auto* terms = new RegXYVC;
+        m_presenter->presentModal(terms, false);
+        QTRY_COMPARE(m_portal->count(QStringLiteral("plugin:showinfo")), 1);
+        QTRY_VERIFY(!ProgressHud::isShown());
+        QVERIFY(terms->webinfo().isEmpty());
+        QVERIFY(terms->mywebview()->html().isEmpty());
+    }
+
+    void termsCloseDismissesHudAndPage() {
+        m_portal->reply(
+            QStringLiteral("plugin:showinfo"),
+            FakePortal::Reply::json(QJsonObject{{"activities", QJsonObject{{"data", "x"}}}}).withDelay(400));
+        openRegistration();
+        uitest::tap(button(regist(), "viewreginfoButton"));
+        QPointer<RegXYVC> terms = qobject_cast<RegXYVC*>(m_window->topModal());
+        QVERIFY(terms);
+        QVERIFY(ProgressHud::isShown());
+        uitest::tap(button(terms, "closeButton"));
+        QVERIFY(!ProgressHud::isShown());
+        QTRY_VERIFY(!terms);
+        QCOMPARE(m_window->topModal(), m_presenter->container.data());
+        // The late reply finds no page; it only takes the shared spinner down.
+        ProgressHud::show();
+        QTRY_VERIFY(!ProgressHud::isShown());
+        QCOMPARE(m_window->topModal(), m_presenter->container.data());
+    }
+
+    // The sample portal answers a registration from the screen, and the new member can then log in there.
+    void samplePortalRegistersAMember() {
+        SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
+        const quint16 port = sample.start(0);
+        QVERIFY(port != 0);
+        Config::instance().forumBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+
+        openRegistration();
+        fill(QStringLiteral("岚川小明"), "pw", "pw", "a@b.cn");
+        tapRegister();
+        QTRY_COMPARE(uitest::hudText(), QStringLiteral("用户名已经存在"));
+        fill(QStringLiteral("岚川新人"), "pw", "pw", "no-at-sign");
+        tapRegister();
+        QTRY_COMPARE(uitest::hudText(), QStringLiteral("Email格式不正确"));
+        fill(QStringLiteral("岚川新人"), "pw", "pw", "new@example.com");
+        tapRegister();
+        QTRY_COMPARE(m_presenter->cancelCount, 1);
+        QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("岚川新人")));
+        const std::optional<Member> member = sample.members().byName(QStringLiteral("岚川新人"));
+        QVERIFY(member);
+        QCOMPARE(stored(QLatin1StringView("userid")), QVariant(member->uid));
+        QCOMPARE(stored(QLatin1StringView("token")), QVariant(member->token));
+
+        const SamplePortal::Answer login =
+            sample.answer(QStringLiteral("/plugin.php"), QStringLiteral("id=iphone:user&func=login"),
+                          "username=" + QUrl::toPercentEncoding(b64(QStringLiteral("岚川新人"))) + "&password=pw",
+                          "application/x-www-form-urlencoded");
+        QCOMPARE(QJsonDocument::fromJson(login.body).object().value("activities").toObject().value("status").toInt(),
+                 1);
+    }
+
+    void samplePortalServesTheTerms() {
+        SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
+        const SamplePortal::Answer a =
+            sample.answer(QStringLiteral("/plugin.php"), QStringLiteral("id=iphone:user&func=showinfo"), "type=2",
+                          "application/x-www-form-urlencoded");
+        const QString html =
+            QJsonDocument::fromJson(a.body).object().value("activities").toObject().value("data").toString();
+        QVERIFY(html.contains(QStringLiteral("服务条款")));
+    }
+};
+
+QTEST_MAIN(TestRegister)
+#include "tst_register.moc"
