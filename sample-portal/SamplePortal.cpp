@@ -279,8 +279,58 @@ SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash
     return a;
 }
 
-SamplePortal::Answer SamplePortal::groupBuyAnswer(const QString& script, const QHash<QString, QString>&,
+namespace {
+
+// "mobile.php": the deals of the filter (gid, sid and area; "0" or none is all), each title encoded as
+// the client reads it and each picture path made absolute on this server; areas and categories as they are.
+QJsonObject dealListReply(const QJsonValue& file, const QHash<QString, QString>& query, const QString& base) {
+    const QJsonObject data = file.toObject().value(QStringLiteral("data")).toObject();
+    const auto matches = [&query](const QJsonObject& team, const QString& key) {
+        const QString wanted = query.value(key, QStringLiteral("0"));
+        return wanted == QLatin1String("0") || team.value(key).toVariant().toString() == wanted;
+    };
+    QJsonArray teams;
+    for (const QJsonValue& value : data.value(QStringLiteral("teams")).toArray()) {
+        QJsonObject team = value.toObject();
+        if (!matches(team, QStringLiteral("gid")) || !matches(team, QStringLiteral("sid")) ||
+            !matches(team, QStringLiteral("area")))
+            continue;
+        team.insert(QStringLiteral("title"),
+                    sampleencoding::percentThenBase64(team.value(QStringLiteral("title")).toString()));
+        const QString picture = team.value(QStringLiteral("large_image_url")).toString();
+        if (picture.startsWith(QLatin1Char('/')))
+            team.insert(QStringLiteral("large_image_url"), QString(base + picture));
+        teams.append(team);
+    }
+    QJsonObject out = data;
+    out.insert(QStringLiteral("teams"), teams);
+    return QJsonObject{{QStringLiteral("error"), QStringLiteral("0")}, {QStringLiteral("data"), out}};
+}
+
+// "catlist.php?sid=": the sub-categories of a category from "groupbuy/catlist.json" ({"<id>": [...]}); a
+// category it does not name has none. A null entry stays null, as the portal sends it for some.
+QJsonObject subCategoryReply(const QJsonValue& file, const QString& categoryId) {
+    QJsonValue list = file.toObject().value(categoryId);
+    if (list.isUndefined())
+        list = QJsonArray();
+    return QJsonObject{{QStringLiteral("error"), QStringLiteral("0")},
+                       {QStringLiteral("data"), QJsonObject{{QStringLiteral("catlist"), list}}}};
+}
+
+} // namespace
+
+SamplePortal::Answer SamplePortal::groupBuyAnswer(const QString& script, const QHash<QString, QString>& query,
                                                   const QHash<QString, QString>&) {
+    if (script == QLatin1String("mobile") || script == QLatin1String("catlist")) {
+        Answer a;
+        a.contentType = "text/html; charset=utf-8";
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(serverPorts().value(0));
+        a.body = compact(script == QLatin1String("mobile")
+                             ? dealListReply(readJson(QStringLiteral("groupbuy/mobile.json")), query, base)
+                             : subCategoryReply(readJson(QStringLiteral("groupbuy/catlist.json")),
+                                                query.value(QStringLiteral("sid"))));
+        return a;
+    }
     const QJsonObject fallback{{QStringLiteral("error"), QStringLiteral("0")}, {QStringLiteral("data"), QJsonArray()}};
     return fileAnswer(QStringLiteral("groupbuy/%1.json").arg(script), fallback);
 }

@@ -10,10 +10,15 @@
 #include "app/account/LoginInterface.h"
 #include "app/account/RegXYVC.h"
 #include "app/account/RegistInterface.h"
+#include "app/groupbuy/TgListCell.h"
+#include "app/groupbuy/TgSelectCatVC.h"
+#include "app/groupbuy/TgVC.h"
 #include "app/user/MyVC.h"
 #include "common/Config.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NotificationBanner.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/TabBarController.h"
@@ -126,6 +131,65 @@ private Q_SLOTS:
         window.rootScreen()->presentModal(screen, false);
         screen->phone()->setText(QStringLiteral("13800000001"));
         shoot(&window, QStringLiteral("recovery"));
+    }
+
+    // The deal list in the home tab's stack, with its tips banner, then without it, then its category picker.
+    void dealList() {
+        FakePortal server;
+        const QStringList titles = {"仅售58元！价值128元的岚川老街火锅双人套餐，含锅底、肥牛、毛肚等12道菜品",
+                                    "仅售19.9元！原价45元的手工现烤芝士蛋糕一个（6寸）",
+                                    "岚川影城2D电影票一张，全天通用"};
+        const QStringList prices = {"58", "19.9", "25.5"};
+        QJsonArray teams;
+        for (int i = 0; i < titles.size(); ++i) {
+            const QString path = QStringLiteral("/static/team/%1.jpg").arg(i + 1);
+            QImage picture(560, 320, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv(30 + i * 100, 120, 230));
+            server.servePicture(path, picture);
+            teams.append(
+                QJsonObject{{"id", QString::number(i + 1)},
+                            {"title", QString::fromLatin1(QUrl::toPercentEncoding(titles.at(i)).toBase64())},
+                            {"large_image_url", QString(server.baseUrl().toString(QUrl::StripTrailingSlash) + path)},
+                            {"team_price", prices.at(i)},
+                            {"market_price", "128"},
+                            {"end_date", "2013-07-31 23:59"},
+                            {"current_point", QString::number(326 + i * 40)}});
+        }
+        const QJsonArray cats = {QJsonObject{{"id", "1"}, {"name", "美食"}},
+                                 QJsonObject{{"id", "2"}, {"name", "休闲娱乐"}}};
+        server.reply(
+            QStringLiteral("/api/mobile.php"),
+            FakePortal::Reply::json(QJsonObject{
+                {"error", "0"}, {"data", QJsonObject{{"teams", teams}, {"areas", QJsonArray()}, {"cats", cats}}}}));
+
+        AppDelegate app;
+        app.applicationDidFinishLaunchingWithOptions({});
+        Config::instance().groupBuyBaseUrl = server.baseUrl();
+        auto* home = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(0));
+        QVERIFY(home);
+        auto* list = new TgVC;
+        list->setTitle(QStringLiteral("岚川团购"));
+        list->setHidesBottomBarWhenPushed(true);
+        home->push(list, false);
+        QTRY_COMPARE(list->tableView()->numberOfRows(0), 3);
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QTRY_VERIFY(!list->tableView()->visibleCells().isEmpty());
+        auto* first = qobject_cast<TgListCell*>(list->tableView()->cellForRow({0, 0}));
+        QVERIFY(first);
+        QTRY_VERIFY(!first->productpic()->image().isNull());
+        QTest::qWaitFor([&] { return platform::NotificationBanner::current() != nullptr; }, 500);
+        shoot(app.window(), QStringLiteral("deal-list-tips"));
+        for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
+            banner->close();
+        QTRY_VERIFY(app.window()->findChildren<platform::NotificationBanner*>().isEmpty());
+        shoot(app.window(), QStringLiteral("deal-list"));
+
+        list->clickNavTitleButton();
+        auto* picker = qobject_cast<TgSelectCatVC*>(home->topViewController());
+        QVERIFY(picker);
+        QTRY_COMPARE(picker->tableView()->numberOfRows(0), 3);
+        QTRY_VERIFY(!list->isVisible()); // the slide has ended
+        shoot(app.window(), QStringLiteral("deal-categories"));
     }
 };
 

@@ -1,3 +1,11 @@
 target_sources(portal_screens PRIVATE
     groupbuy/TgDetailVC.h groupbuy/TgDetailVC.cpp
 )
+target_sources(portal_screens PRIVATE
+    groupbuy/DealRecords.h groupbuy/DealRecords.cpp
+    groupbuy/TgListCell.h groupbuy/TgListCell.cpp
+    groupbuy/TgVC.h groupbuy/TgVC.cpp
+    groupbuy/TgSelectAreaVC.h groupbuy/TgSelectAreaVC.cpp
+    groupbuy/TgSelectCatVC.h groupbuy/TgSelectCatVC.cpp
+    groupbuy/TgSelectSubCatVC.h groupbuy/TgSelectSubCatVC.cpp
+)

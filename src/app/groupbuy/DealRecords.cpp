@@ -1,0 +1,101 @@
+#include "app/groupbuy/DealRecords.h"
+
+#include "common/sysconfig.h"
+#include "platform/services/Json.h"
+
+namespace json = platform::json;
+
+namespace {
+
+QString field(const QJsonValue& value, const char* key) {
+    return json::text(json::member(value, QLatin1String(key)));
+}
+
+template <typename Record> QList<Record> recordsOf(const QJsonValue& value) {
+    QList<Record> out;
+    const QJsonArray array = json::list(value);
+    out.reserve(array.size());
+    for (const QJsonValue& element : array)
+        out.append(Record::fromJson(element));
+    return out;
+}
+
+} // namespace
+
+TgDeal TgDeal::fromJson(const QJsonValue& value) {
+    TgDeal deal;
+    deal.id = field(value, "id");
+    const QString encodedTitle = field(value, "title");
+    deal.title = encodedTitle.isNull() ? QString() : sysconfig::decodeBase64String(encodedTitle);
+    deal.large_image_url = field(value, "large_image_url");
+    deal.team_price = field(value, "team_price");
+    deal.market_price = field(value, "market_price");
+    deal.end_date = field(value, "end_date");
+    deal.current_point = field(value, "current_point");
+    deal.shop_long = field(value, "shop_long");
+    deal.shop_lat = field(value, "shop_lat");
+    return deal;
+}
+
+QList<TgDeal> TgDeal::listFromJson(const QJsonValue& value) {
+    return recordsOf<TgDeal>(value);
+}
+
+TgArea TgArea::fromJson(const QJsonValue& value) {
+    return {field(value, "id"), field(value, "name")};
+}
+
+QList<TgArea> TgArea::listFromJson(const QJsonValue& value) {
+    return recordsOf<TgArea>(value);
+}
+
+TgCategory TgCategory::fromJson(const QJsonValue& value) {
+    return {field(value, "id"), field(value, "name")};
+}
+
+QList<TgCategory> TgCategory::listFromJson(const QJsonValue& value) {
+    return recordsOf<TgCategory>(value);
+}
+
+TgCategoryChoice TgCategoryChoice::allCategories() {
+    const TgCategory all{QStringLiteral("0"), QStringLiteral("所有分类")};
+    return {all, all};
+}
+
+QDebug operator<<(QDebug debug, const TgArea& area) {
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "{id = " << area.id << "; name = " << area.name << "}";
+    return debug;
+}
+
+QDebug operator<<(QDebug debug, const TgCategory& category) {
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "{id = " << category.id << "; name = " << category.name << "}";
+    return debug;
+}
+
+QDebug operator<<(QDebug debug, const TgCategoryChoice& choice) {
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "(" << choice.category << ", " << choice.subCategory << ")";
+    return debug;
+}
+
+namespace {
+template <typename T> char* describe(const T& value) {
+    QString text;
+    QDebug(&text).noquote() << value;
+    return qstrdup(text.toUtf8().constData());
+}
+} // namespace
+
+char* toString(const TgArea& area) {
+    return describe(area);
+}
+
+char* toString(const TgCategory& category) {
+    return describe(category);
+}
+
+char* toString(const TgCategoryChoice& choice) {
+    return describe(choice);
+}

@@ -1,0 +1,145 @@
+#include "app/groupbuy/TgListCell.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include "common/AppColors.h"
+#include "platform/services/TextMeasurer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Images.h"
+
+namespace {
+
+// The row's card: a picture stretched over the whole cell with fixed caps.
+class StretchedImage : public QWidget {
+public:
+    StretchedImage(const QString& imageName, const platform::EdgeInsets& caps, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , m_pixmap(platform::imageNamed(imageName))
+        , m_caps(caps) {
+        setObjectName(QStringLiteral("rowBackground"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (!m_pixmap.isNull()) {
+            platform::drawStretched(painter, rect(), m_pixmap, m_caps);
+            return;
+        }
+        // Without the picture the card is still drawn: white, inset like the picture's caps.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QColor(0xd8, 0xd8, 0xd8));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(9.5, 10.5, -8.5, -3.5), 3, 3);
+    }
+
+private:
+    QPixmap m_pixmap;
+    platform::EdgeInsets m_caps;
+};
+
+QLabel* makeLabel(QWidget* parent, const QString& name, int pixelSize, const QColor& color, bool bold = false) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+platform::ImageView* makeIcon(QWidget* parent, const QString& name, const QString& imageName) {
+    auto* icon = new platform::ImageView(parent);
+    icon->setObjectName(name);
+    icon->setPlaceholder(imageName);
+    return icon;
+}
+
+} // namespace
+
+TgListCell::TgListCell(QWidget* parent)
+    : TableViewCell(Style::Default, kReuseIdentifier, parent) {
+    textLabel()->hide();
+    setBackgroundColor(Qt::transparent);
+    setSelectionStyle(SelectionStyle::None);
+    setBackgroundView(new StretchedImage(QStringLiteral("table_bg_w.png"), platform::EdgeInsets{10, 0, 3, 0}));
+
+    QWidget* content = contentView();
+    m_title = makeLabel(content, QStringLiteral("title"), 15, QColor(0x33, 0x33, 0x33));
+    m_title->setFont(titleFont());
+    m_title->setWordWrap(true);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    m_productpic = new platform::ImageView(content);
+    m_productpic->setObjectName(QStringLiteral("productpic"));
+    m_productpic->setContentMode(platform::ImageView::ContentMode::AspectFill);
+
+    m_teamPrice = makeLabel(content, QStringLiteral("team_price"), 22, appcolors::appOrange(), true);
+    m_marketPrice = makeLabel(content, QStringLiteral("market_price"), 13, QColor(0x99, 0x99, 0x99));
+    // One strike line per row, made with the row, so a reused row never gains a second one.
+    m_strikeLine = makeIcon(content, QStringLiteral("strikeLine"), QStringLiteral("line_lighgray_h.png"));
+    if (platform::ImageView::imageNamed(QStringLiteral("line_lighgray_h.png")).isNull()) {
+        // The price stays struck through without the line picture.
+        QImage grey(1, 1, QImage::Format_RGB32);
+        grey.fill(QColor(0xaa, 0xaa, 0xaa));
+        m_strikeLine->setPlaceholder(grey);
+    }
+
+    m_buybtn = new QPushButton(QStringLiteral("立即购买"), content);
+    m_buybtn->setObjectName(QStringLiteral("buybtn"));
+    m_buybtn->setCursor(Qt::PointingHandCursor);
+    m_buybtn->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                           " border-radius: 4px; font-size: 16px; font-weight: bold; }"
+                                           "QPushButton:pressed { background: %2; }")
+                                .arg(appcolors::appOrange().name(), appcolors::appOrange().darker(120).name()));
+
+    m_footerbar = new QWidget(content);
+    m_footerbar->setObjectName(QStringLiteral("footerbar"));
+    makeIcon(m_footerbar, QStringLiteral("endDateIcon"), QStringLiteral("icon_lasttime.png"))
+        ->setGeometry(10, 12, 16, 16);
+    m_endDate = makeLabel(m_footerbar, QStringLiteral("end_date"), 12, QColor(0x88, 0x88, 0x88));
+    m_endDate->setGeometry(29, 9, 140, 21);
+    makeIcon(m_footerbar, QStringLiteral("buyersIcon"), QStringLiteral("icon_buynum.png"))
+        ->setGeometry(200, 12, 16, 16);
+    m_currentPoint = makeLabel(m_footerbar, QStringLiteral("current_point"), 12, QColor(0x88, 0x88, 0x88));
+    m_currentPoint->setGeometry(220, 9, 80, 21);
+
+    layoutForTitleHeight(0);
+}
+
+TgListCell::~TgListCell() = default;
+
+QFont TgListCell::titleFont() {
+    QFont font;
+    font.setPixelSize(15);
+    return font;
+}
+
+int TgListCell::titleHeight(const QString& title) {
+    if (title.isNull())
+        return 0;
+    return platform::TextMeasurer::heightForText(title, titleFont(), kTitleWidth);
+}
+
+int TgListCell::rowHeight(const QString& title) {
+    return titleHeight(title) + kHeightBesidesTitle;
+}
+
+void TgListCell::layoutForTitleHeight(int h) {
+    m_title->setGeometry(20, 20, kTitleWidth, h);
+    const int titleBottom = 20 + h;
+    m_productpic->setGeometry(20, titleBottom + 10, 280, 160);
+    const int p = titleBottom + 10 + 160; // the picture's bottom: h + 190
+    m_teamPrice->setGeometry(20, p + 20, 100, 30);
+    m_marketPrice->setGeometry(130, p + 28, 80, 21);
+    m_strikeLine->setGeometry(126, p + 39, 66, 1);
+    m_buybtn->setGeometry(210, p + 10, 90, 40);
+    m_footerbar->setGeometry(9, m_buybtn->geometry().bottom() + 1 + 10, 303, 40);
+}

@@ -1,0 +1,134 @@
+#include "app/groupbuy/TgSelectSubCatVC.h"
+
+#include <QJsonValue>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "common/BaseAccount.h"
+#include "common/FailureDisplay.h"
+#include "common/Request.h"
+#include "common/sysconfig.h"
+#include "platform/services/Json.h"
+#include "platform/services/Log.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/TableViewCell.h"
+
+namespace json = platform::json;
+using platform::IndexPath;
+using platform::TableView;
+
+namespace {
+// What a category without sub-categories reports: the whole category.
+TgCategory wholeCategory() {
+    return {QStringLiteral("0"), QStringLiteral("0")};
+}
+} // namespace
+
+TgSelectSubCatVC::TgSelectSubCatVC(QWidget* parent)
+    : Screen(parent) {
+    setObjectName(QStringLiteral("TgSelectSubCatVC"));
+    m_table = new TableView(TableView::Style::Plain, this);
+    m_table->setObjectName(QStringLiteral("tableView"));
+    m_table->setRowHeight(44);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_table);
+}
+
+TgSelectSubCatVC::~TgSelectSubCatVC() {
+    m_table->setDataSource(nullptr);
+    m_table->setDelegate(nullptr);
+}
+
+void TgSelectSubCatVC::viewDidLoad() {
+    m_list.clear();
+    getList();
+}
+
+bool TgSelectSubCatVC::isOnStack() const {
+    const platform::NavigationController* stack = navigationController();
+    return stack && stack->viewControllers().contains(const_cast<TgSelectSubCatVC*>(this));
+}
+
+void TgSelectSubCatVC::getList() {
+    m_list.clear();
+    portal::Request request;
+    request.server = portal::Server::GroupBuy;
+    request.path =
+        portal::endpoint::groupBuy(QStringLiteral("catlist.php"), portal::Query().add(QStringLiteral("sid"), m_catid));
+    portal::RequestForm form;
+    form.set(QStringLiteral("uid"), sysconfig::getUserId());
+    form.set(QStringLiteral("username"), sysconfig::getUserName());
+    form.set(QStringLiteral("token"), BaseAccount::getInstance().usertoken());
+    form.addClientParams();
+    request.form = form.fields();
+
+    portal::sendWithHud(
+        request, this,
+        [this](const QJsonValue& reply) {
+            // Gone back meanwhile (the screen still slides out): the choice is no longer asked for.
+            if (!isOnStack()) {
+                platform::ProgressHud::dismiss();
+                return;
+            }
+            takeReply(reply);
+        },
+        [this, path = request.path](const portal::Failure& failure) {
+            platform::log::line(QStringLiteral("section error:%1").arg(path));
+            platform::log::line(QStringLiteral("section error:%1").arg(failure.error.message));
+            platform::log::line(QStringLiteral("section error:%1").arg(platform::log::describe(failure.json)));
+            platform::log::line(QStringLiteral("section error:%1").arg(failure.response.statusCode));
+            platform::log::line(QStringLiteral("section error:%1").arg(objectName()));
+            platform::ProgressHud::dismiss();
+        });
+}
+
+void TgSelectSubCatVC::takeReply(const QJsonValue& reply) {
+    const QJsonValue data = portal::groupbuy::data(reply);
+    const QJsonValue catlist = json::member(data, QLatin1String("catlist"));
+    if (data.isNull() || catlist.isNull()) {
+        platform::ProgressHud::showError(QStringLiteral("暂无数据0"));
+        m_table->setDataSource(nullptr);
+        m_table->setDelegate(nullptr);
+        report(wholeCategory());
+        return;
+    }
+    platform::ProgressHud::dismiss();
+    m_list = TgCategory::listFromJson(catlist);
+    if (m_list.isEmpty()) {
+        report(wholeCategory());
+        return;
+    }
+    m_table->setDelegate(this);
+    m_table->setDataSource(this);
+    m_table->reloadData();
+}
+
+void TgSelectSubCatVC::report(const TgCategory& subCategory) {
+    if (m_delegate)
+        m_delegate->setSelecSubCat(subCategory);
+}
+
+int TgSelectSubCatVC::numberOfRows(TableView*, int) {
+    return int(m_list.size());
+}
+
+platform::TableViewCell* TgSelectSubCatVC::cellForRow(TableView* table, const IndexPath& indexPath) {
+    const QString cellId = QStringLiteral("Cell");
+    platform::TableViewCell* cell = table->dequeueReusableCell(cellId);
+    if (!cell)
+        cell = new platform::TableViewCell(platform::TableViewCell::Style::Default, cellId);
+    cell->textLabel()->setText(m_list.at(indexPath.row).name);
+    return cell;
+}
+
+void TgSelectSubCatVC::didSelectRow(TableView*, const IndexPath& indexPath) {
+    if (indexPath.row < 0 || indexPath.row >= m_list.size())
+        return;
+    const TgCategory chosen = m_list.at(indexPath.row);
+    report(chosen);
+    QString text;
+    QDebug(&text).noquote() << chosen;
+    platform::log::line(QStringLiteral("testLa:%1").arg(text));
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include "app/groupbuy/DealRecords.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+
+class QJsonValue;
+class QLabel;
+
+namespace platform {
+class PullToRefresh;
+}
+
+// The deal list, the way into group buying: the deals of the current area and category filter, one row
+// each, reloaded by a pull. Its bar holds the area button, the category title and the map button.
+class TgVC : public platform::Screen,
+             public platform::TableViewDataSource,
+             public platform::TableViewDelegate,
+             public TgSelectAreaVCDelegate,
+             public TgSelectCatVCDelegate {
+    Q_OBJECT
+public:
+    explicit TgVC(QWidget* parent = nullptr);
+    ~TgVC() override;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    // Loads the deals of the current filter, with the login in the form.
+    void getList();
+    // What a pull does: loads the same filter again with an empty form.
+    void refresh();
+    // Area button: pushes the area picker with the areas of the last reply.
+    void tgMore();
+    // Category title: pushes the category picker with the categories of the last reply.
+    void clickNavTitleButton();
+    // Map button: the deal map is not part of the app yet, so it opens nothing.
+    void clickMapButton();
+    // A row's buy button: opens the deal by the integer value of its id.
+    void gotoTgDetail(qint64 tag);
+    // The error banner of a first load that found no deals.
+    void showerrors();
+    // The banner that tells where the filters are.
+    void showtips();
+
+    void setSelecArea(const TgArea& area) override;
+    void setSelecCat(const TgCategoryChoice& choice) override;
+
+    // The filter and what the last reply brought.
+    QString gid() const { return m_gid; }
+    QString sid() const { return m_sid; }
+    QString area() const { return m_area; }
+    QString areaname() const { return m_areaname; }
+    QString catname() const { return m_catname; }
+    const QList<TgDeal>& list() const { return m_list; }
+    const QList<TgArea>& arealist() const { return m_arealist; }
+    const QList<TgCategory>& catlist() const { return m_catlist; }
+
+    platform::TableView* tableView() const { return m_table; }
+    platform::PullToRefresh* refreshControl() const { return m_refresh; }
+
+    // TableViewDataSource and TableViewDelegate.
+    int numberOfRows(platform::TableView* table, int section) override;
+    platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+    qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+    void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+
+private:
+    enum class Load { First, Refresh };
+    void load(Load kind);
+    void takeReply(const QJsonValue& reply);
+    void openDeal(const QString& tid);
+    void rebuildNavigationBar();
+    void showCategoryName();
+
+    QString m_gid = QStringLiteral("0");
+    QString m_sid = QStringLiteral("0");
+    QString m_area = QStringLiteral("0");
+    QString m_areaname;
+    QString m_catname;
+    QList<TgDeal> m_list;
+    QList<TgArea> m_arealist;
+    QList<TgCategory> m_catlist;
+    // Each load takes the next number; a reply to an older one is dropped, so the newest filter wins.
+    quint64 m_generation = 0;
+
+    platform::TableView* m_table = nullptr;
+    platform::PullToRefresh* m_refresh = nullptr;
+    QPointer<QLabel> m_t; // the category label of the title view
+};

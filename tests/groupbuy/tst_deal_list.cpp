@@ -1,0 +1,634 @@
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+
+#include "FakePortal.h"
+#include "SamplePortal.h"
+#include "UiHelpers.h"
+#include "app/groupbuy/TgDetailVC.h"
+#include "app/groupbuy/TgListCell.h"
+#include "app/groupbuy/TgSelectAreaVC.h"
+#include "app/groupbuy/TgSelectCatVC.h"
+#include "app/groupbuy/TgVC.h"
+#include "common/Config.h"
+#include "common/Request.h"
+#include "platform/net/HttpClient.h"
+#include "platform/services/Device.h"
+#include "platform/services/TextMeasurer.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NotificationBanner.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/PullToRefresh.h"
+#include "platform/ui/Window.h"
+
+using platform::NotificationBanner;
+using Reply = FakePortal::Reply;
+
+namespace {
+
+const QString kDeals = QStringLiteral("/api/mobile.php");
+const QString kErrorTitle = QStringLiteral("哎呀,系统有一些错误");
+
+// A title as the server sends it: Base64 of the percent-encoded UTF-8 text.
+QString encodedTitle(const QString& title) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(title).toBase64());
+}
+
+QJsonObject deal(const QString& id, const QString& title, const QJsonValue& teamPrice = QStringLiteral("12.5"),
+                 const QJsonValue& marketPrice = QStringLiteral("30")) {
+    return QJsonObject{{"id", id},
+                       {"title", encodedTitle(title)},
+                       {"large_image_url", QStringLiteral("http://127.0.0.1:1/static/team/%1.jpg").arg(id)},
+                       {"team_price", teamPrice},
+                       {"market_price", marketPrice},
+                       {"end_date", "2014-06-30"},
+                       {"current_point", "8"},
+                       {"shop_long", "0"},
+                       {"shop_lat", "0"}};
+}
+
+QJsonObject listReply(const QJsonArray& teams, const QJsonArray& areas = {}, const QJsonArray& cats = {}) {
+    return QJsonObject{{"error", "0"}, {"data", QJsonObject{{"teams", teams}, {"areas", areas}, {"cats", cats}}}};
+}
+
+QStringList bannerTitles(platform::Window* window) {
+    QStringList titles;
+    for (NotificationBanner* banner : NotificationBanner::all(window))
+        titles << banner->title();
+    return titles;
+}
+
+class Home : public platform::Screen {
+public:
+    Home() { setTitle(QStringLiteral("首页")); }
+};
+
+} // namespace
+
+class TestDealList : public QObject {
+    Q_OBJECT
+
+private:
+    FakePortal* m_server = nullptr;
+    platform::Window* m_window = nullptr;
+    platform::NavigationController* m_stack = nullptr;
+    QPointer<TgVC> m_vc;
+
+    // The home screen pushes the deal list with its title and waits for its first request.
+    TgVC* open() {
+        m_vc = new TgVC;
+        m_vc->setTitle(QStringLiteral("岚川团购"));
+        m_vc->setHidesBottomBarWhenPushed(true);
+        m_stack->push(m_vc, false);
+        if (!QTest::qWaitFor([&] { return m_server->count(kDeals) >= 1; }))
+            qWarning("the deal list sent no request");
+        return m_vc;
+    }
+
+    void logIn() {
+        auto& defaults = platform::UserDefaults::standard();
+        defaults.setString(QStringLiteral("userid"), QStringLiteral("12"));
+        defaults.setString(QStringLiteral("username"), QStringLiteral("张 三"));
+        defaults.setString(QStringLiteral("token"), QStringLiteral("tok+en"));
+    }
+
+    // A part of the title view the deal list shows now.
+    template <typename T = QWidget> T* titlePart(const QString& name) {
+        QWidget* view = m_vc ? m_vc->navigationItem().titleView() : nullptr;
+        return view ? view->findChild<T*>(name) : nullptr;
+    }
+
+    TgListCell* cellAt(int row) { return qobject_cast<TgListCell*>(m_vc->tableView()->cellForRow({0, row})); }
+
+private Q_SLOTS:
+    void init() {
+        platform::UserDefaults::standard().clear();
+        platform::Device::setSystemVersion(7.0);
+        Config::instance().reset();
+        m_server = new FakePortal;
+        Config::instance().forumBaseUrl = m_server->baseUrl();
+        Config::instance().groupBuyBaseUrl = m_server->baseUrl();
+        Config::instance().appKey = QStringLiteral("testappkey0000000000000000000000");
+        m_window = new platform::Window;
+        m_stack = new platform::NavigationController(new Home);
+        m_window->setRootScreen(m_stack);
+        m_window->makeKeyAndVisible();
+    }
+
+    void cleanup() {
+        delete m_window;
+        m_window = nullptr;
+        platform::ProgressHud::dismiss();
+        delete m_server;
+        m_server = nullptr;
+    }
+
+    void firstLoadSendsTheFilterAndTheLogin_data() {
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<QStringList>("fields");
+        const QStringList client = {"appkey", "nowos", "nowversion"};
+        QTest::newRow("logged in") << true << (client + QStringList{"token", "uid", "username"});
+        QTest::newRow("logged out") << false << client;
+    }
+
+    void firstLoadSendsTheFilterAndTheLogin() {
+        QFETCH(bool, loggedIn);
+        QFETCH(QStringList, fields);
+        if (loggedIn)
+            logIn();
+        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        open();
+
+        const FakePortal::Recorded sent = m_server->last(kDeals);
+        QCOMPARE(sent.method, QStringLiteral("POST"));
+        QCOMPARE(sent.query.query(QUrl::FullyEncoded), QStringLiteral("gid=0&area=0&sid=0"));
+        QStringList names = sent.formMap.keys();
+        names.sort();
+        QCOMPARE(names, fields);
+        QCOMPARE(sent.formMap.value("appkey"), Config::instance().appKey);
+        QCOMPARE(sent.formMap.value("nowos"), QStringLiteral("iOS"));
+        if (loggedIn) {
+            QCOMPARE(sent.formMap.value("uid"), QStringLiteral("12"));
+            QCOMPARE(sent.formMap.value("username"), QStringLiteral("张 三"));
+            QCOMPARE(sent.formMap.value("token"), QStringLiteral("tok+en"));
+            QVERIFY(sent.rawForm.contains(QStringLiteral("token=tok%2Ben")));
+        }
+        QVERIFY(platform::ProgressHud::isShown());
+        QTRY_COMPARE(m_vc->list().size(), 1);
+        QVERIFY(!platform::ProgressHud::isShown());
+    }
+
+    // Each filter reaches the query escaped; a record without an id leaves its pair out.
+    void filtersReachTheQuery_data() {
+        QTest::addColumn<QString>("picker");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("subId");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("area") << "area"
+                              << "3" << QString() << "gid=0&area=3&sid=0";
+        QTest::newRow("all areas") << "area"
+                                   << "0" << QString() << "gid=0&area=0&sid=0";
+        QTest::newRow("area to escape") << "area"
+                                        << "a&b c" << QString() << "gid=0&area=a%26b%20c&sid=0";
+        QTest::newRow("area without id") << "area" << QString() << QString() << "gid=0&sid=0";
+        QTest::newRow("category") << "cat"
+                                  << "5"
+                                  << "51"
+                                  << "gid=5&area=0&sid=51";
+        QTest::newRow("whole category") << "cat"
+                                        << "5"
+                                        << "0"
+                                        << "gid=5&area=0&sid=0";
+        QTest::newRow("category to escape") << "cat"
+                                            << "5/6"
+                                            << "=7"
+                                            << "gid=5%2F6&area=0&sid=%3D7";
+    }
+
+    void filtersReachTheQuery() {
+        QFETCH(QString, picker);
+        QFETCH(QString, id);
+        QFETCH(QString, subId);
+        QFETCH(QString, query);
+        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        open();
+        QTRY_COMPARE(m_vc->list().size(), 1);
+
+        if (picker == QLatin1String("area"))
+            m_vc->setSelecArea({id, QStringLiteral("东区")});
+        else
+            m_vc->setSelecCat({{id, QStringLiteral("美食")}, {subId, QStringLiteral("火锅")}});
+        QTRY_COMPARE(m_server->count(kDeals), 2);
+        const FakePortal::Recorded sent = m_server->last(kDeals);
+        QCOMPARE(sent.query.query(QUrl::FullyEncoded), query);
+        QVERIFY(!sent.query.query(QUrl::FullyDecoded).contains(QStringLiteral("(null)")));
+        QVERIFY(sent.formMap.contains(QStringLiteral("appkey")));
+    }
+
+    void refreshSendsTheFilterWithAnEmptyForm() {
+        logIn();
+        m_server->reply(kDeals,
+                        Reply::json(listReply({deal("1", "火锅")}, {QJsonObject{{"id", "3"}, {"name", "东区"}}})));
+        open();
+        QTRY_COMPARE(m_vc->list().size(), 1);
+        m_vc->setSelecArea({QStringLiteral("3"), QStringLiteral("东区")});
+        QTRY_COMPARE(m_server->count(kDeals), 2);
+        QTRY_COMPARE(m_vc->list().size(), 1);
+
+        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅"), deal("2", "烧烤")})).withDelay(100));
+        m_vc->refreshControl()->beginRefreshing();
+        QVERIFY(m_vc->list().isEmpty()); // the table shows no rows while it loads
+        QCOMPARE(m_vc->arealist().size(), 1);
+        QVERIFY(platform::ProgressHud::isShown());
+        QTRY_COMPARE(m_server->count(kDeals), 3);
+        const FakePortal::Recorded sent = m_server->last(kDeals);
+        QCOMPARE(sent.query.query(QUrl::FullyEncoded), QStringLiteral("gid=0&area=3&sid=0"));
+        QVERIFY(sent.body.isEmpty());
+        QVERIFY(sent.formMap.isEmpty());
+
+        QTRY_COMPARE(m_vc->list().size(), 2);
+        QCOMPARE(m_vc->tableView()->numberOfRows(0), 2);
+        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
+        QVERIFY(!platform::ProgressHud::isShown());
+    }
+
+    void refreshFailureShowsTheHudText() {
+        m_server->reply(kDeals,
+                        Reply::json(listReply({deal("1", "火锅")}, {QJsonObject{{"id", "3"}, {"name", "东区"}}})));
+        open();
+        QTRY_COMPARE(m_vc->list().size(), 1);
+        m_server->reply(kDeals, Reply::json(QJsonObject{}, 500));
+        m_vc->refreshControl()->beginRefreshing();
+        QTRY_COMPARE(uitest::hudText(), QStringLiteral("无法获取数据,请检查网络或重试"));
+        QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Error);
+        QVERIFY(m_vc->list().isEmpty());
+        QCOMPARE(m_vc->arealist().size(), 1); // the pickers keep what the last reply offered
+        QCOMPARE(m_vc->tableView()->numberOfRows(0), 0);
+    }
+
+    void firstLoadFailureShowsNothing() {
+        m_server->reply(kDeals, Reply::text("<html>oops</html>", "image/png"));
+        open();
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QCOMPARE(uitest::hudText(), QString());
+        QVERIFY(!bannerTitles(m_window).contains(kErrorTitle));
+        QCOMPARE(m_vc->tableView()->numberOfRows(0), 0);
+    }
+
+    // No deals on a first load: the error banner, queued behind the tips; on a refresh, nothing.
+    void emptyListBannerOnFirstLoadOnly_data() {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<bool>("refresh");
+        QTest::addColumn<bool>("banner");
+        QTest::newRow("first load, empty teams") << listReply({}) << false << true;
+        QTest::newRow("first load, no teams") << QJsonObject{{"error", "0"}, {"data", QJsonObject{}}} << false << true;
+        QTest::newRow("first load, refusal")
+            << QJsonObject{{"error", "1"}, {"data", QJsonObject{{"msg", "系统维护"}}}} << false << true;
+        QTest::newRow("first load, teams of the wrong type")
+            << QJsonObject{{"error", "0"}, {"data", QJsonObject{{"teams", "none"}}}} << false << true;
+        QTest::newRow("first load, deals") << listReply({deal("1", "火锅")}) << false << false;
+        QTest::newRow("refresh, empty teams") << listReply({}) << true << false;
+    }
+
+    void emptyListBannerOnFirstLoadOnly() {
+        QFETCH(QJsonObject, reply);
+        QFETCH(bool, refresh);
+        QFETCH(bool, banner);
+        if (refresh)
+            m_server->reply(kDeals, {Reply::json(listReply({deal("1", "火锅")})), Reply::json(reply)});
+        else
+            m_server->reply(kDeals, Reply::json(reply));
+        open();
+
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        if (refresh) {
+            m_vc->refreshControl()->beginRefreshing();
+            QTRY_COMPARE(m_server->count(kDeals), 2);
+            QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
+        }
+        const QStringList titles = bannerTitles(m_window);
+        QCOMPARE(titles.value(0), QStringLiteral("团购提示"));
+        QCOMPARE(titles.contains(kErrorTitle), banner);
+        if (banner) {
+            NotificationBanner* error = NotificationBanner::all(m_window).at(int(titles.indexOf(kErrorTitle)));
+            QCOMPARE(error->message(), QStringLiteral("请检查网络 或 重新选择筛选条件试一下!"));
+            QCOMPARE(error->type(), NotificationBanner::Type::Error);
+            QCOMPARE(error->duration(), 10.0);
+        }
+        QCOMPARE(m_vc->tableView()->numberOfRows(0), refresh || banner ? 0 : 1);
+    }
+
+    void tipsBanner() {
+        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        open();
+        NotificationBanner* tips = uitest::currentBanner();
+        QVERIFY(tips);
+        QCOMPARE(tips->title(), QStringLiteral("团购提示"));
+        QCOMPARE(tips->message(), QStringLiteral("请点击导航条上\"分类\"、\"区域\"等选项可以更精确筛选你喜欢的商品"));
+        QCOMPARE(tips->type(), NotificationBanner::Type::Success);
+        QCOMPARE(tips->duration(), 5.0);
+        QTRY_COMPARE(m_vc->list().size(), 1);
+        tips->tap();
+        QCOMPARE(bannerTitles(m_window), QStringList());
+    }
+
+    // A reply to the previous filter that arrives after the current one is dropped.
+    void staleReplyIsDropped() {
+        m_server->reply(kDeals, {Reply::json(listReply({deal("1", "旧筛选")})).withDelay(300),
+                                 Reply::json(listReply({deal("2", "新筛选"), deal("3", "新筛选二")}))});
+        // Deal-list replies that came off the wire (pictures share the network stack).
+        int dealReplies = 0;
+        QObject watch;
+        connect(platform::HttpClient::network(), &QNetworkAccessManager::finished, &watch,
+                [&dealReplies, port = m_server->port()](QNetworkReply* reply) {
+                    if (reply->url().port() == port && reply->url().path() == kDeals)
+                        ++dealReplies;
+                });
+        open();
+        m_vc->setSelecArea({QStringLiteral("2"), QStringLiteral("西区")});
+        QTRY_COMPARE(m_vc->list().size(), 2);
+        QVERIFY(!platform::ProgressHud::isShown());
+
+        // Once the old reply is in, one more request's continuation runs after the old one's.
+        QTRY_COMPARE(dealReplies, 2);
+        bool markerDone = false;
+        portal::Request marker;
+        marker.server = portal::Server::GroupBuy;
+        marker.path = portal::endpoint::groupBuy(QStringLiteral("marker.php"));
+        portal::send(
+            marker, nullptr, [&](const QJsonValue&) { markerDone = true; },
+            [&](const portal::Failure&) { markerDone = true; });
+        QTRY_VERIFY(markerDone);
+
+        QCOMPARE(m_vc->list().size(), 2);
+        QCOMPARE(m_vc->list().at(0).id, QStringLiteral("2"));
+        QCOMPARE(m_vc->tableView()->numberOfRows(0), 2);
+        QVERIFY(!platform::ProgressHud::isShown());
+    }
+
+    void rowShowsTheDeal_data() {
+        QTest::addColumn<QJsonValue>("teamPrice");
+        QTest::addColumn<QJsonValue>("marketPrice");
+        QTest::addColumn<QString>("teamText");
+        QTest::addColumn<QString>("marketText");
+        QTest::newRow("texts") << QJsonValue("12.5") << QJsonValue("30") << "12.50元"
+                               << "30.00元";
+        QTest::newRow("numbers keep their digits") << QJsonValue(12345.67) << QJsonValue(19.99) << "12345.67元"
+                                                   << "19.99元";
+        QTest::newRow("missing prices") << QJsonValue(QJsonValue::Undefined) << QJsonValue(QJsonValue::Null) << ""
+                                        << "";
+    }
+
+    void rowShowsTheDeal() {
+        QFETCH(QJsonValue, teamPrice);
+        QFETCH(QJsonValue, marketPrice);
+        QFETCH(QString, teamText);
+        QFETCH(QString, marketText);
+        QJsonObject d = deal("7", "双人火锅套餐 <b>特价</b>", teamPrice, marketPrice);
+        if (teamPrice.isUndefined())
+            d.remove("team_price");
+        m_server->reply(kDeals, Reply::json(listReply({d})));
+        open();
+        QTRY_COMPARE(m_vc->tableView()->numberOfRows(0), 1);
+        QTRY_VERIFY(cellAt(0));
+        TgListCell* cell = cellAt(0);
+        QCOMPARE(cell->title()->text(), QStringLiteral("双人火锅套餐 <b>特价</b>"));
+        QCOMPARE(cell->title()->textFormat(), Qt::PlainText);
+        QCOMPARE(cell->team_price()->text(), teamText);
+        QCOMPARE(cell->market_price()->text(), marketText);
+        QCOMPARE(cell->end_date()->text(), QStringLiteral("2014-06-30"));
+        QCOMPARE(cell->current_point()->text(), QStringLiteral("8人购买"));
+        QCOMPARE(cell->productpic()->imageUrl(), QUrl(QStringLiteral("http://127.0.0.1:1/static/team/7.jpg")));
+        QCOMPARE(cell->buybtn()->property("tag").toLongLong(), 7);
+    }
+
+    // Row height: the title's wrapped height plus 294; parts placed below the title.
+    void rowHeightFollowsTheTitle_data() {
+        QTest::addColumn<QString>("rawTitle");
+        QTest::addColumn<QString>("title");
+        const QString longTitle = QStringLiteral("仅售88元，价值200元的双人自助火锅，节假日通用，免费WiFi，"
+                                                 "另有饮料畅饮一份，欢迎品尝");
+        QTest::newRow("one line") << encodedTitle("火锅") << "火锅";
+        QTest::newRow("wrapped") << encodedTitle(longTitle) << longTitle;
+        QTest::newRow("bad Base64") << "***" << QString();
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void rowHeightFollowsTheTitle() {
+        QFETCH(QString, rawTitle);
+        QFETCH(QString, title);
+        QJsonObject d = deal("1", QString());
+        d.insert("title", rawTitle);
+        m_server->reply(kDeals, Reply::json(listReply({d, deal("2", "第二")})));
+        open();
+        QTRY_COMPARE(m_vc->tableView()->numberOfRows(0), 2);
+
+        const int h = title.isEmpty() ? 0 : platform::TextMeasurer::heightForText(title, TgListCell::titleFont(), 280);
+        if (title.size() > 20)
+            QVERIFY(h > platform::TextMeasurer::heightForText(QStringLiteral("火锅"), TgListCell::titleFont(), 280));
+        QCOMPARE(m_vc->tableView()->rectForRow({0, 0}).height(), qreal(h + 294));
+        QTRY_VERIFY(cellAt(0));
+        TgListCell* cell = cellAt(0);
+        QCOMPARE(cell->title()->geometry(), QRect(20, 20, 280, h));
+        QCOMPARE(cell->productpic()->geometry(), QRect(20, h + 30, 280, 160));
+        QCOMPARE(cell->team_price()->geometry(), QRect(20, h + 210, 100, 30));
+        QCOMPARE(cell->market_price()->geometry(), QRect(130, h + 218, 80, 21));
+        QCOMPARE(cell->strikeLine()->geometry(), QRect(126, h + 229, 66, 1));
+        QCOMPARE(cell->buybtn()->geometry(), QRect(210, h + 200, 90, 40));
+        QCOMPARE(cell->footerbar()->geometry(), QRect(9, h + 250, 303, 40));
+        QCOMPARE(cell->footerbar()->geometry().bottom() + 1, h + 290);
+    }
+
+    // A reused row keeps exactly one strike line and one of each footer icon.
+    void reusedRowsKeepOneOfEachPart() {
+        QJsonArray teams;
+        for (int i = 1; i <= 30; ++i)
+            teams.append(deal(QString::number(i), QStringLiteral("团购 %1").arg(i)));
+        m_server->reply(kDeals, Reply::json(listReply(teams)));
+        open();
+        QTRY_COMPARE(m_vc->tableView()->numberOfRows(0), 30);
+        m_vc->tableView()->scrollToRow({0, 29}, platform::TableView::ScrollPosition::Bottom, false);
+        QTRY_VERIFY(cellAt(29));
+        m_vc->tableView()->scrollToRow({0, 0}, platform::TableView::ScrollPosition::Top, false);
+        QTRY_VERIFY(cellAt(0));
+        for (platform::TableViewCell* visible : m_vc->tableView()->visibleCells()) {
+            QCOMPARE(visible->findChildren<QWidget*>(QStringLiteral("strikeLine")).size(), 1);
+            QCOMPARE(visible->findChildren<QWidget*>(QStringLiteral("endDateIcon")).size(), 1);
+            QCOMPARE(visible->findChildren<QWidget*>(QStringLiteral("buyersIcon")).size(), 1);
+            QCOMPARE(visible->findChildren<QPushButton*>(QStringLiteral("buybtn")).size(), 1);
+        }
+        QCOMPARE(cellAt(0)->title()->text(), QStringLiteral("团购 1"));
+    }
+
+    // The buy button opens the deal by the integer value of its id, a row tap by the id as sent.
+    void openingADeal_data() {
+        QTest::addColumn<bool>("buyButton");
+        QTest::addColumn<QString>("tid");
+        QTest::newRow("buy button") << true << "7";
+        QTest::newRow("row tap") << false << "007";
+    }
+
+    void openingADeal() {
+        QFETCH(bool, buyButton);
+        QFETCH(QString, tid);
+        m_server->reply(kDeals, Reply::json(listReply({deal("007", "火锅")})));
+        open();
+        QTRY_VERIFY(cellAt(0));
+        const QColor tint = m_stack->navigationBar()->tintColor();
+        if (buyButton)
+            uitest::tap(cellAt(0)->buybtn());
+        else
+            m_vc->tableView()->selectRow({0, 0});
+
+        auto* detail = qobject_cast<TgDetailVC*>(m_stack->topViewController());
+        QVERIFY(detail);
+        QCOMPARE(detail->tid(), tid);
+        QCOMPARE(detail->title(), QStringLiteral("团购详情"));
+        QVERIFY(detail->hidesBottomBarWhenPushed());
+        platform::BarButtonItem* back = m_vc->navigationItem().backItem();
+        QVERIFY(back);
+        QCOMPARE(back->title(), QStringLiteral("岚川团购"));
+        QCOMPARE(back->backgroundImageName(), QStringLiteral("btn_navleft.png"));
+        QCOMPARE(back->backgroundCapInsets(), (platform::EdgeInsets{0, 18, 0, 8}));
+        QCOMPARE(m_stack->navigationBar()->tintColor(), tint);
+    }
+
+    void navigationBarNamesTheFilter_data() {
+        QTest::addColumn<QString>("areaName");
+        QTest::addColumn<QString>("rightTitle");
+        QTest::newRow("named area") << "东区"
+                                    << "东区";
+        QTest::newRow("empty name") << ""
+                                    << "区域";
+    }
+
+    void navigationBarNamesTheFilter() {
+        QFETCH(QString, areaName);
+        QFETCH(QString, rightTitle);
+        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        open();
+        QCOMPARE(m_stack->navigationBar()->rightButton()->text(), QStringLiteral("区域"));
+        auto* label = titlePart<QLabel>(QStringLiteral("t"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("分类"));
+        QCOMPARE(titlePart<QLabel>(QStringLiteral("mapLabel"))->text(), QStringLiteral("地图"));
+
+        m_vc->clickNavTitleButton();
+        QTRY_COMPARE(m_stack->viewControllers().size(), 3);
+        m_vc->setSelecCat(
+            {{QStringLiteral("5"), QStringLiteral("美食")}, {QStringLiteral("51"), QStringLiteral("火锅")}});
+        QCOMPARE(m_stack->topViewController(), m_vc.data());
+        label = titlePart<QLabel>(QStringLiteral("t"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("火锅"));
+
+        m_vc->tgMore();
+        QTRY_COMPARE(m_stack->viewControllers().size(), 3);
+        m_vc->setSelecArea({QStringLiteral("9"), areaName});
+        QTRY_COMPARE(m_stack->topViewController(), m_vc.data());
+        QCOMPARE(m_stack->navigationBar()->rightButton()->text(), rightTitle);
+    }
+
+    // Area "-1" is named in the bar but sends nothing.
+    void areaMinusOneLoadsNothing() {
+        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        open();
+        QTRY_COMPARE(m_vc->list().size(), 1);
+        m_vc->tgMore();
+        QTRY_COMPARE(m_stack->viewControllers().size(), 3);
+        m_vc->setSelecArea({QStringLiteral("-1"), QStringLiteral("附近")});
+        QTRY_COMPARE(m_stack->topViewController(), m_vc.data());
+        QCOMPARE(m_stack->navigationBar()->rightButton()->text(), QStringLiteral("附近"));
+        QCOMPARE(m_vc->area(), QStringLiteral("-1"));
+        QCOMPARE(m_server->count(kDeals), 1);
+        QCOMPARE(m_vc->list().size(), 1);
+    }
+
+    // The bar's buttons open the pickers with the records of the last reply.
+    void barButtonsOpenThePickers() {
+        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")}, {QJsonObject{{"id", "3"}, {"name", "东区"}}},
+                                                      {QJsonObject{{"id", "5"}, {"name", "美食"}},
+                                                       QJsonObject{{"id", "6"}, {"name", "娱乐"}}})));
+        open();
+        QTRY_COMPARE(m_vc->catlist().size(), 2);
+
+        uitest::tap(m_stack->navigationBar()->rightButton());
+        auto* areas = qobject_cast<TgSelectAreaVC*>(m_stack->topViewController());
+        QVERIFY(areas);
+        QCOMPARE(areas->title(), QStringLiteral("请选择区域"));
+        QVERIFY(areas->hidesBottomBarWhenPushed());
+        QCOMPARE(areas->mylist().size(), 2);
+        QCOMPARE(areas->mylist().at(1), (TgArea{QStringLiteral("3"), QStringLiteral("东区")}));
+        m_stack->pop(false);
+        QTRY_COMPARE(m_stack->topViewController(), m_vc.data());
+
+        uitest::tap(titlePart(QStringLiteral("categoryButton")));
+        auto* cats = qobject_cast<TgSelectCatVC*>(m_stack->topViewController());
+        QVERIFY(cats);
+        QCOMPARE(cats->title(), QStringLiteral("请选择分类"));
+        QCOMPARE(cats->mylist().size(), 3);
+        QCOMPARE(cats->mylist().at(2), (TgCategory{QStringLiteral("6"), QStringLiteral("娱乐")}));
+        m_stack->pop(false);
+        QTRY_COMPARE(m_stack->topViewController(), m_vc.data());
+
+        // The map is not there yet: its button opens nothing.
+        uitest::tap(titlePart(QStringLiteral("mapButton")));
+        QCOMPARE(m_stack->topViewController(), m_vc.data());
+    }
+
+    // The sample portal filters its deals as the portal does and sends titles the list decodes.
+    void samplePortalFiltersTheDeals_data() {
+        QTest::addColumn<QString>("gid");
+        QTest::addColumn<QString>("sid");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("everything") << "0"
+                                    << "0"
+                                    << "0" << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"};
+        QTest::newRow("one area") << "0"
+                                  << "0"
+                                  << "2" << QStringList{"2", "5"};
+        QTest::newRow("whole category") << "1"
+                                        << "0"
+                                        << "0" << QStringList{"1", "2", "5", "8"};
+        QTest::newRow("sub-category") << "1"
+                                      << "12"
+                                      << "0" << QStringList{"5", "8"};
+        QTest::newRow("category in an area") << "1"
+                                             << "0"
+                                             << "1" << QStringList{"1", "8"};
+        QTest::newRow("nothing there") << "2"
+                                       << "0"
+                                       << "3" << QStringList();
+    }
+
+    void samplePortalFiltersTheDeals() {
+        QFETCH(QString, gid);
+        QFETCH(QString, sid);
+        QFETCH(QString, area);
+        QFETCH(QStringList, ids);
+        SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
+        const quint16 port = sample.start(0);
+        QVERIFY(port != 0);
+        Config::instance().groupBuyBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        m_vc = new TgVC;
+        m_stack->push(m_vc, false);
+        QTRY_COMPARE(m_vc->list().size(), 8);
+        QCOMPARE(m_vc->arealist().size(), 4);
+        QCOMPARE(m_vc->catlist().size(), 4);
+        for (const TgDeal& deal : m_vc->list()) {
+            QVERIFY2(!deal.title.isEmpty(), qPrintable(deal.id));
+            QVERIFY(deal.large_image_url.startsWith(QStringLiteral("http://127.0.0.1:%1/static/").arg(port)));
+        }
+
+        m_vc->setSelecCat({{gid, QStringLiteral("类")}, {sid, QStringLiteral("类")}});
+        m_vc->setSelecArea({area, QStringLiteral("区")});
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QStringList shown;
+        for (const TgDeal& deal : m_vc->list())
+            shown << deal.id;
+        QCOMPARE(shown, ids);
+    }
+
+    // A reply that comes after the deal list is gone touches nothing and leaves no HUD.
+    void replyAfterTheListIsGone() {
+        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})).withDelay(150));
+        open();
+        QVERIFY(platform::ProgressHud::isShown());
+        m_stack->pop(false);
+        QTRY_VERIFY(m_vc.isNull());
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+    }
+};
+
+QTEST_MAIN(TestDealList)
+#include "tst_deal_list.moc"
