@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPropertyAnimation>
 #include <QTemporaryDir>
 
@@ -14,6 +15,7 @@
 #include "Members.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
+#include "app/account/AccountViews.h"
 #include "app/account/BaseAccontContainer.h"
 #include "app/account/FindPWVC.h"
 #include "app/account/LoginInterface.h"
@@ -26,7 +28,6 @@
 #include "platform/services/SecretStore.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressHud.h"
@@ -109,7 +110,7 @@ private:
     template <typename T = QWidget> T* find(const char* name) const {
         return qobject_cast<T*>(uitest::findByName(login(), QString::fromLatin1(name)));
     }
-    LoginInterface::Button* button(const char* name) const { return dynamic_cast<LoginInterface::Button*>(find(name)); }
+    accountviews::ImageButton* button(const char* name) const { return find<accountviews::ImageButton>(name); }
     void fill(const QString& name, const QString& password) {
         login()->usernameField()->setText(name);
         login()->passwordField()->setText(password);
@@ -178,12 +179,12 @@ private Q_SLOTS:
         LoginInterface* screen = login();
         QCOMPARE(m_window->topModal(), m_presenter->container.data());
         QCOMPARE(screen->geometry(), m_presenter->container->rect());
-        auto* bar = find<platform::NavigationBar>("loginNavigationBar");
+        QWidget* bar = find("titleBar");
         QVERIFY(bar);
         QCOMPARE(bar->geometry(), QRect(0, 0, 320, 44));
-        QCOMPARE(bar->effectiveFill(), appcolors::appOrange());
-        QCOMPARE(bar->titleText(), QStringLiteral("登录"));
-
+        QCOMPARE(bar->palette().color(QPalette::Window), appcolors::appOrange());
+        QCOMPARE(qobject_cast<QLabel*>(uitest::findByName(bar, QStringLiteral("titleLabel")))->text(),
+                 QStringLiteral("登录"));
         // The form's frames, under the bar.
         const QList<QPair<const char*, QRect>> frames = {
             {"usernameField", QRect(28, 30, 248, 37)},   {"passwordField", QRect(28, 82, 248, 37)},

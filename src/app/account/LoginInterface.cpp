@@ -3,13 +3,12 @@
 #include <QHBoxLayout>
 #include <QJsonValue>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPropertyAnimation>
 #include <QShowEvent>
 
+#include "app/account/AccountViews.h"
 #include "app/account/BaseAccontContainer.h"
 #include "app/account/FindPWVC.h"
-#include "common/AppColors.h"
 #include "common/Request.h"
 #include "common/StoredKeys.h"
 #include "common/sysconfig.h"
@@ -20,11 +19,12 @@
 #include "platform/services/SecretStore.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/TextField.h"
 
+using accountviews::ImageButton;
+using accountviews::StretchedImage;
 using platform::EdgeInsets;
 using platform::ProgressHud;
 using platform::TextField;
@@ -34,32 +34,10 @@ namespace keys = storedkeys;
 
 namespace {
 
-const QColor kLightGray = QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f);
 const EdgeInsets kButtonCaps{0, 10, 0, 10};
 
 const QString kRemembered = QStringLiteral("btn_rempass_check.png");
 const QString kNotRemembered = QStringLiteral("btn_rempass.png");
-
-// A picture of the app's resources drawn stretched over the widget's bounds; taps go through to the screen.
-class StretchedImage : public QWidget {
-public:
-    StretchedImage(const QString& name, const EdgeInsets& caps, QWidget* parent)
-        : QWidget(parent)
-        , m_image(platform::imageNamed(name))
-        , m_caps(caps) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        platform::drawStretched(painter, rect(), m_image, m_caps);
-    }
-
-private:
-    QPixmap m_image;
-    EdgeInsets m_caps;
-};
 
 // The decoded user name of a login reply: Base64 with foreign characters skipped, then UTF-8.
 // A null QString when the reply has no name.
@@ -119,61 +97,6 @@ void rememberLogin(bool remember, const QString& name, const QString& password) 
 
 } // namespace
 
-// ---- Button
-
-LoginInterface::Button::Button(QWidget* parent)
-    : QAbstractButton(parent)
-    , m_titleColor(Qt::white) {
-    setCursor(Qt::PointingHandCursor);
-    // As on the phone, a tapped button leaves the field being edited alone.
-    setFocusPolicy(Qt::NoFocus);
-    QFont f = font();
-    f.setPixelSize(15);
-    setFont(f);
-}
-
-void LoginInterface::Button::setImageName(const QString& name) {
-    m_imageName = name;
-    m_image = platform::imageNamed(name);
-    update();
-}
-
-void LoginInterface::Button::setBackgroundImage(const QString& name, const EdgeInsets& caps) {
-    m_backgroundName = name;
-    m_backgroundCaps = caps;
-    m_background = platform::imageNamed(name);
-    update();
-}
-
-void LoginInterface::Button::setTitleColor(const QColor& color) {
-    m_titleColor = color;
-    update();
-}
-
-void LoginInterface::Button::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (isDown())
-        painter.setOpacity(0.7);
-    platform::drawStretched(painter, rect(), m_background, m_backgroundCaps);
-    const QString title = text();
-    const QSize imageSize = m_image.isNull() ? QSize() : m_image.deviceIndependentSize().toSize();
-    const int gap = (!m_image.isNull() && !title.isEmpty()) ? 6 : 0;
-    const int textWidth = title.isEmpty() ? 0 : fontMetrics().horizontalAdvance(title);
-    const int total = imageSize.width() + gap + textWidth;
-    int x = std::max(0, (width() - total) / 2);
-    if (!m_image.isNull()) {
-        const QRect target(QPoint(x, (height() - imageSize.height()) / 2), imageSize);
-        painter.drawPixmap(target, m_image);
-        x += imageSize.width() + gap;
-    }
-    if (!title.isEmpty()) {
-        painter.setPen(m_titleColor);
-        painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         title);
-    }
-}
-
 // ---- LoginInterface
 
 LoginInterface::LoginInterface(QWidget* parent)
@@ -207,26 +130,19 @@ void LoginInterface::viewDidLoad() {
 void LoginInterface::initInterface() {
     // The screen's own bar with the close button on it; the form sits under the bar, its frames
     // measured from the bar's bottom.
-    m_bar = new platform::NavigationBar(this);
-    m_bar->setObjectName(QStringLiteral("loginNavigationBar"));
-    m_bar->setGeometry(0, 0, 320, platform::NavigationBar::kHeight);
-    m_bar->setBackgroundColor(appcolors::appOrange());
-    m_barItem = new platform::Screen(this);
-    m_barItem->setObjectName(QStringLiteral("loginBarItem"));
-    m_barItem->hide();
-    m_barItem->setTitle(QStringLiteral("登录"));
-    m_bar->setScreens(m_barItem, nullptr);
+    m_bar = accountviews::makeTitleBar(this, QStringLiteral("登录"));
+    m_bar->setGeometry(0, 0, 320, kBarHeight);
 
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("loginContent"));
-    m_content->setGeometry(0, platform::NavigationBar::kHeight, 320, 400);
+    m_content->setGeometry(0, kBarHeight, 320, 400);
 
     auto* background = new StretchedImage(QStringLiteral("account_bg_w.png"), EdgeInsets{30, 0, 10, 0}, m_content);
     background->setGeometry(0, 0, 320, 320);
 
     auto makeField = [this](int y, const QString& name, const QString& placeholder, int tag) {
-        auto* background = new StretchedImage(QStringLiteral("input_bg_w.png"), {}, m_content);
-        background->setGeometry(22, y - 2, 276, 39);
+        auto* frame = new StretchedImage(QStringLiteral("input_bg_w.png"), {}, m_content);
+        frame->setGeometry(22, y - 2, 276, 39);
         auto* field = new TextField(m_content);
         field->setObjectName(name);
         field->setGeometry(28, y, 248, 37);
@@ -259,28 +175,27 @@ void LoginInterface::initInterface() {
     m_question->setEnabled(false);
 
     auto makeButton = [this](QWidget* parent, const QString& name, const QRect& frame, int tag) {
-        auto* button = new Button(parent);
+        auto* button = new ImageButton(QString(), parent);
         button->setObjectName(name);
         button->setGeometry(frame);
-        button->setTag(tag);
-        connect(button, &QAbstractButton::clicked, this, [this, button] { buttonPressed(button->tag()); });
+        connect(button, &QAbstractButton::clicked, this, [this, tag] { buttonPressed(tag); });
         return button;
     };
 
     // Invisible, over the answer field: opens the question picker.
     m_questionButton = makeButton(m_content, QStringLiteral("questionButton"), QRect(28, 134, 248, 37), TagQuestion);
 
-    m_rempassButton = new Button(m_content);
+    m_rempassButton = new ImageButton(QString(), m_content);
     m_rempassButton->setObjectName(QStringLiteral("rememberButton"));
     m_rempassButton->setGeometry(12, 184, 154, 28);
     m_rempassButton->setText(QStringLiteral("保存登录帐号"));
-    m_rempassButton->setTitleColor(kLightGray);
-    m_rempassButton->setImageName(kRemembered);
+    m_rempassButton->setTitleColor(accountviews::lightGrey());
+    m_rempassButton->setImage(kRemembered);
     connect(m_rempassButton, &QAbstractButton::clicked, this, &LoginInterface::remuserpass);
 
     m_forgetPassword = makeButton(m_content, QStringLiteral("forgetButton"), QRect(204, 184, 100, 28), TagForget);
     m_forgetPassword->setText(QStringLiteral("忘记密码"));
-    m_forgetPassword->setTitleColor(kLightGray);
+    m_forgetPassword->setTitleColor(accountviews::lightGrey());
 
     m_loginButton = makeButton(m_content, QStringLiteral("loginButton"), QRect(22, 234, 126, 37), TagLogin);
     m_loginButton->setText(QStringLiteral("登录"));
@@ -290,10 +205,10 @@ void LoginInterface::initInterface() {
     m_registButton->setText(QStringLiteral("注册"));
     m_registButton->setBackgroundImage(QStringLiteral("btn_bg_g.png"), kButtonCaps);
 
-    m_closeButton = new Button(this);
+    m_closeButton = new ImageButton(QString(), this);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setGeometry(272, 8, 39, 38);
-    m_closeButton->setImageName(QStringLiteral("icon_close.png"));
+    m_closeButton->setImage(QStringLiteral("icon_close.png"));
     connect(m_closeButton, &QAbstractButton::clicked, this, &LoginInterface::buttonClose);
 
     // The question picker: a dark toolbar with Done over the wheel, hidden until asked for.
@@ -313,7 +228,7 @@ void LoginInterface::initInterface() {
     auto* toolbarLayout = new QHBoxLayout(m_selectDateToolBar);
     toolbarLayout->setContentsMargins(8, 6, 8, 6);
     toolbarLayout->addStretch(1);
-    auto* done = new Button(m_selectDateToolBar);
+    auto* done = new ImageButton(QString(), m_selectDateToolBar);
     done->setObjectName(QStringLiteral("pickerDone"));
     done->setText(QStringLiteral("Done"));
     done->setFixedSize(60, 32);
@@ -385,7 +300,7 @@ void LoginInterface::buttonPressed(int tag) {
 
 void LoginInterface::remuserpass() {
     m_remember = !m_remember;
-    m_rempassButton->setImageName(m_remember ? kRemembered : kNotRemembered);
+    m_rempassButton->setImage(m_remember ? kRemembered : kNotRemembered);
     platform::log::line(m_remember ? QStringLiteral("yes") : QStringLiteral("no"));
 }
 

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QPointer>
 #include <QStringList>
 
-#include "platform/ui/Images.h"
 #include "platform/ui/Screen.h"
 
 class BaseAccountContainerDelegate;
 class QPropertyAnimation;
 
+namespace accountviews {
+class ImageButton;
+}
+
 namespace platform {
-class NavigationBar;
 class PickerView;
 class TextField;
 } // namespace platform
@@ -31,32 +32,8 @@ public:
     // Height of the on-screen keyboard the fields are kept above.
     static constexpr int kKeyboardHeight = 216;
     static constexpr int kLiftDurationMs = 300;
-
-    // A control of the screen: an optional picture stretched behind it, an optional picture left of
-    // its title, and the tag its action reads.
-    class Button : public QAbstractButton {
-    public:
-        explicit Button(QWidget* parent = nullptr);
-        int tag() const { return m_tag; }
-        void setTag(int tag) { m_tag = tag; }
-        QString imageName() const { return m_imageName; }
-        void setImageName(const QString& name);
-        QString backgroundImageName() const { return m_backgroundName; }
-        void setBackgroundImage(const QString& name, const platform::EdgeInsets& caps);
-        void setTitleColor(const QColor& color);
-
-    protected:
-        void paintEvent(QPaintEvent* event) override;
-
-    private:
-        int m_tag = 0;
-        QString m_imageName;
-        QPixmap m_image;
-        QString m_backgroundName;
-        platform::EdgeInsets m_backgroundCaps;
-        QPixmap m_background;
-        QColor m_titleColor;
-    };
+    // The screen's own bar; the form sits under it.
+    static constexpr int kBarHeight = 44;
 
     explicit LoginInterface(QWidget* parent = nullptr);
     ~LoginInterface() override;
@@ -117,18 +94,17 @@ private:
     int m_questionId = 0;
     bool m_shownOnce = false;
 
-    platform::NavigationBar* m_bar = nullptr;
-    platform::Screen* m_barItem = nullptr; // carries the bar's title
+    QWidget* m_bar = nullptr;
     QWidget* m_content = nullptr;
     platform::TextField* m_username = nullptr;
     platform::TextField* m_password = nullptr;
     platform::TextField* m_question = nullptr;
-    Button* m_questionButton = nullptr;
-    Button* m_rempassButton = nullptr;
-    Button* m_forgetPassword = nullptr;
-    Button* m_loginButton = nullptr;
-    Button* m_registButton = nullptr;
-    Button* m_closeButton = nullptr;
+    accountviews::ImageButton* m_questionButton = nullptr;
+    accountviews::ImageButton* m_rempassButton = nullptr;
+    accountviews::ImageButton* m_forgetPassword = nullptr;
+    accountviews::ImageButton* m_loginButton = nullptr;
+    accountviews::ImageButton* m_registButton = nullptr;
+    accountviews::ImageButton* m_closeButton = nullptr;
     QWidget* m_questionView = nullptr;
     QWidget* m_selectDateToolBar = nullptr;
     platform::PickerView* m_picker = nullptr;
