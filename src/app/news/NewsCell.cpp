@@ -1,0 +1,138 @@
+#include "app/news/NewsCell.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QUrl>
+
+#include "platform/services/Json.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Images.h"
+
+namespace json = platform::json;
+
+namespace {
+
+const QColor kTitleColor(0x22, 0x22, 0x22);
+const QColor kGrey(0x88, 0x88, 0x88);
+const QColor kSummaryColor(0x66, 0x66, 0x66);
+
+QFont systemFont(int pixelSize, bool bold = false) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QFont& font, const QColor& color) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+// The row's card: "table_bg_w.png" stretched, or a plain white card while the picture is missing.
+class CardBackground : public QWidget {
+public:
+    CardBackground()
+        : m_image(platform::imageNamed(QStringLiteral("table_bg_w.png"))) {
+        setObjectName(QStringLiteral("cellBackground"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (!m_image.isNull()) {
+            platform::drawStretched(painter, rect(), m_image, {10, 0, 3, 0});
+            return;
+        }
+        painter.fillRect(rect().adjusted(0, 0, 0, -3), Qt::white);
+    }
+
+private:
+    QPixmap m_image;
+};
+
+} // namespace
+
+NewsItem NewsItem::fromJson(const QJsonValue& value) {
+    const QJsonObject record = json::object(value);
+    NewsItem item;
+    item.title = json::textOrEmpty(record.value(QLatin1String("title")));
+    item.text = json::textOrEmpty(record.value(QLatin1String("text")));
+    item.spicurl = json::textOrEmpty(record.value(QLatin1String("spicurl")));
+    item.tid = json::textOrEmpty(record.value(QLatin1String("tid")));
+    item.fid = json::textOrEmpty(record.value(QLatin1String("fid")));
+    item.author = json::textOrEmpty(record.value(QLatin1String("author")));
+    item.authorid = json::textOrEmpty(record.value(QLatin1String("authorid")));
+    return item;
+}
+
+QList<NewsItem> NewsItem::listFromJson(const QJsonValue& list) {
+    QList<NewsItem> items;
+    const QJsonArray array = json::list(list);
+    items.reserve(array.size());
+    for (const QJsonValue& value : array)
+        items.append(fromJson(value));
+    return items;
+}
+
+NewsCell::NewsCell(QWidget* parent)
+    : TableViewCell(Style::Default, kReuseIdentifier, parent) {
+    textLabel()->hide();
+    QWidget* content = contentView();
+
+    m_pic = new platform::ImageView(content);
+    m_pic->setObjectName(QStringLiteral("pic"));
+    m_pic->setPlaceholder(QStringLiteral("icon_imgplacebg.png"));
+    m_pic->setContentMode(platform::ImageView::ContentMode::AspectFill);
+    m_pic->setGeometry(12, 12, 72, 72);
+
+    // The head of the row: the title, with author and time left empty for the news channel.
+    m_header = new QWidget(content);
+    m_header->setObjectName(QStringLiteral("header"));
+    m_header->setAttribute(Qt::WA_TranslucentBackground);
+    m_header->setGeometry(93, 6, 216, 24);
+    m_title = makeLabel(m_header, QStringLiteral("title"), systemFont(15, true), kTitleColor);
+    m_title->setGeometry(0, 0, 216, 22);
+    m_author = makeLabel(m_header, QStringLiteral("author"), systemFont(11), kGrey);
+    m_author->setGeometry(0, 0, 0, 0);
+    m_author->hide();
+    m_time = makeLabel(m_header, QStringLiteral("time"), systemFont(11), kGrey);
+    m_time->setGeometry(0, 0, 0, 0);
+    m_time->hide();
+
+    m_line = new platform::ImageView(content);
+    m_line->setObjectName(QStringLiteral("line"));
+    m_line->setPlaceholder(QStringLiteral("line_lighgray_h.png"));
+    m_line->setGeometry(93, 29, 216, 1);
+
+    m_cont = makeLabel(content, QStringLiteral("cont"), systemFont(13), kSummaryColor);
+    m_cont->setWordWrap(true);
+    m_cont->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    m_more = makeLabel(content, QStringLiteral("more"), systemFont(12), kGrey);
+    m_more->setText(QStringLiteral("阅读全文"));
+
+    setBackgroundView(new CardBackground);
+    setBackgroundColor(Qt::transparent);
+    setSelectionStyle(SelectionStyle::None);
+}
+
+NewsCell::~NewsCell() = default;
+
+void NewsCell::fill(const NewsItem& item) {
+    m_title->setText(item.title);
+    m_cont->setText(item.text);
+    m_cont->setGeometry(93, 30, 216, 66);
+    // Below the 96-point row, so the row itself never shows it.
+    m_more->setGeometry(220, m_cont->geometry().bottom() + 1 + 5, 100, 15);
+    m_pic->setImageWithUrl(QUrl(item.spicurl), QStringLiteral("icon_imgplacebg.png"));
+}
