@@ -319,8 +319,76 @@ QJsonObject subCategoryReply(const QJsonValue& file, const QString& categoryId) 
 
 } // namespace
 
+namespace {
+
+QJsonObject groupBuyRefusal(const QString& message) {
+    return QJsonObject{{QStringLiteral("error"), QStringLiteral("1")},
+                       {QStringLiteral("data"), QJsonObject{{QStringLiteral("msg"), message}}}};
+}
+
+// A deal's detail: its entry in "groupbuy/team.json" ({"deals": {"<id>": {...}}}), else one made from
+// its row in the deal list ("groupbuy/mobile.json"), so every listed deal opens.
+std::optional<QJsonObject> sampleDeal(const QJsonValue& teamFile, const QJsonValue& listFile, const QString& id) {
+    const QJsonValue detail = teamFile.toObject().value(QStringLiteral("deals")).toObject().value(id);
+    if (detail.isObject())
+        return detail.toObject();
+    const QJsonArray teams =
+        listFile.toObject().value(QStringLiteral("data")).toObject().value(QStringLiteral("teams")).toArray();
+    for (const QJsonValue& team : teams) {
+        const QJsonObject row = team.toObject();
+        if (row.value(QStringLiteral("id")).toVariant().toString() != id || id.isEmpty())
+            continue;
+        const QString picture = row.value(QStringLiteral("large_image_url")).toString();
+        const qsizetype at = picture.indexOf(QLatin1String("/static/"));
+        return QJsonObject{{QStringLiteral("title"), row.value(QStringLiteral("title"))},
+                           {QStringLiteral("image"), at < 0 ? QString() : picture.mid(at + 8)},
+                           {QStringLiteral("team_price"), row.value(QStringLiteral("team_price"))},
+                           {QStringLiteral("market_price"), row.value(QStringLiteral("market_price"))},
+                           {QStringLiteral("end_date"), row.value(QStringLiteral("end_date"))},
+                           {QStringLiteral("now_number"), row.value(QStringLiteral("current_point"))},
+                           {QStringLiteral("notice"), QString()},
+                           {QStringLiteral("detail"), QString()},
+                           {QStringLiteral("max_number"), QStringLiteral("0")},
+                           {QStringLiteral("min_number"), QStringLiteral("1")}};
+    }
+    return std::nullopt;
+}
+
+// "team.php?id=": the deal's detail, or a refusal for an unknown deal.
+QJsonObject teamReply(const QJsonValue& teamFile, const QJsonValue& listFile, const QString& id) {
+    const std::optional<QJsonObject> deal = sampleDeal(teamFile, listFile, id);
+    if (!deal)
+        return groupBuyRefusal(QStringLiteral("该团购不存在或已结束"));
+    return QJsonObject{{QStringLiteral("error"), QStringLiteral("0")}, {QStringLiteral("data"), *deal}};
+}
+
+// "app_buy.php?id=": the member (muid and mtoken must match) orders; a member without a bound
+// group-buy account is told to bind one first. Placed orders are numbered from 30001.
+QJsonObject orderReply(const Members& members, const QJsonValue& teamFile, const QJsonValue& listFile,
+                       const QHash<QString, QString>& query, const QHash<QString, QString>& form) {
+    static qint64 nextOrderId = 30001;
+    const std::optional<Member> member = members.byUid(form.value(QStringLiteral("muid")).toLongLong());
+    const QString token = form.value(QStringLiteral("mtoken"));
+    if (!member || token.isEmpty() || member->token != token)
+        return groupBuyRefusal(QStringLiteral("请先登录后再购买"));
+    if (member->tguid <= 0)
+        return groupBuyRefusal(QStringLiteral("请在\"更多\"栏目里绑定团购帐号"));
+    const QString id = query.value(QStringLiteral("id"), form.value(QStringLiteral("id")));
+    if (!sampleDeal(teamFile, listFile, id))
+        return groupBuyRefusal(QStringLiteral("该团购不存在或已结束"));
+    if (form.value(QStringLiteral("mobile")).isEmpty())
+        return groupBuyRefusal(QStringLiteral("请填写手机号码"));
+    if (form.value(QStringLiteral("quantity")).toInt() < 1)
+        return groupBuyRefusal(QStringLiteral("购买数量不正确"));
+    return QJsonObject{
+        {QStringLiteral("error"), QStringLiteral("0")},
+        {QStringLiteral("data"), QJsonObject{{QStringLiteral("order_id"), QString::number(nextOrderId++)}}}};
+}
+
+} // namespace
+
 SamplePortal::Answer SamplePortal::groupBuyAnswer(const QString& script, const QHash<QString, QString>& query,
-                                                  const QHash<QString, QString>&) {
+                                                  const QHash<QString, QString>& form) {
     if (script == QLatin1String("mobile") || script == QLatin1String("catlist")) {
         Answer a;
         a.contentType = "text/html; charset=utf-8";
@@ -329,6 +397,16 @@ SamplePortal::Answer SamplePortal::groupBuyAnswer(const QString& script, const Q
                              ? dealListReply(readJson(QStringLiteral("groupbuy/mobile.json")), query, base)
                              : subCategoryReply(readJson(QStringLiteral("groupbuy/catlist.json")),
                                                 query.value(QStringLiteral("sid"))));
+        return a;
+    }
+    if (script == QLatin1String("team") || script == QLatin1String("app_buy")) {
+        const QJsonValue teamFile = readJson(QStringLiteral("groupbuy/team.json"));
+        const QJsonValue listFile = readJson(QStringLiteral("groupbuy/mobile.json"));
+        Answer a;
+        a.contentType = "text/html; charset=utf-8";
+        a.body =
+            compact(script == QLatin1String("team") ? teamReply(teamFile, listFile, query.value(QStringLiteral("id")))
+                                                    : orderReply(m_members, teamFile, listFile, query, form));
         return a;
     }
     const QJsonObject fallback{{QStringLiteral("error"), QStringLiteral("0")}, {QStringLiteral("data"), QJsonArray()}};

@@ -10,6 +10,8 @@
 #include "app/account/LoginInterface.h"
 #include "app/account/RegXYVC.h"
 #include "app/account/RegistInterface.h"
+#include "app/groupbuy/TgBuyVC.h"
+#include "app/groupbuy/TgDetailVC.h"
 #include "app/groupbuy/TgListCell.h"
 #include "app/groupbuy/TgSelectCatVC.h"
 #include "app/groupbuy/TgVC.h"
@@ -190,6 +192,51 @@ private Q_SLOTS:
         QTRY_COMPARE(picker->tableView()->numberOfRows(0), 3);
         QTRY_VERIFY(!list->isVisible()); // the slide has ended
         shoot(app.window(), QStringLiteral("deal-categories"));
+    }
+
+    // A deal's detail in the home tab's stack, then its order form with a quantity of two.
+    void dealDetailAndOrder() {
+        FakePortal server;
+        QImage picture(560, 320, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(30, 120, 230));
+        server.servePicture(QStringLiteral("/static/team/2013/0601/hotpot.jpg"), picture);
+        const QJsonObject deal{
+            {"title", "仅售58元！价值128元的岚川老街火锅双人套餐，含锅底、肥牛、毛肚等12道菜品，周末节假日通用"},
+            {"image", "team/2013/0601/hotpot.jpg"},
+            {"team_price", "58"},
+            {"market_price", "128"},
+            {"end_date", "2013-07-31 23:59"},
+            {"now_number", "326"},
+            {"notice", "有效期至2013年8月31日；每张团购券限2人使用；营业时间10:00-22:00；请提前一天电话预约。"},
+            {"detail", "<p>鸳鸯锅底、精品肥牛、鲜毛肚</p>"},
+            {"max_number", "10"},
+            {"min_number", "1"}};
+        server.reply(QStringLiteral("/api/team.php"),
+                     FakePortal::Reply::json(QJsonObject{{"error", "0"}, {"data", deal}}));
+
+        AppDelegate app;
+        app.applicationDidFinishLaunchingWithOptions({});
+        Config::instance().groupBuyBaseUrl = server.baseUrl();
+        auto* home = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(0));
+        QVERIFY(home);
+        auto* detail = new TgDetailVC;
+        detail->setTid(QStringLiteral("1"));
+        detail->setTitle(QStringLiteral("团购详情"));
+        detail->setHidesBottomBarWhenPushed(true);
+        home->push(detail, false);
+        QTRY_COMPARE(detail->table()->numberOfRows(0), 3);
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        auto* dealPicture = detail->findChild<platform::ImageView*>(QStringLiteral("dealPicture"));
+        QVERIFY(dealPicture);
+        QTRY_VERIFY(!dealPicture->image().isNull());
+        shoot(app.window(), QStringLiteral("deal-detail"));
+
+        detail->clickBuyBtn();
+        auto* form = qobject_cast<TgBuyVC*>(home->topViewController());
+        QVERIFY(form);
+        form->clickBuyNumBtn(TgBuyVC::kPlusTag);
+        QTRY_COMPARE(form->pos(), QPoint(0, 0));
+        shoot(app.window(), QStringLiteral("order-form"));
     }
 };
 

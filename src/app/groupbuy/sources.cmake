@@ -2,6 +2,13 @@ target_sources(portal_screens PRIVATE
     groupbuy/TgDetailVC.h groupbuy/TgDetailVC.cpp
 )
 target_sources(portal_screens PRIVATE
+    groupbuy/TgDetailCell.h groupbuy/TgDetailCell.cpp
+    groupbuy/TgInfoVC.h groupbuy/TgInfoVC.cpp
+    groupbuy/TgBuyVC.h groupbuy/TgBuyVC.cpp
+    groupbuy/TgPayVC.h groupbuy/TgPayVC.cpp
+    groupbuy/MoreBindTgVC.h groupbuy/MoreBindTgVC.cpp
+)
+target_sources(portal_screens PRIVATE
     groupbuy/DealRecords.h groupbuy/DealRecords.cpp
     groupbuy/TgListCell.h groupbuy/TgListCell.cpp
     groupbuy/TgVC.h groupbuy/TgVC.cpp

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include "platform/ui/Images.h"
+#include "platform/ui/TableViewCell.h"
+
+class QLabel;
+
+// Small view pieces the deal detail, the order form and their neighbours draw with.
+namespace tg {
+
+// The phone's system font at a size in points (one point is one pixel here).
+QFont systemFont(int size);
+
+// A plain-text label: server text is data, never markup.
+QLabel* makeLabel(QWidget* parent, const QString& objectName, int fontSize, const QColor& color = {});
+
+// The light grey behind the group-buy screens' cards.
+void setScreenBackground(QWidget* screen);
+
+// Caps that leave at least one row and column of the picture to stretch: caps larger than the picture
+// would leave nothing to fill the middle with.
+platform::EdgeInsets fitCaps(const platform::EdgeInsets& caps, const QSize& pictureSize);
+
+// A picture of the app's resources stretched over the whole widget, its caps unscaled.
+class StretchedImage : public QWidget {
+    Q_OBJECT
+public:
+    StretchedImage(const QString& imageName, const platform::EdgeInsets& caps, QWidget* parent = nullptr);
+    QString imageName() const { return m_name; }
+    // Filled in when the picture is missing, so a card or a line still shows.
+    void setFallbackColor(const QColor& color) { m_fallback = color; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_name;
+    platform::EdgeInsets m_caps;
+    QPixmap m_pixmap;
+    QColor m_fallback;
+};
+
+// A custom button drawn on a stretchable background picture, with a tag that tells buttons apart.
+class ImageButton : public QPushButton {
+    Q_OBJECT
+public:
+    ImageButton(const QString& title, const QString& backgroundName, const platform::EdgeInsets& caps,
+                QWidget* parent = nullptr);
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+    QString backgroundName() const { return m_name; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_name;
+    platform::EdgeInsets m_caps;
+    QPixmap m_pixmap;
+    int m_tag = 0;
+};
+
+} // namespace tg
+
+// A row of the deal detail. A reused cell drops everything of its previous row before it shows the next.
+class TgDetailCell : public platform::TableViewCell {
+    Q_OBJECT
+public:
+    static inline const QString kReuseIdentifier = QStringLiteral("TgDetailCell");
+    static constexpr int kLinkRowHeight = 60;
+    static constexpr int kHintRowHeight = 60;
+
+    explicit TgDetailCell(QWidget* parent = nullptr);
+
+    // Row 0: end date, buyers so far and the notice below a line.
+    void showTimeAndSales(const QString& endDate, const QString& nowNumber, const QString& notice);
+    // Row 1: the way to the description page.
+    void showDescriptionLink();
+    // Row 2: how to pay.
+    void showPaymentHint();
+
+    // Height of row 0: the notice wrapped at 280 in the 15-point font, plus 70.
+    static int timeAndSalesHeight(const QString& notice);
+
+    // The current row's own views (null while the cell shows nothing).
+    QWidget* rowContent() const { return m_row; }
+
+    void prepareForReuse() override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* beginRow(const QString& name);
+
+    QWidget* m_row = nullptr;
+};
