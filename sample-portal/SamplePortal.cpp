@@ -71,6 +71,8 @@ const QHash<QString, QList<EncodingRule>>& pluginEncodings() {
     static const QHash<QString, QList<EncodingRule>> rules = {
         {QStringLiteral("login"), {{"activities.username", Kind::Base64}}},
         {QStringLiteral("register"), {{"activities.username", Kind::Base64}}},
+        // Base64 of the plain text: the header reads it without percent-decoding, the rows with it.
+        {QStringLiteral("readpid"), {{"activities.*.message", Kind::Base64}}},
     };
     return rules;
 }
@@ -219,6 +221,41 @@ QJsonObject recoveryReply(const QString& func, Members& members, QHash<QString, 
 
 } // namespace
 
+namespace {
+
+// "readpid": a thread's posts by page ("plugin/readpid.json": {"pagesize", "threads": {"<tid>": [posts]}},
+// the first post leading). Without nextpage the first post comes before the page's replies; with
+// nextpage=1 only the replies come. A thread not in the file answers as "default" does.
+QJsonObject readpidReply(const QJsonValue& file, const QHash<QString, QString>& query) {
+    const QJsonObject root = file.toObject();
+    const QJsonObject threads = root.value(QStringLiteral("threads")).toObject();
+    const QString tid = query.value(QStringLiteral("tid"));
+    QJsonArray posts = threads.value(tid).toArray();
+    if (posts.isEmpty())
+        posts = threads.value(QStringLiteral("default")).toArray();
+    if (tid.toLongLong() <= 0 || posts.isEmpty()) {
+        return QJsonObject{{QStringLiteral("status"), 0},
+                           {QStringLiteral("msg"), QStringLiteral("主题不存在或已被删除")},
+                           {QStringLiteral("activities"), QJsonArray()}};
+    }
+    const qsizetype pageSize = qMax(1, root.value(QStringLiteral("pagesize")).toInt(10));
+    const qsizetype replies = posts.size() - 1;
+    const qsizetype pagecount = qMax<qsizetype>(1, (replies + pageSize - 1) / pageSize);
+    const qsizetype page = qMax(1, query.value(QStringLiteral("page")).toInt());
+    QJsonArray activities;
+    if (query.value(QStringLiteral("nextpage")) != QLatin1String("1"))
+        activities.append(posts.at(0));
+    for (qsizetype i = 1 + (page - 1) * pageSize; i < posts.size() && i <= page * pageSize; ++i)
+        activities.append(posts.at(i));
+    return QJsonObject{
+        {QStringLiteral("status"), 1},
+        {QStringLiteral("msg"), QString()},
+        {QStringLiteral("page"), QJsonObject{{QStringLiteral("pagecount"), pagecount}, {QStringLiteral("page"), page}}},
+        {QStringLiteral("activities"), activities}};
+}
+
+} // namespace
+
 SamplePortal::SamplePortal(QString dataDir, QObject* parent)
     : QAbstractHttpServer(parent)
     , m_dataDir(std::move(dataDir))
@@ -249,7 +286,7 @@ SamplePortal::Answer SamplePortal::fileAnswer(const QString& relativePath, const
     return a;
 }
 
-SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash<QString, QString>&,
+SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash<QString, QString>& query,
                                                 const QHash<QString, QString>& form) {
     if (func == QLatin1String("uploadfile")) {
         Answer a;
@@ -269,6 +306,8 @@ SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash
         value = infoReply(m_dataDir, form.value(QStringLiteral("type")));
     else if (func == QLatin1String("findpwcode") || func == QLatin1String("findpwreset"))
         value = recoveryReply(func, m_members, m_recoveries, form);
+    else if (func == QLatin1String("readpid"))
+        value = readpidReply(value, query);
     if (value.isUndefined())
         value = fallback;
     for (const EncodingRule& rule : pluginEncodings().value(func))

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include "FakePortal.h"
@@ -15,6 +16,8 @@
 #include "app/groupbuy/TgListCell.h"
 #include "app/groupbuy/TgSelectCatVC.h"
 #include "app/groupbuy/TgVC.h"
+#include "app/forum/ThreadDetailVC.h"
+#include "app/news/NewsDetailVC.h"
 #include "app/user/MyVC.h"
 #include "common/Config.h"
 #include "platform/services/UserDefaults.h"
@@ -237,6 +240,86 @@ private Q_SLOTS:
         form->clickBuyNumBtn(TgBuyVC::kPlusTag);
         QTRY_COMPARE(form->pos(), QPoint(0, 0));
         shoot(app.window(), QStringLiteral("order-form"));
+    }
+
+    // A forum thread in the forum tab's stack (its header, then its replies), then a news article.
+    void threadReader() {
+        FakePortal server;
+        QImage picture(560, 400, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(42, 120, 225));
+        server.servePicture(QStringLiteral("/data/attachment/forum/ginkgo.jpg"), picture);
+        const auto encoded = [](const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); };
+        const auto post = [&encoded](int floor, const QString& author, const QString& text, const QString& img) {
+            return QJsonObject{{"id", QString::number(5000 + floor)},
+                               {"fid", "2"},
+                               {"author", author},
+                               {"authorid", QString::number(10 + floor)},
+                               {"createdAt", "2026-12-01 09:30"},
+                               {"message", encoded(text)},
+                               {"img", img},
+                               {"images", img == QLatin1String("0") ? QJsonValue("0") : QJsonValue(QJsonArray{img})},
+                               {"views", "1532"},
+                               {"replies", "24"},
+                               {"number", QString::number(floor)}};
+        };
+        const QString ginkgo = QStringLiteral("data/attachment/forum/ginkgo.jpg");
+        QJsonObject first =
+            post(1, QStringLiteral("lanchuan"),
+                 QStringLiteral("滨江公园的银杏这两周正是最好看的时候{:6_341:}\n地铁2号线滨江站下车，出站步行"
+                                "五分钟。[attach]12[/attach]"),
+                 ginkgo);
+        first.insert("title", QStringLiteral("周末去滨江公园看银杏，顺便说说停车和交通"));
+        const QJsonArray thread{
+            first, post(2, QStringLiteral("小雨点"), QStringLiteral("楼主拍得真好{:6_365:}{:6_368:}"), "0"),
+            post(3, QStringLiteral("老街坊"), QStringLiteral("请问停车方便吗？周边有没有公共停车场？"), "0"),
+            post(4, QStringLiteral("骑行达人"), QStringLiteral("补一张现场的照片。[attach]31[/attach]"), ginkgo),
+            post(5, QStringLiteral("江边散步"), QStringLiteral("{:12_690:}去晚了没排上"), "0")};
+        server.reply(QStringLiteral("plugin:readpid"),
+                     FakePortal::Reply::json(QJsonObject{
+                         {"status", 1}, {"msg", ""}, {"page", QJsonObject{{"pagecount", 3}}}, {"activities", thread}}));
+
+        AppDelegate app;
+        app.applicationDidFinishLaunchingWithOptions({});
+        Config::instance().forumBaseUrl = server.baseUrl();
+        app.tabBarController()->tapTab(2);
+        auto* forum = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(2));
+        QVERIFY(forum);
+        auto* reader = new ThreadDetailVC;
+        reader->setTid(QStringLiteral("1001"));
+        reader->setTitle(QStringLiteral("周末去滨江公园看银杏"));
+        reader->setHidesBottomBarWhenPushed(true);
+        forum->push(reader, false);
+        QTRY_VERIFY(reader->header());
+        QTRY_COMPARE(reader->threadtable()->numberOfRows(0), 4);
+        QTRY_VERIFY(!reader->header()->homepic()->image().isNull());
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        shoot(app.window(), QStringLiteral("thread-reader"));
+        reader->threadtable()->setContentOffset(reader->header()->height() - 60);
+        QTRY_VERIFY(!reader->threadtable()->visibleCells().isEmpty());
+        shoot(app.window(), QStringLiteral("thread-reader-replies"));
+
+        QJsonObject article = post(1, QStringLiteral("岚川在线"),
+                                   QStringLiteral("记者从市交通运输局获悉，城区将新增三条公交线路，下月一日起试运行。"
+                                                  "\n新线路连接高铁站、市民中心和滨江新区，早晚高峰发车间隔约八分钟。"),
+                                   "0");
+        article.insert("title", QStringLiteral("城区新增三条公交线路，下月起试运行"));
+        article.insert("createdAt", QStringLiteral("2026-12-02 08:00:00"));
+        server.reply(QStringLiteral("plugin:readpid"),
+                     FakePortal::Reply::json(QJsonObject{{"status", 1},
+                                                         {"page", QJsonObject{{"pagecount", 1}}},
+                                                         {"activities", QJsonArray{article, thread.at(2)}}}));
+        app.tabBarController()->tapTab(0);
+        auto* home = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(0));
+        QVERIFY(home);
+        auto* news = new NewsDetailVC;
+        news->setTid(QStringLiteral("2001"));
+        news->setTitle(QStringLiteral("新闻"));
+        news->setHidesBottomBarWhenPushed(true);
+        home->push(news, false);
+        QTRY_VERIFY(news->header());
+        QTRY_COMPARE(news->threadtable()->numberOfRows(0), 1);
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        shoot(app.window(), QStringLiteral("news-reader"));
     }
 };
 

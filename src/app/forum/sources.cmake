@@ -1,6 +1,9 @@
 target_sources(portal_screens PRIVATE
     forum/TopVC.h forum/TopVC.cpp
     forum/ForumVC.h forum/ForumVC.cpp
+    forum/ThreadReader.h forum/ThreadReader.cpp
+    forum/ThreadHeader.h forum/ThreadHeader.cpp
+    forum/ThreadDetailVC.h forum/ThreadDetailVC.cpp
     forum/ReaderRows.h forum/ReaderRows.cpp
     forum/ThreadDetailCell.h forum/ThreadDetailCell.cpp
 )

@@ -1,0 +1,270 @@
+// Measures the thread reader on long threads: for a first page of 200 replies (smileys, attachment tags,
+// pictures) the time from the reply's arrival to the table painted and the main thread's longest stall in
+// between; the same for ten appended pages; then a scroll through all 2,200 rows, frame by frame, with the
+// number of row widgets alive. Prints its figures and the peak memory. Not a test: it exits 0.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "FakePortal.h"
+#include "app/forum/ThreadDetailVC.h"
+#include "common/Config.h"
+#include "platform/net/HttpClient.h"
+#include "platform/services/Base64.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+constexpr int kRepliesPerPage = 200;
+constexpr int kAppendedPages = 10;
+constexpr double kFrameMs = 16.0;
+constexpr double kPageBudgetMs = 50.0;
+constexpr int kScrollStep = 97; // points per frame, a brisk flick
+
+QString b64(const QString& text) {
+    return QString::fromLatin1(platform::base64::encode(text.toUtf8()));
+}
+
+QJsonObject reply(int floor) {
+    const QStringList smileys{"{:6_350:}", "{:12_696:}", "{:10_622:}", "{:6_368:}", "{:12_690:}"};
+    QString text =
+        QStringLiteral("第%1楼：周末去江边公园散步%2，人很多，路口那家面馆味道不错%3。\n[attach]%4[/attach]\n")
+            .arg(floor)
+            .arg(smileys.at(floor % smileys.size()), smileys.at((floor + 2) % smileys.size()))
+            .arg(1000 + floor);
+    for (int i = 0; i < floor % 4; ++i)
+        text += QStringLiteral("再补充几句：停车不太方便，建议坐地铁到滨江站，出站步行五分钟就到了。");
+    const QString img =
+        floor % 3 == 0 ? QStringLiteral("data/attachment/forum/bench/%1.jpg").arg(floor) : QStringLiteral("0");
+    return QJsonObject{{"id", QString::number(90000 + floor)},
+                       {"fid", "2"},
+                       {"author", QStringLiteral("城市网友%1").arg(floor % 37)},
+                       {"authorid", QString::number(5000 + floor % 37)},
+                       {"createdAt", "2026-12-01 09:30:12"},
+                       {"message", b64(text)},
+                       {"img", img},
+                       {"images", img == QLatin1String("0") ? QJsonValue("0") : QJsonValue(QJsonArray{img})},
+                       {"number", QString::number(floor)}};
+}
+
+FakePortal::Reply page(int pageNumber, bool withFirstPost, int replies = kRepliesPerPage) {
+    QJsonArray posts;
+    if (withFirstPost) {
+        QJsonObject first = reply(1);
+        first.insert("title", QStringLiteral("江边公园的银杏黄了，周末人多，附停车和交通攻略"));
+        first.insert("views", "15320");
+        first.insert("replies", "2200");
+        posts.append(first);
+    }
+    const int firstFloor = 2 + (pageNumber - 1) * kRepliesPerPage;
+    for (int floor = firstFloor; floor < firstFloor + replies; ++floor)
+        posts.append(reply(floor));
+    return FakePortal::Reply::json(QJsonObject{
+        {"status", 1}, {"msg", ""}, {"page", QJsonObject{{"pagecount", kAppendedPages + 1}}}, {"activities", posts}});
+}
+
+double median(QList<double> values) {
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+double maximum(const QList<double>& values) {
+    return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// The main thread's heartbeat: 1 ms ticks; a long gap between two is a stall.
+struct Heartbeat {
+    QElapsedTimer clock;
+    QTimer timer;
+    qint64 last = -1;
+    QList<QPair<qint64, double>> gaps; // tick time (ns), gap before it (ms)
+
+    Heartbeat() {
+        clock.start();
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            if (last >= 0)
+                gaps.append({now, (now - last) / 1e6});
+            last = now;
+        });
+        timer.start();
+    }
+    qint64 now() const { return clock.nsecsElapsed(); }
+    // The longest stall that overlaps [from, to].
+    double longestStall(qint64 from, qint64 to) const {
+        double longest = 0;
+        for (const auto& [tick, gap] : gaps) {
+            if (tick >= from && tick - qint64(gap * 1e6) <= to)
+                longest = std::max(longest, gap);
+        }
+        return longest;
+    }
+};
+
+// Notes when the table has been painted with at least `rows` rows: at the end of that paint pass.
+class ShownWatcher : public QObject {
+public:
+    ShownWatcher(platform::TableView* table, Heartbeat& beat)
+        : m_table(table)
+        , m_beat(beat) {
+        table->installEventFilter(this);
+    }
+    void expect(int rows) {
+        m_rows = rows;
+        m_shownAt = -1;
+    }
+    qint64 shownAt() const { return m_shownAt; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_table && event->type() == QEvent::Paint && m_rows > 0 && m_shownAt < 0 &&
+            m_table->dataSource() && m_table->numberOfRows(0) >= m_rows) {
+            m_rows = 0;
+            // Runs once the whole paint pass (table, header, rows) is done.
+            QTimer::singleShot(0, this, [this] { m_shownAt = m_beat.now(); });
+        }
+        return false;
+    }
+
+private:
+    platform::TableView* m_table;
+    Heartbeat& m_beat;
+    int m_rows = 0;
+    qint64 m_shownAt = -1;
+};
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 30000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+class Root : public platform::Screen {};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtInfoMsg && type != QtDebugMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+
+    FakePortal server;
+    // A short thread first: the fonts and the image loader warm up there, as other screens warm them up
+    // in the app before a long thread is opened.
+    QList<FakePortal::Reply> pages{page(1, true, 12), page(1, true)};
+    for (int p = 2; p <= kAppendedPages + 1; ++p)
+        pages.append(page(p, false));
+    server.reply(QStringLiteral("plugin:readpid"), pages);
+    Config::instance().forumBaseUrl = server.baseUrl();
+
+    platform::Window window;
+    auto* stack = new platform::NavigationController(new Root);
+    window.setRootScreen(stack);
+    window.makeKeyAndVisible();
+
+    Heartbeat beat;
+    QList<qint64> arrivals;
+    QObject::connect(platform::HttpClient::network(), &QNetworkAccessManager::finished, [&](QNetworkReply* reply) {
+        if (reply->url().query().contains(QLatin1String("func=readpid")))
+            arrivals.append(beat.now());
+    });
+
+    auto* warmUp = new ThreadDetailVC;
+    warmUp->setTid(QStringLiteral("2"));
+    stack->push(warmUp, false);
+    if (!waitFor([warmUp] { return warmUp->threadtable()->numberOfRows(0) == 12; })) {
+        std::fprintf(stderr, "the warm-up thread did not show\n");
+        return 0;
+    }
+    window.repaint();
+    stack->pop(false);
+
+    auto* reader = new ThreadDetailVC;
+    reader->setTid(QStringLiteral("1"));
+    reader->setTitle(QStringLiteral("江边公园"));
+    ShownWatcher shown(reader->threadtable(), beat);
+
+    // Each page: from its reply's arrival to the table painted with its rows.
+    QList<double> latencies;
+    QList<double> stalls;
+    for (int p = 0; p <= kAppendedPages; ++p) {
+        const qsizetype before = arrivals.size();
+        shown.expect((p + 1) * kRepliesPerPage);
+        if (p == 0)
+            stack->push(reader, false);
+        else
+            reader->updateTableRows();
+        if (!waitFor([&] { return shown.shownAt() >= 0 && arrivals.size() > before; })) {
+            std::fprintf(stderr, "page %d did not show (%d rows)\n", p + 1, reader->threadtable()->numberOfRows(0));
+            return 0;
+        }
+        const qint64 arrived = arrivals.at(before);
+        latencies.append((shown.shownAt() - arrived) / 1e6);
+        stalls.append(beat.longestStall(arrived, shown.shownAt()));
+    }
+    const int rows = reader->threadtable()->numberOfRows(0);
+
+    // Scroll through everything, one painted frame per step.
+    platform::TableView* table = reader->threadtable();
+    QList<double> frames;
+    int widgetsAlive = 0;
+    int visibleMost = 0;
+    for (qreal y = table->minimumContentOffset(); y <= table->maximumContentOffset(); y += kScrollStep) {
+        const qint64 start = beat.now();
+        table->setContentOffset(y);
+        window.repaint();
+        frames.append((beat.now() - start) / 1e6);
+        QCoreApplication::processEvents();
+        widgetsAlive = std::max(widgetsAlive, int(table->findChildren<platform::TableViewCell*>().size()));
+        visibleMost = std::max(visibleMost, int(table->visibleCells().size()));
+    }
+    beat.timer.stop();
+
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+
+    std::printf("first page: %d replies, reply to table shown %.2f ms, longest main-thread stall %.2f ms\n",
+                kRepliesPerPage, latencies.first(), stalls.first());
+    std::printf("  shown within %.0f ms: %s; stall under %.0f ms: %s\n", kPageBudgetMs,
+                latencies.first() < kPageBudgetMs ? "yes" : "no", kFrameMs, stalls.first() < kFrameMs ? "yes" : "no");
+    const QList<double> appendedLatencies = latencies.mid(1);
+    const QList<double> appendedStalls = stalls.mid(1);
+    std::printf("%d appended pages (%d rows): reply to shown max %.2f ms, median %.2f ms; longest stall %.2f ms\n",
+                kAppendedPages, rows, maximum(appendedLatencies), median(appendedLatencies), maximum(appendedStalls));
+    std::printf("scrolling %d rows: %lld frames of %d points, frame max %.2f ms, median %.2f ms; under %.0f ms: %s\n",
+                rows, qlonglong(frames.size()), kScrollStep, maximum(frames), median(frames), kFrameMs,
+                maximum(frames) < kFrameMs ? "yes" : "no");
+    std::printf("row widgets: at most %d on screen, at most %d alive (with the reuse pool) for %d rows\n", visibleMost,
+                widgetsAlive, rows);
+    std::printf("peak memory (max RSS): %.1f MB\n", usage.ru_maxrss / 1024.0);
+#if defined(__SANITIZE_ADDRESS__)
+    std::printf("note: built with AddressSanitizer; use a Release build for representative figures\n");
+#endif
+    return 0;
+}

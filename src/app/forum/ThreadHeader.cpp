@@ -1,0 +1,298 @@
+#include "app/forum/ThreadHeader.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+
+#include "app/forum/ReaderRows.h"
+#include "common/Request.h"
+#include "common/sysconfig.h"
+#include "platform/services/Base64.h"
+#include "platform/services/Json.h"
+#include "platform/services/TextMeasurer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Images.h"
+
+namespace json = platform::json;
+using platform::ImageView;
+
+namespace {
+
+const QColor kBarGrey = QColor::fromRgbF(240 / 255.0f, 240 / 255.0f, 240 / 255.0f);
+const QColor kTimeGrey = QColor::fromRgbF(0.6f, 0.6f, 0.6f);
+const QColor kBodyGrey = QColor::fromRgbF(123 / 255.0f, 123 / 255.0f, 123 / 255.0f);
+const QColor kCountGrey = QColor::fromRgbF(1 / 3.0f, 1 / 3.0f, 1 / 3.0f);
+
+constexpr int kPictureBlock = 286; // the picture and the gap below it
+
+ThreadHeader::RandomSource& randomSource() {
+    static ThreadHeader::RandomSource source;
+    return source;
+}
+
+quint32 nextRandom() {
+    const ThreadHeader::RandomSource& source = randomSource();
+    return source ? source() : QRandomGenerator::global()->generate();
+}
+
+QFont systemFont(int pixelSize, bool bold = false) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+// A picture of the app's resources drawn stretched with its caps kept.
+class StretchedImage : public QWidget {
+public:
+    StretchedImage(const QString& imageName, const platform::EdgeInsets& caps, QWidget* parent)
+        : QWidget(parent)
+        , m_pixmap(platform::imageNamed(imageName))
+        , m_caps(caps) {
+        setProperty("imageName", imageName);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        platform::drawStretched(painter, rect(), m_pixmap, m_caps);
+    }
+
+private:
+    QPixmap m_pixmap;
+    platform::EdgeInsets m_caps;
+};
+
+// A transparent tap target over other views.
+class TapArea : public QAbstractButton {
+public:
+    TapArea(const QString& name, const QRect& frame, std::function<void()> action, QWidget* parent)
+        : QAbstractButton(parent) {
+        setObjectName(name);
+        setGeometry(frame);
+        setCursor(Qt::PointingHandCursor);
+        if (action)
+            connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QFont& font, const QColor& colour,
+                  const QRect& frame, bool wrapped) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setText(text);
+    if (colour.isValid()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+    }
+    if (wrapped) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    } else {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    label->setGeometry(frame);
+    return label;
+}
+
+QWidget* makeBar(QWidget* parent, const QString& name, const QRect& frame) {
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(name);
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, kBarGrey);
+    bar->setPalette(palette);
+    bar->setGeometry(frame);
+    return bar;
+}
+
+ImageView* makeIcon(QWidget* parent, const QString& name, const QString& file, const QRect& frame) {
+    auto* icon = new ImageView(parent);
+    icon->setObjectName(name);
+    icon->setImage(ImageView::imageNamed(file));
+    icon->setGeometry(frame);
+    return icon;
+}
+
+} // namespace
+
+ThreadHeader::ThreadHeader(Layout layout, QWidget* parent)
+    : QWidget(parent)
+    , m_layout(layout) {
+    setObjectName(QStringLiteral("threadHeader"));
+}
+
+QFont ThreadHeader::titleFont(Layout layout) {
+    return layout == Layout::News ? systemFont(22, true) : systemFont(18);
+}
+
+QFont ThreadHeader::bodyFont() {
+    return ReplyRows::textFont();
+}
+
+int ThreadHeader::titleHeight(const QJsonObject& post, Layout layout) {
+    return platform::TextMeasurer::heightForText(json::textOrEmpty(post.value(QLatin1String("title"))),
+                                                 titleFont(layout), kTextWidth);
+}
+
+int ThreadHeader::bodyHeight(const QJsonObject& post, Layout layout) {
+    return platform::TextMeasurer::heightForText(bodyText(post, layout), bodyFont(), kTextWidth);
+}
+
+int ThreadHeader::pictureHeight(const QJsonObject& post) {
+    return ReplyRows::hasPicture(post) ? kPictureBlock : 0;
+}
+
+int ThreadHeader::heightFor(const QJsonObject& post, Layout layout) {
+    return titleHeight(post, layout) + bodyHeight(post, layout) + pictureHeight(post) + fixedHeight(layout);
+}
+
+int ThreadHeader::fixedHeight(Layout layout) {
+    // Forum: bar 67, gaps 6 + 6 + 10 + 10, counts bar 47, less 8; news: box, author line and rule instead.
+    return layout == Layout::News ? 136 : 138;
+}
+
+QString ThreadHeader::decodeBase64Only(const QJsonValue& message) {
+    const QString text = json::text(message);
+    if (text.isNull())
+        return QString();
+    const std::optional<QByteArray> bytes = platform::base64::decodeStrict(text.toUtf8());
+    if (!bytes)
+        return QString();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(*bytes);
+    return utf8.hasError() ? QString() : decoded;
+}
+
+QString ThreadHeader::bodyText(const QJsonObject& post, Layout layout) {
+    const QJsonValue message = post.value(QLatin1String("message"));
+    if (layout == Layout::Rebuilt) {
+        const QString decoded = sysconfig::decodeBase64String(json::text(message));
+        return decoded.isNull() ? QString() : decoded;
+    }
+    return ReplyRows::removeAttachTags(decodeBase64Only(message));
+}
+
+QColor ThreadHeader::titleBoxColour(quint32 r1, quint32 r2, quint32 r3) {
+    return QColor::fromRgbF(float(r1 % 155 + 50) / 255.0f, float(r2 % 155 + 100) / 255.0f,
+                            float(r3 % 155 + 100) / 255.0f);
+}
+
+void ThreadHeader::setRandomSource(RandomSource source) {
+    randomSource() = std::move(source);
+}
+
+ThreadHeader* ThreadHeader::build(const QJsonObject& post, Layout layout, Actions actions, QWidget* parent) {
+    auto* header = new ThreadHeader(layout, parent);
+    const int t = titleHeight(post, layout);
+    const QString body = bodyText(post, layout);
+    const int b = platform::TextMeasurer::heightForText(body, bodyFont(), kTextWidth);
+    header->m_contentHeight = t + b + pictureHeight(post) + fixedHeight(layout);
+    header->resize(kWidth, header->m_contentHeight + 8);
+
+    auto* background = new StretchedImage(QStringLiteral("table_bg_w.png"), {10, 0, 3, 0}, header);
+    background->setObjectName(QStringLiteral("headerBackground"));
+    background->setGeometry(0, 0, kWidth, header->m_contentHeight);
+
+    if (layout == Layout::News)
+        header->buildNews(post, actions, t, body, b);
+    else
+        header->buildForum(post, actions, t, body, b);
+    return header;
+}
+
+void ThreadHeader::buildForum(const QJsonObject& post, const Actions& actions, int t, const QString& body, int b) {
+    m_headbar = makeBar(this, QStringLiteral("headbar"), QRect(9, 9, 303, 47));
+    m_avtar = new ImageView(m_headbar);
+    m_avtar->setObjectName(QStringLiteral("avtar"));
+    m_avtar->setGeometry(10, 7, 32, 32);
+    m_avtar->setImageWithUrl(portal::endpoint::avatar(json::textOrEmpty(post.value(QLatin1String("authorid")))),
+                             QStringLiteral("noavatar72.png"));
+    m_postuser =
+        makeLabel(m_headbar, QStringLiteral("postuser"), json::textOrEmpty(post.value(QLatin1String("author"))),
+                  systemFont(15), QColor(), QRect(58, 2, 200, 21), false);
+    m_posttime = makeLabel(m_headbar, QStringLiteral("posttime"),
+                           QStringLiteral("发表于") + json::textOrEmpty(post.value(QLatin1String("createdAt"))),
+                           systemFont(13), kTimeGrey, QRect(58, 22, 200, 21), false);
+    if (m_layout == Layout::Forum)
+        m_authorButton = new TapArea(QStringLiteral("headerAuthorButton"), QRect(9, 9, 303, 47), actions.author, this);
+
+    m_threadtitle =
+        makeLabel(this, QStringLiteral("threadtitle"), json::textOrEmpty(post.value(QLatin1String("title"))),
+                  titleFont(m_layout), QColor(), QRect(20, 66, kTextWidth, t), true);
+    const int pictureTop = 72 + t;
+    const int bodyTop = pictureTop + pictureHeight(post);
+    buildLower(post, actions, pictureTop, bodyTop, body, b);
+}
+
+void ThreadHeader::buildNews(const QJsonObject& post, const Actions& actions, int t, const QString& body, int b) {
+    m_titleBox = new QWidget(this);
+    m_titleBox->setObjectName(QStringLiteral("titleBox"));
+    m_titleBox->setAutoFillBackground(true);
+    const quint32 r1 = nextRandom();
+    const quint32 r2 = nextRandom();
+    const quint32 r3 = nextRandom();
+    QPalette palette = m_titleBox->palette();
+    palette.setColor(QPalette::Window, titleBoxColour(r1, r2, r3));
+    m_titleBox->setPalette(palette);
+    m_titleBox->setGeometry(8, 8, 304, t + 50);
+
+    m_threadtitle =
+        makeLabel(this, QStringLiteral("threadtitle"), json::textOrEmpty(post.value(QLatin1String("title"))),
+                  titleFont(Layout::News), Qt::white, QRect(20, 20, kTextWidth, t), true);
+    const QString createdAt = json::textOrEmpty(post.value(QLatin1String("createdAt")));
+    m_postuser =
+        makeLabel(this, QStringLiteral("postuser"),
+                  json::textOrEmpty(post.value(QLatin1String("author"))) + QStringLiteral("  ") + createdAt.left(10),
+                  systemFont(12), Qt::white, QRect(20, t + 28, 260, 21), false);
+    m_authorButton = new TapArea(QStringLiteral("headerAuthorButton"), m_postuser->geometry(), actions.author, this);
+
+    auto* line = new StretchedImage(QStringLiteral("line_lighgray_h.png"), {10, 0, 11, 0}, this);
+    line->setObjectName(QStringLiteral("headerLine"));
+    line->setGeometry(9, t + 59, 303, 1);
+
+    const int pictureTop = t + 66;
+    const int bodyTop = ReplyRows::hasPicture(post) ? t + 356 : t + 70;
+    buildLower(post, actions, pictureTop, bodyTop, body, b);
+}
+
+void ThreadHeader::buildLower(const QJsonObject& post, const Actions& actions, int pictureTop, int bodyTop,
+                              const QString& body, int b) {
+    const QRect pictureFrame(20, pictureTop, kPictureSide, kPictureSide);
+    if (ReplyRows::hasPicture(post)) {
+        m_homepic = new ImageView(this);
+        m_homepic->setObjectName(QStringLiteral("homepic"));
+        m_homepic->setContentMode(ImageView::ContentMode::AspectFit);
+        m_homepic->setGeometry(pictureFrame);
+        m_homepic->setImageWithUrl(ReplyRows::pictureUrl(post), m_layout == Layout::Rebuilt
+                                                                    ? QStringLiteral("noavatar72.png")
+                                                                    : QStringLiteral("icon_imgplacebg.png"));
+    }
+
+    m_threadcont = makeLabel(this, QStringLiteral("threadcont"), body, bodyFont(), kBodyGrey,
+                             QRect(20, bodyTop, kTextWidth, b), true);
+
+    m_footerbar = makeBar(this, QStringLiteral("footerbar"), QRect(9, bodyTop + b + 16, 303, 47));
+    makeIcon(m_footerbar, QStringLiteral("viewIcon"), QStringLiteral("icon_viewnum.png"), QRect(12, 14, 18, 13));
+    m_viewnum = makeLabel(m_footerbar, QStringLiteral("viewnum"),
+                          QStringLiteral("浏览:") + json::textOrEmpty(post.value(QLatin1String("views"))),
+                          systemFont(13), kCountGrey, QRect(32, 10, 67, 21), false);
+    makeIcon(m_footerbar, QStringLiteral("replyIcon"), QStringLiteral("icon_replaynum.png"), QRect(109, 14, 18, 13));
+    m_realpynum = makeLabel(m_footerbar, QStringLiteral("realpynum"),
+                            QStringLiteral("回复:") + json::textOrEmpty(post.value(QLatin1String("replies"))),
+                            systemFont(13), kCountGrey, QRect(129, 10, 67, 21), false);
+
+    // The rebuilt header's picture opens nothing; elsewhere only a post with photos gets the button.
+    if (m_layout != Layout::Rebuilt && m_homepic && !readeractions::photoUrls(post).isEmpty())
+        m_pictureButton = new TapArea(QStringLiteral("headerPictureButton"), pictureFrame, actions.pictures, this);
+}

@@ -1,0 +1,411 @@
+#include "app/forum/ThreadReader.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "common/AppColors.h"
+#include "common/BaseAccount.h"
+#include "common/FailureDisplay.h"
+#include "common/Request.h"
+#include "platform/services/Json.h"
+#include "platform/services/Log.h"
+#include "platform/services/NotificationCenter.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/NotificationBanner.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/PullToRefresh.h"
+#include "platform/ui/TableView.h"
+
+namespace json = platform::json;
+using platform::ProgressHud;
+
+namespace {
+
+const QString kBadTid = QStringLiteral("参数错误");
+
+// The table is meant to be see-through onto the reader's page; it paints opaquely, so it gets the
+// page's own colour instead.
+const QColor kPageColour = Qt::white;
+
+// "查看更多": grey title on the stretched cell background.
+class LoadMoreButton : public QAbstractButton {
+public:
+    explicit LoadMoreButton(QWidget* parent)
+        : QAbstractButton(parent)
+        , m_background(platform::imageNamed(QStringLiteral("table_detailcellbg_w.png"))) {
+        setObjectName(QStringLiteral("loadMoreButton"));
+        setText(QStringLiteral("查看更多"));
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        platform::drawStretched(painter, rect(), m_background, {4, 0, 4, 0});
+        painter.setPen(isDown() ? QColor(Qt::darkGray) : QColor(Qt::gray));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QPixmap m_background;
+};
+
+} // namespace
+
+const ReaderTraits& ReaderTraits::of(ReaderVariant variant) {
+    static const ReaderTraits forum{.variant = ReaderVariant::Forum,
+                                    .sendsForm = true,
+                                    .firstLoadTestsStatus = true,
+                                    .badTidOnFirstLoad = kBadTid,
+                                    .reloadFromPageOne = false,
+                                    .headerLayout = ThreadHeader::Layout::Forum};
+    static const ReaderTraits news{.variant = ReaderVariant::News,
+                                   .sendsForm = false,
+                                   .firstLoadTestsStatus = false,
+                                   .badTidOnFirstLoad = QStringLiteral("参数错误00"),
+                                   .reloadFromPageOne = true,
+                                   .headerLayout = ThreadHeader::Layout::News};
+    return variant == ReaderVariant::News ? news : forum;
+}
+
+ThreadReader::ThreadReader(ReaderVariant variant, QWidget* parent)
+    : Screen(parent)
+    , m_traits(ReaderTraits::of(variant)) {
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kPageColour);
+    setPalette(palette);
+
+    m_table = new platform::TableView(platform::TableView::Style::Plain, this);
+    m_table->setObjectName(QStringLiteral("threadtable"));
+    m_replyBar = new QWidget(this);
+    m_replyBar->setObjectName(QStringLiteral("replyBar"));
+    layoutViews();
+    // A timer rather than a posted call, so painting and input get their turn between two batches.
+    m_fillTimer.setSingleShot(true);
+    m_fillTimer.setInterval(0);
+    connect(&m_fillTimer, &QTimer::timeout, this, &ThreadReader::showMoreRows);
+}
+
+ThreadReader::~ThreadReader() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    // The table goes first: it must not outlive the rows it asks.
+    delete m_table;
+    m_table = nullptr;
+}
+
+void ThreadReader::viewDidLoad() {
+    Screen::viewDidLoad();
+    m_refresh = new platform::PullToRefresh(m_table);
+    m_refresh->setBodyColor(appcolors::appOrange());
+    m_refresh->setSkinColor(appcolors::appOrange());
+    m_refresh->setOnRefresh([this] { refreshFromTop(); });
+    initInputVC();
+    m_table->setBackgroundColor(kPageColour);
+    m_page = 1;
+    m_posts = QJsonArray();
+    m_list = QJsonArray();
+    startLoad(Load::First);
+}
+
+void ThreadReader::viewWillAppear(bool animated) {
+    Screen::viewWillAppear(animated);
+    auto* action = new platform::BarButtonItem(QStringLiteral("操作"), [this] { mgThread(); });
+    action->setObjectName(QStringLiteral("threadMenuItem"));
+    navigationItem().setRightItem(action);
+}
+
+void ThreadReader::resizeEvent(QResizeEvent* event) {
+    Screen::resizeEvent(event);
+    layoutViews();
+}
+
+void ThreadReader::layoutViews() {
+    const int barTop = qMax(0, height() - kReplyBarHeight);
+    m_table->setGeometry(0, 0, width(), barTop);
+    m_replyBar->setGeometry(0, barTop, width(), kReplyBarHeight);
+}
+
+qint64 ThreadReader::pagecount() const {
+    return json::integer(m_pageinfo.value(QLatin1String("pagecount")));
+}
+
+void ThreadReader::alert(const QString& message) {
+    readeractions::alert(message);
+}
+
+void ThreadReader::openReplyMenu(const QString&, const QString&, int) {
+    // The reply menu plugs in here.
+}
+
+void ThreadReader::updateTableRows() {
+    ++m_page;
+    getThreadList();
+}
+
+void ThreadReader::getThreadList() {
+    startLoad(Load::NextPage);
+}
+
+void ThreadReader::getThreadinfo() {
+    startLoad(Load::PageJump);
+}
+
+void ThreadReader::callBack() {
+    reloadallinfo();
+    unregisterForUpdates();
+}
+
+void ThreadReader::reloadallinfo() {
+    if (m_traits.reloadFromPageOne) {
+        m_table->setBackgroundColor(kPageColour);
+        m_page = 1;
+    } else if (m_page < 1) {
+        m_page = 1;
+    }
+    platform::log::line(QStringLiteral("section count:%1").arg(m_posts.size()));
+    startLoad(Load::Reload);
+}
+
+void ThreadReader::updateThreadinfo(int scrollMode) {
+    startLoad(Load::AfterReply, scrollMode);
+}
+
+void ThreadReader::refreshFromTop() {
+    m_page = 1;
+    startLoad(Load::Refresh);
+}
+
+void ThreadReader::registerForUpdates() {
+    platform::NotificationCenter::defaultCenter().addObserver(this, kUpdateNotification,
+                                                              [this](const QVariantMap&) { callBack(); });
+}
+
+void ThreadReader::unregisterForUpdates() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this, kUpdateNotification);
+}
+
+bool ThreadReader::isRegisteredForUpdates() const {
+    return platform::NotificationCenter::defaultCenter().isObserving(const_cast<ThreadReader*>(this),
+                                                                     kUpdateNotification);
+}
+
+bool ThreadReader::replacesList(Load load) {
+    return load != Load::NextPage;
+}
+
+void ThreadReader::startLoad(Load load, int scrollMode) {
+    if (json::integerOfText(m_tid) <= 0) {
+        alert(load == Load::First || load == Load::Reload ? m_traits.badTidOnFirstLoad : kBadTid);
+        if (load == Load::Refresh)
+            failures::endRefresh(m_refresh);
+        return;
+    }
+
+    portal::Query query;
+    query.add(QStringLiteral("tid"), m_tid).add(QStringLiteral("page"), qint64(m_page));
+    if (load == Load::NextPage)
+        query.add(QStringLiteral("nextpage"), qint64(1));
+    portal::RequestForm form;
+    if (m_traits.sendsForm) {
+        form.addClientParams();
+        if (load == Load::First) {
+            const BaseAccount account = BaseAccount::getInstance();
+            form.set(QStringLiteral("uid"), account.user_id());
+            form.set(QStringLiteral("token"), account.usertoken());
+        }
+    }
+    portal::Request request;
+    request.path = portal::endpoint::plugin(QStringLiteral("readpid"), query);
+    request.form = form.fields();
+    if (load == Load::AfterReply)
+        platform::log::line(QStringLiteral("post url:%1").arg(request.path));
+
+    if (replacesList(load))
+        ++m_generation;
+    const quint64 generation = m_generation;
+    // A reply older than the last load that replaced the list is dropped; the newer load owns the HUD,
+    // but a pull still ends.
+    const auto current = [this, load, generation] {
+        if (generation == m_generation)
+            return true;
+        if (load == Load::Refresh)
+            failures::endRefresh(m_refresh);
+        return false;
+    };
+    portal::sendWithHud(
+        request, this,
+        [this, current, load, scrollMode](const QJsonValue& reply) {
+            if (current())
+                applyReply(load, reply, scrollMode);
+        },
+        [this, current, load](const portal::Failure& failure) {
+            if (current())
+                applyFailure(load, failures::messageOrFallback(failure, failures::kNoData));
+        });
+}
+
+void ThreadReader::applyReply(Load load, const QJsonValue& reply, int scrollMode) {
+    const QJsonArray activities = json::list(portal::plugin::activities(reply));
+    const QJsonObject pageObject = json::object(json::member(reply, QLatin1String("page")));
+
+    switch (load) {
+    case Load::First:
+    case Load::Reload: {
+        if (load == Load::First && m_traits.firstLoadTestsStatus && portal::plugin::statusValue(reply) < 1) {
+            setPosts(activities); // the table has no rows to show them with yet
+            const QString msg = portal::plugin::msg(reply);
+            ProgressHud::showError(msg.isEmpty() ? failures::kNoData : msg);
+            return;
+        }
+        // Without a first post there is no header to build: what is shown stays.
+        if (activities.isEmpty()) {
+            ProgressHud::showError(failures::kNoData);
+            return;
+        }
+        const QJsonObject first = json::object(activities.at(0));
+        m_pageinfo = pageObject;
+        m_postcont = ThreadHeader::decodeBase64Only(first.value(QLatin1String("message")));
+        m_postpid = json::text(first.value(QLatin1String("id")));
+        showHeader(first, m_traits.headerLayout);
+        setPosts(activities);
+        return;
+    }
+    case Load::AfterReply: {
+        if (activities.isEmpty()) {
+            ProgressHud::showError(failures::kNoData);
+            return;
+        }
+        showHeader(json::object(activities.at(0)), ThreadHeader::Layout::Rebuilt);
+        // Once every row is in, the last one ends at the bottom of the table.
+        setPosts(activities, false, [this, scrollMode] {
+            const int rows = m_table->numberOfRows(0);
+            if (scrollMode == 0 && rows > 0)
+                m_table->scrollToRow({0, rows - 1}, platform::TableView::ScrollPosition::Bottom, false);
+        });
+        return;
+    }
+    case Load::NextPage:
+        // Past the last page: the rows stay and the warning says so.
+        if (activities.isEmpty()) {
+            failures::showLoadMoreWarning(this);
+            return;
+        }
+        m_pageinfo = pageObject;
+        ProgressHud::dismiss();
+        if (m_page > 1) {
+            QJsonArray posts = m_posts;
+            for (const QJsonValue& post : activities)
+                posts.append(post);
+            setPosts(posts, true);
+        } else {
+            setPosts(activities);
+        }
+        return;
+    case Load::PageJump:
+        if (activities.isEmpty()) {
+            applyFailure(load, QString());
+            return;
+        }
+        ProgressHud::dismiss();
+        m_pageinfo = pageObject;
+        setPosts(activities);
+        return;
+    case Load::Refresh:
+        failures::endRefresh(m_refresh);
+        if (activities.isEmpty()) {
+            failures::showRefreshFailure();
+            return;
+        }
+        m_pageinfo = pageObject;
+        ProgressHud::dismiss();
+        setPosts(activities);
+        return;
+    }
+}
+
+void ThreadReader::setPosts(const QJsonArray& posts, bool append, std::function<void()> then) {
+    m_posts = posts;
+    if (!append)
+        m_list = QJsonArray();
+    m_afterFill = std::move(then);
+    showMoreRows();
+}
+
+void ThreadReader::showMoreRows() {
+    // The first post rides along with the first batch: it is the header, not a row.
+    const qsizetype end = qMin(m_posts.size(), m_list.size() + kRowsPerTurn + (m_list.isEmpty() ? 1 : 0));
+    if (end == m_posts.size() && m_list.isEmpty()) {
+        m_list = m_posts;
+    } else {
+        for (qsizetype i = m_list.size(); i < end; ++i)
+            m_list.append(m_posts.at(i));
+    }
+    m_table->reloadData();
+    if (m_list.size() < m_posts.size()) {
+        m_fillTimer.start();
+        return;
+    }
+    m_fillTimer.stop();
+    if (m_afterFill) {
+        const std::function<void()> then = std::move(m_afterFill);
+        m_afterFill = nullptr;
+        then();
+    }
+}
+
+void ThreadReader::applyFailure(Load load, const QString& message) {
+    switch (load) {
+    case Load::First:
+    case Load::Reload:
+    case Load::AfterReply:
+        ProgressHud::showError(message);
+        return;
+    case Load::NextPage:
+        failures::showLoadMoreWarning(this);
+        return;
+    case Load::PageJump:
+        ProgressHud::dismiss();
+        platform::NotificationBanner::show(
+            this, QStringLiteral("友情提示"),
+            QStringLiteral("无法获取贴子内容!可能已到最后一页或网络无法连接,请关闭或重试"),
+            platform::NotificationBanner::Type::Warning, 8.0);
+        return;
+    case Load::Refresh:
+        failures::showRefreshFailure();
+        failures::endRefresh(m_refresh);
+        return;
+    }
+}
+
+void ThreadReader::showHeader(const QJsonObject& first, ThreadHeader::Layout layout) {
+    ThreadHeader::Actions actions;
+    if (layout != ThreadHeader::Layout::Rebuilt) {
+        actions.author = [this] { readeractions::gotoUserhome(this, 0); };
+        actions.pictures = [this] { readeractions::gotoPhotoByData(this, 0); };
+    }
+    ThreadHeader* header = ThreadHeader::build(first, layout, std::move(actions));
+    m_table->setTableFooterView(makeFooter());
+    m_table->setTableHeaderView(header);
+    m_header = header;
+    ProgressHud::dismiss();
+    if (!m_rows)
+        m_rows = std::make_unique<ReplyRows>(this);
+    m_table->setDataSource(m_rows.get());
+    m_table->setDelegate(m_rows.get());
+}
+
+QWidget* ThreadReader::makeFooter() {
+    auto* footer = new QWidget;
+    footer->setObjectName(QStringLiteral("readerFooter"));
+    if (pagecount() < 2) {
+        footer->resize(ThreadHeader::kWidth, 40);
+        return footer;
+    }
+    footer->resize(ThreadHeader::kWidth, 100);
+    auto* more = new LoadMoreButton(footer);
+    more->setGeometry(0, 0, ThreadHeader::kWidth, 60);
+    QObject::connect(more, &QAbstractButton::clicked, this, [this] { updateTableRows(); });
+    return footer;
+}

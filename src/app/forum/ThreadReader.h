@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "app/forum/ReaderRows.h"
+#include "app/forum/ThreadHeader.h"
+#include "platform/ui/Screen.h"
+
+namespace platform {
+class PullToRefresh;
+class TableView;
+} // namespace platform
+
+// What sets the forum thread and the news article apart while loading.
+struct ReaderTraits {
+    ReaderVariant variant;
+    // Every load sends the client parameters; the first also the login's uid and token.
+    bool sendsForm;
+    // The first load refuses a reply whose status is below 1.
+    bool firstLoadTestsStatus;
+    // The alert for an unusable thread id on the first load and the reload (other loads: "参数错误").
+    QString badTidOnFirstLoad;
+    // A reload starts again at page 1 (else it keeps the current page).
+    bool reloadFromPageOne;
+    // The header of the first load and the reload (after a reply both use the rebuilt one).
+    ThreadHeader::Layout headerLayout;
+
+    static const ReaderTraits& of(ReaderVariant variant);
+};
+
+// The thread reader: one thread (or news article) as a table, its first post as the table header and the
+// other posts as reply rows, paged by "查看更多", a page jump, a pull-to-refresh and the reloads after a
+// change. Both variants are this class with their traits.
+class ThreadReader : public platform::Screen, public ReaderHost {
+    Q_OBJECT
+public:
+    // The loads of the "readpid" function.
+    enum class Load { First, NextPage, PageJump, Reload, AfterReply, Refresh };
+
+    static inline const QString kUpdateNotification = QStringLiteral("updateinfo");
+    static constexpr int kReplyBarHeight = 40;
+    // A long page joins the table this many rows per event-loop turn, so no turn holds the main thread
+    // for longer than a frame.
+    static constexpr int kRowsPerTurn = 40;
+
+    ~ThreadReader() override;
+
+    // Inputs, set before the push. The title is the screen title.
+    void setTid(const QString& tid) { m_tid = tid; }
+    void setFid(const QString& fid) { m_fid = fid; }
+    QString tid() const { return m_tid; }
+    QString fid() const { return m_fid; }
+
+    const ReaderTraits& traits() const { return m_traits; }
+
+    // "查看更多": the next page, appended.
+    void updateTableRows();
+    // Loads page `page()` with nextpage=1 and appends its posts.
+    void getThreadList();
+    // Loads page `page()` in place of the shown replies; the header stays (the page jump).
+    void getThreadinfo();
+    // "updateinfo" arrived: reload, then stop listening.
+    void callBack();
+    // Reloads the thread and builds a new header.
+    void reloadallinfo();
+    // Reloads page `page()` after a reply and rebuilds the header; scroll mode 0 ends on the last row.
+    void updateThreadinfo(int scrollMode);
+    // The pull-to-refresh: page 1 in place of the shown replies.
+    void refreshFromTop();
+
+    // Listening for "updateinfo" (the menus register before they change the thread).
+    void registerForUpdates();
+    void unregisterForUpdates();
+    bool isRegisteredForUpdates() const;
+
+    // Loaded state. The loaded posts: element 0 is the thread's first post.
+    const QJsonArray& posts() const { return m_posts; }
+    int page() const { return m_page; }
+    void setPage(int page) { m_page = page; }
+    QJsonObject pageinfo() const { return m_pageinfo; }
+    qint64 pagecount() const;
+    QString postpid() const { return m_postpid; }
+    QString postcont() const { return m_postcont; }
+
+    platform::TableView* threadtable() const { return m_table; }
+    platform::PullToRefresh* refreshControl() const { return m_refresh; }
+    ThreadHeader* header() const { return m_header; }
+    // Where the reply bar goes; empty until it is built.
+    QWidget* replyBarArea() const { return m_replyBar; }
+
+    // The plain alert: no title, the message and "确定".
+    void alert(const QString& message);
+    // The thread menu behind the bar button; nothing yet.
+    virtual void mgThread() {}
+
+    // ReaderHost. The posts the table shows: all of posts() once a long page has fully joined the table.
+    ReaderVariant readerVariant() const override { return m_traits.variant; }
+    const QJsonArray& postList() const override { return m_list; }
+    platform::Screen* readerScreen() override { return this; }
+    void openReplyMenu(const QString& pid, const QString& floorLessOne, int listIndex) override;
+
+protected:
+    explicit ThreadReader(ReaderVariant variant, QWidget* parent = nullptr);
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    // Builds the reply bar into replyBarArea(); nothing yet.
+    virtual void initInputVC() {}
+    // The news opener gives the first post's id before the first load replaces it.
+    void setPostpidValue(const QString& pid) { m_postpid = pid; }
+
+private:
+    void startLoad(Load load, int scrollMode = 0);
+    void applyReply(Load load, const QJsonValue& reply, int scrollMode);
+    void applyFailure(Load load, const QString& message);
+    // Puts a new header (and footer) on the table and attaches the rows.
+    void showHeader(const QJsonObject& first, ThreadHeader::Layout layout);
+    // The loaded posts become `posts`; the table shows them from the start again, or (appending) keeps the
+    // rows it shows. `then` runs once every row has joined the table.
+    void setPosts(const QJsonArray& posts, bool append = false, std::function<void()> then = {});
+    void showMoreRows();
+    QWidget* makeFooter();
+    void layoutViews();
+    static bool replacesList(Load load);
+
+    const ReaderTraits& m_traits;
+    QString m_tid;
+    QString m_fid;
+
+    QJsonArray m_posts;
+    QJsonArray m_list; // a prefix of m_posts while a long page joins the table
+    QTimer m_fillTimer;
+    std::function<void()> m_afterFill;
+    int m_page = 1;
+    QJsonObject m_pageinfo;
+    QString m_postpid;
+    QString m_postcont;
+    // Bumped by every load that replaces the list, so an older reply cannot overwrite a newer one.
+    quint64 m_generation = 0;
+
+    platform::TableView* m_table = nullptr;
+    platform::PullToRefresh* m_refresh = nullptr;
+    QWidget* m_replyBar = nullptr;
+    QPointer<ThreadHeader> m_header;
+    std::unique_ptr<ReplyRows> m_rows;
+};
