@@ -83,6 +83,7 @@ private Q_SLOTS:
     void imageLookup_data();
     void imageLookup();
     void stretchedDrawingKeepsCaps();
+    void stretchedDrawingFitsCapsLargerThanThePicture();
 
 private:
     Window* makeWindow(Screen* root) {
@@ -656,6 +657,27 @@ void TestNavigation::stretchedDrawingKeepsCaps() {
     QVERIFY(sameRgb(target.pixelColor(188, 10), Qt::green));
     QVERIFY(sameRgb(target.pixelColor(190, 10), Qt::blue));
     QVERIFY(sameRgb(target.pixelColor(199, 19), Qt::blue));
+}
+
+void TestNavigation::stretchedDrawingFitsCapsLargerThanThePicture() {
+    // A 10-high picture, top half red and bottom half blue, with caps of 20 and 25: no band of the
+    // target may stay unpainted.
+    QImage source(10, 10, QImage::Format_RGB32);
+    QPainter paint(&source);
+    paint.fillRect(0, 0, 10, 5, Qt::red);
+    paint.fillRect(0, 5, 10, 5, Qt::blue);
+    paint.end();
+
+    QImage target(40, 60, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    drawStretched(painter, target.rect(), QPixmap::fromImage(source), EdgeInsets{20, 0, 25, 0});
+    painter.end();
+
+    for (int y = 0; y < target.height(); ++y)
+        QVERIFY2(!sameRgb(target.pixelColor(20, y), Qt::white), qPrintable(QString::number(y)));
+    QVERIFY(sameRgb(target.pixelColor(20, 1), Qt::red));
+    QVERIFY(sameRgb(target.pixelColor(20, 58), Qt::blue));
 }
 
 QTEST_MAIN(TestNavigation)

@@ -61,17 +61,36 @@ QIcon iconNamed(const QString& name) {
     return pixmap.isNull() ? QIcon() : QIcon(pixmap);
 }
 
+namespace {
+// Caps that meet or pass each other in the picture leave no middle to stretch: share the picture
+// between them in their proportion and keep one pixel of middle.
+void fitCapPair(int& first, int& second, int length) {
+    first = std::max(first, 0);
+    second = std::max(second, 0);
+    if (length <= 0 || first + second < length)
+        return;
+    const int room = length - 1;
+    const int total = first + second;
+    first = total > 0 ? first * room / total : 0;
+    second = room - first;
+}
+} // namespace
+
 void drawStretched(QPainter& painter, const QRect& target, const QPixmap& pixmap, const EdgeInsets& caps) {
     if (pixmap.isNull() || target.isEmpty())
         return;
     const QSize size = pixmap.deviceIndependentSize().toSize();
-    // Caps larger than the image or the target would fold over: clamp them.
-    const int left = std::clamp(caps.left, 0, std::min(size.width(), target.width()));
-    const int right = std::clamp(caps.right, 0, std::min(size.width() - left, target.width() - left));
-    const int top = std::clamp(caps.top, 0, std::min(size.height(), target.height()));
-    const int bottom = std::clamp(caps.bottom, 0, std::min(size.height() - top, target.height() - top));
+    EdgeInsets fitted = caps;
+    fitCapPair(fitted.left, fitted.right, size.width());
+    fitCapPair(fitted.top, fitted.bottom, size.height());
+    // Caps larger than the target would fold over: clamp them.
+    const int left = std::min(fitted.left, target.width());
+    const int right = std::min(fitted.right, target.width() - left);
+    const int top = std::min(fitted.top, target.height());
+    const int bottom = std::min(fitted.bottom, target.height() - top);
     const QMargins margins(left, top, right, bottom);
-    qDrawBorderPixmap(&painter, target, margins, pixmap, QRect(QPoint(0, 0), size), margins,
+    const QMargins source(fitted.left, fitted.top, fitted.right, fitted.bottom);
+    qDrawBorderPixmap(&painter, target, margins, pixmap, QRect(QPoint(0, 0), size), source,
                       QTileRules(Qt::StretchTile, Qt::StretchTile));
 }
 
