@@ -1,21 +1,11 @@
 #include "platform/ui/ImageView.h"
 
 #include "platform/net/ImageLoader.h"
+#include "platform/ui/Images.h"
 
-#include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 
 namespace platform {
-
-namespace {
-
-QStringList& searchPaths() {
-    static QStringList paths{QStringLiteral(":/images/"), QStringLiteral(":/")};
-    return paths;
-}
-
-} // namespace
 
 ImageView::ImageView(QWidget* parent)
     : QWidget(parent) {}
@@ -105,45 +95,15 @@ ImageLoader* ImageView::imageLoader() const {
 }
 
 QImage ImageView::imageNamed(const QString& name) {
-    if (name.isEmpty()) {
-        return {};
-    }
-    // The same lookup as the screens' image names: as given, then with ".png" and ".svg", and a PNG
-    // name also as an SVG.
-    QStringList candidates{name};
-    const QString suffix = QFileInfo(name).suffix();
-    if (suffix.isEmpty()) {
-        candidates << name + QStringLiteral(".png") << name + QStringLiteral(".svg");
-    } else if (suffix.compare(QLatin1String("png"), Qt::CaseInsensitive) == 0) {
-        candidates << name.left(name.size() - suffix.size()) + QStringLiteral("svg");
-    }
-    for (const QString& candidate : std::as_const(candidates)) {
-        for (const QString& folder : std::as_const(searchPaths())) {
-            QImageReader reader(folder + candidate);
-            if (!reader.canRead()) {
-                continue;
-            }
-            const QImage image = reader.read();
-            if (!image.isNull()) {
-                return image;
-            }
-        }
-    }
-    return {};
+    return platform::imageNamed(name).toImage();
 }
 
 void ImageView::addImageSearchPath(const QString& path) {
-    QString folder = path;
-    if (!folder.endsWith(u'/')) {
-        folder += u'/';
-    }
-    if (!searchPaths().contains(folder)) {
-        searchPaths().append(folder);
-    }
+    platform::addImageSearchPath(path);
 }
 
 QStringList ImageView::imageSearchPaths() {
-    return searchPaths();
+    return platform::imageSearchPaths();
 }
 
 QSize ImageView::sizeHint() const {

@@ -54,10 +54,9 @@ public:
     void setImageLoader(ImageLoader* loader);
     ImageLoader* imageLoader() const;
 
-    // An image of the app's resources by file name ("noavatar72.png"), also tried with ".png" and ".svg"
-    // appended and a PNG name as an SVG. Null when none is found.
+    // platform::imageNamed() as an image; null when none is found.
     static QImage imageNamed(const QString& name);
-    // Folders searched by imageNamed(), in order (":/images/" and ":/" by default).
+    // Forward to platform::addImageSearchPath() / imageSearchPaths().
     static void addImageSearchPath(const QString& path);
     static QStringList imageSearchPaths();
 

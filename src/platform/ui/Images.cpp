@@ -12,12 +12,16 @@ namespace platform {
 
 namespace {
 
-QStringList candidatePaths(const QString& name) {
-    const QString base = QStringLiteral(":/images/") + name;
-    QStringList paths{base, base + QStringLiteral(".png"), base + QStringLiteral(".svg")};
-    if (name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
-        paths << base.left(base.size() - 4) + QStringLiteral(".svg");
+QStringList& searchPaths() {
+    static QStringList paths{QStringLiteral(":/images/"), QStringLiteral(":/")};
     return paths;
+}
+
+QStringList candidateNames(const QString& name) {
+    QStringList names{name, name + QStringLiteral(".png"), name + QStringLiteral(".svg")};
+    if (name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        names << name.left(name.size() - 4) + QStringLiteral(".svg");
+    return names;
 }
 
 QPixmap load(const QString& path) {
@@ -46,14 +50,30 @@ QPixmap imageNamed(const QString& name) {
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
-    for (const QString& path : candidatePaths(name)) {
-        pixmap = load(path);
-        if (!pixmap.isNull()) {
-            QPixmapCache::insert(key, pixmap);
-            return pixmap;
+    // Folders are only ever appended, so a cached hit stays the first match.
+    const QStringList names = candidateNames(name);
+    for (const QString& folder : std::as_const(searchPaths())) {
+        for (const QString& candidate : names) {
+            pixmap = load(folder + candidate);
+            if (!pixmap.isNull()) {
+                QPixmapCache::insert(key, pixmap);
+                return pixmap;
+            }
         }
     }
     return {};
+}
+
+void addImageSearchPath(const QString& path) {
+    QString folder = path;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    if (!searchPaths().contains(folder))
+        searchPaths().append(folder);
+}
+
+QStringList imageSearchPaths() {
+    return searchPaths();
 }
 
 QIcon iconNamed(const QString& name) {

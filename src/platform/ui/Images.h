@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 
@@ -20,11 +21,14 @@ struct EdgeInsets {
     friend bool operator==(const EdgeInsets&, const EdgeInsets&) = default;
 };
 
-// An image of the app's resources, looked up as ":/images/<name>", then with ".png" and ".svg" appended;
-// a name ending in ".png" is also tried as ".svg". SVGs are rendered at their default size. A null pixmap
-// when nothing matches, so callers keep their placeholder.
+// An image of the app's resources by file name ("noavatar72.png"): in each search folder in turn, the name
+// as given, then with ".png" and ".svg" appended; a name ending in ".png" is also tried as ".svg". SVGs are
+// rendered at their default size. A null pixmap when nothing matches, so callers keep their placeholder.
 QPixmap imageNamed(const QString& name);
 QIcon iconNamed(const QString& name);
+// Folders searched by imageNamed(), in order (":/images/" and ":/" unless more are added).
+void addImageSearchPath(const QString& path);
+QStringList imageSearchPaths();
 
 // Draws `pixmap` over `target` keeping the cap areas unscaled and stretching the middle (nine-patch).
 void drawStretched(QPainter& painter, const QRect& target, const QPixmap& pixmap, const EdgeInsets& caps);

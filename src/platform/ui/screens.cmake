@@ -1,5 +1,4 @@
 target_sources(platform_screens PRIVATE
-    Images.h Images.cpp
     Window.h Window.cpp
     Screen.h Screen.cpp
     NavigationBar.h NavigationBar.cpp

@@ -3,5 +3,8 @@ target_sources(platform_views PRIVATE
     TableViewCell.h TableViewCell.cpp
     PullToRefresh.h PullToRefresh.cpp
     ImageView.h ImageView.cpp
+    Images.h Images.cpp
     ../net/ImageLoader.h ../net/ImageLoader.cpp
 )
+# Images.cpp renders the SVG pictures.
+target_link_libraries(platform_views PUBLIC Qt6::Svg)
