@@ -163,17 +163,7 @@ bool ActionSheet::tapButton(const QString& title) {
 }
 
 QList<ActionSheet*> ActionSheet::visibleSheets(QWidget* window) {
-    if (!window)
-        window = Window::overlayHost();
-    QList<ActionSheet*> list;
-    const auto widgets = QApplication::allWidgets();
-    for (QWidget* w : widgets) {
-        auto* sheet = qobject_cast<ActionSheet*>(w);
-        if (sheet && sheet->m_showing && sheet->m_host.data() == window)
-            list << sheet;
-    }
-    std::sort(list.begin(), list.end(), [](ActionSheet* a, ActionSheet* b) { return a->m_sequence < b->m_sequence; });
-    return list;
+    return visibleOverlays<ActionSheet>(window);
 }
 
 void ActionSheet::resizeEvent(QResizeEvent* event) {

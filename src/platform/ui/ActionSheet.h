@@ -53,6 +53,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // Reads the showing state, host and order of every overlay (Window.h).
+    template <class T> friend QList<T*> visibleOverlays(QWidget* window);
     void build();
     void relayout(qreal progress);
 

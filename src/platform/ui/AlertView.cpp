@@ -178,17 +178,7 @@ void AlertView::finish() {
 }
 
 QList<AlertView*> AlertView::visibleAlerts(QWidget* window) {
-    if (!window)
-        window = Window::overlayHost();
-    QList<AlertView*> list;
-    const auto widgets = QApplication::allWidgets();
-    for (QWidget* w : widgets) {
-        auto* alert = qobject_cast<AlertView*>(w);
-        if (alert && alert->m_showing && alert->m_host.data() == window)
-            list << alert;
-    }
-    std::sort(list.begin(), list.end(), [](AlertView* a, AlertView* b) { return a->m_sequence < b->m_sequence; });
-    return list;
+    return visibleOverlays<AlertView>(window);
 }
 
 bool AlertView::buttonsSideBySide() const {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QApplication>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 
 class QVariantAnimation;
@@ -85,5 +87,21 @@ private:
     QPointer<QVariantAnimation> m_transition;
     bool m_appeared = false;
 };
+
+// The overlays of type T showing over `window` (the overlay host when null), in the order they were shown.
+// T keeps m_showing, m_host and m_sequence and names this function its friend.
+template <class T> QList<T*> visibleOverlays(QWidget* window) {
+    if (!window)
+        window = Window::overlayHost();
+    QList<T*> list;
+    const auto widgets = QApplication::allWidgets();
+    for (QWidget* w : widgets) {
+        auto* overlay = qobject_cast<T*>(w);
+        if (overlay && overlay->m_showing && overlay->m_host.data() == window)
+            list << overlay;
+    }
+    std::sort(list.begin(), list.end(), [](T* a, T* b) { return a->m_sequence < b->m_sequence; });
+    return list;
+}
 
 } // namespace platform
