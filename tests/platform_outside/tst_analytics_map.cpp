@@ -2,22 +2,11 @@
 #include "platform/services/MapManager.h"
 #include "platform/services/OutsideCalls.h"
 
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 #include <limits>
 
 using namespace platform;
-
-namespace {
-QJsonObject readJson(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-} // namespace
 
 class TestAnalyticsMap : public QObject {
     Q_OBJECT
@@ -50,7 +39,7 @@ void TestAnalyticsMap::analyticsStartAndInterval() {
     QCOMPARE(OutsideCalls::entries(),
              (QStringList{QStringLiteral("analytics.start"), QStringLiteral("analytics.interval 60")}));
 
-    const QJsonObject stored = readJson(client.filePath());
+    const QJsonObject stored = outside::readState(client.filePath());
     QCOMPARE(stored.value(QStringLiteral("appKey")).toString(), QStringLiteral("0123456789abcdef01234567"));
     QCOMPARE(stored.value(QStringLiteral("started")).toBool(), true);
     QCOMPARE(stored.value(QStringLiteral("sendInterval")).toDouble(), 60.0);
@@ -108,7 +97,7 @@ void TestAnalyticsMap::mapStart() {
     QCOMPARE(manager.delegate(), &delegate);
     QCOMPARE(OutsideCalls::entries(),
              QStringList{started ? QStringLiteral("map.start") : QStringLiteral("map.start refused")});
-    const QJsonObject stored = readJson(manager.filePath());
+    const QJsonObject stored = outside::readState(manager.filePath());
     QCOMPARE(stored.value(QStringLiteral("accessKey")).toString(), key);
     QCOMPARE(stored.value(QStringLiteral("started")).toBool(), started);
 }

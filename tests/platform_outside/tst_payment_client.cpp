@@ -4,7 +4,6 @@
 #include "platform/services/Rsa.h"
 #include "platform/services/UserDefaults.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,13 +28,6 @@ QByteArray answer(const QJsonValue& status, const QJsonValue& memo, const QJsonV
     if (!result.isUndefined())
         fields.insert(QStringLiteral("result"), result);
     return QJsonDocument(QJsonObject{{QStringLiteral("memo"), fields}}).toJson(QJsonDocument::Compact);
-}
-
-QJsonObject readJson(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
 }
 } // namespace
 
@@ -211,7 +203,7 @@ void TestPaymentClient::payAnswersWithVerifiableResult() {
     QVERIFY(rsa::verify(result->resultString.toUtf8(), *signature, client.servicePublicKey()));
 
     QCOMPARE(OutsideCalls::entries(), (QStringList{QStringLiteral("payment.pay"), QStringLiteral("payment.openUrl")}));
-    const QJsonObject stored = readJson(client.filePath());
+    const QJsonObject stored = outside::readState(client.filePath());
     QCOMPARE(stored.value(QStringLiteral("appScheme")).toString(), QStringLiteral("cityportalOnline"));
     QCOMPARE(stored.value(QStringLiteral("orders")).toArray(), QJsonArray{order});
     QCOMPARE(client.orders(), QStringList{order});
@@ -245,7 +237,7 @@ void TestPaymentClient::servicePublicKeyIsKeptAcrossRuns() {
     QCOMPARE(first.size(), 216);
     PaymentClient again;
     QCOMPARE(again.servicePublicKey(), first);
-    QCOMPARE(readJson(dataLocation() + QStringLiteral("/payment-service.json"))
+    QCOMPARE(outside::readState(dataLocation() + QStringLiteral("/payment-service.json"))
                  .value(QStringLiteral("publicKey"))
                  .toString(),
              first);

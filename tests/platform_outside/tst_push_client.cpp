@@ -6,21 +6,11 @@
 #include "platform/ui/Window.h"
 
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QtTest>
 
 using namespace platform;
-
-namespace {
-QJsonObject readJson(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-} // namespace
 
 class TestPushClient : public QObject {
     Q_OBJECT
@@ -79,7 +69,7 @@ void TestPushClient::installationSaveReachesFile() {
     QTRY_COMPARE(installation.saveCount(), 1);
     QCOMPARE(saved.count(), 1);
 
-    const QJsonObject stored = readJson(installation.filePath());
+    const QJsonObject stored = outside::readState(installation.filePath());
     QCOMPARE(stored.value(QStringLiteral("badge")).toInt(), badgeInFile);
     QCOMPARE(stored.value(QStringLiteral("deviceToken")).toString(), QStringLiteral("00ff10203040506070"));
     QCOMPARE(stored.value(QStringLiteral("fields")).toObject().value(QStringLiteral("portaluid")).toString(),
@@ -98,7 +88,7 @@ void TestPushClient::savesKeepTheirOrder() {
             installation.saveEventually();
     }
     QTRY_COMPARE(installation.saveCount(), 20);
-    QCOMPARE(readJson(installation.filePath()).value(QStringLiteral("badge")).toInt(), 20);
+    QCOMPARE(outside::readState(installation.filePath()).value(QStringLiteral("badge")).toInt(), 20);
 }
 
 void TestPushClient::installationIsReadBackAtStart() {
@@ -165,7 +155,7 @@ void TestPushClient::registrationDeliversDeviceToken() {
     QVERIFY(tokens.first() != QByteArray(PushClient::kDeviceTokenBytes, '\0'));
     QCOMPARE(client.deviceToken(), tokens.first());
 
-    const QJsonObject stored = readJson(client.filePath());
+    const QJsonObject stored = outside::readState(client.filePath());
     QCOMPARE(stored.value(QStringLiteral("deviceToken")).toString(), QString::fromLatin1(tokens.first().toHex()));
     QCOMPARE(stored.value(QStringLiteral("registeredTypes")).toInt(), 7);
 }
@@ -226,7 +216,7 @@ void TestPushClient::configureAndAppOpened() {
     QVERIFY(client.lastAppOpened().isEmpty());
     QCOMPARE(OutsideCalls::entries(), (QStringList{QStringLiteral("push.configure"), QStringLiteral("push.appOpened"),
                                                    QStringLiteral("push.appOpened")}));
-    const QJsonObject stored = readJson(client.filePath());
+    const QJsonObject stored = outside::readState(client.filePath());
     QCOMPARE(stored.value(QStringLiteral("applicationId")).toString(), QStringLiteral("appid0123456789"));
     QCOMPARE(stored.value(QStringLiteral("appOpenedCount")).toInt(), 2);
 }
