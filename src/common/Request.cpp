@@ -97,9 +97,13 @@ QUrl dealPicture(const QString& path) {
     return QUrl(baseText(Config::instance().groupBuyBaseUrl) + QStringLiteral("/static/") + path);
 }
 
+QUrl forumPath(const QString& path) {
+    return QUrl(baseText(Config::instance().forumBaseUrl) + QLatin1Char('/') + path);
+}
+
 QUrl postPicture(const QString& img) {
     if (img.startsWith(QLatin1String("data")))
-        return QUrl(baseText(Config::instance().forumBaseUrl) + QLatin1Char('/') + img);
+        return forumPath(img);
     return QUrl(img);
 }
 

@@ -45,6 +45,8 @@ QString classifiedsList(const QString& catid);
 QUrl avatar(const QString& uid);
 // A deal picture under the group-buy server's /static/.
 QUrl dealPicture(const QString& path);
+// `path` on the forum server: its base URL, one "/", then the path as given.
+QUrl forumPath(const QString& path);
 // A post picture: a path starting with "data" is relative to the forum server, any other stands as is.
 QUrl postPicture(const QString& img);
 // The payment notify address handed to the payment service.

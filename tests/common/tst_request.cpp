@@ -84,6 +84,8 @@ private Q_SLOTS:
                  QUrl(QStringLiteral("http://forum.test/uc_server/avatar.php?uid=12&size=middle")));
         QCOMPARE(portal::endpoint::dealPicture(QStringLiteral("team/1.jpg")),
                  QUrl(QStringLiteral("http://tg.test/static/team/1.jpg")));
+        QCOMPARE(portal::endpoint::forumPath(QStringLiteral("data/attachment/forum/b.png")),
+                 QUrl(QStringLiteral("http://forum.test/data/attachment/forum/b.png")));
         QCOMPARE(portal::endpoint::postPicture(QStringLiteral("data/attachment/a.jpg")),
                  QUrl(QStringLiteral("http://forum.test/data/attachment/a.jpg")));
         QCOMPARE(portal::endpoint::postPicture(QStringLiteral("http://cdn.test/a.jpg")),

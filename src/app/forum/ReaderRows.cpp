@@ -6,7 +6,6 @@
 
 #include "app/forum/ThreadDetailCell.h"
 #include "app/user/MyVC.h"
-#include "common/Config.h"
 #include "common/Navigation.h"
 #include "common/Request.h"
 #include "common/sysconfig.h"
@@ -211,13 +210,10 @@ QList<QUrl> photoUrls(const QJsonObject& post) {
     const QJsonValue images = post.value(QLatin1String("images"));
     if (!images.isArray())
         return urls;
-    QString base = Config::instance().forumBaseUrl.toString(QUrl::FullyEncoded);
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
     for (const QJsonValue& path : images.toArray()) {
         const QString text = json::text(path);
         if (!text.isEmpty())
-            urls.append(QUrl(base + QLatin1Char('/') + text));
+            urls.append(portal::endpoint::forumPath(text));
     }
     return urls;
 }
