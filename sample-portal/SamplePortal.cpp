@@ -487,12 +487,44 @@ SamplePortal::Answer SamplePortal::picture(const QString& seed, const QSize& siz
     return a;
 }
 
+namespace {
+
+// "homepictextlist": the news channel's articles ("plugin/homepictextlist.json": {"pagesize", "news"}),
+// "pagesize" at a time; no page asked for gives the first. A picture path on this server becomes an absolute
+// address under `base`; past the last page the list is empty.
+QJsonObject newsListReply(const QJsonValue& file, const QHash<QString, QString>& query, const QString& base) {
+    const QJsonObject root = file.toObject();
+    const QJsonArray news = root.value(QStringLiteral("news")).toArray();
+    const qsizetype pageSize = qMax(1, root.value(QStringLiteral("pagesize")).toInt(10));
+    const qsizetype page = qMax(1, query.value(QStringLiteral("page")).toInt());
+    QJsonArray activities;
+    for (qsizetype i = (page - 1) * pageSize; i < news.size() && i < page * pageSize; ++i) {
+        QJsonObject item = news.at(i).toObject();
+        const QString spic = item.take(QStringLiteral("spic")).toString();
+        if (!spic.isEmpty())
+            item.insert(QStringLiteral("spicurl"), spic.startsWith(QLatin1Char('/')) ? base + spic : spic);
+        activities.append(item);
+    }
+    return QJsonObject{
+        {QStringLiteral("status"), 1}, {QStringLiteral("msg"), QString()}, {QStringLiteral("activities"), activities}};
+}
+
+} // namespace
+
 SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& queryText, const QByteArray& body,
                                           const QByteArray& contentType) {
     const QHash<QString, QString> query = parseQuery(queryText);
     const QHash<QString, QString> form =
         contentType.startsWith("application/x-www-form-urlencoded") ? parseForm(body) : QHash<QString, QString>();
 
+    if (path == QLatin1String("/plugin.php") &&
+        query.value(QStringLiteral("func")) == QLatin1String("homepictextlist")) {
+        Answer a;
+        a.contentType = "text/html; charset=utf-8";
+        a.body = compact(newsListReply(readJson(QStringLiteral("plugin/homepictextlist.json")), query,
+                                       QStringLiteral("http://127.0.0.1:%1").arg(serverPorts().value(0))));
+        return a;
+    }
     if (path == QLatin1String("/plugin.php"))
         return pluginAnswer(query.value(QStringLiteral("func")), query, form);
     if (path == QLatin1String("/api/mobile/index.php")) {

@@ -18,6 +18,7 @@
 #include "app/groupbuy/TgVC.h"
 #include "app/forum/ThreadDetailVC.h"
 #include "app/news/NewsDetailVC.h"
+#include "app/news/NewsVC.h"
 #include "app/user/MyVC.h"
 #include "common/Config.h"
 #include "platform/services/UserDefaults.h"
@@ -320,6 +321,56 @@ private Q_SLOTS:
         QTRY_COMPARE(news->threadtable()->numberOfRows(0), 1);
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         shoot(app.window(), QStringLiteral("news-reader"));
+    }
+
+    // The news channel as the home screen opens it: article pictures, titles and summaries.
+    void newsList() {
+        FakePortal server;
+        const QStringList titles = {"城区新增三条公交线路，下月起试运行", "滨江公园银杏进入最佳观赏期",
+                                    "老城区早餐店改造完成，二十家老字号回归", "市图书馆延长开放时间至晚上九点",
+                                    "今冬首场寒潮来袭，最低气温将降至零下"};
+        const QStringList texts = {"新线路连接高铁站、市民中心和滨江新区，早晚高峰发车间隔约八分钟。",
+                                   "近日气温走低，滨江公园两百余株银杏叶色金黄，园方提醒周末游客较多，建议错峰出行。",
+                                   "历时三个月的老街改造工程收尾，豆浆油条、生煎包和牛肉粉等老字号陆续回到原址营业。",
+                                   "自本月起，市图书馆周一至周五开放时间延长至21:00，自习区新增座位120个。",
+                                   "气象台预计本周四起受强冷空气影响，全市有大风降温天气，请市民注意添衣保暖。"};
+        QJsonArray news;
+        for (int i = 0; i < titles.size(); ++i) {
+            const QString path = QStringLiteral("/data/attachment/portal/news-%1.jpg").arg(i);
+            QImage picture(144, 144, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv(40 + i * 50, 110, 220));
+            server.servePicture(path, picture);
+            news.append(QJsonObject{{"tid", QString::number(2001 + i)},
+                                    {"fid", "5"},
+                                    {"title", titles.at(i)},
+                                    {"text", texts.at(i)},
+                                    {"spicurl", server.baseUrl().resolved(QUrl(path)).toString()},
+                                    {"author", "岚川日报"},
+                                    {"authorid", "18"}});
+        }
+        server.reply(QStringLiteral("plugin:homepictextlist"),
+                     FakePortal::Reply::json(QJsonObject{{"status", 1}, {"activities", news}}));
+
+        AppDelegate app;
+        app.applicationDidFinishLaunchingWithOptions({});
+        Config::instance().forumBaseUrl = server.baseUrl();
+        app.tabBarController()->tapTab(0);
+        auto* home = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(0));
+        QVERIFY(home);
+        auto* list = new NewsVC;
+        list->setTitle(QStringLiteral("岚川新闻"));
+        list->setFid(QStringLiteral("5"));
+        list->setHidesBottomBarWhenPushed(true);
+        home->push(list, false);
+        QTRY_COMPARE(list->newsTable()->numberOfRows(0), titles.size());
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QTRY_VERIFY(!list->newsTable()->visibleCells().isEmpty());
+        for (platform::TableViewCell* cell : list->newsTable()->visibleCells())
+            QTRY_VERIFY(!static_cast<NewsCell*>(cell)->pic()->image().isNull());
+        // The home screen under the list had no slideshow to show; its banner is not the list's.
+        for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
+            banner->close();
+        shoot(app.window(), QStringLiteral("news-list"));
     }
 };
 

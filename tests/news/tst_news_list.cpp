@@ -1,0 +1,693 @@
+// The news channel's list: its "homepictextlist" requests for the first page, further pages and
+// refreshes, the board id check, paging past the end and after failures, the failure displays, rows and
+// cells, the row tap into the news reader and the author's page; then the list against the sample portal.
+
+#include <QtTest>
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <memory>
+
+#include "FakePortal.h"
+#include "SamplePortal.h"
+#include "UiHelpers.h"
+#include "app/news/NewsCell.h"
+#include "app/news/NewsDetailVC.h"
+#include "app/news/NewsVC.h"
+#include "app/user/MyVC.h"
+#include "common/AppColors.h"
+#include "common/Config.h"
+#include "common/Request.h"
+#include "platform/services/Device.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NotificationBanner.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/PullToRefresh.h"
+#include "platform/ui/Window.h"
+
+using platform::NotificationBanner;
+using platform::PullToRefresh;
+using Reply = FakePortal::Reply;
+
+namespace {
+
+const QString kNews = QStringLiteral("plugin:homepictextlist");
+const QString kChannel = QStringLiteral("岚川新闻");
+const QString kWarningTitle = QStringLiteral("友情提示");
+const QString kWarningText = QStringLiteral("无法获取内容!可能已到最后一页或网络无法连接,请关闭或重试");
+
+QJsonObject newsRecord(int tid, const QString& fid = QStringLiteral("5")) {
+    return QJsonObject{
+        {"tid", QString::number(tid)},
+        {"fid", fid},
+        {"title", QStringLiteral("新闻%1").arg(tid)},
+        {"text", QStringLiteral("第%1条新闻的摘要").arg(tid)},
+        {"spicurl", QStringLiteral("http://127.0.0.1:9/pic/%1.jpg").arg(tid)},
+        {"author", QStringLiteral("记者%1").arg(tid)},
+        {"authorid", QString::number(300 + tid)},
+    };
+}
+
+QJsonObject newsReply(const QList<int>& tids) {
+    QJsonArray list;
+    for (int tid : tids)
+        list.append(newsRecord(tid));
+    return QJsonObject{{"status", 1}, {"msg", ""}, {"activities", list}};
+}
+
+QStringList tidsOf(const QList<NewsItem>& items) {
+    QStringList tids;
+    for (const NewsItem& item : items)
+        tids << item.tid;
+    return tids;
+}
+
+QStringList tidRange(int from, int to) {
+    QStringList tids;
+    for (int tid = from; tid <= to; ++tid)
+        tids << QString::number(tid);
+    return tids;
+}
+
+// The query as the server decoded it, in wire order.
+QStringList queryOf(const FakePortal::Recorded& recorded) {
+    QStringList pairs;
+    for (const auto& [name, value] : recorded.query.queryItems(QUrl::FullyDecoded))
+        pairs << name + QLatin1Char('=') + value;
+    return pairs;
+}
+
+class Root : public platform::Screen {
+public:
+    Root() { setTitle(QStringLiteral("首页")); }
+};
+
+} // namespace
+
+class TestNewsList : public QObject {
+    Q_OBJECT
+
+private:
+    FakePortal* m_portal = nullptr;
+    platform::Window* m_window = nullptr;
+    platform::NavigationController* m_stack = nullptr;
+    QPointer<NewsVC> m_vc;
+
+    // The home screen pushes the list with the channel's title and board id.
+    NewsVC* open(const QString& fid = QStringLiteral("5")) {
+        m_vc = new NewsVC;
+        m_vc->setTitle(kChannel);
+        m_vc->setFid(fid);
+        m_vc->setHidesBottomBarWhenPushed(true);
+        m_stack->push(m_vc, false);
+        return m_vc;
+    }
+
+    // Opens the channel with articles 1 to 3 on its first page.
+    NewsVC* openLoaded() {
+        m_portal->enqueue(kNews, Reply::json(newsReply({1, 2, 3})));
+        open();
+        if (!QTest::qWaitFor([&] { return m_vc->newsTable()->numberOfRows(0) == 3; }))
+            qWarning("the first load showed no rows");
+        if (!QTest::qWaitFor([] { return !platform::ProgressHud::isShown(); }))
+            qWarning("the HUD stayed after the first load");
+        return m_vc;
+    }
+
+    // Lets every request sent so far reach the server and every reply that comes within `delayMs` its
+    // continuation: a later request of our own, answered after that delay, has come back.
+    bool settle(int delayMs = 0) {
+        m_portal->reply(QStringLiteral("plugin:probe"), Reply::json(QJsonObject{{"status", 1}}).withDelay(delayMs));
+        auto done = std::make_shared<bool>(false);
+        portal::Request probe;
+        probe.path = portal::endpoint::plugin(QStringLiteral("probe"));
+        portal::send(
+            probe, nullptr, [done](const QJsonValue&) { *done = true; },
+            [done](const portal::Failure&) { *done = true; });
+        return QTest::qWaitFor([done] { return *done; });
+    }
+
+    // One sender by name, waiting until its request reached the server.
+    void step(const QString& name) {
+        const int before = m_portal->count(kNews);
+        if (name == QLatin1String("more"))
+            moreButton()->click();
+        else if (name == QLatin1String("refresh"))
+            m_vc->refreshControl()->beginRefreshing();
+        QTRY_COMPARE(m_portal->count(kNews), before + 1);
+    }
+
+    QAbstractButton* moreButton() const {
+        QWidget* footer = m_vc->newsTable()->tableFooterView();
+        return footer ? footer->findChild<QAbstractButton*>(QStringLiteral("loadMoreButton")) : nullptr;
+    }
+
+    NewsCell* cellAt(int row) const { return qobject_cast<NewsCell*>(m_vc->newsTable()->cellForRow({0, row})); }
+
+    QStringList bannerTitles() const {
+        QStringList titles;
+        for (NotificationBanner* banner : NotificationBanner::all(m_window))
+            titles << banner->title();
+        return titles;
+    }
+
+    void closeBanners() {
+        for (NotificationBanner* banner : NotificationBanner::all())
+            banner->close();
+    }
+
+private Q_SLOTS:
+    void init() {
+        platform::UserDefaults::standard().clear();
+        platform::Device::setSystemVersion(7.0);
+        Config::instance().reset();
+        m_portal = new FakePortal;
+        Config::instance().forumBaseUrl = m_portal->baseUrl();
+        m_window = new platform::Window;
+        m_stack = new platform::NavigationController(new Root);
+        m_window->setRootScreen(m_stack);
+        m_window->makeKeyAndVisible();
+    }
+
+    void cleanup() {
+        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
+            alert->tapButton(0);
+        closeBanners();
+        platform::ProgressHud::dismiss();
+        delete m_window;
+        m_window = nullptr;
+        delete m_portal;
+        m_portal = nullptr;
+        Config::instance().reset();
+    }
+
+    // ---- requests
+
+    void requests_data() {
+        QTest::addColumn<QString>("fid");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("query");
+
+        const QStringList front = {"id=iphone:user", "func=homepictextlist"};
+        QTest::newRow("first page") << "5" << QStringList() << front;
+        QTest::newRow("first more") << "5" << QStringList{"more"} << front + QStringList{"fid=5", "page=2"};
+        QTest::newRow("second more") << "5" << QStringList{"more", "more"} << front + QStringList{"fid=5", "page=3"};
+        QTest::newRow("refresh after pages") << "5" << QStringList{"more", "more", "refresh"} << front;
+        QTest::newRow("more after refresh")
+            << "5" << QStringList{"more", "refresh", "more"} << front + QStringList{"fid=5", "page=2"};
+        // A board id that reads as a number above 0 goes out as it is, escaped.
+        QTest::newRow("board id escaped")
+            << "5&page=9 x" << QStringList{"more"} << front + QStringList{"fid=5&page=9 x", "page=2"};
+    }
+
+    void requests() {
+        QFETCH(QString, fid);
+        QFETCH(QStringList, steps);
+        platform::UserDefaults::standard().setString(QStringLiteral("userid"), QStringLiteral("12"));
+        platform::UserDefaults::standard().setString(QStringLiteral("token"), QStringLiteral("tok"));
+        m_portal->reply(kNews, Reply::json(newsReply({1, 2, 3})));
+        open(fid);
+        QTRY_COMPARE(m_vc->newsTable()->numberOfRows(0), 3);
+        for (const QString& name : steps) {
+            step(name);
+            QTRY_VERIFY(!platform::ProgressHud::isShown());
+            QTRY_COMPARE(m_vc->refreshControl()->state(), PullToRefresh::State::Normal);
+        }
+
+        const FakePortal::Recorded sent = m_portal->last(kNews);
+        QCOMPARE(sent.method, QStringLiteral("POST"));
+        QCOMPARE(sent.path, QStringLiteral("/plugin.php"));
+        QTEST(queryOf(sent), "query");
+        // No login or client parameters: the list is the same for everyone.
+        QCOMPARE(sent.body, QByteArray());
+    }
+
+    // An unusable board id alerts "参数错误" and sends nothing, at every sender.
+    void unusableFidSendsNothing_data() {
+        QTest::addColumn<QString>("fid");
+        QTest::newRow("unset") << QString();
+        QTest::newRow("empty") << QStringLiteral("");
+        QTest::newRow("zero") << QStringLiteral("0");
+        QTest::newRow("negative") << QStringLiteral("-3");
+        QTest::newRow("not a number") << QStringLiteral("abc");
+    }
+
+    void unusableFidSendsNothing() {
+        QFETCH(QString, fid);
+        open(fid);
+        QTRY_VERIFY(uitest::currentAlert());
+        QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("参数错误"));
+        QCOMPARE(uitest::currentAlert()->title(), QString());
+        QCOMPARE(uitest::currentAlert()->buttonTitles(), QStringList{QStringLiteral("确定")});
+        QVERIFY(!platform::ProgressHud::isShown());
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+
+        m_vc->updateTableRows();
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+        m_vc->refresh();
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+        QCOMPARE(m_vc->page(), 1);
+
+        QVERIFY(settle());
+        QCOMPARE(m_portal->count(kNews), 0);
+        QVERIFY(!m_vc->newsTable()->dataSource());
+        QVERIFY(!m_vc->newsTable()->tableFooterView());
+    }
+
+    // A pull whose board id fails the check sends nothing, yet comes to rest.
+    void pullEndsAfterAFailedCheck() {
+        openLoaded();
+        step(QStringLiteral("more"));
+        m_vc->setFid(QStringLiteral("0"));
+        m_vc->refreshControl()->beginRefreshing();
+        QTRY_VERIFY(uitest::currentAlert());
+        QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("参数错误"));
+        QCOMPARE(m_vc->page(), 1);
+        QTRY_COMPARE(m_vc->refreshControl()->state(), PullToRefresh::State::Normal);
+        QVERIFY(settle());
+        QCOMPARE(m_portal->count(kNews), 2);
+    }
+
+    // ---- the first load
+
+    // The reply's status is not read: whatever activities come are shown.
+    void firstLoadShowsTheActivities_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("tids");
+        const auto body = [](const QJsonObject& object) {
+            return QJsonDocument(object).toJson(QJsonDocument::Compact);
+        };
+        QTest::newRow("three") << body(newsReply({1, 2, 3})) << tidRange(1, 3);
+        QTest::newRow("status 0") << body(QJsonObject{{"status", 0}, {"activities", QJsonArray{newsRecord(7)}}})
+                                  << QStringList{"7"};
+        QTest::newRow("empty list") << body(newsReply({})) << QStringList();
+        QTest::newRow("no activities") << body(QJsonObject{{"status", 1}}) << QStringList();
+        QTest::newRow("activities an object")
+            << body(QJsonObject{{"activities", QJsonObject{{"a", 1}}}}) << QStringList();
+        QTest::newRow("a JSON array") << QByteArray("[1,2]") << QStringList();
+    }
+
+    void firstLoadShowsTheActivities() {
+        QFETCH(QByteArray, body);
+        m_portal->reply(kNews, Reply::json(body));
+        open();
+        QTRY_VERIFY(m_vc->newsTable()->dataSource());
+        QTEST(tidsOf(m_vc->list()), "tids");
+        QCOMPARE(m_vc->newsTable()->numberOfRows(0), int(m_vc->list().size()));
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QCOMPARE(m_vc->newsTable()->delegate(), static_cast<platform::TableViewDelegate*>(m_vc));
+        QVERIFY(bannerTitles().isEmpty());
+    }
+
+    void footerAfterTheFirstPage() {
+        openLoaded();
+        QWidget* footer = m_vc->newsTable()->tableFooterView();
+        QVERIFY(footer);
+        QCOMPARE(footer->size(), QSize(320, 100));
+        QAbstractButton* more = moreButton();
+        QVERIFY(more);
+        QCOMPARE(more->text(), QStringLiteral("查看更多"));
+        QCOMPARE(more->geometry(), QRect(0, 8, 320, 60));
+        // A refresh keeps the one footer.
+        m_portal->reply(kNews, Reply::json(newsReply({4})));
+        step(QStringLiteral("refresh"));
+        QTRY_COMPARE(tidsOf(m_vc->list()), QStringList{"4"});
+        QCOMPARE(m_vc->newsTable()->tableFooterView(), footer);
+    }
+
+    void firstLoadFailureShowsTheBanner_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("server error") << 500 << QByteArray("{\"status\":1}");
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>oops</html>");
+    }
+
+    void firstLoadFailureShowsTheBanner() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_portal->reply(kNews, Reply::json(body, status));
+        open();
+        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("哎呀,系统有一些错误")});
+        NotificationBanner* banner = NotificationBanner::all(m_window).constFirst();
+        QCOMPARE(banner->message(), QStringLiteral("请检查网络或重试一下!"));
+        QCOMPARE(banner->type(), NotificationBanner::Type::Error);
+        QCOMPARE(banner->duration(), 10.0);
+        QVERIFY(!platform::ProgressHud::isShown());
+        QVERIFY(!m_vc->newsTable()->dataSource());
+        QVERIFY(!m_vc->newsTable()->tableFooterView());
+
+        // The unattached table cannot start a pull.
+        m_vc->refreshControl()->beginRefreshing();
+        QCOMPARE(m_vc->refreshControl()->state(), PullToRefresh::State::Normal);
+
+        QTRY_VERIFY(banner->isPresented());
+        banner->tap();
+        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("谢谢！")});
+        QCOMPARE(NotificationBanner::all(m_window).constFirst()->type(), NotificationBanner::Type::Success);
+        QCOMPARE(NotificationBanner::all(m_window).constFirst()->message(), QString());
+        QVERIFY(settle());
+        QCOMPARE(m_portal->count(kNews), 1);
+    }
+
+    // ---- further pages
+
+    // After the first page (1..3), "查看更多" taps with these replies: what the list holds, which page the
+    // screen is on, whether the warning showed, and which page the next tap asks for.
+    void paging_data() {
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<QList<QList<int>>>("pages");
+        QTest::addColumn<QStringList>("tids");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("warned");
+        QTest::addColumn<QString>("nextPageSent");
+
+        QTest::newRow("one page appended")
+            << QList<int>{200} << QList<QList<int>>{{4, 5}} << tidRange(1, 5) << 2 << false << "3";
+        QTest::newRow("two pages appended")
+            << QList<int>{200, 200} << QList<QList<int>>{{4, 5}, {6}} << tidRange(1, 6) << 3 << false << "4";
+        QTest::newRow("past the end keeps the rows")
+            << QList<int>{200, 200} << QList<QList<int>>{{4, 5}, {}} << tidRange(1, 5) << 2 << true << "3";
+        QTest::newRow("empty right away")
+            << QList<int>{200} << QList<QList<int>>{{}} << tidRange(1, 3) << 1 << true << "2";
+        QTest::newRow("failed page asked again")
+            << QList<int>{200, 503} << QList<QList<int>>{{4}, {5}} << tidRange(1, 4) << 2 << true << "3";
+        QTest::newRow("failure then success")
+            << QList<int>{503, 200} << QList<QList<int>>{{4}, {4, 5}} << tidRange(1, 5) << 2 << false << "3";
+    }
+
+    void paging() {
+        QFETCH(QList<int>, statuses);
+        QFETCH(QList<QList<int>>, pages);
+        QFETCH(bool, warned);
+        openLoaded();
+        for (int i = 0; i < pages.size(); ++i) {
+            closeBanners();
+            m_portal->reply(kNews, Reply::json(newsReply(pages.at(i)), statuses.at(i)));
+            step(QStringLiteral("more"));
+            QTRY_VERIFY(!platform::ProgressHud::isShown());
+        }
+        QVERIFY(settle());
+        QTEST(tidsOf(m_vc->list()), "tids");
+        QCOMPARE(m_vc->newsTable()->numberOfRows(0), int(m_vc->list().size()));
+        QTEST(m_vc->page(), "page");
+        QCOMPARE(bannerTitles().contains(kWarningTitle), warned);
+        if (warned) {
+            NotificationBanner* shown = NotificationBanner::all(m_window).constFirst();
+            QCOMPARE(shown->type(), NotificationBanner::Type::Warning);
+            QCOMPARE(shown->message(), kWarningText);
+            QCOMPARE(shown->duration(), 10.0);
+        }
+
+        m_portal->reply(kNews, Reply::json(newsReply({})));
+        step(QStringLiteral("more"));
+        QTEST(m_portal->last(kNews).query.queryItemValue("page"), "nextPageSent");
+    }
+
+    // A further page that comes back after a refresh does not land on the refreshed list.
+    void lateFurtherPageIsDropped() {
+        openLoaded();
+        m_portal->reply(kNews, {Reply::json(newsReply({4, 5})).withDelay(300), Reply::json(newsReply({6}))});
+        step(QStringLiteral("more"));
+        step(QStringLiteral("refresh"));
+        QTRY_COMPARE(tidsOf(m_vc->list()), QStringList{"6"});
+        QTRY_COMPARE(m_vc->refreshControl()->state(), PullToRefresh::State::Normal);
+        QVERIFY(settle(600));
+        QCOMPARE(tidsOf(m_vc->list()), QStringList{"6"});
+        QCOMPARE(m_vc->newsTable()->numberOfRows(0), 1);
+        QCOMPARE(m_vc->page(), 1);
+        QVERIFY(!platform::ProgressHud::isShown());
+    }
+
+    // ---- refresh
+
+    void refreshOutcomes_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QStringList>("tids");
+        QTest::addColumn<QString>("hud");
+        QTest::newRow("new rows") << 200 << newsReply({5, 6}) << tidRange(5, 6) << QString();
+        QTest::newRow("empty list empties the table") << 200 << newsReply({}) << QStringList() << QString();
+        QTest::newRow("no activities") << 200 << QJsonObject{{"status", 0}} << QStringList() << QString();
+        QTest::newRow("failure keeps the rows")
+            << 502 << QJsonObject{} << tidRange(1, 5) << QStringLiteral("无法获取数据,请检查网络或重试");
+    }
+
+    // A refresh replaces the rows or shows the HUD's error text; either way the pull comes to rest on page 1.
+    void refreshOutcomes() {
+        QFETCH(int, status);
+        QFETCH(QJsonObject, reply);
+        QFETCH(QString, hud);
+        openLoaded();
+        m_portal->reply(kNews, Reply::json(newsReply({4, 5})));
+        step(QStringLiteral("more"));
+        QTRY_COMPARE(m_vc->list().size(), 5);
+
+        m_portal->reply(kNews, Reply::json(reply, status));
+        step(QStringLiteral("refresh"));
+        QCOMPARE(m_vc->page(), 1);
+        if (!hud.isEmpty()) {
+            QTRY_COMPARE(uitest::hudText(), hud);
+            QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Error);
+        } else {
+            QTRY_VERIFY(!platform::ProgressHud::isShown());
+        }
+        QTRY_COMPARE(m_vc->refreshControl()->state(), PullToRefresh::State::Normal);
+        QTEST(tidsOf(m_vc->list()), "tids");
+        QCOMPARE(m_vc->newsTable()->numberOfRows(0), int(m_vc->list().size()));
+        QVERIFY(bannerTitles().isEmpty());
+    }
+
+    void refreshControlLooks() {
+        openLoaded();
+        QCOMPARE(m_vc->refreshControl()->bodyColor(), appcolors::appOrange());
+        QCOMPARE(m_vc->refreshControl()->skinColor(), appcolors::appOrange());
+    }
+
+    // ---- rows and cells
+
+    void rowsAre96High() {
+        QJsonArray list;
+        QJsonObject longOne = newsRecord(1);
+        const QString longText =
+            QString(40, QChar(0x957f)) + QStringLiteral("。很长的摘要，") + QString(200, QChar(0x5b57));
+        longOne.insert("text", longText);
+        longOne.insert("title", QString(60, QChar(0x9898)));
+        list << longOne << newsRecord(2) << QJsonObject{} << newsRecord(4);
+        m_portal->reply(kNews, Reply::json(QJsonObject{{"activities", list}}));
+        open();
+        QTRY_COMPARE(m_vc->newsTable()->numberOfRows(0), 4);
+        for (int row = 0; row < 4; ++row) {
+            const QRectF rect = m_vc->newsTable()->rectForRow({0, row});
+            QCOMPARE(rect.height(), qreal(96));
+            QCOMPARE(rect.top(), qreal(96 * row));
+        }
+    }
+
+    void cellShowsTheItem_data() {
+        QTest::addColumn<QJsonObject>("record");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("cont");
+        QTest::addColumn<QUrl>("picture");
+
+        const QJsonObject plain = newsRecord(9);
+        QTest::newRow("plain") << plain << QStringLiteral("新闻9") << QStringLiteral("第9条新闻的摘要")
+                               << QUrl(QStringLiteral("http://127.0.0.1:9/pic/9.jpg"));
+        QJsonObject percent = plain;
+        percent.insert("title", QStringLiteral("涨幅 100%25 <b>加粗</b>"));
+        percent.insert("text", QStringLiteral("5YyX5Lqs5pe26Ze0 %E4%B8%AD &amp;"));
+        QTest::newRow("shown as sent") << percent << QStringLiteral("涨幅 100%25 <b>加粗</b>")
+                                       << QStringLiteral("5YyX5Lqs5pe26Ze0 %E4%B8%AD &amp;")
+                                       << QUrl(QStringLiteral("http://127.0.0.1:9/pic/9.jpg"));
+        QJsonObject missing = plain;
+        missing.remove("text");
+        missing.remove("title");
+        missing.remove("spicurl");
+        QTest::newRow("missing values") << missing << QString() << QString() << QUrl();
+        QJsonObject numbers = plain;
+        numbers.insert("title", 2014);
+        numbers.insert("text", QJsonValue::Null);
+        numbers.insert("spicurl", QJsonArray{"http://127.0.0.1:9/a.jpg"});
+        QTest::newRow("wrong types") << numbers << QStringLiteral("2014") << QString() << QUrl();
+    }
+
+    void cellShowsTheItem() {
+        QFETCH(QJsonObject, record);
+        QFETCH(QString, title);
+        QFETCH(QString, cont);
+        QFETCH(QUrl, picture);
+        m_portal->reply(kNews, Reply::json(QJsonObject{{"activities", QJsonArray{record}}}));
+        open();
+        QTRY_VERIFY(cellAt(0));
+        NewsCell* cell = cellAt(0);
+        QCOMPARE(cell->reuseIdentifier(), QStringLiteral("ThreadCell"));
+        QCOMPARE(cell->title()->text(), title);
+        QCOMPARE(cell->cont()->text(), cont);
+        QCOMPARE(cell->title()->textFormat(), Qt::PlainText);
+        QCOMPARE(cell->cont()->textFormat(), Qt::PlainText);
+        QVERIFY(cell->cont()->wordWrap());
+        QVERIFY(cell->cont()->alignment() & Qt::AlignLeft);
+        QCOMPARE(cell->cont()->geometry(), QRect(93, 30, 216, 66));
+        // Below the 96-point row.
+        QCOMPARE(cell->more()->geometry(), QRect(220, 101, 100, 15));
+        QCOMPARE(cell->pic()->imageUrl(), picture);
+        QVERIFY(cell->pic()->isShowingPlaceholder());
+        QVERIFY(!cell->pic()->placeholder().isNull());
+        QCOMPARE(cell->selectionStyle(), platform::TableViewCell::SelectionStyle::None);
+        QVERIFY(cell->backgroundView());
+    }
+
+    // A picture that arrives shows; a cell filled again for a row without one goes back to the placeholder.
+    void pictureLoadsAndIsDroppedOnReuse() {
+        QImage png(60, 40, QImage::Format_RGB32);
+        png.fill(Qt::red);
+        m_portal->servePicture(QStringLiteral("/pic/1.jpg"), png);
+        QJsonObject first = newsRecord(1);
+        first.insert("spicurl", m_portal->baseUrl().resolved(QUrl(QStringLiteral("/pic/1.jpg"))).toString());
+        m_portal->reply(kNews, Reply::json(QJsonObject{{"activities", QJsonArray{first}}}));
+        open();
+        QTRY_VERIFY(cellAt(0));
+        QTRY_VERIFY(!cellAt(0)->pic()->image().isNull());
+        QCOMPARE(cellAt(0)->pic()->image().pixelColor(5, 5), QColor(Qt::red));
+
+        QJsonObject bare = newsRecord(2);
+        bare.remove("spicurl");
+        m_portal->reply(kNews, Reply::json(QJsonObject{{"activities", QJsonArray{bare}}}));
+        step(QStringLiteral("refresh"));
+        QTRY_COMPARE(tidsOf(m_vc->list()), QStringList{"2"});
+        QTRY_VERIFY(cellAt(0));
+        QVERIFY(cellAt(0)->pic()->isShowingPlaceholder());
+        QCOMPARE(cellAt(0)->pic()->imageUrl(), QUrl());
+    }
+
+    // ---- taps
+
+    void rowOpensTheReader_data() {
+        QTest::addColumn<double>("systemVersion");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("fid");
+        QTest::newRow("iOS 6, the channel's board") << 6.1 << 0 << "5";
+        QTest::newRow("iOS 7, the channel's board") << 7.0 << 0 << "5";
+        QTest::newRow("iOS 7, another board") << 7.0 << 1 << "2";
+        QTest::newRow("iOS 7, no board") << 7.0 << 2 << "";
+    }
+
+    void rowOpensTheReader() {
+        QFETCH(double, systemVersion);
+        QFETCH(int, row);
+        platform::Device::setSystemVersion(systemVersion);
+        QJsonObject noBoard = newsRecord(13);
+        noBoard.remove("fid");
+        m_portal->reply(
+            kNews, Reply::json(QJsonObject{{"activities", QJsonArray{newsRecord(11), newsRecord(12, "2"), noBoard}}}));
+        open();
+        QTRY_COMPARE(m_vc->newsTable()->numberOfRows(0), 3);
+
+        m_vc->newsTable()->selectRow({0, row});
+        QTRY_COMPARE(m_stack->viewControllers().size(), 3);
+        auto* reader = qobject_cast<NewsDetailVC*>(m_stack->topViewController());
+        QVERIFY(reader);
+        QCOMPARE(reader->title(), QStringLiteral("新闻%1").arg(11 + row));
+        QCOMPARE(reader->tid(), QString::number(11 + row));
+        QTEST(reader->fid(), "fid");
+        QVERIFY(reader->hidesBottomBarWhenPushed());
+
+        const bool old = systemVersion < 7.0;
+        platform::BarButtonItem* back = m_vc->navigationItem().backItem();
+        QCOMPARE(back != nullptr, old);
+        if (back) {
+            QCOMPARE(back->title(), kChannel);
+            QCOMPARE(back->backgroundImageName(), QStringLiteral("btn_navleft.png"));
+            QCOMPARE(back->backgroundCapInsets(), (platform::EdgeInsets{0, 18, 0, 8}));
+        }
+        QCOMPARE(m_stack->navigationBar()->tintColor() == appcolors::appOrange(), old);
+    }
+
+    void authorActionOpensTheAuthor_data() {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("first") << 0 << true;
+        QTest::newRow("last") << 2 << true;
+        QTest::newRow("negative") << -1 << false;
+        QTest::newRow("past the list") << 3 << false;
+    }
+
+    void authorActionOpensTheAuthor() {
+        QFETCH(int, tag);
+        QFETCH(bool, opens);
+        openLoaded();
+        m_vc->gotoUserhome(tag);
+        QVERIFY(settle());
+        QCOMPARE(m_stack->viewControllers().size(), opens ? 3 : 2);
+        if (!opens)
+            return;
+        auto* page = qobject_cast<MyVC*>(m_stack->topViewController());
+        QVERIFY(page);
+        QCOMPARE(page->uid(), QString::number(301 + tag));
+        QCOMPARE(page->targetusername(), QStringLiteral("记者%1").arg(1 + tag));
+        QCOMPARE(page->title(), QStringLiteral("查看记者%1的信息").arg(1 + tag));
+        QVERIFY(page->hidesBottomBarWhenPushed());
+    }
+
+    // ---- lifetime
+
+    // A reply that arrives after the list is gone touches nothing and leaves no HUD.
+    void replyAfterTheListIsGone() {
+        m_portal->reply(kNews, Reply::json(newsReply({1})).withDelay(200));
+        open();
+        QTRY_COMPARE(m_portal->count(kNews), 1);
+        m_stack->pop(false);
+        QTRY_VERIFY(!m_vc);
+        QVERIFY(settle(400));
+        QVERIFY(!platform::ProgressHud::isShown());
+        QVERIFY(!uitest::currentAlert());
+        QVERIFY(bannerTitles().isEmpty());
+    }
+
+    // ---- against the sample portal
+
+    // The sample channel pages through its articles and says so past the last one.
+    void samplePortalPages() {
+        SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
+        const quint16 port = sample.start(0);
+        QVERIFY(port != 0);
+        Config::instance().forumBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        QFile file(QStringLiteral(SAMPLE_PORTAL_DATA_DIR "/plugin/homepictextlist.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject data = QJsonDocument::fromJson(file.readAll()).object();
+        const int total = int(data.value("news").toArray().size());
+        const int pageSize = data.value("pagesize").toInt();
+        QVERIFY(total > 2 * pageSize);
+
+        open();
+        QTRY_COMPARE(m_vc->newsTable()->numberOfRows(0), pageSize);
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        const NewsItem first = m_vc->list().constFirst();
+        QVERIFY(!first.title.isEmpty());
+        QVERIFY(!first.tid.isEmpty());
+        QCOMPARE(QUrl(first.spicurl).port(), int(port));
+        QTRY_VERIFY(cellAt(0) && !cellAt(0)->pic()->image().isNull());
+
+        int shown = pageSize;
+        while (shown < total) {
+            moreButton()->click();
+            shown = qMin(total, shown + pageSize);
+            QTRY_COMPARE(m_vc->newsTable()->numberOfRows(0), shown);
+            QTRY_VERIFY(!platform::ProgressHud::isShown());
+        }
+        const int lastPage = m_vc->page();
+        moreButton()->click();
+        QTRY_COMPARE(bannerTitles(), QStringList{kWarningTitle});
+        QCOMPARE(m_vc->newsTable()->numberOfRows(0), total);
+        QCOMPARE(m_vc->page(), lastPage);
+    }
+};
+
+QTEST_MAIN(TestNewsList)
+#include "tst_news_list.moc"
