@@ -45,6 +45,19 @@ void showTable(TableView& table, Rows& rows) {
     QVERIFY(QTest::qWaitForWindowExposed(&table));
 }
 
+// Counts its layouts, so a test sees how often a change lays the cell out.
+class CountingCell : public TableViewCell {
+public:
+    int layouts = 0;
+    void layOut() { layoutContent(); }
+
+protected:
+    void layoutContent() override {
+        ++layouts;
+        TableViewCell::layoutContent();
+    }
+};
+
 CheckCell* checkCell(TableView& table, const IndexPath& path) {
     return dynamic_cast<CheckCell*>(table.cellForRow(path));
 }
@@ -77,6 +90,9 @@ private Q_SLOTS:
     void wheelStaysWithinContent();
     void reloadWithFewerRowsClampsOffsetAndDropsSelection();
     void cellPrepareForReuseResetsRowState();
+    void backgroundColour_data();
+    void backgroundColour();
+    void hiddenImageLaysOutOncePerChange();
 };
 
 void TableViewTest::tenThousandRowsBuildOnlyVisibleCells() {
@@ -631,6 +647,51 @@ void TableViewTest::cellPrepareForReuseResetsRowState() {
     QVERIFY(cell.children().indexOf(background) < cell.children().indexOf(cell.contentView()));
     cell.prepareForReuse();
     QCOMPARE(cell.backgroundView(), background);
+}
+
+void TableViewTest::backgroundColour_data() {
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("opaque") << QColor(Qt::blue) << QColor(Qt::blue);
+    QTest::newRow("transparent") << QColor(Qt::transparent) << QColor(Qt::red);
+    QTest::newRow("half transparent") << QColor(0, 0, 255, 128) << QColor(127, 0, 128);
+}
+
+void TableViewTest::backgroundColour() {
+    QFETCH(QColor, background);
+    QFETCH(QColor, expected);
+    QWidget parent;
+    parent.resize(kWidth, kHeight);
+    parent.setAutoFillBackground(true);
+    QPalette palette = parent.palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    parent.setPalette(palette);
+    TableView table(TableView::Style::Plain, &parent);
+    table.setGeometry(0, 0, kWidth, kHeight);
+    table.setBackgroundColor(background);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+
+    // The window's pixels, as composed on screen: the table has no rows, so only its background shows.
+    const QImage shot = parent.grab().toImage();
+    const QColor pixel = shot.pixelColor(kWidth / 2, kHeight / 2);
+    QVERIFY2(qAbs(pixel.red() - expected.red()) <= 2 && pixel.green() == expected.green() &&
+                 qAbs(pixel.blue() - expected.blue()) <= 2,
+             qPrintable(pixel.name()));
+}
+
+void TableViewTest::hiddenImageLaysOutOncePerChange() {
+    CountingCell cell;
+    cell.resize(kWidth, 44);
+    // Layouts while the image is hidden must not add more reactions to the image's changes.
+    for (int i = 0; i < 5; ++i)
+        cell.layOut();
+    cell.layouts = 0;
+    QImage picture(20, 20, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    cell.imageView()->setImage(picture);
+    QCOMPARE(cell.layouts, 1);
+    QVERIFY(!cell.imageView()->isHidden());
 }
 
 QTEST_MAIN(TableViewTest)

@@ -574,12 +574,15 @@ void TableView::setSeparatorInset(qreal inset) {
 
 void TableView::setBackgroundColor(const QColor& color) {
     m_backgroundColor = color;
+    // A see-through background lets the parent's drawing show: Qt must draw the parent beneath first.
+    setAttribute(Qt::WA_OpaquePaintEvent, color.alpha() == 255);
     update();
 }
 
 void TableView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), m_backgroundColor);
+    if (m_backgroundColor.alpha() > 0)
+        painter.fillRect(rect(), m_backgroundColor);
     if (m_separatorStyle != SeparatorStyle::SingleLine || m_separatorColor.alpha() == 0) {
         return;
     }

@@ -171,8 +171,8 @@ void TableViewCell::layoutContent() {
 
     const QImage shown = m_imageView->displayedImage();
     if (shown.isNull() && !m_imageView->isLoading()) {
+        // The constructor's connection lays the cell out again once a picture comes.
         m_imageView->hide();
-        connect(m_imageView, &ImageView::displayedImageChanged, this, [this] { layoutContent(); });
     } else {
         const int side = qMax(0, h - 8);
         QSize size = shown.isNull() ? QSize(side, side) : shown.deviceIndependentSize().toSize();
