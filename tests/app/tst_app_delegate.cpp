@@ -7,6 +7,7 @@
 #include "UiHelpers.h"
 #include "app/AppDelegate.h"
 #include "app/home/ViewController.h"
+#include "app/news/NewsDetailVC.h"
 #include "common/AppColors.h"
 #include "common/Config.h"
 #include "platform/services/Base64.h"
@@ -74,6 +75,8 @@ private Q_SLOTS:
 
     void init() {
         UserDefaults::standard().clear();
+        // The first-run slides have been seen; the home screen shows itself.
+        UserDefaults::standard().setString(QStringLiteral("isshowppt"), QStringLiteral("1"));
         Config::instance().reset();
         Config& config = Config::instance();
         config.analyticsKey = QStringLiteral("0123456789abcdef01234567"); // test keys
@@ -189,22 +192,26 @@ private Q_SLOTS:
         QCOMPARE(stackAt(3)->navigationBar()->effectiveFill(), appcolors::appOrange());
     }
 
-    void launchPushGoesToTheHomeScreen() {
+    void launchPushGoesToTheHomeScreen()
+    {
         launch({{QStringLiteral("remoteNotification"),
                  QVariantMap{{"fid", "5"}, {"tid", "55"}, {"pushtitle", "市民活动"}, {"aps", QVariantMap()}}}});
-        auto* home = qobject_cast<ViewController*>(stackAt(0)->rootViewController());
-        QVERIFY(home);
-        QCOMPARE(home->push_fid().toString(), QStringLiteral("5"));
-        QCOMPARE(home->push_tid().toString(), QStringLiteral("55"));
-        QCOMPARE(home->push_title().toString(), QStringLiteral("市民活动"));
+        // Once shown, the home screen opens the pushed thread in the news reader.
+        auto* reader = qobject_cast<NewsDetailVC*>(stackAt(0)->topViewController());
+        QVERIFY(reader);
+        QCOMPARE(reader->tid(), QStringLiteral("55"));
+        QCOMPARE(reader->title(), QStringLiteral("市民活动"));
     }
 
-    void launchWithoutPushHandsNothing() {
+    void launchWithoutPushHandsNothing()
+    {
         launch();
         auto* home = qobject_cast<ViewController*>(stackAt(0)->rootViewController());
+        QVERIFY(home);
         QVERIFY(!home->push_fid().isValid());
         QVERIFY(!home->push_tid().isValid());
         QVERIFY(!home->push_title().isValid());
+        QCOMPARE(stackAt(0)->viewControllers().size(), 1);
     }
 
     void tabSelection_data() {
@@ -237,15 +244,18 @@ private Q_SLOTS:
             stackAt(tapped)->push(new platform::Screen, false);
         UserDefaults::standard().removeObject(QStringLiteral("forum_isref"));
 
+        // The board list reads and resets the flag when it appears: with the window hidden nothing
+        // appears, so what the tap itself stored stays to be read.
+        m_app->window()->hide();
         tabs->tapTab(tapped);
 
         QCOMPARE(tabs->selectedIndex(), selectedAfter);
         QCOMPARE(stackAt(tapped)->viewControllers().size(), depthAfter);
-        QCOMPARE(UserDefaults::standard().contains(QStringLiteral("forum_isref")), refreshFlag);
+        const QVariant flagAtTap = UserDefaults::standard().object(QStringLiteral("forum_isref"));
+        QCOMPARE(flagAtTap.isValid(), refreshFlag);
         if (refreshFlag) {
-            const QVariant flag = UserDefaults::standard().object(QStringLiteral("forum_isref"));
-            QCOMPARE(flag.typeId(), QMetaType::LongLong); // the number 1, not text
-            QCOMPARE(flag.toLongLong(), 1);
+            QCOMPARE(flagAtTap.typeId(), QMetaType::LongLong); // the number 1, not text
+            QCOMPARE(flagAtTap.toLongLong(), 1);
         }
     }
 
