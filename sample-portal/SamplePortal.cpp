@@ -16,6 +16,8 @@
 #include <QTextStream>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace sampleencoding {
 
 QString base64(const QString& text) {
@@ -73,6 +75,7 @@ const QHash<QString, QList<EncodingRule>>& pluginEncodings() {
         {QStringLiteral("register"), {{"activities.username", Kind::Base64}}},
         // Base64 of the plain text: the header reads it without percent-decoding, the rows with it.
         {QStringLiteral("readpid"), {{"activities.*.message", Kind::Base64}}},
+        {QStringLiteral("readtid"), {{"activities.*.text", Kind::PercentThenBase64}}},
     };
     return rules;
 }
@@ -256,6 +259,96 @@ QJsonObject readpidReply(const QJsonValue& file, const QHash<QString, QString>& 
 
 } // namespace
 
+namespace {
+
+// "getfid": the board list ("plugin/getfid.json": {"boards": {"top": [sections], "<fid>": [sections]}}).
+// The form's fid picks the sub-boards of a board, no fid the top level; other boards have none.
+QJsonObject getfidReply(const QJsonValue& file, const QHash<QString, QString>& form) {
+    const QJsonObject boards = file.toObject().value(QStringLiteral("boards")).toObject();
+    const QString fid = form.value(QStringLiteral("fid"));
+    const QJsonValue sections = boards.value(fid.isEmpty() ? QStringLiteral("top") : fid);
+    return QJsonObject{{QStringLiteral("status"), 1},
+                       {QStringLiteral("msg"), QString()},
+                       {QStringLiteral("activities"), sections.isArray() ? sections : QJsonArray()}};
+}
+
+// A board's threads ("plugin/readtid.json": {"pagesize", "boards": {"<fid>": [threads]}, "default": [threads]};
+// a board not in the file lists the default ones) in the order of a sort: "1" newest thread first, "2"
+// sticky threads only, anything else (also "(null)") latest reply first.
+QList<QJsonObject> sortedThreads(const QJsonValue& file, const QString& fid, const QString& type) {
+    const QJsonObject root = file.toObject();
+    QJsonValue listed = root.value(QStringLiteral("boards")).toObject().value(fid);
+    if (!listed.isArray())
+        listed = root.value(QStringLiteral("default"));
+    QList<QJsonObject> threads;
+    for (const QJsonValue& value : listed.toArray()) {
+        if (type != QLatin1String("2") || value.toObject().value(QStringLiteral("sticky")).toBool())
+            threads.append(value.toObject());
+    }
+    const QString key = type == QLatin1String("1") ? QStringLiteral("createdAt") : QStringLiteral("lastreply");
+    std::stable_sort(threads.begin(), threads.end(), [&key](const QJsonObject& a, const QJsonObject& b) {
+        return a.value(key).toString() > b.value(key).toString();
+    });
+    return threads;
+}
+
+// "readtid": a page of a board's threads in the sort asked for, "pagesize" at a time; past the last page
+// the list is empty. A board id that is not above 0 is refused.
+QJsonObject readtidReply(const QJsonValue& file, const QHash<QString, QString>& query) {
+    if (query.value(QStringLiteral("fid")).toLongLong() <= 0) {
+        return QJsonObject{{QStringLiteral("status"), 0},
+                           {QStringLiteral("msg"), QStringLiteral("版块不存在")},
+                           {QStringLiteral("activities"), QJsonArray()}};
+    }
+    const QList<QJsonObject> threads =
+        sortedThreads(file, query.value(QStringLiteral("fid")), query.value(QStringLiteral("type")));
+    const qsizetype pageSize = qMax(1, file.toObject().value(QStringLiteral("pagesize")).toInt(10));
+    const qsizetype page = qMax(1, query.value(QStringLiteral("page")).toInt());
+    QJsonArray activities;
+    for (qsizetype i = (page - 1) * pageSize; i < threads.size() && i < page * pageSize; ++i) {
+        QJsonObject thread = threads.at(i);
+        thread.remove(QStringLiteral("lastreply"));
+        thread.remove(QStringLiteral("sticky"));
+        activities.append(thread);
+    }
+    return QJsonObject{
+        {QStringLiteral("status"), 1}, {QStringLiteral("msg"), QString()}, {QStringLiteral("activities"), activities}};
+}
+
+// The mobile API's hot threads: the threads of every board of "plugin/readtid.json", most replies first,
+// "pagesize" at a time, under the mobile API's names and with the summary encoded as the client reads it.
+QJsonObject hotThreadReply(const QJsonValue& file, const QHash<QString, QString>& query) {
+    QList<QJsonObject> threads;
+    const QJsonObject boards = file.toObject().value(QStringLiteral("boards")).toObject();
+    for (auto board = boards.begin(); board != boards.end(); ++board) {
+        for (const QJsonValue& value : board.value().toArray())
+            threads.append(value.toObject());
+    }
+    std::stable_sort(threads.begin(), threads.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return a.value(QStringLiteral("replies")).toString().toInt() >
+               b.value(QStringLiteral("replies")).toString().toInt();
+    });
+    const qsizetype pageSize = qMax(1, file.toObject().value(QStringLiteral("pagesize")).toInt(10));
+    const qsizetype page = qMax(1, query.value(QStringLiteral("page")).toInt());
+    QJsonArray data;
+    for (qsizetype i = (page - 1) * pageSize; i < threads.size() && i < page * pageSize; ++i) {
+        const QJsonObject& thread = threads.at(i);
+        data.append(QJsonObject{{QStringLiteral("tid"), thread.value(QStringLiteral("id"))},
+                                {QStringLiteral("subject"), thread.value(QStringLiteral("title"))},
+                                {QStringLiteral("lastpost"), thread.value(QStringLiteral("text"))},
+                                {QStringLiteral("author"), thread.value(QStringLiteral("author"))},
+                                {QStringLiteral("authorid"), thread.value(QStringLiteral("authorid"))},
+                                {QStringLiteral("dbdateline"), thread.value(QStringLiteral("createdAt"))},
+                                {QStringLiteral("views"), thread.value(QStringLiteral("views"))},
+                                {QStringLiteral("replies"), thread.value(QStringLiteral("replies"))}});
+    }
+    const QJsonObject reply{{QStringLiteral("Variables"), QJsonObject{{QStringLiteral("data"), data}}}};
+    return sampleencoding::apply(reply, QStringLiteral("Variables.data.*.lastpost"), Kind::PercentThenBase64)
+        .toObject();
+}
+
+} // namespace
+
 SamplePortal::SamplePortal(QString dataDir, QObject* parent)
     : QAbstractHttpServer(parent)
     , m_dataDir(std::move(dataDir))
@@ -308,6 +401,10 @@ SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash
         value = recoveryReply(func, m_members, m_recoveries, form);
     else if (func == QLatin1String("readpid"))
         value = readpidReply(value, query);
+    else if (func == QLatin1String("readtid"))
+        value = readtidReply(value, query);
+    else if (func == QLatin1String("getfid"))
+        value = getfidReply(value, form);
     if (value.isUndefined())
         value = fallback;
     for (const EncodingRule& rule : pluginEncodings().value(func))
@@ -528,6 +625,12 @@ SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& qu
     if (path == QLatin1String("/plugin.php"))
         return pluginAnswer(query.value(QStringLiteral("func")), query, form);
     if (path == QLatin1String("/api/mobile/index.php")) {
+        if (query.value(QStringLiteral("module")) == QLatin1String("hotthread")) {
+            Answer a;
+            a.contentType = "text/html; charset=utf-8";
+            a.body = compact(hotThreadReply(readJson(QStringLiteral("plugin/readtid.json")), query));
+            return a;
+        }
         const QJsonObject fallback{{QStringLiteral("Variables"), QJsonObject{{QStringLiteral("data"), QJsonArray()}}}};
         return fileAnswer(QStringLiteral("mobile/%1.json").arg(query.value(QStringLiteral("module"))), fallback);
     }

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -11,6 +12,9 @@
 #include "app/account/LoginInterface.h"
 #include "app/account/RegXYVC.h"
 #include "app/account/RegistInterface.h"
+#include "app/forum/ForumVC.h"
+#include "app/forum/ThreadListVC.h"
+#include "app/forum/TopVC.h"
 #include "app/groupbuy/TgBuyVC.h"
 #include "app/groupbuy/TgDetailVC.h"
 #include "app/groupbuy/TgListCell.h"
@@ -371,6 +375,89 @@ private Q_SLOTS:
         for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
             banner->close();
         shoot(app.window(), QStringLiteral("news-list"));
+    }
+
+    // The hot threads tab, the board list tab, a board's thread list and its sort menu.
+    void forum() {
+        FakePortal server;
+        const auto summary = [](const QString& text) {
+            return QString::fromLatin1(QUrl::toPercentEncoding(text).toBase64());
+        };
+        const QStringList titles = {"周末去滨江公园看银杏，顺便说说停车和交通", "求推荐老城区好吃的早餐店",
+                                    "城区新增三条公交线路，下月起试运行", "晒晒我家阳台种的多肉"};
+        const QStringList texts = {"银杏已经黄了大半，周六上午人不多，停车场在东门，建议坐公交。",
+                                   "如题，先谢谢各位了。", "三条线路分别经过火车站、老街和新区，首末班时间见公告。",
+                                   "养了两年，分享一下浇水的心得。"};
+        QJsonArray hot;
+        QJsonArray threads;
+        for (int i = 0; i < titles.size(); ++i) {
+            const QString id = QString::number(1001 + i);
+            const QString author = QStringLiteral("岚川网友%1").arg(i + 1);
+            hot.append(QJsonObject{{"tid", id},
+                                   {"subject", titles.at(i)},
+                                   {"lastpost", summary(texts.at(i))},
+                                   {"author", author},
+                                   {"authorid", QString::number(3 + i)},
+                                   {"dbdateline", "2026-12-01 09:30"},
+                                   {"views", QString::number(1532 - i * 211)},
+                                   {"replies", QString::number(24 - i * 5)}});
+            threads.append(QJsonObject{{"id", id},
+                                       {"title", titles.at(i)},
+                                       {"text", summary(texts.at(i))},
+                                       {"author", author},
+                                       {"authorid", QString::number(3 + i)},
+                                       {"createdAt", "2026-11-28 08:00"},
+                                       {"views", QString::number(318 + i * 40)},
+                                       {"replies", QString::number(6 + i)}});
+        }
+        const auto boardRecord = [](const char* name, const char* fid, const char* styleid, const char* today) {
+            return QJsonObject{{"name", name}, {"fid", fid}, {"fup", "1"}, {"styleid", styleid}, {"todayposts", today}};
+        };
+        const QJsonArray sections = {QJsonObject{{"name", "岚川生活"},
+                                                 {"forum", QJsonArray{boardRecord("岚川茶馆", "2", "0", "36"),
+                                                                      boardRecord("岚川新闻", "5", "0", "12"),
+                                                                      boardRecord("美食天地", "8", "1", "20"),
+                                                                      boardRecord("二手市场", "11", "0", "48")}}},
+                                     QJsonObject{{"name", "兴趣爱好"},
+                                                 {"forum", QJsonArray{boardRecord("摄影天地", "21", "0", "7"),
+                                                                      boardRecord("户外运动", "22", "1", "15")}}}};
+        server.reply(QStringLiteral("mobile:hotthread"),
+                     FakePortal::Reply::json(QJsonObject{{"Variables", QJsonObject{{"data", hot}}}}));
+        server.reply(QStringLiteral("plugin:getfid"),
+                     FakePortal::Reply::json(QJsonObject{{"status", 1}, {"activities", sections}}));
+        server.reply(QStringLiteral("plugin:readtid"),
+                     FakePortal::Reply::json(QJsonObject{{"status", 1}, {"activities", threads}}));
+
+        AppDelegate app;
+        app.applicationDidFinishLaunchingWithOptions({});
+        Config::instance().forumBaseUrl = server.baseUrl();
+        platform::TabBarController* tabs = app.tabBarController();
+        tabs->tapTab(1);
+        auto* hotStack = qobject_cast<platform::NavigationController*>(tabs->viewControllers().at(1));
+        auto* top = qobject_cast<TopVC*>(hotStack->rootViewController());
+        QVERIFY(top);
+        QTRY_COMPARE(top->threadtable()->numberOfRows(0), titles.size());
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        shoot(app.window(), QStringLiteral("forum-hot-threads"));
+
+        tabs->tapTab(2);
+        auto* boardStack = qobject_cast<platform::NavigationController*>(tabs->viewControllers().at(2));
+        auto* boards = qobject_cast<ForumVC*>(boardStack->rootViewController());
+        QVERIFY(boards);
+        QTRY_COMPARE(boards->theadtable()->numberOfSections(), 2);
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        shoot(app.window(), QStringLiteral("forum-boards"));
+
+        boards->theadtable()->selectRow({0, 0});
+        auto* list = qobject_cast<ThreadListVC*>(boardStack->topViewController());
+        QVERIFY(list);
+        QTRY_COMPARE(list->threadtable()->numberOfRows(0), titles.size());
+        QTRY_COMPARE(list->pos(), QPoint(0, 0));
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        shoot(app.window(), QStringLiteral("forum-thread-list"));
+        list->clickNavTitleButton();
+        QTRY_COMPARE(static_cast<QGraphicsOpacityEffect*>(list->menucat()->graphicsEffect())->opacity(), 1.0);
+        shoot(app.window(), QStringLiteral("forum-thread-list-sort"));
     }
 };
 

@@ -1,10 +1,88 @@
 #pragma once
 
-#include "platform/ui/Screen.h"
+#include <QList>
+#include <QString>
 
-// Root of the "论坛" tab.
-class ForumVC : public platform::Screen {
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+
+class QJsonValue;
+
+namespace platform {
+class PullToRefresh;
+}
+
+// A board of the forum as the board list shows it; values in their text form.
+struct BoardRecord {
+    QString name;
+    QString fid;
+    QString fup;
+    // "1": the board has sub-boards (a JSON number 1 reads the same).
+    QString styleid;
+    QString todayposts;
+
+    bool hasSubBoards() const { return styleid == QLatin1String("1"); }
+};
+
+// A section of the board list: its header and its boards.
+struct BoardSection {
+    QString name;
+    QList<BoardRecord> forum;
+
+    // The sections of a "getfid" reply's activities; anything but a list gives none.
+    static QList<BoardSection> listFromJson(const QJsonValue& activities);
+};
+
+// Root of the "论坛" tab, and the list of a board's sub-boards: the boards in sections with today's
+// posts as a badge. A board opens its thread list, a board with sub-boards another board list.
+class ForumVC : public platform::Screen, public platform::TableViewDataSource, public platform::TableViewDelegate {
     Q_OBJECT
 public:
     explicit ForumVC(QWidget* parent = nullptr);
+    ~ForumVC() override;
+
+    // Inputs of a sub-board list, set before the push; the top level leaves both unset.
+    void setPostfid(const QString& fid) { m_postfid = fid; }
+    void setStyleid(const QString& styleid) { m_styleid = styleid; }
+    QString postfid() const { return m_postfid; }
+    QString styleid() const { return m_styleid; }
+
+    void viewDidLoad() override;
+    // Reloads when the Forum tab was selected since the last reload (the stored flag).
+    void viewDidAppear(bool animated) override;
+
+    // Loads the boards again.
+    void getForumList();
+    // The load failure banner; a tap loads again.
+    void showerrors();
+    // The pull-to-refresh.
+    void refresh();
+
+    const QList<BoardSection>& list() const { return m_list; }
+    platform::TableView* theadtable() const { return m_table; }
+    platform::PullToRefresh* refreshControl() const { return m_refresh; }
+
+    // TableViewDataSource and TableViewDelegate.
+    int numberOfSections(platform::TableView* table) override;
+    int numberOfRows(platform::TableView* table, int section) override;
+    QString titleForHeader(platform::TableView* table, int section) override;
+    platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+    qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+    void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    enum class Load { First, Reload, Refresh };
+    void load(Load kind);
+    const BoardRecord* recordAt(const platform::IndexPath& indexPath) const;
+
+    QString m_postfid;
+    QString m_styleid;
+    QList<BoardSection> m_list;
+    // Every load takes the next number; a reply of an older one is dropped.
+    quint64 m_generation = 0;
+    platform::TableView* m_table = nullptr;
+    platform::PullToRefresh* m_refresh = nullptr;
 };

@@ -1,6 +1,10 @@
 target_sources(portal_screens PRIVATE
     forum/TopVC.h forum/TopVC.cpp
     forum/ForumVC.h forum/ForumVC.cpp
+    forum/ThreadListVC.h forum/ThreadListVC.cpp
+    forum/ThreadListItem.h forum/ThreadListItem.cpp
+    forum/ThreadListCell.h forum/ThreadListCell.cpp
+    forum/ThreadCell.h forum/ThreadCell.cpp
     forum/ThreadReader.h forum/ThreadReader.cpp
     forum/ThreadHeader.h forum/ThreadHeader.cpp
     forum/ThreadDetailVC.h forum/ThreadDetailVC.cpp

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/ui/TableViewCell.h"
+
+class QLabel;
+
+// A row of the board list: the board's name on white, grey while pressed. The board list fills only
+// `threadtitle` and adds the count badge itself; the other two outlets keep what the layout gives them.
+class ThreadCell : public platform::TableViewCell {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 60;
+
+    explicit ThreadCell(QWidget* parent = nullptr);
+    ~ThreadCell() override;
+
+    QLabel* threadtitle() const { return m_threadtitle; }
+    QLabel* threadabout() const { return m_threadabout; }
+    QWidget* threadnumvc() const { return m_threadnumvc; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void layoutContent() override {}
+
+private:
+    QLabel* m_threadtitle = nullptr;
+    QLabel* m_threadabout = nullptr;
+    QWidget* m_threadnumvc = nullptr;
+};

@@ -1,0 +1,289 @@
+#include "app/forum/ThreadListCell.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "common/Request.h"
+#include "platform/services/TextMeasurer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Images.h"
+
+namespace {
+
+constexpr int kHeadbarBottom = 50;
+constexpr QRect kHeadbarFrame(9, 4, 303, kHeadbarBottom - 4);
+constexpr QSize kFootbarSize(303, 47);
+const QColor kAuthorColor(0x33, 0x33, 0x33);
+const QColor kGrey(0x88, 0x88, 0x88);
+const QColor kSummaryColor(0x55, 0x55, 0x55);
+
+QFont systemFont(int pixelSize, bool bold = false) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QFont& font, const QColor& color, bool wraps = false) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    if (wraps) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    } else {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    return label;
+}
+
+platform::ImageView* makeImage(QWidget* parent, const QString& name, const QString& imageName, const QRect& frame) {
+    auto* view = new platform::ImageView(parent);
+    view->setObjectName(name);
+    view->setPlaceholder(imageName);
+    view->setGeometry(frame);
+    return view;
+}
+
+// The row's card: "table_bg_w.png" stretched over the row.
+class CardBackground : public QWidget {
+public:
+    CardBackground()
+        : m_image(platform::imageNamed(QStringLiteral("table_bg_w.png"))) {
+        setObjectName(QStringLiteral("cellBackground"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        platform::drawStretched(painter, rect(), m_image, {10, 0, 3, 0});
+    }
+
+private:
+    QPixmap m_image;
+};
+
+// The avatar's button: invisible over the picture; its text (the author) is not drawn.
+class ClearButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+// The foot bar: a thin rule over the counts.
+class Footbar : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(QColor(0xe6, 0xe6, 0xe6));
+        painter.drawLine(10, 0, width() - 10, 0);
+    }
+};
+
+// "查看更多": grey title on the stretched cell background.
+class LoadMoreButton : public QAbstractButton {
+public:
+    explicit LoadMoreButton(QWidget* parent)
+        : QAbstractButton(parent)
+        , m_background(platform::imageNamed(QStringLiteral("table_detailcellbg_w.png"))) {
+        setObjectName(QStringLiteral("loadMoreButton"));
+        setText(QStringLiteral("查看更多"));
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (m_background.isNull())
+            painter.fillRect(rect(), Qt::white);
+        else
+            platform::drawStretched(painter, rect(), m_background, {4, 0, 4, 0});
+        painter.setPen(isDown() ? QColor(Qt::darkGray) : QColor(Qt::gray));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QPixmap m_background;
+};
+
+} // namespace
+
+const ThreadListCellStyle& ThreadListCellStyle::threadList() {
+    static const ThreadListCellStyle style{6, true, 130};
+    return style;
+}
+
+const ThreadListCellStyle& ThreadListCellStyle::hotThreads() {
+    static const ThreadListCellStyle style{6, false, 136};
+    return style;
+}
+
+const ThreadListCellStyle& ThreadListCellStyle::userCentre() {
+    static const ThreadListCellStyle style{0, false, 130};
+    return style;
+}
+
+ThreadListCell::ThreadListCell(QWidget* parent)
+    : TableViewCell(Style::Default, kReuseIdentifier, parent) {
+    textLabel()->hide();
+    QWidget* content = contentView();
+
+    m_headbar = new QWidget(content);
+    m_headbar->setObjectName(QStringLiteral("headbar"));
+    m_headbar->setGeometry(kHeadbarFrame);
+    m_avtar = makeImage(m_headbar, QStringLiteral("avtar"), QStringLiteral("noavatar72.png"), QRect(6, 5, 36, 36));
+    m_avtar->setContentMode(platform::ImageView::ContentMode::AspectFill);
+    m_showUserinfo = new ClearButton(m_headbar);
+    m_showUserinfo->setObjectName(QStringLiteral("showUserinfo"));
+    m_showUserinfo->setGeometry(m_avtar->geometry());
+    m_showUserinfo->setCursor(Qt::PointingHandCursor);
+    m_authorname = makeLabel(m_headbar, QStringLiteral("authorname"), systemFont(15, true), kAuthorColor);
+    m_authorname->setGeometry(50, 5, 245, 19);
+    m_posttime = makeLabel(m_headbar, QStringLiteral("posttime"), systemFont(12), kGrey);
+    m_posttime->setGeometry(50, 25, 245, 16);
+
+    m_title = makeLabel(content, QStringLiteral("title"), titleFont(), Qt::black, true);
+    m_about = makeLabel(content, QStringLiteral("about"), summaryFont(), kSummaryColor, true);
+
+    m_footbar = new Footbar(content);
+    m_footbar->setObjectName(QStringLiteral("footbar"));
+    m_footbar->resize(kFootbarSize);
+    m_viewicon =
+        makeImage(m_footbar, QStringLiteral("viewicon"), QStringLiteral("icon_view.png"), QRect(14, 17, 13, 13));
+    m_viewnum = makeLabel(m_footbar, QStringLiteral("viewnum"), systemFont(13), kGrey);
+    m_viewnum->setGeometry(32, 12, 110, 23);
+    m_relpayicon =
+        makeImage(m_footbar, QStringLiteral("relpayicon"), QStringLiteral("icon_view.png"), QRect(160, 17, 13, 13));
+    m_relpaynum = makeLabel(m_footbar, QStringLiteral("relpaynum"), systemFont(13), kGrey);
+    m_relpaynum->setGeometry(178, 12, 110, 23);
+
+    // Wired once for the cell's life; whether a tap counts is decided by the style of the last fill.
+    connect(m_showUserinfo, &QAbstractButton::clicked, this, [this] {
+        if (m_avatarWired)
+            Q_EMIT showUserinfoTapped(m_showUserinfo->property("tag").toInt());
+    });
+
+    setBackgroundView(new CardBackground);
+    setBackgroundColor(Qt::transparent);
+    setSelectionStyle(SelectionStyle::None);
+}
+
+ThreadListCell::~ThreadListCell() = default;
+
+QFont ThreadListCell::titleFont() {
+    return systemFont(18);
+}
+
+QFont ThreadListCell::summaryFont() {
+    return systemFont(14);
+}
+
+void ThreadListCell::measure(ThreadListItem& item, const QFont& titleFont, const QFont& summaryFont) {
+    item.titleHeight = platform::TextMeasurer::heightForText(item.title, titleFont, kTextWidth);
+    item.summaryHeight = platform::TextMeasurer::heightForText(item.summary, summaryFont, kTextWidth);
+}
+
+void ThreadListCell::measure(ThreadListItem& item) {
+    measure(item, titleFont(), summaryFont());
+}
+
+int ThreadListCell::rowHeight(const ThreadListItem& item, const ThreadListCellStyle& style) {
+    return item.titleHeight + item.summaryHeight + style.rowExtra;
+}
+
+void ThreadListCell::fill(const ThreadListItem& item, int row, const ThreadListCellStyle& style) {
+    m_row = row;
+
+    m_title->setText(item.title);
+    m_title->setGeometry(kTextX, m_headbar->geometry().bottom() + 1 + 10, kTextWidth,
+                         item.titleHeight + style.titleLabelExtra);
+    m_about->setText(item.summary);
+    m_about->setGeometry(m_title->x(), m_title->geometry().bottom() + 1 + 4, kTextWidth, item.summaryHeight);
+    m_footbar->move(m_headbar->x(), m_about->geometry().bottom() + 1 + 10);
+
+    m_authorname->setText(item.author);
+    m_posttime->setText(QStringLiteral("发表于") + item.createdAt);
+    m_viewnum->setText(QStringLiteral("查看:") + item.views);
+    m_relpaynum->setText(QStringLiteral("回复:") + item.replies);
+
+    m_avtar->setImageWithUrl(portal::endpoint::avatar(item.authorid), QStringLiteral("noavatar72.png"));
+
+    m_avatarWired = style.wiresAvatar;
+    if (m_avatarWired) {
+        m_showUserinfo->setProperty("tag", row);
+        m_showUserinfo->setText(item.author);
+    }
+}
+
+void ThreadListCell::prepareForReuse() {
+    TableViewCell::prepareForReuse();
+    m_row = -1;
+    m_avatarWired = false;
+    m_showUserinfo->setProperty("tag", QVariant());
+    m_showUserinfo->setText(QString());
+}
+
+QWidget* ThreadListCell::loadMoreFooter(QObject* context, std::function<void()> onTap) {
+    auto* footer = new QWidget;
+    footer->setObjectName(QStringLiteral("loadMoreFooter"));
+    footer->resize(320, 100);
+    auto* more = new LoadMoreButton(footer);
+    more->setGeometry(0, 8, 320, 60);
+    QObject::connect(more, &QAbstractButton::clicked, context, [onTap = std::move(onTap)] {
+        if (onTap)
+            onTap();
+    });
+    return footer;
+}
+
+ThreadListLoader::ThreadListLoader(QObject* parent)
+    : QObject(parent) {}
+
+ThreadListLoader::~ThreadListLoader() = default;
+
+void ThreadListLoader::submit(const QJsonValue& list, ThreadListItem::Source source, Done done) {
+    auto job = std::make_shared<Job>();
+    job->done = std::move(done);
+    // The application font is read here, on the main thread; the worker only gets copies.
+    const QFont titleFont = ThreadListCell::titleFont();
+    const QFont summaryFont = ThreadListCell::summaryFont();
+    job->future = QtConcurrent::run([list, source, titleFont, summaryFont] {
+        QList<ThreadListItem> items = ThreadListItem::listFromJson(list, source);
+        for (ThreadListItem& item : items)
+            ThreadListCell::measure(item, titleFont, summaryFont);
+        return items;
+    });
+    m_jobs.append(job);
+    // A watcher goes with the loader, so nothing is handed back to a screen that is gone.
+    auto* watcher = new QFutureWatcher<QList<ThreadListItem>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        handBack();
+    });
+    watcher->setFuture(job->future);
+}
+
+void ThreadListLoader::handBack() {
+    QPointer<ThreadListLoader> self(this);
+    while (self && !m_jobs.isEmpty() && m_jobs.constFirst()->future.isFinished()) {
+        const std::shared_ptr<Job> job = m_jobs.takeFirst();
+        if (job->done)
+            job->done(job->future.result());
+    }
+}

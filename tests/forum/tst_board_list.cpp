@@ -1,0 +1,487 @@
+// The board list: its "getfid" requests and forms, the reload that a selection of the Forum tab asks
+// for, sections, rows and badges, boards with sub-boards, and the failure displays.
+
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <memory>
+
+#include "FakePortal.h"
+#include "SamplePortal.h"
+#include "UiHelpers.h"
+#include "app/AppDelegate.h"
+#include "app/forum/ForumVC.h"
+#include "app/forum/ThreadCell.h"
+#include "app/forum/ThreadListVC.h"
+#include "common/AppColors.h"
+#include "common/Config.h"
+#include "common/Request.h"
+#include "common/UIBadgeView.h"
+#include "platform/services/Device.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NotificationBanner.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/PullToRefresh.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+
+using platform::NotificationBanner;
+using platform::UserDefaults;
+using Reply = FakePortal::Reply;
+
+namespace {
+
+const QString kGetfid = QStringLiteral("plugin:getfid");
+const QString kFlag = QStringLiteral("forum_isref");
+
+QJsonObject board(const QString& name, const QJsonValue& fid, const QJsonValue& styleid = "0",
+                  const QJsonValue& todayposts = "3", const QJsonValue& fup = "1") {
+    QJsonObject record{{"name", name}, {"fid", fid}, {"fup", fup}, {"todayposts", todayposts}};
+    if (!styleid.isUndefined())
+        record.insert("styleid", styleid);
+    return record;
+}
+
+QJsonObject boardsReply(const QJsonValue& status = 1) {
+    const QJsonArray city = {board("岚川新闻", "5", "0", "12"), board("生活百科", "7", "1", "0"),
+                             board("二手市场", 9, 0, 48, 1)};
+    const QJsonArray leisure = {board("摄影天地", "21", "0", "0", "2")};
+    return QJsonObject{{"status", status},
+                       {"msg", ""},
+                       {"activities", QJsonArray{QJsonObject{{"name", "城市生活"}, {"forum", city}},
+                                                 QJsonObject{{"name", "休闲娱乐"}, {"forum", leisure}}}}};
+}
+
+QStringList formOf(const FakePortal::Recorded& recorded) {
+    QStringList fields;
+    for (const auto& [name, value] : recorded.form)
+        fields << name + QLatin1Char('=') + value;
+    return fields;
+}
+
+} // namespace
+
+class TestBoardList : public QObject {
+    Q_OBJECT
+
+private:
+    FakePortal* m_portal = nullptr;
+    platform::Window* m_window = nullptr;
+    platform::NavigationController* m_stack = nullptr;
+    QPointer<ForumVC> m_vc;
+
+    // The board list as a tab root, shown without a tab selection (the stored flag is not set).
+    ForumVC* show() {
+        m_window = new platform::Window;
+        m_vc = new ForumVC;
+        m_stack = new platform::NavigationController(m_vc);
+        m_window->setRootScreen(m_stack);
+        m_window->makeKeyAndVisible();
+        return m_vc;
+    }
+
+    ForumVC* showLoaded() {
+        m_portal->reply(kGetfid, Reply::json(boardsReply()));
+        show();
+        if (!QTest::qWaitFor([&] { return m_vc->theadtable()->numberOfSections() == 2; }))
+            qWarning("the board list showed no sections");
+        return m_vc;
+    }
+
+    bool settle(int delayMs = 0) {
+        m_portal->reply(QStringLiteral("plugin:probe"), Reply::json(QJsonObject{{"status", 1}}).withDelay(delayMs));
+        auto done = std::make_shared<bool>(false);
+        portal::Request probe;
+        probe.path = portal::endpoint::plugin(QStringLiteral("probe"));
+        portal::send(
+            probe, nullptr, [done](const QJsonValue&) { *done = true; },
+            [done](const portal::Failure&) { *done = true; });
+        return QTest::qWaitFor([done] { return *done; });
+    }
+
+    ThreadCell* cellAt(ForumVC* list, int section, int row) const {
+        return qobject_cast<ThreadCell*>(list->theadtable()->cellForRow({section, row}));
+    }
+
+    QStringList bannerTitles() const {
+        QStringList titles;
+        for (NotificationBanner* banner : NotificationBanner::all())
+            titles << banner->title();
+        return titles;
+    }
+
+private Q_SLOTS:
+    void init() {
+        UserDefaults::standard().clear();
+        platform::Device::setSystemVersion(7.0);
+        Config::instance().reset();
+        m_portal = new FakePortal;
+        Config::instance().forumBaseUrl = m_portal->baseUrl();
+        Config::instance().appKey = QStringLiteral("testappkey0000000000000000000000"); // a test key
+    }
+
+    void cleanup() {
+        for (NotificationBanner* banner : NotificationBanner::all())
+            banner->close();
+        platform::ProgressHud::dismiss();
+        delete m_window;
+        m_window = nullptr;
+        delete m_portal;
+        m_portal = nullptr;
+        Config::instance().reset();
+    }
+
+    void tabItem() {
+        ForumVC boards;
+        QCOMPARE(boards.title(), QStringLiteral("论坛"));
+        QCOMPARE(boards.tabBarItem().title, QStringLiteral("论坛"));
+        QCOMPARE(boards.tabBarItem().imageName, QStringLiteral("tabbar_bbs_g"));
+    }
+
+    // Selecting the tab stores the flag before the board list loads its view: the first load and the
+    // reload the flag asks for both go out, and the flag is the text "0" afterwards.
+    void firstSelectionOfTheTabLoadsTwice() {
+        m_portal->reply(kGetfid, Reply::json(boardsReply()));
+        AppDelegate app;
+        app.applicationDidFinishLaunchingWithOptions({});
+        platform::TabBarController* tabs = app.tabBarController();
+        tabs->tapTab(2);
+        QTRY_COMPARE(m_portal->count(kGetfid), 2);
+        const QVariant flag = UserDefaults::standard().object(kFlag);
+        QCOMPARE(flag.typeId(), QMetaType::QString);
+        QCOMPARE(flag.toString(), QStringLiteral("0"));
+        auto* stack = qobject_cast<platform::NavigationController*>(tabs->viewControllers().at(2));
+        auto* boards = qobject_cast<ForumVC*>(stack->rootViewController());
+        QVERIFY(boards);
+        QTRY_COMPARE(boards->theadtable()->numberOfSections(), 2);
+
+        // Shown again while the flag is "0": nothing is sent.
+        boards->theadtable()->selectRow({0, 0});
+        QTRY_COMPARE(stack->viewControllers().size(), 2);
+        stack->pop(false);
+        QTRY_COMPARE(stack->topViewController(), boards);
+        tabs->tapTab(0);
+        QVERIFY(settle());
+        QCOMPARE(m_portal->count(kGetfid), 2);
+
+        // Every selection asks again, once.
+        tabs->tapTab(2);
+        QTRY_COMPARE(m_portal->count(kGetfid), 3);
+        QCOMPARE(UserDefaults::standard().stringForKey(kFlag), QStringLiteral("0"));
+        QVERIFY(settle());
+        QCOMPARE(m_portal->count(kGetfid), 3);
+    }
+
+    // With the flag set while another screen is on top, the next board list to be shown reloads.
+    void flagReloadsTheNextBoardListShown() {
+        showLoaded();
+        QTRY_COMPARE(m_portal->count(kGetfid), 1);
+        m_vc->theadtable()->selectRow({0, 1}); // a board with sub-boards
+        QTRY_COMPARE(m_stack->viewControllers().size(), 2);
+        auto* sub = qobject_cast<ForumVC*>(m_stack->topViewController());
+        QVERIFY(sub);
+        QTRY_COMPARE(m_portal->count(kGetfid), 2);
+        sub->theadtable()->selectRow({0, 0});
+        QTRY_COMPARE(m_stack->viewControllers().size(), 3);
+        UserDefaults::standard().setInteger(kFlag, 1);
+        m_stack->pop(false);
+        QTRY_COMPARE(m_portal->count(kGetfid), 3);
+        QCOMPARE(m_portal->last(kGetfid).formMap.value("fid"), QStringLiteral("7"));
+        QCOMPARE(UserDefaults::standard().stringForKey(kFlag), QStringLiteral("0"));
+    }
+
+    void requestAndForm_data() {
+        QTest::addColumn<QString>("postfid");
+        QTest::addColumn<QString>("styleid");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QStringList>("form");
+        QTest::newRow("top level, first load") << QString() << QString() << "first" << QStringList();
+        QTest::newRow("top level, reload") << QString() << QString() << "reload" << QStringList();
+        QTest::newRow("top level, refresh") << QString() << QString() << "refresh" << QStringList();
+        const QStringList sub = {"fid=7", "styleid=1"};
+        QTest::newRow("sub-boards, first load") << "7"
+                                                << "1"
+                                                << "first" << sub;
+        QTest::newRow("sub-boards, reload") << "7"
+                                            << "1"
+                                            << "reload" << sub;
+        QTest::newRow("sub-boards, refresh") << "7"
+                                             << "1"
+                                             << "refresh" << sub;
+        QTest::newRow("value escaped") << "7&a b"
+                                       << "1"
+                                       << "first" << QStringList{"fid=7&a b", "styleid=1"};
+    }
+
+    // No login and no client parameters, also for a logged-in user; the fields only for sub-boards.
+    void requestAndForm() {
+        QFETCH(QString, postfid);
+        QFETCH(QString, styleid);
+        QFETCH(QString, sender);
+        UserDefaults::standard().setString(QStringLiteral("userid"), QStringLiteral("12"));
+        UserDefaults::standard().setString(QStringLiteral("token"), QStringLiteral("tok"));
+        m_portal->reply(kGetfid, Reply::json(boardsReply()));
+        m_window = new platform::Window;
+        m_vc = new ForumVC;
+        m_vc->setPostfid(postfid);
+        m_vc->setStyleid(styleid);
+        m_stack = new platform::NavigationController(m_vc);
+        m_window->setRootScreen(m_stack);
+        m_window->makeKeyAndVisible();
+        QTRY_COMPARE(m_portal->count(kGetfid), 1);
+        QTRY_COMPARE(m_vc->theadtable()->numberOfSections(), 2);
+        if (sender == QLatin1String("reload"))
+            m_vc->getForumList();
+        else if (sender == QLatin1String("refresh"))
+            m_vc->refreshControl()->beginRefreshing();
+        QTRY_COMPARE(m_portal->count(kGetfid), sender == QLatin1String("first") ? 1 : 2);
+
+        const FakePortal::Recorded sent = m_portal->last(kGetfid);
+        QCOMPARE(sent.method, QStringLiteral("POST"));
+        QCOMPARE(sent.path, QStringLiteral("/plugin.php"));
+        QStringList names;
+        for (const auto& [name, value] : sent.query.queryItems())
+            names << name;
+        QCOMPARE(names, (QStringList{"id", "func"}));
+        QTEST(formOf(sent), "form");
+    }
+
+    void sectionsRowsAndBadges() {
+        showLoaded();
+        platform::TableView* table = m_vc->theadtable();
+        QCOMPARE(table->numberOfRows(0), 3);
+        QCOMPARE(table->numberOfRows(1), 1);
+        QCOMPARE(m_vc->titleForHeader(table, 0), QStringLiteral("城市生活"));
+        QCOMPARE(m_vc->titleForHeader(table, 1), QStringLiteral("休闲娱乐"));
+        QCOMPARE(table->rectForRow({0, 2}).height(), 60.0);
+        QCOMPARE(table->backgroundColor(), QColor(212, 212, 212));
+        QWidget* footer = table->tableFooterView();
+        QVERIFY(footer);
+        QCOMPARE(footer->height(), 30);
+        QWidget* footerImage = footer->findChild<QWidget*>(QStringLiteral("footerImage"));
+        QVERIFY(footerImage);
+        QCOMPARE(footerImage->geometry(), QRect(0, 0, 300, 3));
+        QVERIFY(!platform::ProgressHud::isShown());
+
+        QTRY_VERIFY(cellAt(m_vc, 0, 0));
+        ThreadCell* cell = cellAt(m_vc, 0, 0);
+        QCOMPARE(cell->threadtitle()->text(), QStringLiteral("岚川新闻"));
+        QCOMPARE(cell->threadtitle()->textFormat(), Qt::PlainText);
+        auto* badge = cell->findChild<UIBadgeView*>();
+        QVERIFY(badge);
+        QCOMPARE(badge->geometry(), QRect(220, 18, 80, 32));
+        QCOMPARE(badge->badgeString(), QStringLiteral("今日12"));
+        QCOMPARE(badge->badgeColor(), QColor(170, 170, 170));
+    }
+
+    // "1" in any JSON form marks a board with sub-boards: " +" after its name, no badge, and a tap
+    // opens another board list; anything else opens the board's threads.
+    void styleid_data() {
+        QTest::addColumn<QJsonValue>("styleid");
+        QTest::addColumn<bool>("subBoards");
+        QTest::newRow("text 1") << QJsonValue("1") << true;
+        QTest::newRow("number 1") << QJsonValue(1) << true;
+        QTest::newRow("text 0") << QJsonValue("0") << false;
+        QTest::newRow("number 2") << QJsonValue(2) << false;
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << false;
+    }
+
+    void styleid() {
+        QFETCH(QJsonValue, styleid);
+        QFETCH(bool, subBoards);
+        const QJsonArray boards = {board("同城交友", 33, styleid, 5, "4")};
+        m_portal->reply(
+            kGetfid, Reply::json(QJsonObject{
+                         {"status", 1}, {"activities", QJsonArray{QJsonObject{{"name", "交流"}, {"forum", boards}}}}}));
+        show();
+        QTRY_COMPARE(m_vc->theadtable()->numberOfRows(0), 1);
+        QTRY_VERIFY(cellAt(m_vc, 0, 0));
+        ThreadCell* cell = cellAt(m_vc, 0, 0);
+        QCOMPARE(cell->threadtitle()->text(), subBoards ? QStringLiteral("同城交友 +") : QStringLiteral("同城交友"));
+        UIBadgeView* badge = cell->findChild<UIBadgeView*>();
+        QCOMPARE(badge != nullptr, !subBoards);
+        if (badge)
+            QCOMPARE(badge->badgeString(), QStringLiteral("今日5"));
+
+        m_vc->theadtable()->selectRow({0, 0});
+        QTRY_COMPARE(m_stack->viewControllers().size(), 2);
+        QVERIFY(!m_vc->theadtable()->indexPathForSelectedRow().isValid());
+        platform::Screen* top = m_stack->topViewController();
+        QCOMPARE(top->title(), QStringLiteral("同城交友"));
+        QVERIFY(top->hidesBottomBarWhenPushed());
+        if (subBoards) {
+            auto* sub = qobject_cast<ForumVC*>(top);
+            QVERIFY(sub);
+            QCOMPARE(sub->postfid(), QStringLiteral("33"));
+            QCOMPARE(sub->styleid(), QStringLiteral("1"));
+        } else {
+            auto* threads = qobject_cast<ThreadListVC*>(top);
+            QVERIFY(threads);
+            QCOMPARE(threads->fid(), QStringLiteral("33"));
+            QCOMPARE(threads->fup(), QStringLiteral("4"));
+        }
+    }
+
+    // A sub-board list keeps its board for every load.
+    void subBoardsKeepTheirBoard() {
+        showLoaded();
+        m_vc->theadtable()->selectRow({0, 1});
+        QTRY_COMPARE(m_stack->viewControllers().size(), 2);
+        auto* sub = qobject_cast<ForumVC*>(m_stack->topViewController());
+        QVERIFY(sub);
+        QCOMPARE(sub->title(), QStringLiteral("生活百科"));
+        QTRY_COMPARE(m_portal->count(kGetfid), 2);
+        sub->refreshControl()->beginRefreshing();
+        QTRY_COMPARE(m_portal->count(kGetfid), 3);
+        sub->getForumList();
+        QTRY_COMPARE(m_portal->count(kGetfid), 4);
+        const QList<FakePortal::Recorded> sent = m_portal->requests(kGetfid);
+        for (int i = 1; i < 4; ++i)
+            QCOMPARE(formOf(sent.at(i)), (QStringList{"fid=7", "styleid=1"}));
+    }
+
+    void backItemBelowSeven_data() {
+        QTest::addColumn<double>("systemVersion");
+        QTest::newRow("iOS 6") << 6.1;
+        QTest::newRow("iOS 7") << 7.0;
+    }
+
+    void backItemBelowSeven() {
+        QFETCH(double, systemVersion);
+        platform::Device::setSystemVersion(systemVersion);
+        showLoaded();
+        m_vc->theadtable()->selectRow({0, 0});
+        QTRY_COMPARE(m_stack->viewControllers().size(), 2);
+        platform::BarButtonItem* back = m_vc->navigationItem().backItem();
+        QCOMPARE(back != nullptr, systemVersion < 7.0);
+        if (back) {
+            QCOMPARE(back->title(), QStringLiteral("论坛"));
+            QCOMPARE(back->backgroundImageName(), QStringLiteral("btn_navleft.png"));
+        }
+        QCOMPARE(m_stack->navigationBar()->tintColor() == appcolors::appOrange(), systemVersion < 7.0);
+    }
+
+    // The board list takes the sections whatever the status says.
+    void statusIsNotRead() {
+        m_portal->reply(kGetfid, Reply::json(boardsReply("0")));
+        show();
+        QTRY_COMPARE(m_vc->theadtable()->numberOfSections(), 2);
+        QVERIFY(bannerTitles().isEmpty());
+    }
+
+    void malformedReplies_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("sections");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no activities") << QByteArray(R"({"status":1})") << 0 << 0;
+        QTest::newRow("activities an object") << QByteArray(R"({"activities":{"name":"x"}})") << 0 << 0;
+        QTest::newRow("forum not a list") << QByteArray(R"({"activities":[{"name":"x","forum":"y"}]})") << 1 << 0;
+        QTest::newRow("section not an object") << QByteArray(R"({"activities":[7]})") << 0 << 0;
+        QTest::newRow("board not an object")
+            << QByteArray(R"({"activities":[{"name":"x","forum":[null,{"name":"y","fid":"3"}]}]})") << 1 << 1;
+        QTest::newRow("empty body") << QByteArray(" ") << 0 << 0;
+    }
+
+    void malformedReplies() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, sections);
+        QFETCH(int, rows);
+        m_portal->reply(kGetfid, Reply::json(body));
+        show();
+        QTRY_VERIFY(m_vc->theadtable()->dataSource());
+        QCOMPARE(m_vc->theadtable()->numberOfSections(), sections);
+        if (sections > 0)
+            QCOMPARE(m_vc->theadtable()->numberOfRows(0), rows);
+        QVERIFY(bannerTitles().isEmpty());
+    }
+
+    // The sample portal's board tree: sections with today's counts, sub-boards two levels deep, and a
+    // board's threads at the end.
+    void samplePortalBoards() {
+        SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
+        const quint16 port = sample.start(0);
+        QVERIFY(port != 0);
+        Config::instance().forumBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        show();
+        QTRY_COMPARE(m_vc->theadtable()->numberOfSections(), 3);
+        QTRY_VERIFY(cellAt(m_vc, 0, 0));
+        QCOMPARE(cellAt(m_vc, 0, 0)->findChild<UIBadgeView*>()->badgeString(), QStringLiteral("今日36"));
+
+        // 兴趣爱好 / 户外运动 has sub-boards, and its 骑行 has sub-boards of its own.
+        QCOMPARE(m_vc->list().at(1).forum.at(1).name, QStringLiteral("户外运动"));
+        m_vc->theadtable()->selectRow({1, 1});
+        QTRY_COMPARE(m_stack->viewControllers().size(), 2);
+        auto* outdoor = qobject_cast<ForumVC*>(m_stack->topViewController());
+        QVERIFY(outdoor);
+        QTRY_COMPARE(outdoor->theadtable()->numberOfRows(0), 2);
+        QTRY_VERIFY(cellAt(outdoor, 0, 1));
+        QCOMPARE(cellAt(outdoor, 0, 1)->threadtitle()->text(), QStringLiteral("骑行 +"));
+        outdoor->theadtable()->selectRow({0, 1});
+        QTRY_COMPARE(m_stack->viewControllers().size(), 3);
+        auto* cycling = qobject_cast<ForumVC*>(m_stack->topViewController());
+        QVERIFY(cycling);
+        QTRY_COMPARE(cycling->theadtable()->numberOfRows(0), 2);
+        cycling->theadtable()->selectRow({0, 0});
+        QTRY_COMPARE(m_stack->viewControllers().size(), 4);
+        auto* threads = qobject_cast<ThreadListVC*>(m_stack->topViewController());
+        QVERIFY(threads);
+        QCOMPARE(threads->title(), QStringLiteral("公路车"));
+        QTRY_VERIFY(!threads->list().isEmpty());
+    }
+
+    // ---- failures
+
+    void errorBannerTapLoadsAgain() {
+        m_portal->reply(kGetfid, {Reply::json(QJsonObject{}, 500), Reply::json(boardsReply())});
+        show();
+        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("哎呀,无法获取数据")});
+        NotificationBanner* banner = NotificationBanner::all().constFirst();
+        QCOMPARE(banner->message(), QStringLiteral("请检查网络或重试一下!"));
+        QCOMPARE(banner->type(), NotificationBanner::Type::Error);
+        QCOMPARE(banner->duration(), 10.0);
+        QVERIFY(!platform::ProgressHud::isShown());
+        QCOMPARE(m_vc->theadtable()->numberOfSections(), 0);
+
+        QTRY_VERIFY(banner->isPresented());
+        banner->tap();
+        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("已经重新请求！")});
+        QCOMPARE(NotificationBanner::all().constFirst()->type(), NotificationBanner::Type::Success);
+        QCOMPARE(NotificationBanner::all().constFirst()->message(), QString());
+        QTRY_COMPARE(m_portal->count(kGetfid), 2);
+        QTRY_COMPARE(m_vc->theadtable()->numberOfSections(), 2);
+    }
+
+    void refreshOutcomes_data() {
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("sections");
+        QTest::addColumn<QString>("hud");
+        QTest::newRow("success") << false << 1 << QString();
+        QTest::newRow("failure") << true << 2 << QStringLiteral("无法获取数据,请检查网络或重试");
+    }
+
+    // A refresh replaces the sections or shows the HUD's error text; either way the pull comes to rest.
+    void refreshOutcomes() {
+        QFETCH(bool, fails);
+        QFETCH(QString, hud);
+        showLoaded();
+        const QJsonObject one{{"activities", QJsonArray{QJsonObject{{"name", "一区"}, {"forum", QJsonArray()}}}}};
+        m_portal->reply(kGetfid, fails ? Reply::text("oops", "image/png") : Reply::json(one));
+        m_vc->refreshControl()->beginRefreshing();
+        QTRY_COMPARE(m_portal->count(kGetfid), 2);
+        if (!hud.isEmpty())
+            QTRY_COMPARE(uitest::hudText(), hud);
+        else
+            QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
+        QTEST(m_vc->theadtable()->numberOfSections(), "sections");
+        QVERIFY(bannerTitles().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestBoardList)
+#include "tst_board_list.moc"

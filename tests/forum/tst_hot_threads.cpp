@@ -1,0 +1,431 @@
+// The hot threads tab: its requests to the mobile API, paging, rows filled the hot way and measured with
+// 6 more points than a board's thread list, the reader opened with board "0", and the failure displays.
+
+#include <QtTest>
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <memory>
+
+#include "FakePortal.h"
+#include "SamplePortal.h"
+#include "UiHelpers.h"
+#include "app/forum/ThreadDetailVC.h"
+#include "app/forum/ThreadListCell.h"
+#include "app/forum/TopVC.h"
+#include "common/AppColors.h"
+#include "common/Config.h"
+#include "common/Request.h"
+#include "platform/services/Base64.h"
+#include "platform/services/Device.h"
+#include "platform/services/TextMeasurer.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NotificationBanner.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/PullToRefresh.h"
+#include "platform/ui/Window.h"
+
+using platform::NotificationBanner;
+using Reply = FakePortal::Reply;
+
+namespace {
+
+const QString kHot = QStringLiteral("mobile:hotthread");
+
+QString encoded(const QString& text) {
+    return QString::fromLatin1(platform::base64::encode(QUrl::toPercentEncoding(text)));
+}
+
+QJsonObject hotThread(int tid, const QJsonValue& subject = QJsonValue::Undefined,
+                      const QJsonValue& lastpost = QJsonValue::Undefined) {
+    return QJsonObject{
+        {"tid", QString::number(tid)},
+        {"subject", subject.isUndefined() ? QJsonValue(QStringLiteral("热帖%1").arg(tid)) : subject},
+        {"lastpost", lastpost.isUndefined() ? QJsonValue(encoded(QStringLiteral("热帖%1的摘要").arg(tid))) : lastpost},
+        {"author", QStringLiteral("网友%1").arg(tid)},
+        {"authorid", tid + 900},
+        {"dbdateline", QStringLiteral("2014-5-%1").arg(tid % 28 + 1)},
+        {"views", QString::number(1000 + tid)},
+        {"replies", tid % 11},
+    };
+}
+
+QJsonObject hotReply(const QList<int>& tids) {
+    QJsonArray data;
+    for (int tid : tids)
+        data.append(hotThread(tid));
+    return QJsonObject{{"Variables", QJsonObject{{"data", data}}}};
+}
+
+QStringList idsOf(const QList<ThreadListItem>& items) {
+    QStringList ids;
+    for (const ThreadListItem& item : items)
+        ids << item.id;
+    return ids;
+}
+
+QStringList idRange(int from, int to) {
+    QStringList ids;
+    for (int id = from; id <= to; ++id)
+        ids << QString::number(id);
+    return ids;
+}
+
+QFont systemFont(int pixelSize) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+} // namespace
+
+class TestHotThreads : public QObject {
+    Q_OBJECT
+
+private:
+    FakePortal* m_portal = nullptr;
+    platform::Window* m_window = nullptr;
+    platform::NavigationController* m_stack = nullptr;
+    QPointer<TopVC> m_vc;
+
+    // The tab's root, shown: its first load goes out.
+    TopVC* show() {
+        m_vc = new TopVC;
+        m_stack = new platform::NavigationController(m_vc);
+        m_window->setRootScreen(m_stack);
+        m_window->makeKeyAndVisible();
+        return m_vc;
+    }
+
+    TopVC* showLoaded() {
+        m_portal->enqueue(kHot, Reply::json(hotReply({1, 2, 3})));
+        show();
+        if (!QTest::qWaitFor([&] { return m_vc->threadtable()->numberOfRows(0) == 3; }))
+            qWarning("the first load showed no rows");
+        return m_vc;
+    }
+
+    bool settle(int delayMs = 0) {
+        m_portal->reply(QStringLiteral("plugin:probe"), Reply::json(QJsonObject{{"status", 1}}).withDelay(delayMs));
+        auto done = std::make_shared<bool>(false);
+        portal::Request probe;
+        probe.path = portal::endpoint::plugin(QStringLiteral("probe"));
+        portal::send(
+            probe, nullptr, [done](const QJsonValue&) { *done = true; },
+            [done](const portal::Failure&) { *done = true; });
+        return QTest::qWaitFor([done] { return *done; });
+    }
+
+    void step(const QString& name) {
+        const int before = m_portal->count(kHot);
+        if (name == QLatin1String("more"))
+            m_vc->updateTableRows();
+        else if (name == QLatin1String("refresh"))
+            m_vc->refreshControl()->beginRefreshing();
+        QTRY_COMPARE(m_portal->count(kHot), before + 1);
+    }
+
+    ThreadListCell* cellAt(int row) const {
+        return qobject_cast<ThreadListCell*>(m_vc->threadtable()->cellForRow({0, row}));
+    }
+
+    QStringList bannerTitles() const {
+        QStringList titles;
+        for (NotificationBanner* banner : NotificationBanner::all(m_window))
+            titles << banner->title();
+        return titles;
+    }
+
+private Q_SLOTS:
+    void init() {
+        platform::UserDefaults::standard().clear();
+        platform::Device::setSystemVersion(7.0);
+        Config::instance().reset();
+        m_portal = new FakePortal;
+        Config::instance().forumBaseUrl = m_portal->baseUrl();
+        m_window = new platform::Window;
+    }
+
+    void cleanup() {
+        for (NotificationBanner* banner : NotificationBanner::all())
+            banner->close();
+        platform::ProgressHud::dismiss();
+        delete m_window;
+        m_window = nullptr;
+        delete m_portal;
+        m_portal = nullptr;
+        Config::instance().reset();
+    }
+
+    void tabItem() {
+        TopVC top;
+        QCOMPARE(top.title(), QStringLiteral("热贴"));
+        QCOMPARE(top.tabBarItem().title, QStringLiteral("热贴"));
+        QCOMPARE(top.tabBarItem().imageName, QStringLiteral("tabbar_top_g"));
+    }
+
+    void requestPerSender_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("first load") << QStringList() << "1";
+        QTest::newRow("load-more") << QStringList{"more"} << "2";
+        QTest::newRow("two more pages") << QStringList{"more", "more"} << "3";
+        QTest::newRow("refresh after a page") << QStringList{"more", "refresh"} << "1";
+    }
+
+    void requestPerSender() {
+        QFETCH(QStringList, steps);
+        platform::UserDefaults::standard().setString(QStringLiteral("userid"), QStringLiteral("12"));
+        platform::UserDefaults::standard().setString(QStringLiteral("token"), QStringLiteral("t"));
+        m_portal->reply(kHot, Reply::json(hotReply({1, 2, 3})));
+        show();
+        QTRY_COMPARE(m_portal->count(kHot), 1);
+        QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), 3);
+        for (const QString& name : steps)
+            step(name);
+        const FakePortal::Recorded sent = m_portal->last(kHot);
+        QCOMPARE(sent.method, QStringLiteral("POST"));
+        QCOMPARE(sent.path, QStringLiteral("/api/mobile/index.php"));
+        QStringList names;
+        for (const auto& [name, value] : sent.query.queryItems())
+            names << name;
+        QCOMPARE(names, (QStringList{"module", "page"}));
+        QCOMPARE(sent.query.queryItemValue("module"), QStringLiteral("hotthread"));
+        QTEST(sent.query.queryItemValue("page"), "page");
+        QCOMPARE(sent.body, QByteArray());
+    }
+
+    // ---- rows
+
+    void rowHeights_data() {
+        QTest::addColumn<QJsonValue>("subject");
+        QTest::addColumn<QJsonValue>("lastpost");
+        QTest::addColumn<QString>("summary");
+        const QString longSubject =
+            QStringLiteral("岚川老街改造完成，周末人气爆棚，停车位一位难求，大家还是坐公交去吧");
+        const QString longSummary = QStringLiteral(
+            "今天下午去了一趟，游客很多，小吃街排队要半个小时，不过新修的河边步道很漂亮，适合傍晚散步。");
+        QTest::newRow("short") << QJsonValue("早安") << QJsonValue(encoded("好")) << QStringLiteral("好");
+        QTest::newRow("long") << QJsonValue(longSubject) << QJsonValue(encoded(longSummary)) << longSummary;
+        QTest::newRow("summary undecodable") << QJsonValue(longSubject) << QJsonValue("%%%") << QString();
+        QTest::newRow("summary missing") << QJsonValue("标题") << QJsonValue(QJsonValue::Null) << QString();
+        QTest::newRow("subject missing") << QJsonValue(QJsonValue::Null) << QJsonValue(encoded(longSummary))
+                                         << longSummary;
+    }
+
+    // Title + summary + 136 here, against + 130 for the same thread in a board's list.
+    void rowHeights() {
+        QFETCH(QJsonValue, subject);
+        QFETCH(QJsonValue, lastpost);
+        QFETCH(QString, summary);
+        QJsonObject record = hotThread(4);
+        record.insert("subject", subject);
+        record.insert("lastpost", lastpost);
+        m_portal->reply(kHot, Reply::json(QJsonObject{{"Variables", QJsonObject{{"data", QJsonArray{record}}}}}));
+        show();
+        QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), 1);
+
+        const QString subjectText = subject.isString() ? subject.toString() : QString();
+        const int titleHeight = platform::TextMeasurer::heightForText(subjectText, systemFont(18), 280);
+        const int summaryHeight = platform::TextMeasurer::heightForText(summary, systemFont(14), 280);
+        QCOMPARE(m_vc->threadtable()->rectForRow({0, 0}).height(), qreal(titleHeight + summaryHeight + 136));
+        const ThreadListItem& item = m_vc->list().constFirst();
+        QCOMPARE(ThreadListCell::rowHeight(item, ThreadListCellStyle::threadList()), titleHeight + summaryHeight + 130);
+
+        QTRY_VERIFY(cellAt(0));
+        QCOMPARE(cellAt(0)->title()->text(), subjectText);
+        QCOMPARE(cellAt(0)->about()->text(), summary);
+        QCOMPARE(cellAt(0)->title()->height(), titleHeight + 6);
+        QCOMPARE(cellAt(0)->about()->height(), summaryHeight);
+    }
+
+    void cellIsFilledTheHotWay() {
+        showLoaded();
+        QTRY_VERIFY(cellAt(1));
+        ThreadListCell* cell = cellAt(1);
+        QCOMPARE(cell->title()->text(), QStringLiteral("热帖2"));
+        QCOMPARE(cell->about()->text(), QStringLiteral("热帖2的摘要"));
+        QCOMPARE(cell->authorname()->text(), QStringLiteral("网友2"));
+        QCOMPARE(cell->posttime()->text(), QStringLiteral("发表于2014-5-3"));
+        QCOMPARE(cell->viewnum()->text(), QStringLiteral("查看:1002"));
+        QCOMPARE(cell->relpaynum()->text(), QStringLiteral("回复:2"));
+        QVERIFY(
+            cell->avtar()->imageUrl().toString().endsWith(QStringLiteral("/uc_server/avatar.php?uid=902&size=middle")));
+    }
+
+    // The avatar is not wired here: a tap on it opens nothing.
+    void avatarOpensNothing() {
+        showLoaded();
+        QTRY_VERIFY(cellAt(0));
+        uitest::tap(cellAt(0)->showUserinfo());
+        QVERIFY(settle());
+        QCOMPARE(m_stack->viewControllers().size(), 1);
+        QCOMPARE(cellAt(0)->showUserinfo()->text(), QString());
+    }
+
+    void rowOpensTheReaderWithBoardZero_data() {
+        QTest::addColumn<double>("systemVersion");
+        QTest::newRow("iOS 6") << 6.1;
+        QTest::newRow("iOS 7") << 7.0;
+    }
+
+    void rowOpensTheReaderWithBoardZero() {
+        QFETCH(double, systemVersion);
+        platform::Device::setSystemVersion(systemVersion);
+        showLoaded();
+        m_vc->threadtable()->selectRow({0, 2});
+        QTRY_COMPARE(m_stack->viewControllers().size(), 2);
+        auto* reader = qobject_cast<ThreadDetailVC*>(m_stack->topViewController());
+        QVERIFY(reader);
+        QCOMPARE(reader->title(), QStringLiteral("热帖3"));
+        QCOMPARE(reader->tid(), QStringLiteral("3"));
+        QCOMPARE(reader->fid(), QStringLiteral("0"));
+        QVERIFY(reader->hidesBottomBarWhenPushed());
+        QCOMPARE(m_vc->navigationItem().backItem() != nullptr, systemVersion < 7.0);
+        QCOMPARE(m_stack->navigationBar()->tintColor() == appcolors::appOrange(), systemVersion < 7.0);
+    }
+
+    // ---- paging
+
+    void paging_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("nextPageSent");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("append") << "threads" << idRange(1, 5) << 2 << "3"
+                                << "";
+        QTest::newRow("empty list empties") << "empty" << QStringList() << 2 << "3"
+                                            << "";
+        QTest::newRow("no list at all empties") << "nolist" << QStringList() << 2 << "3"
+                                                << "";
+        QTest::newRow("failure keeps the page") << "failure" << idRange(1, 3) << 1 << "2"
+                                                << "友情提示";
+    }
+
+    void paging() {
+        QFETCH(QString, reply);
+        QFETCH(QStringList, ids);
+        QFETCH(int, page);
+        QFETCH(QString, banner);
+        showLoaded();
+        if (reply == QLatin1String("threads"))
+            m_portal->reply(kHot, Reply::json(hotReply({4, 5})));
+        else if (reply == QLatin1String("empty"))
+            m_portal->reply(kHot, Reply::json(hotReply({})));
+        else if (reply == QLatin1String("nolist"))
+            m_portal->reply(kHot, Reply::json(QJsonObject{{"Variables", QJsonObject{}}}));
+        else
+            m_portal->reply(kHot, Reply::json(QJsonObject{}, 503));
+
+        QWidget* footer = m_vc->threadtable()->tableFooterView();
+        QVERIFY(footer);
+        auto* more = footer->findChild<QAbstractButton*>(QStringLiteral("loadMoreButton"));
+        QVERIFY(more);
+        QCOMPARE(more->text(), QStringLiteral("查看更多"));
+        more->click();
+        QTRY_COMPARE(m_portal->count(kHot), 2);
+        QCOMPARE(m_portal->last(kHot).query.queryItemValue("page"), QStringLiteral("2"));
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QTRY_COMPARE(idsOf(m_vc->list()), ids);
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), int(ids.size()));
+        QCOMPARE(m_vc->page(), page);
+        if (banner.isEmpty()) {
+            QVERIFY(bannerTitles().isEmpty());
+        } else {
+            QTRY_COMPARE(bannerTitles(), QStringList{banner});
+            QCOMPARE(NotificationBanner::all(m_window).constFirst()->type(), NotificationBanner::Type::Warning);
+            QCOMPARE(NotificationBanner::all(m_window).constFirst()->duration(), 10.0);
+        }
+        more->click();
+        QTRY_COMPARE(m_portal->count(kHot), 3);
+        QTEST(m_portal->last(kHot).query.queryItemValue("page"), "nextPageSent");
+    }
+
+    void lateFurtherPageIsDropped() {
+        showLoaded();
+        m_portal->reply(kHot, {Reply::json(hotReply({4, 5})).withDelay(300), Reply::json(hotReply({9}))});
+        step(QStringLiteral("more"));
+        step(QStringLiteral("refresh"));
+        QTRY_COMPARE(idsOf(m_vc->list()), QStringList{QStringLiteral("9")});
+        QVERIFY(settle(600));
+        QCOMPARE(idsOf(m_vc->list()), QStringList{QStringLiteral("9")});
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 1);
+    }
+
+    // The sample portal's hot threads: most replies first, 10 a page, summaries readable.
+    void samplePortalHotThreads() {
+        SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
+        const quint16 port = sample.start(0);
+        QVERIFY(port != 0);
+        Config::instance().forumBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        show();
+        QTRY_COMPARE(m_vc->list().size(), 10);
+        m_vc->updateTableRows();
+        QTRY_COMPARE(m_vc->list().size(), 20);
+        QSet<QString> ids;
+        for (int i = 0; i < m_vc->list().size(); ++i) {
+            const ThreadListItem& item = m_vc->list().at(i);
+            ids.insert(item.id);
+            QVERIFY(!item.title.isEmpty());
+            QVERIFY(item.summary.startsWith(item.title));
+            if (i > 0)
+                QVERIFY(m_vc->list().at(i - 1).replies.toInt() >= item.replies.toInt());
+        }
+        QCOMPARE(ids.size(), 20);
+        m_vc->threadtable()->selectRow({0, 0});
+        QTRY_COMPARE(m_stack->viewControllers().size(), 2);
+        QCOMPARE(qobject_cast<ThreadDetailVC*>(m_stack->topViewController())->tid(), m_vc->list().constFirst().id);
+    }
+
+    // ---- failures
+
+    void firstLoadFailureShowsTheBanner() {
+        m_portal->reply(kHot, Reply::text("<html>busy</html>", "image/png"));
+        show();
+        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("哎呀,系统有一些错误")});
+        NotificationBanner* banner = NotificationBanner::all(m_window).constFirst();
+        QCOMPARE(banner->message(), QStringLiteral("请检查网络或重试一下!"));
+        QCOMPARE(banner->type(), NotificationBanner::Type::Error);
+        QCOMPARE(banner->duration(), 10.0);
+        QVERIFY(!platform::ProgressHud::isShown());
+        QVERIFY(!m_vc->threadtable()->dataSource());
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 0);
+        QVERIFY(!m_vc->threadtable()->tableFooterView());
+        QTRY_VERIFY(banner->isPresented());
+        banner->tap();
+        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("谢谢！")});
+        QVERIFY(settle());
+        QCOMPARE(m_portal->count(kHot), 1);
+    }
+
+    void refreshOutcomes_data() {
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QString>("hud");
+        QTest::newRow("success") << false << idRange(7, 8) << QString();
+        QTest::newRow("failure") << true << idRange(1, 3) << QStringLiteral("无法获取数据,请检查网络或重试");
+    }
+
+    void refreshOutcomes() {
+        QFETCH(bool, fails);
+        QFETCH(QString, hud);
+        showLoaded();
+        m_portal->reply(kHot, fails ? Reply::json(QByteArray("null")) : Reply::json(hotReply({7, 8})));
+        step(QStringLiteral("refresh"));
+        QCOMPARE(m_vc->page(), 1);
+        if (!hud.isEmpty())
+            QTRY_COMPARE(uitest::hudText(), hud);
+        else
+            QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
+        QTEST(idsOf(m_vc->list()), "ids");
+    }
+};
+
+QTEST_MAIN(TestHotThreads)
+#include "tst_hot_threads.moc"

@@ -1,0 +1,924 @@
+// The thread list of a board: its three senders of "readtid" with their queries and forms, the checks of
+// the board id, the replies by status, paging, the sort menu, row and avatar taps, row heights and
+// the failure displays.
+
+#include <QtTest>
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QGraphicsOpacityEffect>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <memory>
+
+#include "FakePortal.h"
+#include "SamplePortal.h"
+#include "UiHelpers.h"
+#include "app/forum/ThreadDetailVC.h"
+#include "app/forum/ThreadListCell.h"
+#include "app/forum/ThreadListVC.h"
+#include "app/user/MyVC.h"
+#include "common/AppColors.h"
+#include "common/Config.h"
+#include "common/Request.h"
+#include "platform/services/Base64.h"
+#include "platform/services/Device.h"
+#include "platform/services/TextMeasurer.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NotificationBanner.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/PullToRefresh.h"
+#include "platform/ui/Window.h"
+
+using platform::NotificationBanner;
+using Reply = FakePortal::Reply;
+
+namespace {
+
+const QString kReadtid = QStringLiteral("plugin:readtid");
+const QString kAppKey = QStringLiteral("testappkey0000000000000000000000"); // a test key
+const QString kBoard = QStringLiteral("本地生活");
+
+// A summary as the server sends it: Base64 of the percent-encoded UTF-8 text.
+QString encoded(const QString& text) {
+    return QString::fromLatin1(platform::base64::encode(QUrl::toPercentEncoding(text)));
+}
+
+QJsonObject threadRecord(int id, const QJsonValue& title = QJsonValue::Undefined,
+                         const QJsonValue& text = QJsonValue::Undefined) {
+    return QJsonObject{
+        {"id", QString::number(id)},
+        {"title", title.isUndefined() ? QJsonValue(QStringLiteral("帖子%1").arg(id)) : title},
+        {"text", text.isUndefined() ? QJsonValue(encoded(QStringLiteral("第%1帖的摘要").arg(id))) : text},
+        {"author", QStringLiteral("作者%1").arg(id)},
+        {"authorid", QString::number(500 + id)},
+        {"createdAt", QStringLiteral("2014-03-0%1 10:20").arg(id % 9 + 1)},
+        {"views", 100 + id},
+        {"replies", QString::number(id % 7)},
+    };
+}
+
+QJsonObject threadsReply(const QList<int>& ids, const QJsonValue& status = 1, const QString& msg = {}) {
+    QJsonArray list;
+    for (int id : ids)
+        list.append(threadRecord(id));
+    return QJsonObject{{"status", status}, {"msg", msg}, {"activities", list}};
+}
+
+QStringList idsOf(const QList<ThreadListItem>& items) {
+    QStringList ids;
+    for (const ThreadListItem& item : items)
+        ids << item.id;
+    return ids;
+}
+
+QStringList idRange(int from, int to) {
+    QStringList ids;
+    for (int id = from; id <= to; ++id)
+        ids << QString::number(id);
+    return ids;
+}
+
+QStringList formOf(const FakePortal::Recorded& recorded) {
+    QStringList fields;
+    for (const auto& [name, value] : recorded.form)
+        fields << name + QLatin1Char('=') + value;
+    return fields;
+}
+
+QFont systemFont(int pixelSize) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+class Root : public platform::Screen {
+public:
+    Root() { setTitle(QStringLiteral("论坛")); }
+};
+
+} // namespace
+
+class TestThreadList : public QObject {
+    Q_OBJECT
+
+private:
+    FakePortal* m_portal = nullptr;
+    platform::Window* m_window = nullptr;
+    platform::NavigationController* m_stack = nullptr;
+    QPointer<ThreadListVC> m_vc;
+
+    // The board list pushes the thread list with the board's name, id and parent id.
+    ThreadListVC* open(const QString& fid = QStringLiteral("17"), const QString& fup = QStringLiteral("3")) {
+        m_vc = new ThreadListVC;
+        m_vc->setTitle(kBoard);
+        m_vc->setFid(fid);
+        m_vc->setFup(fup);
+        m_vc->setHidesBottomBarWhenPushed(true);
+        m_stack->push(m_vc, false);
+        return m_vc;
+    }
+
+    // Opens a board whose first load shows threads 1 to 3.
+    ThreadListVC* openLoaded() {
+        m_portal->enqueue(kReadtid, Reply::json(threadsReply({1, 2, 3})));
+        open();
+        if (!QTest::qWaitFor([&] { return m_vc->threadtable()->numberOfRows(0) == 3; }))
+            qWarning("the first load showed no rows");
+        return m_vc;
+    }
+
+    void logIn() {
+        auto& defaults = platform::UserDefaults::standard();
+        defaults.setString(QStringLiteral("userid"), QStringLiteral("12"));
+        defaults.setString(QStringLiteral("username"), QStringLiteral("张 三"));
+        defaults.setString(QStringLiteral("token"), QStringLiteral("tok+en"));
+    }
+
+    // Lets every request sent so far reach the server and every reply that comes within `delayMs` its
+    // continuation: a later request of our own, answered after that delay, has come back.
+    bool settle(int delayMs = 0) {
+        m_portal->reply(QStringLiteral("plugin:probe"), Reply::json(QJsonObject{{"status", 1}}).withDelay(delayMs));
+        auto done = std::make_shared<bool>(false);
+        portal::Request probe;
+        probe.path = portal::endpoint::plugin(QStringLiteral("probe"));
+        portal::send(
+            probe, nullptr, [done](const QJsonValue&) { *done = true; },
+            [done](const portal::Failure&) { *done = true; });
+        return QTest::qWaitFor([done] { return *done; });
+    }
+
+    ThreadListCell* cellAt(int row) const {
+        return qobject_cast<ThreadListCell*>(m_vc->threadtable()->cellForRow({0, row}));
+    }
+
+    QAbstractButton* titleButton() const {
+        QWidget* view = m_vc->navigationItem().titleView();
+        return view ? view->findChild<QAbstractButton*>(QStringLiteral("navTitleButton")) : nullptr;
+    }
+
+    QAbstractButton* sortButton(int tag) const {
+        return m_vc->menucat()->findChild<QAbstractButton*>(QStringLiteral("sortButton%1").arg(tag));
+    }
+
+    QStringList bannerTitles() const {
+        QStringList titles;
+        for (NotificationBanner* banner : NotificationBanner::all(m_window))
+            titles << banner->title();
+        return titles;
+    }
+
+    void step(const QString& name) {
+        const int before = m_portal->count(kReadtid);
+        if (name == QLatin1String("more"))
+            m_vc->updateTableRows();
+        else if (name == QLatin1String("refresh"))
+            m_vc->refreshControl()->beginRefreshing();
+        else if (name.startsWith(QLatin1String("sort")))
+            sortButton(name.mid(4).toInt())->click();
+        QTRY_COMPARE(m_portal->count(kReadtid), before + 1);
+    }
+
+private Q_SLOTS:
+    void init() {
+        platform::UserDefaults::standard().clear();
+        platform::Device::setSystemVersion(7.0);
+        Config::instance().reset();
+        m_portal = new FakePortal;
+        Config::instance().forumBaseUrl = m_portal->baseUrl();
+        Config::instance().appKey = kAppKey;
+        m_window = new platform::Window;
+        m_stack = new platform::NavigationController(new Root);
+        m_window->setRootScreen(m_stack);
+        m_window->makeKeyAndVisible();
+    }
+
+    void cleanup() {
+        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
+            alert->tapButton(0);
+        for (NotificationBanner* banner : NotificationBanner::all())
+            banner->close();
+        platform::ProgressHud::dismiss();
+        delete m_window;
+        m_window = nullptr;
+        delete m_portal;
+        m_portal = nullptr;
+        Config::instance().reset();
+    }
+
+    // ---- requests
+
+    void queryAndForm_data() {
+        QTest::addColumn<QString>("fid");
+        QTest::addColumn<QString>("fup");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("fidSent");
+        QTest::addColumn<QString>("fupSent");
+        QTest::addColumn<QString>("pageSent");
+        QTest::addColumn<QString>("typeSent");
+        QTest::addColumn<QStringList>("form");
+
+        const QStringList login = {"token=tok+en", "uid=12", "username=张 三"};
+        const QStringList client = {"appkey=" + kAppKey, "nowos=iOS", "nowversion=1.4"};
+        const QString none; // the home screen's lists have no parent board
+        QTest::newRow("first load, logged out, from home") << "17" << none << false << QStringList() << "17"
+                                                           << "(null)"
+                                                           << "1"
+                                                           << "(null)" << QStringList();
+        QTest::newRow("first load, logged in") << "17"
+                                               << "3" << true << QStringList() << "17"
+                                               << "3"
+                                               << "1"
+                                               << "(null)" << login;
+        QTest::newRow("load-more, logged in") << "17"
+                                              << "3" << true << QStringList{"more"} << "17"
+                                              << "3"
+                                              << "2"
+                                              << "(null)" << client + login;
+        QTest::newRow("load-more, logged out, from home") << "17" << none << false << QStringList{"more"} << "17"
+                                                          << "(null)"
+                                                          << "2"
+                                                          << "(null)" << client;
+        QTest::newRow("refresh, logged in") << "17"
+                                            << "3" << true << QStringList{"refresh"} << "17"
+                                            << "3"
+                                            << "1"
+                                            << "(null)" << QStringList();
+        QTest::newRow("sort newest thread") << "17"
+                                            << "3" << true << QStringList{"sort121"} << "17"
+                                            << "3"
+                                            << "1"
+                                            << "1" << client + login;
+        QTest::newRow("refresh after sort, from home")
+            << "17" << none << true << QStringList{"sort121", "refresh"} << "17"
+            << "(null)"
+            << "1"
+            << "1" << QStringList();
+        QTest::newRow("load-more after sort") << "17"
+                                              << "3" << false << QStringList{"sort121", "more"} << "17"
+                                              << "3"
+                                              << "2"
+                                              << "1" << client;
+        QTest::newRow("sticky, two more pages") << "17"
+                                                << "3" << false << QStringList{"sort122", "more", "more"} << "17"
+                                                << "3"
+                                                << "3"
+                                                << "2" << client;
+        QTest::newRow("newest reply after a page") << "17"
+                                                   << "3" << false << QStringList{"more", "sort120"} << "17"
+                                                   << "3"
+                                                   << "1"
+                                                   << "0" << client;
+        QTest::newRow("values escaped") << "17 b&c=d"
+                                        << "3&type=9" << false << QStringList() << "17 b&c=d"
+                                        << "3&type=9"
+                                        << "1"
+                                        << "(null)" << QStringList();
+    }
+
+    void queryAndForm() {
+        QFETCH(QString, fid);
+        QFETCH(QString, fup);
+        QFETCH(bool, loggedIn);
+        QFETCH(QStringList, steps);
+        if (loggedIn)
+            logIn();
+        m_portal->reply(kReadtid, Reply::json(threadsReply({1, 2, 3})));
+        open(fid, fup);
+        QTRY_COMPARE(m_portal->count(kReadtid), 1);
+        QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), 3);
+        for (const QString& name : steps)
+            step(name);
+
+        const FakePortal::Recorded sent = m_portal->last(kReadtid);
+        QCOMPARE(sent.method, QStringLiteral("POST"));
+        QCOMPARE(sent.path, QStringLiteral("/plugin.php"));
+        QStringList names;
+        for (const auto& [name, value] : sent.query.queryItems(QUrl::FullyDecoded))
+            names << name;
+        QCOMPARE(names, (QStringList{"id", "func", "fid", "fup", "page", "type"}));
+        QCOMPARE(sent.query.queryItemValue("id", QUrl::FullyDecoded), QStringLiteral("iphone:user"));
+        QTEST(sent.query.queryItemValue("fid", QUrl::FullyDecoded), "fidSent");
+        QTEST(sent.query.queryItemValue("fup", QUrl::FullyDecoded), "fupSent");
+        QTEST(sent.query.queryItemValue("page", QUrl::FullyDecoded), "pageSent");
+        QTEST(sent.query.queryItemValue("type", QUrl::FullyDecoded), "typeSent");
+        QTEST(formOf(sent), "form");
+    }
+
+    // An unusable board id alerts "参数错误" at every sender and sends nothing.
+    void unusableFidSendsNothing_data() {
+        QTest::addColumn<QString>("fid");
+        QTest::newRow("unset") << QString();
+        QTest::newRow("zero") << QStringLiteral("0");
+        QTest::newRow("negative") << QStringLiteral("-3");
+        QTest::newRow("not a number") << QStringLiteral("abc");
+    }
+
+    void unusableFidSendsNothing() {
+        QFETCH(QString, fid);
+        open(fid);
+        QTRY_VERIFY(uitest::currentAlert());
+        QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("参数错误"));
+        QCOMPARE(uitest::currentAlert()->title(), QString());
+        QCOMPARE(uitest::currentAlert()->buttonTitles(), QStringList{QStringLiteral("确定")});
+        QVERIFY(!platform::ProgressHud::isShown());
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+
+        m_vc->updateTableRows();
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+        m_vc->clickCatButton(ThreadListVC::kSortNewestThread);
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+        m_vc->refresh();
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+        QCOMPARE(m_vc->page(), 1);
+
+        QVERIFY(settle());
+        QCOMPARE(m_portal->count(kReadtid), 0);
+        QVERIFY(!m_vc->threadtable()->tableFooterView());
+    }
+
+    // A pull whose board id fails the check sends nothing, yet comes to rest.
+    void pullEndsAfterAFailedCheck() {
+        openLoaded();
+        m_vc->updateTableRows();
+        QTRY_COMPARE(m_portal->count(kReadtid), 2);
+        m_vc->setFid(QStringLiteral("0"));
+        titleButton()->click();
+        m_vc->refreshControl()->beginRefreshing();
+        QTRY_VERIFY(uitest::currentAlert());
+        QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("参数错误"));
+        QVERIFY(!m_vc->isMenuShown());
+        QCOMPARE(m_vc->page(), 1);
+        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
+        QVERIFY(settle());
+        QCOMPARE(m_portal->count(kReadtid), 2);
+    }
+
+    // ---- replies
+
+    void statusBySender_data() {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QJsonValue>("status");
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<QString>("alert");
+        QTest::addColumn<int>("rowsShown");
+        QTest::addColumn<bool>("attached");
+        QTest::addColumn<bool>("footer");
+
+        QTest::newRow("first load refused") << "first" << QJsonValue(0) << "该版块不存在"
+                                            << "该版块不存在" << 0 << false << false;
+        QTest::newRow("first load refused as text") << "first" << QJsonValue("-1") << "请先登录"
+                                                    << "请先登录" << 0 << false << false;
+        QTest::newRow("first load accepted as text") << "first" << QJsonValue("1") << ""
+                                                     << "" << 2 << true << true;
+        QTest::newRow("load-more refused") << "more" << QJsonValue(0) << "没有权限"
+                                           << "没有权限" << 0 << false << true;
+        QTest::newRow("refresh with status 0") << "refresh" << QJsonValue(0) << "x"
+                                               << "" << 2 << true << true;
+    }
+
+    void statusBySender() {
+        QFETCH(QString, sender);
+        QFETCH(QJsonValue, status);
+        QFETCH(QString, msg);
+        QFETCH(QString, alert);
+        QFETCH(int, rowsShown);
+        QFETCH(bool, attached);
+        QFETCH(bool, footer);
+
+        const Reply scripted = Reply::json(threadsReply({8, 9}, status, msg));
+        if (sender == QLatin1String("first")) {
+            m_portal->reply(kReadtid, scripted);
+            open();
+            QTRY_COMPARE(m_portal->count(kReadtid), 1);
+        } else {
+            openLoaded();
+            m_portal->reply(kReadtid, scripted);
+            step(sender);
+        }
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        if (alert.isEmpty()) {
+            QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), rowsShown);
+            QVERIFY(!uitest::currentAlert());
+        } else {
+            QTRY_VERIFY(uitest::currentAlert());
+            QCOMPARE(uitest::currentAlert()->message(), alert);
+            QCOMPARE(m_vc->threadtable()->numberOfRows(0), rowsShown);
+        }
+        QCOMPARE(m_vc->threadtable()->dataSource() != nullptr, attached);
+        QCOMPARE(m_vc->threadtable()->delegate() != nullptr, attached);
+        QCOMPARE(m_vc->threadtable()->tableFooterView() != nullptr, footer);
+    }
+
+    // After a refused further page the list still follows the replies, but the table shows nothing.
+    void refusedPageDetachesForGood() {
+        openLoaded();
+        m_portal->reply(kReadtid, Reply::json(threadsReply({}, 0, QStringLiteral("没有权限"))));
+        step(QStringLiteral("more"));
+        QTRY_VERIFY(uitest::currentAlert());
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+        QCOMPARE(idsOf(m_vc->list()), idRange(1, 3));
+
+        m_portal->reply(kReadtid, Reply::json(threadsReply({6, 7})));
+        m_vc->refresh();
+        QTRY_COMPARE(idsOf(m_vc->list()), idRange(6, 7));
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 0);
+        QVERIFY(!m_vc->threadtable()->dataSource());
+        // The footer and the sort menu still work.
+        step(QStringLiteral("more"));
+        step(QStringLiteral("sort121"));
+    }
+
+    // A reply without a usable list reads as no threads.
+    void malformedRepliesShowNoRows_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("activities an object") << QByteArray(R"({"status":1,"activities":{"id":"1"}})");
+        QTest::newRow("activities missing") << QByteArray(R"({"status":"1"})");
+        QTest::newRow("elements not objects") << QByteArray(R"({"status":1,"activities":[3,"x",null,[]]})");
+    }
+
+    void malformedRepliesShowNoRows() {
+        QFETCH(QByteArray, body);
+        m_portal->reply(kReadtid, Reply::json(body));
+        open();
+        QTRY_VERIFY(m_vc->threadtable()->dataSource());
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 0);
+        QVERIFY(m_vc->list().isEmpty());
+        QVERIFY(!uitest::currentAlert());
+    }
+
+    // ---- paging
+
+    void paging_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("nextPageSent");
+        QTest::addColumn<QString>("banner");
+
+        QTest::newRow("append") << "threads" << idRange(1, 5) << 2 << "3"
+                                << "";
+        QTest::newRow("empty list empties") << "empty" << QStringList() << 2 << "3"
+                                            << "";
+        QTest::newRow("failure keeps the page") << "failure" << idRange(1, 3) << 1 << "2"
+                                                << "友情提示";
+        QTest::newRow("undecodable reply keeps the page") << "garbage" << idRange(1, 3) << 1 << "2"
+                                                          << "友情提示";
+    }
+
+    void paging() {
+        QFETCH(QString, reply);
+        QFETCH(QStringList, ids);
+        QFETCH(int, page);
+        QFETCH(QString, banner);
+        openLoaded();
+        if (reply == QLatin1String("threads"))
+            m_portal->reply(kReadtid, Reply::json(threadsReply({4, 5})));
+        else if (reply == QLatin1String("empty"))
+            m_portal->reply(kReadtid, Reply::json(threadsReply({})));
+        else if (reply == QLatin1String("failure"))
+            m_portal->reply(kReadtid, Reply::json(QJsonObject{{"status", 1}}, 500));
+        else
+            m_portal->reply(kReadtid, Reply::json(QByteArray("{not json")));
+
+        // The footer's button asks for the next page.
+        QWidget* footer = m_vc->threadtable()->tableFooterView();
+        QVERIFY(footer);
+        QCOMPARE(footer->size(), QSize(320, 100));
+        auto* more = footer->findChild<QAbstractButton*>(QStringLiteral("loadMoreButton"));
+        QVERIFY(more);
+        QCOMPARE(more->geometry(), QRect(0, 8, 320, 60));
+        QCOMPARE(more->text(), QStringLiteral("查看更多"));
+        more->click();
+        QTRY_COMPARE(m_portal->count(kReadtid), 2);
+        QCOMPARE(m_portal->last(kReadtid).query.queryItemValue("page"), QStringLiteral("2"));
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QTRY_COMPARE(idsOf(m_vc->list()), ids);
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), int(ids.size()));
+        QCOMPARE(m_vc->page(), page);
+        if (banner.isEmpty()) {
+            QVERIFY(bannerTitles().isEmpty());
+        } else {
+            QTRY_COMPARE(bannerTitles(), QStringList{banner});
+            NotificationBanner* shown = NotificationBanner::all(m_window).constFirst();
+            QCOMPARE(shown->type(), NotificationBanner::Type::Warning);
+            QCOMPARE(shown->message(), QStringLiteral("无法获取内容!可能已到最后一页或网络无法连接,请关闭或重试"));
+            QCOMPARE(shown->duration(), 10.0);
+        }
+
+        m_portal->reply(kReadtid, Reply::json(threadsReply({})));
+        more->click();
+        QTRY_COMPARE(m_portal->count(kReadtid), 3);
+        QTEST(m_portal->last(kReadtid).query.queryItemValue("page"), "nextPageSent");
+    }
+
+    // A further page that comes back after a refresh does not land on the refreshed list.
+    void lateFurtherPageIsDropped() {
+        openLoaded();
+        m_portal->reply(kReadtid, {Reply::json(threadsReply({4, 5})).withDelay(300), Reply::json(threadsReply({6}))});
+        step(QStringLiteral("more"));
+        step(QStringLiteral("refresh"));
+        QTRY_COMPARE(idsOf(m_vc->list()), QStringList{QStringLiteral("6")});
+        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
+        QVERIFY(settle(600));
+        QCOMPARE(idsOf(m_vc->list()), QStringList{QStringLiteral("6")});
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 1);
+        QCOMPARE(m_vc->page(), 1);
+    }
+
+    // ---- sort menu
+
+    void sortEntryReplacesTheRows() {
+        logIn();
+        openLoaded();
+        QCOMPARE(m_vc->titlevc()->text(), kBoard + QStringLiteral(" ▾"));
+        QCOMPARE(m_vc->titlevc()->textFormat(), Qt::PlainText);
+        m_portal->reply(kReadtid, Reply::json(threadsReply({4, 5})));
+        step(QStringLiteral("more"));
+        QTRY_COMPARE(m_vc->list().size(), 5);
+
+        QVERIFY(!m_vc->isMenuShown());
+        titleButton()->click();
+        QVERIFY(m_vc->isMenuShown());
+        m_portal->reply(kReadtid, Reply::json(threadsReply({21, 22})));
+        step(QStringLiteral("sort121"));
+        QVERIFY(!m_vc->isMenuShown());
+        QCOMPARE(m_vc->titlevc()->text(), QStringLiteral("最新发表"));
+        QCOMPARE(m_vc->readtype(), QStringLiteral("1"));
+        QCOMPARE(m_vc->page(), 1);
+        const FakePortal::Recorded sent = m_portal->last(kReadtid);
+        QCOMPARE(sent.query.queryItemValue("page"), QStringLiteral("1"));
+        QCOMPARE(sent.query.queryItemValue("type"), QStringLiteral("1"));
+        QCOMPARE(sent.formMap.value("appkey"), kAppKey);
+        QCOMPARE(sent.formMap.value("uid"), QStringLiteral("12"));
+        QTRY_COMPARE(idsOf(m_vc->list()), idRange(21, 22));
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 2);
+    }
+
+    void sortMenuEntries() {
+        openLoaded();
+        QWidget* menu = m_vc->menucat();
+        QCOMPARE(menu->geometry(), QRect(115, 10, 93, 269));
+        const QStringList texts = {"最新回复", "最新发表", "置顶贴子"};
+        for (int i = 0; i < 3; ++i) {
+            auto* label = menu->findChild<QLabel*>(QStringLiteral("sortLabel%1").arg(120 + i));
+            QVERIFY(label);
+            QCOMPARE(label->text(), texts.at(i));
+            QCOMPARE(label->geometry(), QRect(0, 37 * i, 82, 37));
+            QCOMPARE(sortButton(120 + i)->geometry(), label->geometry());
+        }
+    }
+
+    // The menu fades in; closing it hides it at once; a row tap and a pull hide it too.
+    void sortMenuShowsAndHides() {
+        openLoaded();
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_vc->menucat()->graphicsEffect());
+        QVERIFY(effect);
+        titleButton()->click();
+        QVERIFY(m_vc->isMenuShown());
+        titleButton()->click();
+        QVERIFY(!m_vc->isMenuShown());
+        QCOMPARE(effect->opacity(), 0.0);
+        titleButton()->click();
+        QVERIFY(m_vc->isMenuShown());
+        QVERIFY(effect->opacity() < 1.0);
+        QTRY_COMPARE(effect->opacity(), 1.0);
+
+        m_vc->refreshControl()->beginRefreshing();
+        QVERIFY(!m_vc->isMenuShown());
+        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
+
+        titleButton()->click();
+        m_vc->threadtable()->selectRow({0, 0});
+        QVERIFY(!m_vc->isMenuShown());
+    }
+
+    // Below the entries the menu is clear, yet it takes the taps while it is shown.
+    void sortMenuTakesTapsBelowItsEntries() {
+        openLoaded();
+        const QPoint below(115 + 40, 10 + 200);
+        titleButton()->click();
+        QTRY_COMPARE(static_cast<QGraphicsOpacityEffect*>(m_vc->menucat()->graphicsEffect())->opacity(), 1.0);
+        QVERIFY(uitest::tapAt(m_vc, below));
+        QCOMPARE(m_stack->viewControllers().size(), 2);
+        QVERIFY(m_vc->isMenuShown());
+        QCOMPARE(m_portal->count(kReadtid), 1);
+
+        // Hidden, the same tap reaches the row under it.
+        titleButton()->click();
+        QVERIFY(uitest::tapAt(m_vc, below));
+        QTRY_COMPARE(m_stack->viewControllers().size(), 3);
+        QVERIFY(qobject_cast<ThreadDetailVC*>(m_stack->topViewController()));
+    }
+
+    // ---- taps
+
+    void rowOpensTheReader_data() {
+        QTest::addColumn<double>("systemVersion");
+        QTest::newRow("iOS 6") << 6.1;
+        QTest::newRow("iOS 7") << 7.0;
+    }
+
+    void rowOpensTheReader() {
+        QFETCH(double, systemVersion);
+        platform::Device::setSystemVersion(systemVersion);
+        openLoaded();
+        platform::BarButtonItem* back = m_vc->navigationItem().backItem();
+        QVERIFY(back);
+        QCOMPARE(back->title(), kBoard);
+        const QString backImage = systemVersion < 7.0 ? QStringLiteral("btn_navleft.png") : QString();
+        QCOMPARE(back->backgroundImageName(), backImage);
+
+        titleButton()->click();
+        m_vc->threadtable()->selectRow({0, 1});
+        QVERIFY(!m_vc->isMenuShown());
+        QTRY_COMPARE(m_stack->viewControllers().size(), 3);
+        auto* reader = qobject_cast<ThreadDetailVC*>(m_stack->topViewController());
+        QVERIFY(reader);
+        QCOMPARE(reader->title(), QStringLiteral("帖子2"));
+        QCOMPARE(reader->tid(), QStringLiteral("2"));
+        QCOMPARE(reader->fid(), QStringLiteral("17"));
+        QVERIFY(reader->hidesBottomBarWhenPushed());
+        QCOMPARE(m_vc->navigationItem().backItem()->title(), kBoard);
+        QCOMPARE(m_vc->navigationItem().backItem()->backgroundImageName(), backImage);
+        QCOMPARE(m_stack->navigationBar()->tintColor() == appcolors::appOrange(), systemVersion < 7.0);
+    }
+
+    // The avatar opens the author's page, once per tap, also from a cell that was filled again.
+    void avatarOpensTheAuthorOncePerTap() {
+        openLoaded();
+        QTRY_VERIFY(cellAt(0));
+        QCOMPARE(cellAt(0)->showUserinfo()->property("tag").toInt(), 0);
+        QCOMPARE(cellAt(0)->showUserinfo()->text(), QStringLiteral("作者1"));
+        uitest::tap(cellAt(0)->showUserinfo());
+        QTRY_COMPARE(m_stack->viewControllers().size(), 3);
+        auto* page = qobject_cast<MyVC*>(m_stack->topViewController());
+        QVERIFY(page);
+        QCOMPARE(page->uid(), QStringLiteral("501"));
+        QCOMPARE(page->targetusername(), QStringLiteral("作者1"));
+        QCOMPARE(page->title(), QStringLiteral("查看作者1的信息"));
+        QVERIFY(page->hidesBottomBarWhenPushed());
+
+        m_stack->pop(false);
+        QTRY_COMPARE(m_stack->viewControllers().size(), 2);
+        for (int i = 0; i < 3; ++i) {
+            m_portal->reply(kReadtid, Reply::json(threadsReply({7, 8, 9})));
+            m_vc->refresh();
+            QTRY_COMPARE(idsOf(m_vc->list()), idRange(7, 9));
+            m_portal->reply(kReadtid, Reply::json(threadsReply({1, 2, 3})));
+            m_vc->refresh();
+            QTRY_COMPARE(idsOf(m_vc->list()), idRange(1, 3));
+        }
+        QTRY_VERIFY(cellAt(1));
+        cellAt(1)->showUserinfo()->click();
+        QTRY_VERIFY(qobject_cast<MyVC*>(m_stack->topViewController()));
+        QVERIFY(settle());
+        QCOMPARE(m_stack->viewControllers().size(), 3);
+        QCOMPARE(qobject_cast<MyVC*>(m_stack->topViewController())->targetusername(), QStringLiteral("作者2"));
+    }
+
+    void postItemWaitsForTheComposer() {
+        openLoaded();
+        platform::BarButtonItem* post = m_vc->navigationItem().rightItem();
+        QVERIFY(post);
+        QCOMPARE(post->title(), QStringLiteral("发贴"));
+        post->trigger();
+        QVERIFY(settle());
+        QCOMPARE(m_stack->viewControllers().size(), 2);
+    }
+
+    // ---- rows
+
+    void rowHeightAndCell_data() {
+        QTest::addColumn<QJsonValue>("title");
+        QTest::addColumn<QJsonValue>("text");
+        QTest::addColumn<QString>("summary");
+
+        const QString longTitle =
+            QStringLiteral("周末去江边公园散步，顺便看看新开的夜市，大家有什么推荐吗？听说东门那边有家烧烤很不错");
+        const QString longSummary =
+            QStringLiteral("楼主你好，这家店在老城区东门附近，价格实惠，味道也不错，周末人比较多，建议早点去。"
+                           "另外停车不太方便，最好坐公交。");
+        QTest::newRow("short") << QJsonValue("天气") << QJsonValue(encoded("晴")) << QStringLiteral("晴");
+        QTest::newRow("long") << QJsonValue(longTitle) << QJsonValue(encoded(longSummary)) << longSummary;
+        QTest::newRow("summary not Base64") << QJsonValue(longTitle) << QJsonValue("not base64!") << QString();
+        QTest::newRow("summary with a broken escape")
+            << QJsonValue("标题") << QJsonValue(QString::fromLatin1(platform::base64::encode("%E4%B8"))) << QString();
+        QTest::newRow("summary missing") << QJsonValue("标题") << QJsonValue(QJsonValue::Undefined) << QString();
+        QTest::newRow("title missing") << QJsonValue(QJsonValue::Undefined) << QJsonValue(encoded(longSummary))
+                                       << longSummary;
+        QTest::newRow("title a number") << QJsonValue(2014) << QJsonValue(encoded("a+b c")) << QStringLiteral("a+b c");
+    }
+
+    void rowHeightAndCell() {
+        QFETCH(QJsonValue, title);
+        QFETCH(QJsonValue, text);
+        QFETCH(QString, summary);
+        QJsonObject record = threadRecord(1);
+        record.remove("title");
+        record.remove("text");
+        if (!title.isUndefined())
+            record.insert("title", title);
+        if (!text.isUndefined())
+            record.insert("text", text);
+        m_portal->reply(kReadtid, Reply::json(QJsonObject{{"status", 1}, {"activities", QJsonArray{record}}}));
+        open();
+        QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), 1);
+
+        const QString titleText = title.isString() ? title.toString() : title.isDouble() ? "2014" : QString();
+        const int titleHeight = platform::TextMeasurer::heightForText(titleText, systemFont(18), 280);
+        const int summaryHeight = platform::TextMeasurer::heightForText(summary, systemFont(14), 280);
+        QCOMPARE(m_vc->threadtable()->rectForRow({0, 0}).height(), qreal(titleHeight + summaryHeight + 130));
+
+        QTRY_VERIFY(cellAt(0));
+        ThreadListCell* cell = cellAt(0);
+        QCOMPARE(cell->title()->text(), titleText);
+        QCOMPARE(cell->about()->text(), summary);
+        QCOMPARE(cell->title()->textFormat(), Qt::PlainText);
+        QCOMPARE(cell->about()->textFormat(), Qt::PlainText);
+        QCOMPARE(cell->title()->geometry(), QRect(20, cell->headbar()->geometry().bottom() + 11, 280, titleHeight + 6));
+        QCOMPARE(cell->about()->geometry(), QRect(20, cell->title()->geometry().bottom() + 5, 280, summaryHeight));
+        QCOMPARE(cell->footbar()->geometry(),
+                 QRect(cell->headbar()->x(), cell->about()->geometry().bottom() + 11, 303, 47));
+        QVERIFY(cell->footbar()->geometry().bottom() < cell->height());
+    }
+
+    void cellShowsTheThread() {
+        openLoaded();
+        QTRY_VERIFY(cellAt(2));
+        ThreadListCell* cell = cellAt(2);
+        QCOMPARE(cell->reuseIdentifier(), QStringLiteral("ThreadCell"));
+        QCOMPARE(cell->authorname()->text(), QStringLiteral("作者3"));
+        QCOMPARE(cell->posttime()->text(), QStringLiteral("发表于2014-03-04 10:20"));
+        QCOMPARE(cell->viewnum()->text(), QStringLiteral("查看:103"));
+        QCOMPARE(cell->relpaynum()->text(), QStringLiteral("回复:3"));
+        QString base = m_portal->baseUrl().toString();
+        while (base.endsWith(QLatin1Char('/')))
+            base.chop(1);
+        QCOMPARE(cell->avtar()->imageUrl(), QUrl(base + QStringLiteral("/uc_server/avatar.php?uid=503&size=middle")));
+        QCOMPARE(cell->selectionStyle(), platform::TableViewCell::SelectionStyle::None);
+    }
+
+    // ---- failures
+
+    void firstLoadFailureShowsTheBanner() {
+        m_portal->reply(kReadtid, Reply::json(QJsonObject{{"status", 1}}, 500));
+        open();
+        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("哎呀,系统有一些错误")});
+        NotificationBanner* banner = NotificationBanner::all(m_window).constFirst();
+        QCOMPARE(banner->message(), QStringLiteral("请检查网络或重试一下!"));
+        QCOMPARE(banner->type(), NotificationBanner::Type::Error);
+        QCOMPARE(banner->duration(), 10.0);
+        QVERIFY(!platform::ProgressHud::isShown());
+        QVERIFY(!m_vc->threadtable()->dataSource());
+        QVERIFY(!m_vc->threadtable()->tableFooterView());
+
+        QTRY_VERIFY(banner->isPresented());
+        banner->tap();
+        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("谢谢！")});
+        QCOMPARE(NotificationBanner::all(m_window).constFirst()->type(), NotificationBanner::Type::Success);
+        QCOMPARE(NotificationBanner::all(m_window).constFirst()->message(), QString());
+        QVERIFY(settle());
+        QCOMPARE(m_portal->count(kReadtid), 1);
+    }
+
+    void refreshOutcomes_data() {
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QString>("hud");
+        QTest::newRow("success") << false << idRange(5, 6) << QString();
+        QTest::newRow("failure") << true << idRange(1, 3) << QStringLiteral("无法获取数据,请检查网络或重试");
+    }
+
+    // A refresh replaces the rows or shows the HUD's error text; either way the pull comes to rest.
+    void refreshOutcomes() {
+        QFETCH(bool, fails);
+        QFETCH(QString, hud);
+        openLoaded();
+        m_portal->reply(kReadtid, fails ? Reply::json(QJsonObject{}, 502) : Reply::json(threadsReply({5, 6})));
+        step(QStringLiteral("refresh"));
+        QCOMPARE(m_vc->page(), 1);
+        if (!hud.isEmpty()) {
+            QTRY_COMPARE(uitest::hudText(), hud);
+            QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Error);
+        } else {
+            QTRY_VERIFY(!platform::ProgressHud::isShown());
+        }
+        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
+        QTEST(idsOf(m_vc->list()), "ids");
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), int(m_vc->list().size()));
+        QCOMPARE(m_portal->last(kReadtid).body, QByteArray());
+    }
+
+    // ---- the loader
+
+    // Items come back in the order their lists went in, measured as the cells measure them.
+    void loaderHandsBackInOrder() {
+        QJsonArray big;
+        for (int i = 0; i < 400; ++i)
+            big.append(threadRecord(i, QStringLiteral("很长的标题，用来让这一批慢一点：第%1帖").arg(i)));
+        ThreadListLoader loader;
+        QStringList order;
+        QList<ThreadListItem> small;
+        loader.submit(big, ThreadListItem::Source::Thread,
+                      [&order](const QList<ThreadListItem>& items) { order << QString::number(items.size()); });
+        loader.submit(QJsonArray{threadRecord(7)}, ThreadListItem::Source::Thread,
+                      [&order, &small](const QList<ThreadListItem>& items) {
+                          order << QString::number(items.size());
+                          small = items;
+                      });
+        QCOMPARE(loader.pending(), 2);
+        QTRY_COMPARE(order, (QStringList{"400", "1"}));
+        QCOMPARE(loader.pending(), 0);
+        ThreadListItem expected = small.constFirst();
+        ThreadListCell::measure(expected);
+        QCOMPARE(small.constFirst().titleHeight, expected.titleHeight);
+        QCOMPARE(small.constFirst().summaryHeight, expected.summaryHeight);
+        QVERIFY(expected.titleHeight > 0);
+    }
+
+    // A loader that goes before its lists are ready hands nothing back.
+    void loaderGoneHandsNothingBack() {
+        auto called = std::make_shared<bool>(false);
+        {
+            ThreadListLoader loader;
+            QJsonArray big;
+            for (int i = 0; i < 300; ++i)
+                big.append(threadRecord(i));
+            loader.submit(big, ThreadListItem::Source::Thread,
+                          [called](const QList<ThreadListItem>&) { *called = true; });
+        }
+        QVERIFY(settle(100));
+        QVERIFY(!*called);
+    }
+
+    // ---- the sample portal
+
+    // A board of the sample portal pages 10 at a time until its list runs out, and sorts.
+    void samplePortalBoard() {
+        SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
+        const quint16 port = sample.start(0);
+        QVERIFY(port != 0);
+        Config::instance().forumBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        QFile file(QStringLiteral(SAMPLE_PORTAL_DATA_DIR "/plugin/readtid.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray board = QJsonDocument::fromJson(file.readAll())["boards"]["2"].toArray();
+        QCOMPARE(board.size(), 28);
+        QHash<QString, QString> texts;
+        QStringList sticky;
+        for (const QJsonValue& thread : board) {
+            texts.insert(thread["id"].toString(), thread["text"].toString());
+            if (thread["sticky"].toBool())
+                sticky << thread["id"].toString();
+        }
+
+        open(QStringLiteral("2"), QStringLiteral("1"));
+        QTRY_COMPARE(m_vc->list().size(), 10);
+        for (const int expected : {20, 28, 0}) {
+            m_vc->updateTableRows();
+            QTRY_COMPARE(m_vc->list().size(), expected);
+            QTRY_VERIFY(!platform::ProgressHud::isShown());
+            if (expected == 28) {
+                QSet<QString> ids;
+                for (const ThreadListItem& item : m_vc->list()) {
+                    ids.insert(item.id);
+                    QCOMPARE(item.summary, texts.value(item.id));
+                }
+                QCOMPARE(ids.size(), 28);
+            }
+        }
+
+        m_vc->clickCatButton(ThreadListVC::kSortSticky);
+        QTRY_COMPARE(m_vc->list().size(), sticky.size());
+        QStringList shown = idsOf(m_vc->list());
+        shown.sort();
+        sticky.sort();
+        QCOMPARE(shown, sticky);
+        m_vc->clickCatButton(ThreadListVC::kSortNewestThread);
+        QTRY_COMPARE(m_vc->list().size(), 10);
+        for (int i = 1; i < m_vc->list().size(); ++i)
+            QVERIFY(m_vc->list().at(i - 1).createdAt >= m_vc->list().at(i).createdAt);
+    }
+
+    // A reply that arrives after the list is gone touches nothing and leaves no HUD.
+    void replyAfterTheListIsGone() {
+        m_portal->reply(kReadtid, Reply::json(threadsReply({1})).withDelay(200));
+        open();
+        QTRY_COMPARE(m_portal->count(kReadtid), 1);
+        m_stack->pop(false);
+        QTRY_VERIFY(!m_vc);
+        QVERIFY(settle(400));
+        QVERIFY(!platform::ProgressHud::isShown());
+        QVERIFY(!uitest::currentAlert());
+    }
+};
+
+QTEST_MAIN(TestThreadList)
+#include "tst_thread_list.moc"
