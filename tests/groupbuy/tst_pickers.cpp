@@ -397,6 +397,8 @@ private Q_SLOTS:
         QTRY_COMPARE(list->arealist().size(), 1);
         list->setSelecArea({QStringLiteral("3"), QStringLiteral("东区")});
         QTRY_COMPARE(m_server->count(kDeals), 2);
+        // The new filter's load starts from empty lists; open the picker once its reply is in.
+        QTRY_COMPARE(list->arealist().size(), 1);
 
         list->tgMore();
         auto* picker = qobject_cast<TgSelectAreaVC*>(m_stack->topViewController());
