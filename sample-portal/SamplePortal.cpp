@@ -608,6 +608,25 @@ QJsonObject newsListReply(const QJsonValue& file, const QHash<QString, QString>&
 
 } // namespace
 
+namespace {
+
+// "homepictext": the home screen's focus pictures ("plugin/homepictext.json": {"focus": [items]}), each
+// picture path on this server made an absolute address under `base`.
+QJsonObject focusReply(const QJsonValue& file, const QString& base) {
+    QJsonArray activities;
+    for (const QJsonValue& value : file.toObject().value(QStringLiteral("focus")).toArray()) {
+        QJsonObject item = value.toObject();
+        const QString picurl = item.value(QStringLiteral("picurl")).toString();
+        if (picurl.startsWith(QLatin1Char('/')))
+            item.insert(QStringLiteral("picurl"), QString(base + picurl));
+        activities.append(item);
+    }
+    return QJsonObject{
+        {QStringLiteral("status"), 1}, {QStringLiteral("msg"), QString()}, {QStringLiteral("activities"), activities}};
+}
+
+} // namespace
+
 SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& queryText, const QByteArray& body,
                                           const QByteArray& contentType) {
     const QHash<QString, QString> query = parseQuery(queryText);
@@ -620,6 +639,13 @@ SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& qu
         a.contentType = "text/html; charset=utf-8";
         a.body = compact(newsListReply(readJson(QStringLiteral("plugin/homepictextlist.json")), query,
                                        QStringLiteral("http://127.0.0.1:%1").arg(serverPorts().value(0))));
+        return a;
+    }
+    if (path == QLatin1String("/plugin.php") && query.value(QStringLiteral("func")) == QLatin1String("homepictext")) {
+        Answer a;
+        a.contentType = "text/html; charset=utf-8";
+        a.body = compact(focusReply(readJson(QStringLiteral("plugin/homepictext.json")),
+                                    QStringLiteral("http://127.0.0.1:%1").arg(serverPorts().value(0))));
         return a;
     }
     if (path == QLatin1String("/plugin.php"))

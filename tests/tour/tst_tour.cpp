@@ -21,6 +21,9 @@
 #include "app/groupbuy/TgSelectCatVC.h"
 #include "app/groupbuy/TgVC.h"
 #include "app/forum/ThreadDetailVC.h"
+#include "app/home/HomeInfoVC.h"
+#include "app/home/HomePPTVC.h"
+#include "app/home/ViewController.h"
 #include "app/news/NewsDetailVC.h"
 #include "app/news/NewsVC.h"
 #include "app/user/MyVC.h"
@@ -29,6 +32,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
+#include "platform/ui/PagedScrollView.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/TabBarController.h"
@@ -42,6 +46,8 @@ class ScreenTour : public QObject {
 
 private:
     QDir m_out;
+    // Answers the home screen of every launch: its focus pictures and a web channel's page.
+    FakePortal* m_homePortal = nullptr;
 
     void shoot(QWidget* window, const QString& name) {
         QCoreApplication::processEvents();
@@ -63,6 +69,78 @@ private Q_SLOTS:
         m_out = QDir(QStringLiteral(TOUR_OUTPUT_DIR));
         QVERIFY(m_out.mkpath(QStringLiteral(".")));
         platform::UserDefaults::standard().clear();
+        // The first-run slides were seen; home() shows them on their own.
+        platform::UserDefaults::standard().setString(QStringLiteral("isshowppt"), QStringLiteral("1"));
+        m_homePortal = new FakePortal;
+        FakePortal& server = *m_homePortal;
+        const QStringList titles = {"城区新增三条公交线路，下月起试运行", "滨江公园银杏进入最佳观赏期",
+                                    "老城区早餐店改造完成，二十家老字号回归"};
+        QJsonArray focus;
+        for (int i = 0; i < titles.size(); ++i) {
+            const QString path = QStringLiteral("/data/attachment/portal/focus-%1.jpg").arg(i);
+            QImage picture(320, 160, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv(25 + i * 90, 120, 225));
+            server.servePicture(path, picture);
+            focus.append(QJsonObject{{"picurl", server.baseUrl().resolved(QUrl(path)).toString()},
+                                     {"title", titles.at(i)},
+                                     {"id", QString::number(2001 + i)},
+                                     {"fid", "5"}});
+        }
+        server.reply(QStringLiteral("plugin:homepictext"),
+                     FakePortal::Reply::json(QJsonObject{{"status", 1}, {"activities", focus}}));
+        server.reply(
+            QStringLiteral("/house/"),
+            FakePortal::Reply::text(QStringLiteral("<html><body><h3>专业频道 · 岚川楼市</h3><p><b>滨江新区两个楼盘"
+                                                   "本月开盘</b><br/>两个项目均位于地铁2号线沿线。</p><p><a "
+                                                   "href=\"/\">返回首页</a></p></body></html>")
+                                        .toUtf8(),
+                                    "text/html; charset=utf-8"));
+    }
+
+    // Each launch's home screen loads from the tour's portal; a test points the other requests elsewhere.
+    void init() {
+        Config::instance().reset();
+        Config::instance().forumBaseUrl = m_homePortal->baseUrl();
+        Config::instance().siteBaseUrl = m_homePortal->baseUrl();
+    }
+
+    void cleanupTestCase() {
+        delete m_homePortal;
+        m_homePortal = nullptr;
+        Config::instance().reset();
+    }
+
+    // The home screen with its slideshow and channel grid, a web channel, then the first-run slides.
+    void home() {
+        AppDelegate app;
+        app.applicationDidFinishLaunchingWithOptions({});
+        auto* stack = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(0));
+        QVERIFY(stack);
+        auto* home = qobject_cast<ViewController*>(stack->rootViewController());
+        QVERIFY(home);
+        QTRY_VERIFY(home->scrollView());
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        for (platform::ImageView* picture : home->scrollView()->findChildren<platform::ImageView*>())
+            QTRY_VERIFY(!picture->image().isNull());
+        shoot(app.window(), QStringLiteral("home"));
+
+        home->buttonPressed(ViewController::TagProfessional);
+        auto* channel = qobject_cast<HomeInfoVC*>(stack->topViewController());
+        QVERIFY(channel);
+        QTRY_VERIFY(!channel->mywebview()->plainText().isEmpty());
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QTRY_COMPARE(channel->pos(), QPoint(0, 0));
+        shoot(app.window(), QStringLiteral("home-web-channel"));
+        stack->popToRoot(false);
+
+        platform::UserDefaults::standard().removeObject(QStringLiteral("isshowppt"));
+        AppDelegate firstRun;
+        firstRun.applicationDidFinishLaunchingWithOptions({});
+        auto* firstStack =
+            qobject_cast<platform::NavigationController*>(firstRun.tabBarController()->viewControllers().at(0));
+        QVERIFY(qobject_cast<HomePPTVC*>(firstStack->topViewController()));
+        shoot(firstRun.window(), QStringLiteral("home-first-run"));
+        platform::UserDefaults::standard().setString(QStringLiteral("isshowppt"), QStringLiteral("1"));
     }
 
     void tabFrame() {

@@ -1,1 +1,6 @@
-target_sources(portal_screens PRIVATE home/ViewController.h home/ViewController.cpp)
+target_sources(portal_screens PRIVATE
+    home/ViewController.h home/ViewController.cpp
+    home/HomePPTVC.h home/HomePPTVC.cpp
+    home/HomeInfoVC.h home/HomeInfoVC.cpp
+    home/HomeViews.h home/HomeViews.cpp
+)

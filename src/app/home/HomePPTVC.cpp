@@ -1,0 +1,88 @@
+#include "app/home/HomePPTVC.h"
+
+#include <QPalette>
+
+#include "app/home/HomeViews.h"
+#include "common/StoredKeys.h"
+#include "platform/services/Log.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PagedScrollView.h"
+
+HomePPTVC::HomePPTVC(QWidget* parent)
+    : Screen(parent) {
+    setObjectName(QStringLiteral("HomePPTVC"));
+}
+
+void HomePPTVC::viewDidLoad() {
+    showPic();
+}
+
+void HomePPTVC::viewWillAppear(bool animated) {
+    Screen::viewWillAppear(animated);
+    // Coming back from a screen pushed over the slides (a launch push's article), the bar goes again.
+    if (platform::NavigationController* stack = navigationController())
+        stack->setNavigationBarHidden(true);
+}
+
+void HomePPTVC::showPic() {
+    auto* scroll = new platform::PagedScrollView(this);
+    scroll->setObjectName(QStringLiteral("scrollView"));
+    scroll->setShowsHorizontalScrollIndicator(false);
+    scroll->setPagingEnabled(true);
+    m_scrollView = scroll;
+
+    QWidget* content = scroll->contentView();
+    for (int i = 0; i < kPages; ++i) {
+        auto* page = new QWidget(content);
+        page->setObjectName(QStringLiteral("welcome%1").arg(i));
+        QPalette palette = page->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        page->setPalette(palette);
+        page->setAutoFillBackground(true);
+
+        // The picture at its own size, at the page's top left.
+        auto* picture = new platform::ImageView(page);
+        picture->setObjectName(QStringLiteral("welcomePicture"));
+        picture->setImage(platform::ImageView::imageNamed(QStringLiteral("welcom%1.png").arg(i + 1)));
+        picture->setGeometry(QRect(QPoint(0, 0), picture->image().size()));
+
+        auto* button = new homeviews::PictureButton(i, QString(), page);
+        button->setObjectName(QStringLiteral("welcomeButton%1").arg(i));
+        connect(button, &QAbstractButton::clicked, this, [this, i] { buttonPicPressed(i); });
+        m_pages.append(page);
+    }
+    layoutPages();
+    scroll->show();
+}
+
+void HomePPTVC::resizeEvent(QResizeEvent* event) {
+    Screen::resizeEvent(event);
+    layoutPages();
+}
+
+void HomePPTVC::layoutPages() {
+    if (!m_scrollView)
+        return;
+    const int pageWidth = width();
+    m_scrollView->setGeometry(0, 0, pageWidth, height());
+    for (int i = 0; i < m_pages.size(); ++i) {
+        QWidget* page = m_pages.at(i);
+        page->setGeometry(pageWidth * i, 0, pageWidth, height());
+        if (auto* button = page->findChild<QAbstractButton*>())
+            button->setGeometry(page->rect());
+    }
+    m_scrollView->setContentWidth(pageWidth * kPages);
+}
+
+void HomePPTVC::buttonPicPressed(int tag) {
+    platform::log::line(QStringLiteral("click:%1").arg(tag));
+    if (tag != kPages - 1)
+        return;
+    platform::UserDefaults::standard().setString(storedkeys::kIsShowPpt, QStringLiteral("1"));
+    if (platform::NavigationController* stack = navigationController()) {
+        stack->setNavigationBarHidden(false);
+        stack->popToRoot(true);
+    }
+}
