@@ -298,9 +298,36 @@ void NavigationBar::refresh() {
     }
 
     QWidget* titleView = nav ? nav->titleView() : nullptr;
+    if (titleView != m_titleView) {
+        if (m_titleView)
+            m_titleView->removeEventFilter(this);
+        m_titleViewSize = QSize();
+        if (titleView) {
+            if (titleView->testAttribute(Qt::WA_Resized))
+                m_titleViewSize = titleView->size();
+            titleView->installEventFilter(this);
+        }
+    }
     showCustom(m_titleView, titleView);
     m_titleLabel->setVisible(!titleView);
     relayout();
+}
+
+bool NavigationBar::event(QEvent* event) {
+    // A child's size hint changed (a title view's new text): place everything again.
+    if (event->type() == QEvent::LayoutRequest)
+        relayout();
+    return QWidget::event(event);
+}
+
+bool NavigationBar::eventFilter(QObject* watched, QEvent* event) {
+    // The title view's owner resized it (adjustSize after a new text): keep that size as its wish and
+    // place it again between the items.
+    if (watched == m_titleView && event->type() == QEvent::Resize && !m_placing) {
+        m_titleViewSize = m_titleView->size();
+        relayout();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void NavigationBar::relayout() {
@@ -329,15 +356,17 @@ void NavigationBar::relayout() {
     // The title stays centred on the bar while it fits between the items.
     const int half = std::max(0, std::min(width() / 2 - leftEdge, rightEdge - width() / 2));
     if (m_titleView) {
-        QSize s = m_titleView->testAttribute(Qt::WA_Resized) ? m_titleView->size() : m_titleView->sizeHint();
-        s = s.boundedTo(QSize(std::max(0, rightEdge - leftEdge), h));
+        QSize s = m_titleViewSize.isValid() ? m_titleViewSize : m_titleView->sizeHint();
+        s = s.boundedTo(QSize(std::max(0, rightEdge - leftEdge + 1), h));
         QRect r(QPoint(0, 0), s);
         r.moveCenter(QPoint(width() / 2, h / 2));
         if (r.left() < leftEdge)
             r.moveLeft(leftEdge);
         if (r.right() > rightEdge)
             r.moveRight(rightEdge);
+        m_placing = true;
         m_titleView->setGeometry(r);
+        m_placing = false;
     } else {
         int textWidth = m_titleLabel->fontMetrics().horizontalAdvance(m_title);
         QRect r;
@@ -348,6 +377,10 @@ void NavigationBar::relayout() {
         m_titleLabel->setGeometry(r);
         m_titleLabel->setText(m_titleLabel->fontMetrics().elidedText(m_title, Qt::ElideRight, r.width()));
     }
+    // The items stay on top, so nothing in the title's place can take their taps.
+    for (QWidget* item : {left, right})
+        if (item)
+            item->raise();
 }
 
 void NavigationBar::paintEvent(QPaintEvent* event) {

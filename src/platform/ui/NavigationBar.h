@@ -101,6 +101,8 @@ Q_SIGNALS:
     void backTapped();
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -131,6 +133,10 @@ private:
     QPointer<QWidget> m_leftCustom;
     QPointer<QWidget> m_rightCustom;
     QPointer<QWidget> m_titleView;
+    // The size the title view's owner gave it (invalid: its size hint), and whether the bar itself is
+    // placing it, so the bar's own resizes are not taken for the owner's.
+    QSize m_titleViewSize;
+    bool m_placing = false;
 };
 
 } // namespace platform

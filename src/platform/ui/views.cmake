@@ -8,3 +8,5 @@ target_sources(platform_views PRIVATE
 )
 # Images.cpp renders the SVG pictures.
 target_link_libraries(platform_views PUBLIC Qt6::Svg)
+target_sources(platform_views PRIVATE BubbleTable.h BubbleTable.cpp)
+target_sources(platform_views PRIVATE StretchedImageView.h StretchedImageView.cpp)
