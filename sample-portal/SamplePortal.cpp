@@ -405,6 +405,8 @@ SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash
         value = readtidReply(value, query);
     else if (func == QLatin1String("getfid"))
         value = getfidReply(value, form);
+    else if (SampleUserCentre::handles(func))
+        value = m_userCentre.answer(func, query, form);
     if (value.isUndefined())
         value = fallback;
     for (const EncodingRule& rule : pluginEncodings().value(func))

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "Members.h"
+#include "UserCentre.h"
 
 class QHttpServerRequest;
 class QTcpSocket;
@@ -48,6 +49,7 @@ private:
 
     QString m_dataDir;
     Members m_members;
+    SampleUserCentre m_userCentre{m_dataDir, m_members};
     QHash<QString, QString> m_recoveries; // password recoveries under way: vid -> member name
 };
 

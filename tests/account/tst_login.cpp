@@ -29,6 +29,7 @@
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NotificationBanner.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/TextField.h"
@@ -744,6 +745,7 @@ private Q_SLOTS:
         QCOMPARE(m_presenter->cancelled, 0);
     }
 
+    // The My tab's login banner presents the container; both outcomes dismiss it.
     void myTabPresentsAndDismisses() {
         m_presenter->dismissModal(false);
         QTRY_VERIFY(!m_presenter->container);
@@ -751,32 +753,34 @@ private Q_SLOTS:
         m_window->setRootScreen(new platform::NavigationController(my));
         m_presenter = nullptr;
         QTRY_VERIFY(my->isViewLoaded());
-        QCOMPARE(my->titleViewText(), QStringLiteral("我的"));
-        platform::BarButtonItem* item = my->navigationItem().rightItem();
-        QVERIFY(item);
-        QCOMPARE(item->title(), QStringLiteral("登录"));
+        const auto loginBanner = [] {
+            for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
+                if (banner->title() == QStringLiteral("友情提示"))
+                    return banner;
+            return static_cast<platform::NotificationBanner*>(nullptr);
+        };
+        QTRY_VERIFY(loginBanner());
 
         // Closed: dismissed, nothing changes.
-        item->trigger();
-        QVERIFY(my->container());
+        loginBanner()->tap();
+        QTRY_VERIFY(my->container());
         QCOMPARE(m_window->topModal(), my->container());
         uitest::tap(uitest::findByName(my->container(), QStringLiteral("closeButton")));
         QTRY_VERIFY(!my->container());
         QTRY_VERIFY(!m_window->topModal());
-        QCOMPARE(my->titleViewText(), QStringLiteral("我的"));
+        QVERIFY(BaseAccount::getInstance().user_id().isNull());
 
-        // Logged in: dismissed, and the title names the user.
+        // Logged in: dismissed, and the login is stored.
         m_portal->reply(kLoginKey, loginReply(memberActivities()));
-        item->trigger();
+        my->showLogin();
         QVERIFY(my->container());
         LoginInterface* screen = my->container()->loginInterface();
         screen->usernameField()->setText(QStringLiteral("岚川小明"));
         screen->passwordField()->setText(QStringLiteral("123456"));
         uitest::tap(uitest::findByName(screen, QStringLiteral("loginButton")));
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("登录成功"));
         QTRY_VERIFY(!my->container());
         QTRY_VERIFY(!m_window->topModal());
-        QCOMPARE(my->titleViewText(), QStringLiteral("我的(岚川小明)"));
+        QCOMPARE(BaseAccount::getInstance().user_id(), QStringLiteral("10086"));
     }
 
     // ---- the sample portal's members and its "login"

@@ -1,51 +1,177 @@
 #include "app/user/MyVC.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 
-#include "common/sysconfig.h"
+#include "app/user/MyMsgDetailVC.h"
+#include "app/user/StoredMember.h"
+#include "common/BaseAccount.h"
+#include "common/FailureDisplay.h"
+#include "common/Navigation.h"
+#include "common/Request.h"
+#include "platform/services/Json.h"
+#include "platform/services/Log.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NotificationBanner.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/StretchedImageView.h"
+#include "platform/ui/TableViewCell.h"
+
+using platform::IndexPath;
+using platform::NotificationBanner;
+using platform::ProgressHud;
+using platform::TableView;
+namespace json = platform::json;
+namespace plog = platform::log;
+
+namespace {
+
+const QString kPleaseLogin = QStringLiteral("请登录后访问");
+const QString kBannerTitle = QStringLiteral("友情提示");
+const QString kBannerText = QStringLiteral("请登录后访问本页,点击本提示进入登录");
+constexpr double kBannerSeconds = 20.0;
+// The server's words for an expired login, and what the screen says instead.
+const QString kExpiredMsg = QStringLiteral("请登录后查看");
+const QString kExpiredText = QStringLiteral("需要重新登录后才能访问此页面");
+const QString kGuest = QStringLiteral("游客");
+
+const QColor kGrey = QColor::fromRgbF(0.5f, 0.5f, 0.5f);
+const QColor kLightGrey = QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f);
+const QColor kTableGrey(212, 212, 212);
+
+// The header's invisible buttons: the captions and counters under them show through.
+class ClearButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QRect& frame, const QString& text, int pixelSize,
+                  const QColor& color, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(frame);
+    label->setText(text);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setAlignment(alignment);
+    return label;
+}
+
+// Where the list-tab marker is centred for each tab.
+QPoint markerCentre(int tabtype) {
+    return QPoint(32 + 64 * std::clamp(tabtype, 0, 4), 123);
+}
+
+QString pathText(const QJsonObject& info, QLatin1StringView path) {
+    return json::text(json::path(info, path));
+}
+
+} // namespace
 
 MyVC::MyVC(QWidget* parent)
     : Screen(parent) {
     setObjectName(QStringLiteral("MyVC"));
     setTitle(QStringLiteral("我的"));
     tabBarItem() = {QStringLiteral("tabbar_my_g"), title()};
+    m_table = new TableView(TableView::Style::Plain, this);
+    m_table->setObjectName(QStringLiteral("threadtable"));
+}
+
+MyVC::~MyVC() {
+    // The table goes first: it must not ask a screen that is half gone.
+    m_table->setDataSource(nullptr);
+    m_table->setDelegate(nullptr);
+    delete m_table;
+    m_table = nullptr;
+}
+
+void MyVC::resizeEvent(QResizeEvent* event) {
+    Screen::resizeEvent(event);
+    m_table->setGeometry(rect());
 }
 
 void MyVC::viewDidLoad() {
-    m_titleLabel = new QLabel;
-    m_titleLabel->setObjectName(QStringLiteral("myTitleView"));
-    m_titleLabel->setTextFormat(Qt::PlainText);
-    m_titleLabel->setAlignment(Qt::AlignCenter);
-    QPalette palette = m_titleLabel->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    m_titleLabel->setPalette(palette);
-    QFont font = m_titleLabel->font();
-    font.setPixelSize(17);
-    font.setBold(true);
-    m_titleLabel->setFont(font);
-    navigationItem().setTitleView(m_titleLabel);
-    navigationItem().setRightItem(new platform::BarButtonItem(QStringLiteral("登录"), [this] { showLogin(); }));
-    refreshTitle();
+    Screen::viewDidLoad();
+    // 1.
+    m_ismyself = m_targetusername.isNull();
+    m_page = 1;
+    // 2.
+    if (json::integerOfText(BaseAccount::getInstance().user_id()) < 1) {
+        ProgressHud::showError(kPleaseLogin);
+        nologinerrors();
+    } else {
+        initvc();
+    }
 }
 
 void MyVC::viewWillAppear(bool animated) {
     Screen::viewWillAppear(animated);
-    refreshTitle();
+    // 1.
+    const qint64 accountUid = json::integerOfText(BaseAccount::getInstance().user_id());
+    if (accountUid < 1)
+        nologinerrors();
+    // 2. Another member's page offers the member actions.
+    settleMember();
+    const qint64 shown = json::integerOfText(m_uid);
+    if (shown > 0 && shown != accountUid) {
+        auto* item = platform::BarButtonItem::withImage(QStringLiteral("icon_action"), [this] { mgUser(); });
+        item->setObjectName(QStringLiteral("memberActions"));
+        navigationItem().setRightItem(item);
+    } else {
+        navigationItem().setRightItem(nullptr);
+    }
 }
 
-QString MyVC::titleViewText() const {
-    return m_titleLabel ? m_titleLabel->text() : QString();
+void MyVC::viewDidAppear(bool animated) {
+    Screen::viewDidAppear(animated);
+    initvc();
+    updateinfo();
 }
 
-void MyVC::refreshTitle() {
-    if (!m_titleLabel)
+void MyVC::settleMember() {
+    const usercentre::StoredMember member = usercentre::storedMember();
+    if (m_ismyself) {
+        m_uid = member.uid;
+        m_targetusername = member.name;
         return;
-    const QString name = sysconfig::getUserName().toString();
-    m_titleLabel->setText(name.isEmpty() ? title() : QStringLiteral("%1(%2)").arg(title(), name));
-    m_titleLabel->adjustSize();
+    }
+    if (m_uid.isNull() || json::integerOfText(m_uid) < 1)
+        m_uid = member.uid;
+    if (m_targetusername.isNull())
+        m_targetusername = member.name;
+}
+
+bool MyVC::usesOwnLayout() const {
+    const qint64 shown = json::integerOfText(m_uid);
+    return m_uid.isNull() || shown < 1 || shown == json::integerOfText(BaseAccount::getInstance().user_id());
+}
+
+void MyVC::nologinerrors() {
+    // The gate runs on the first load and before every appearance: one banner at a time is enough.
+    for (NotificationBanner* banner : NotificationBanner::all(window())) {
+        if (banner->title() == kBannerTitle && banner->message() == kBannerText)
+            return;
+    }
+    QPointer<MyVC> self(this);
+    NotificationBanner::show(this, kBannerTitle, kBannerText, NotificationBanner::Type::Message, kBannerSeconds,
+                             [self] {
+                                 if (self)
+                                     self->showLogin();
+                             });
 }
 
 void MyVC::showLogin() {
+    // One login container at most, however many expired replies or banner taps ask for it.
     if (m_container)
         return;
     auto* container = new BaseAccontContainer;
@@ -55,10 +181,351 @@ void MyVC::showLogin() {
 }
 
 void MyVC::showDidContainer() {
+    plog::line(QStringLiteral("ok,login ok"));
     dismissModal(true);
-    refreshTitle();
+    if (json::integerOfText(BaseAccount::getInstance().user_id()) > 0) {
+        getTablist(m_tabtype);
+        m_table->reloadData();
+    }
+    ProgressHud::showSuccess(QStringLiteral("登陆成功"));
+    initvc();
 }
 
 void MyVC::showCancelContainer() {
     dismissModal(true);
+    ProgressHud::dismiss();
 }
+
+void MyVC::initvc() {
+    // 1. The header, built anew.
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("myHeader"));
+    header->setFixedSize(320, kHeaderHeight);
+    header->setAutoFillBackground(true);
+    QPalette palette = header->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    header->setPalette(palette);
+
+    auto* avatar = new platform::ImageView(header);
+    avatar->setObjectName(QStringLiteral("avtar"));
+    avatar->setGeometry(20, 20, 64, 64);
+    avatar->setAutoFillBackground(true);
+    QPalette red = avatar->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    avatar->setPalette(red);
+    avatar->setPlaceholder(QStringLiteral("icon_noavatar_dz"));
+
+    makeLabel(header, QStringLiteral("myuser"), QRect(100, 20, 120, 21), QString(), 18, Qt::black);
+    makeLabel(header, QStringLiteral("userregdate"), QRect(210, 20, 120, 21),
+              QStringLiteral("创建于%1").arg(QStringLiteral("2012-00-00")), 12, kLightGrey);
+    auto* separator = new platform::StretchedImageView(QStringLiteral("line_lighgray_h"), {}, header);
+    separator->setObjectName(QStringLiteral("separator"));
+    separator->setGeometry(0, kTabY, 320, 1);
+
+    const auto addButton = [this, header](int tag, const QRect& frame) {
+        auto* button = new ClearButton(header);
+        button->setObjectName(QStringLiteral("headerButton%1").arg(tag));
+        button->setProperty("tag", tag);
+        button->setGeometry(frame);
+        connect(button, &QAbstractButton::clicked, this, [this, tag] { buttonPressed(tag); });
+        return button;
+    };
+
+    if (usesOwnLayout()) {
+        const QStringList captions = {QStringLiteral("消息"), QStringLiteral("团购券"), QStringLiteral("订单"),
+                                      QStringLiteral("余额")};
+        for (int i = 0; i < 4; ++i) {
+            const int x = 90 + 55 * i;
+            makeLabel(header, QStringLiteral("top%1num").arg(i + 1), QRect(x, 45, 55, 23), QStringLiteral("0"), 14,
+                      kGrey, Qt::AlignCenter);
+            if (i > 0) {
+                auto* divider = new platform::StretchedImageView(QStringLiteral("line_lighgray_v"), {}, header);
+                divider->setGeometry(x, 50, 1, 38);
+            }
+            makeLabel(header, QStringLiteral("top%1name").arg(i + 1), QRect(x, 65, 55, 23), captions.at(i), 14, kGrey,
+                      Qt::AlignCenter);
+        }
+        addButton(TagMessages, QRect(90, 45, 55, 45));
+        addButton(TagCoupons, QRect(145, 45, 55, 45));
+    } else {
+        makeLabel(header, QStringLiteral("grouptitletext"), QRect(100, 65, 155, 23), QStringLiteral("等级:"), 14,
+                  kGrey);
+    }
+
+    auto* marker =
+        new platform::StretchedImageView(QStringLiteral("tab_lightgray_h"), platform::EdgeInsets{1, 1, 0, 1}, header);
+    marker->setObjectName(QStringLiteral("btnselected"));
+    marker->setGeometry(0, kTabY, kTabWidth, 38);
+    const QStringList tabs = {QStringLiteral("主题"), QStringLiteral("回复"), QStringLiteral("收藏"),
+                              QStringLiteral("好友"), QStringLiteral("积分")};
+    for (int i = 0; i < 5; ++i) {
+        const int x = kTabWidth * i;
+        makeLabel(header, QStringLiteral("btn%1name").arg(i + 1), QRect(x, kTabY, kTabWidth, 23), tabs.at(i), 14, kGrey,
+                  Qt::AlignCenter);
+        makeLabel(header, QStringLiteral("btn%1num").arg(i + 1), QRect(x, kTabY + 20, kTabWidth, 15),
+                  QStringLiteral("0"), 13, kGrey, Qt::AlignCenter);
+        addButton(TagThreads + i, QRect(x, kTabY, kTabWidth, 38));
+    }
+
+    m_header = header;
+    // The rebuilt header keeps the tab chosen before.
+    moveMarker(m_tabtype);
+
+    // 3.
+    m_table->setTableHeaderView(header);
+    m_table->setBackgroundColor(kTableGrey);
+    attachTable();
+    m_table->reloadData();
+
+    // 4.-5.
+    m_info = QJsonObject();
+    settleMember();
+    sendHeaderRequest(HeaderRequest::First);
+}
+
+void MyVC::updateinfo() {
+    m_info = QJsonObject();
+    settleMember();
+    sendHeaderRequest(HeaderRequest::Second);
+}
+
+void MyVC::sendHeaderRequest(HeaderRequest which) {
+    portal::RequestForm form;
+    form.set(QStringLiteral("username"), m_targetusername).set(QStringLiteral("uid"), m_uid);
+    form.addMLoginParams(BaseAccount::getInstance());
+    form.addClientParams();
+    if (which == HeaderRequest::Second)
+        plog::line(QStringLiteral("post userinfo:%1").arg(plog::describe(form.fields())));
+    portal::Request request;
+    request.path = portal::endpoint::plugin(QStringLiteral("getuserinfo"));
+    request.form = form.fields();
+    portal::sendWithHud(
+        request, this, [this, which](const QJsonValue& reply) { applyHeaderReply(which, reply); },
+        [this, which](const portal::Failure& failure) {
+            if (which == HeaderRequest::First) {
+                plog::line(QStringLiteral("error:%1").arg(failure.error.message));
+                plog::line(QStringLiteral("json:%1").arg(plog::describe(failure.json)));
+                plog::line(QStringLiteral("response:%1").arg(failure.response.statusCode));
+            }
+            ProgressHud::dismiss();
+            showerrors();
+        });
+}
+
+void MyVC::applyHeaderReply(HeaderRequest which, const QJsonValue& reply) {
+    const qint64 status = portal::plugin::statusValue(reply);
+    const QString msg = portal::plugin::msg(reply);
+    ProgressHud::dismiss();
+    if (status < 1) {
+        alert(msg);
+        detachTable();
+        return;
+    }
+    m_info = json::object(portal::plugin::activities(reply));
+    if (status == 1) {
+        fillHeader();
+        const QString shown = pathText(m_info, QLatin1String("base.uid"));
+        if (!shown.isNull())
+            m_uid = shown;
+        getTablist(m_tabtype);
+        if (which == HeaderRequest::Second)
+            m_table->reloadData();
+        return;
+    }
+    // 2 or more: refused with a reason.
+    if (which == HeaderRequest::First) {
+        ProgressHud::showError(msg);
+        return;
+    }
+    ProgressHud::showError(msg == kExpiredMsg ? kExpiredText : msg);
+    if (QLabel* name = headerLabel(QStringLiteral("myuser")))
+        name->setText(kGuest);
+    m_table->reloadData();
+}
+
+void MyVC::fillHeader() {
+    // A value the reply lacks leaves its label as it was.
+    const auto set = [this](const QString& label, const QString& text) {
+        QLabel* target = headerLabel(label);
+        if (target && !text.isNull())
+            target->setText(text);
+    };
+    const auto field = [this](const char* path) { return pathText(m_info, QLatin1String(path)); };
+    const auto formatted = [](const QString& format, const QString& value) {
+        return value.isNull() ? QString() : format.arg(value);
+    };
+    // 1.
+    set(QStringLiteral("myuser"), field("base.username"));
+    set(QStringLiteral("userregdate"), formatted(QStringLiteral("注册于%1"), field("base.regdateymd")));
+    // 2.
+    if (platform::ImageView* avatar = avatarView()) {
+        const QString uid = field("base.uid");
+        if (!uid.isNull())
+            avatar->setImageWithUrl(portal::endpoint::avatar(uid), QStringLiteral("icon_noavatar_dz.png"));
+    }
+    // 3.
+    set(QStringLiteral("btn1num"), field("count.threads"));
+    set(QStringLiteral("btn2num"), field("count.posts"));
+    set(QStringLiteral("btn3num"), field("count.kFavnum"));
+    set(QStringLiteral("btn4num"), field("count.friends"));
+    set(QStringLiteral("btn5num"), field("base.credits"));
+    // 4. "订单" has no reply field and keeps "0".
+    set(QStringLiteral("top1num"), field("base.newpm"));
+    set(QStringLiteral("top2num"), field("tuan.couponnum"));
+    set(QStringLiteral("top4num"), field("tuan.money"));
+    // 5.
+    set(QStringLiteral("grouptitletext"), formatted(QStringLiteral("会员等级:%1"), field("base.grouptitle")));
+}
+
+void MyVC::attachTable() {
+    m_table->setDataSource(this);
+    m_table->setDelegate(this);
+}
+
+void MyVC::detachTable() {
+    m_table->setDataSource(nullptr);
+    m_table->setDelegate(nullptr);
+    m_table->reloadData();
+}
+
+void MyVC::moveMarker(int tabtype) {
+    if (QWidget* marker = tabMarker()) {
+        QRect frame = marker->geometry();
+        frame.moveCenter(markerCentre(tabtype));
+        marker->setGeometry(frame);
+    }
+}
+
+void MyVC::buttonPressed(int tag) {
+    switch (tag) {
+    case TagMessages:
+    case TagCoupons:
+        // Nothing of the list changes: it is loaded again when the screen comes back. The coupon list
+        // comes with the group-buy binding; until then its button does nothing.
+        return;
+    default:
+        break;
+    }
+    if (tag < TagThreads || tag > TagCredits)
+        return;
+    m_page = 1;
+    m_list = QJsonArray();
+    m_table->reloadData();
+    m_tabtype = tag - TagThreads;
+    moveMarker(m_tabtype);
+    getTablist(m_tabtype);
+}
+
+void MyVC::getTablist(int tabtype) {
+    Q_UNUSED(tabtype);
+}
+
+void MyVC::updateTableRows() {
+    ++m_page;
+    getTablist(m_tabtype);
+}
+
+void MyVC::showerrors() {
+    QPointer<MyVC> self(this);
+    // The banner says the member is asked for again, so it is.
+    failures::showErrorBanner(this, failures::ErrorBanner::UserCentre, [self] {
+        if (self)
+            self->updateinfo();
+    });
+}
+
+void MyVC::alert(const QString& message) {
+    platform::AlertView::alert(message);
+}
+
+void MyVC::mgUser() {
+    auto* actions = new platform::AlertView(QStringLiteral("用户操作"), QString());
+    actions->setObjectName(QStringLiteral("memberActionsAlert"));
+    QPointer<MyVC> self(this);
+    actions->addButton(QStringLiteral("取消"), platform::AlertView::Role::Cancel);
+    actions->addButton(QStringLiteral("加为好友"), platform::AlertView::Role::Destructive, [self] {
+        if (self)
+            self->addFriend();
+    });
+    actions->addButton(QStringLiteral("发送消息"), platform::AlertView::Role::Plain, [self] {
+        if (self)
+            self->sendMessage();
+    });
+    actions->addButton(QStringLiteral("关注"), platform::AlertView::Role::Plain);
+    actions->show();
+}
+
+void MyVC::addFriend() {
+    // 1.
+    const usercentre::StoredMember member = usercentre::storedMember();
+    if (!member.hasUid()) {
+        alert(usercentre::kLoginFirst);
+        return;
+    }
+    // 2.
+    portal::RequestForm form;
+    form.addLoginParams(BaseAccount::getInstance());
+    form.set(QStringLiteral("touid"), m_uid).set(QStringLiteral("tousername"), m_targetusername);
+    plog::line(QStringLiteral("dict:%1").arg(plog::describe(form.fields())));
+    portal::Request request;
+    request.path = portal::endpoint::plugin(QStringLiteral("addfriend"));
+    request.form = form.fields();
+    portal::sendWithHud(
+        request, this,
+        [](const QJsonValue& reply) {
+            // 3.
+            plog::line(QStringLiteral("section JSON:%1").arg(plog::describe(reply)));
+            if (portal::plugin::statusValue(reply) == 1)
+                ProgressHud::showSuccess(QStringLiteral("添加好友请求成功"));
+            else
+                ProgressHud::showError(QStringLiteral("添加好友请求失败"));
+        },
+        [this](const portal::Failure& failure) {
+            // 4.
+            plog::line(QStringLiteral("section JSON:%1").arg(plog::describe(failure.json)));
+            plog::line(QStringLiteral("section 2:%1").arg(failure.error.message));
+            ProgressHud::dismiss();
+            showerrors();
+        });
+}
+
+void MyVC::sendMessage() {
+    navigation::prepareToPush(this, navigation::BackItem::WithoutTint);
+    auto* conversation = new MyMsgDetailVC;
+    conversation->setPlid(QStringLiteral("0"));
+    conversation->setTitle(QStringLiteral("给%1发送消息").arg(m_targetusername));
+    conversation->setFrienduid(m_uid);
+    navigation::push(this, conversation, navigation::BackItem::None);
+}
+
+QLabel* MyVC::headerLabel(const QString& name) const {
+    return m_header ? m_header->findChild<QLabel*>(name) : nullptr;
+}
+
+platform::ImageView* MyVC::avatarView() const {
+    return m_header ? m_header->findChild<platform::ImageView*>(QStringLiteral("avtar")) : nullptr;
+}
+
+QWidget* MyVC::tabMarker() const {
+    return m_header ? m_header->findChild<QWidget*>(QStringLiteral("btnselected")) : nullptr;
+}
+
+QAbstractButton* MyVC::headerButton(int tag) const {
+    return m_header ? m_header->findChild<QAbstractButton*>(QStringLiteral("headerButton%1").arg(tag)) : nullptr;
+}
+
+int MyVC::numberOfRows(TableView*, int) {
+    return int(m_list.size());
+}
+
+platform::TableViewCell* MyVC::cellForRow(TableView* table, const IndexPath&) {
+    auto* cell = table->dequeueReusableCell(QStringLiteral("MyVCRow"));
+    return cell ? cell
+                : new platform::TableViewCell(platform::TableViewCell::Style::Default, QStringLiteral("MyVCRow"));
+}
+
+qreal MyVC::heightForRow(TableView*, const IndexPath&) {
+    return 44;
+}
+
+void MyVC::didSelectRow(TableView*, const IndexPath&) {}

@@ -1,44 +1,142 @@
 #pragma once
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
+#include <QString>
 
 #include "app/account/BaseAccontContainer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
 
+class QAbstractButton;
 class QLabel;
 
-// Root of the "我的" tab. Until the user centre is here it offers the login: its right bar item
-// "登录" presents the login container, and its title shows the logged-in user's name.
-class MyVC : public platform::Screen, public BaseAccountInterfaceDelegate {
+namespace platform {
+class ImageView;
+}
+
+// The user centre: the My tab's root, showing the logged-in member, and the member page other screens
+// push for any member (setUid, setTargetusername). A header with the member's avatar, name, date and
+// counters ("getuserinfo") sits over five list tabs of the member's threads, replies, favourites, friends
+// and credits ("readmyinfo"). The own page offers the private messages and the coupons; a member page
+// offers the member actions. Without a stored login it shows a banner that opens the login container.
+class MyVC : public platform::Screen,
+             public BaseAccountInterfaceDelegate,
+             public platform::TableViewDataSource,
+             public platform::TableViewDelegate {
     Q_OBJECT
 public:
+    // Tags of the header buttons.
+    enum Tag {
+        TagThreads = 51,
+        TagReplies = 52,
+        TagFavourites = 53,
+        TagFriends = 54,
+        TagCredits = 55,
+        TagMessages = 56,
+        TagCoupons = 57,
+    };
+    static constexpr int kHeaderHeight = 142;
+    static constexpr int kTabY = 104;
+    static constexpr int kTabWidth = 64;
+
     explicit MyVC(QWidget* parent = nullptr);
+    ~MyVC() override;
 
-    void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-
-    // The right bar item: presents the login container.
-    void showLogin();
-    BaseAccontContainer* container() const { return m_container; }
-
-    void showDidContainer() override;
-    void showCancelContainer() override;
-
-    // "我的", or "我的(<name>)" while a user is logged in.
-    QString titleViewText() const;
-
-    // The member to show when opened for another user (an author's page); unset for the tab root.
+    // Inputs of a member page, set before the push; unset for the own page.
     void setUid(const QString& uid) { m_uid = uid; }
     void setTargetusername(const QString& name) { m_targetusername = name; }
     QString uid() const { return m_uid; }
     QString targetusername() const { return m_targetusername; }
+    // Set when the view loads: the opener gave no member name, so this is the own page.
+    bool ismyself() const { return m_ismyself; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+
+    // The login banner; its tap opens the login container.
+    void nologinerrors();
+    // Builds the header and sends the first header request.
+    void initvc();
+    // Sends the second header request.
+    void updateinfo();
+    // A header button by its tag: the list tabs, the messages, the coupons.
+    void buttonPressed(int tag);
+    // The network-failure banner of every request of the screen.
+    void showerrors();
+    // A plain alert: no title, the message and "确定".
+    void alert(const QString& message);
+
+    // Presents the login container (one at most) with this screen as its delegate.
+    void showLogin();
+    BaseAccontContainer* container() const { return m_container; }
+    void showDidContainer() override;
+    void showCancelContainer() override;
+
+    // Loads list tab `tabtype` at the current page, when the tab's rule lets it load.
+    void getTablist(int tabtype);
+    // The "查看更多" footer: the next page of the current tab.
+    void updateTableRows();
+    // The member actions of a member page.
+    void mgUser();
+    // The friend request to the member shown.
+    void addFriend();
+    // Opens a new conversation with the member shown.
+    void sendMessage();
+
+    // Whether the header uses the own layout (messages, coupons, orders, balance) rather than the member
+    // layout (group line).
+    bool usesOwnLayout() const;
+
+    // State.
+    const QJsonObject& info() const { return m_info; }
+    const QJsonArray& list() const { return m_list; }
+    int tabtype() const { return m_tabtype; }
+    int page() const { return m_page; }
+
+    platform::TableView* threadtable() const { return m_table; }
+    QWidget* header() const { return m_header; }
+    // A header label by its name ("myuser", "btn3num", "top1num", ...), or null.
+    QLabel* headerLabel(const QString& name) const;
+    platform::ImageView* avatarView() const;
+    QWidget* tabMarker() const;
+    // The header button with that tag, or null.
+    QAbstractButton* headerButton(int tag) const;
+
+    // TableViewDataSource and TableViewDelegate.
+    int numberOfRows(platform::TableView* table, int section) override;
+    platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+    qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+    void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void refreshTitle();
+    enum class HeaderRequest { First, Second };
+
+    // Own page: the member shown is the stored login. Member page: an unset or non-positive uid and an
+    // unset name are filled from the stored login.
+    void settleMember();
+    void sendHeaderRequest(HeaderRequest which);
+    void applyHeaderReply(HeaderRequest which, const QJsonValue& reply);
+    void fillHeader();
+    void attachTable();
+    void detachTable();
+    void moveMarker(int tabtype);
 
     QString m_uid;
     QString m_targetusername;
+    bool m_ismyself = true;
+
+    QJsonObject m_info;
+    QJsonArray m_list;
+    int m_tabtype = 0;
+    int m_page = 1;
 
     QPointer<BaseAccontContainer> m_container;
-    QLabel* m_titleLabel = nullptr;
+    platform::TableView* m_table = nullptr;
+    QPointer<QWidget> m_header;
 };

@@ -1,0 +1,44 @@
+#include "app/user/MyFriendListCell.h"
+
+#include <QLabel>
+
+#include "platform/ui/ImageView.h"
+
+namespace {
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QRect& frame, int pixelSize, const QColor& color) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(frame);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    return label;
+}
+
+} // namespace
+
+MyFriendListCell::MyFriendListCell(QWidget* parent)
+    : TableViewCell(Style::Default, kReuseIdentifier, parent) {
+    setObjectName(QStringLiteral("MyFriendListCell"));
+    textLabel()->hide();
+    QWidget* content = contentView();
+    m_avatar = new platform::ImageView(content);
+    m_avatar->setObjectName(QStringLiteral("avatar"));
+    m_avatar->setGeometry(20, 14, 45, 45);
+    m_friendName =
+        makeLabel(content, QStringLiteral("friendName"), QRect(80, 15, 220, 22), 16, QColor(0x33, 0x33, 0x33));
+    m_timeymd = makeLabel(content, QStringLiteral("timeymd"), QRect(80, 39, 220, 18), 13, QColor(0x88, 0x88, 0x88));
+}
+
+void MyFriendListCell::prepareForReuse() {
+    TableViewCell::prepareForReuse();
+    m_friendName->clear();
+    m_timeymd->clear();
+    m_avatar->setImage(QImage());
+}

@@ -1,0 +1,396 @@
+#include "app/user/MyMsgDetailVC.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+#include <QStringDecoder>
+
+#include "app/user/GrowingInput.h"
+#include "app/user/StoredMember.h"
+#include "common/FailureDisplay.h"
+#include "common/Request.h"
+#include "platform/services/Base64.h"
+#include "platform/services/Json.h"
+#include "platform/services/Log.h"
+#include "platform/services/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/StretchedImageView.h"
+
+using platform::BubbleSide;
+using platform::ProgressHud;
+namespace json = platform::json;
+namespace plog = platform::log;
+
+namespace {
+
+const QString kEmptyMessage = QStringLiteral("消息内容不能为空");
+const QString kBadMember = QStringLiteral("参数错误");
+const QString kSent = QStringLiteral("已经成功发送消息!");
+// Shown when a send fails without a reply that says why.
+const QString kSendFailed = QStringLiteral("发送失败,请检查网络后重试");
+constexpr int kKeyboardAnimationMs = 250;
+
+// The text of a message record: Base64 of UTF-8, no percent decoding; empty when it does not decode.
+QString messageText(const QJsonValue& title) {
+    const QString encoded = json::text(title);
+    if (encoded.isNull())
+        return QString();
+    const std::optional<QByteArray> bytes = platform::base64::decodeStrict(encoded.toLatin1());
+    if (!bytes)
+        return QString();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(*bytes);
+    return decoder.hasError() ? QString() : text;
+}
+
+// The input bar: it tells its owner whenever it moves or changes size, so the parts inside and the table
+// above follow.
+class InputBar : public QWidget {
+public:
+    explicit InputBar(QWidget* parent)
+        : QWidget(parent) {}
+    std::function<void()> onGeometry;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (onGeometry)
+            onGeometry();
+    }
+    void moveEvent(QMoveEvent* event) override {
+        QWidget::moveEvent(event);
+        if (onGeometry)
+            onGeometry();
+    }
+};
+
+// "发送": a white bold title with a dark shadow over the stretched button picture.
+class SendButton : public QAbstractButton {
+public:
+    explicit SendButton(QWidget* parent)
+        : QAbstractButton(parent)
+        , m_background(platform::imageNamed(QStringLiteral("MessageEntrySendButton.png"))) {
+        setText(QStringLiteral("发送"));
+        QFont f = font();
+        f.setPixelSize(18);
+        f.setBold(true);
+        setFont(f);
+        setFocusPolicy(Qt::NoFocus);
+        const QSize size = m_background.deviceIndependentSize().toSize();
+        // Left cap 13, no top cap: the middle column stretches across, the whole height stretches down.
+        m_caps = {0, 13, 0, std::max(0, size.width() - 14)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setOpacity(isEnabled() ? (isDown() ? 0.8 : 1.0) : 0.5);
+        platform::drawStretched(painter, rect(), m_background, m_caps);
+        painter.setFont(font());
+        QColor shadow(Qt::black);
+        shadow.setAlphaF(0.4f);
+        painter.setPen(shadow);
+        painter.drawText(rect().translated(0, -1), Qt::AlignCenter, text());
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QPixmap m_background;
+    platform::EdgeInsets m_caps;
+};
+
+} // namespace
+
+MyMsgDetailVC::MyMsgDetailVC(QWidget* parent)
+    : Screen(parent) {
+    setObjectName(QStringLiteral("MyMsgDetailVC"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    m_bubbleTable = new platform::BubbleTable(this);
+    m_bubbleTable->setObjectName(QStringLiteral("bubbleTable"));
+}
+
+MyMsgDetailVC::~MyMsgDetailVC() {
+    // The table goes first: it must not ask a screen that is half gone.
+    m_bubbleTable->setBubbleDataSource(nullptr);
+    delete m_bubbleTable;
+    m_bubbleTable = nullptr;
+}
+
+void MyMsgDetailVC::viewDidLoad() {
+    Screen::viewDidLoad();
+    // 1. The keyboard's notifications, for as long as the screen exists.
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, platform::kKeyboardWillShow, [this](const QVariantMap& info) {
+        keyboardWillShow(info.value(platform::kKeyboardHeightKey).toInt());
+    });
+    center.addObserver(this, platform::kKeyboardWillHide, [this](const QVariantMap&) { keyboardWillHide(); });
+    // 2.
+    m_bubbleData.clear();
+    getMsg();
+    // 3.
+    buildInputBar();
+}
+
+void MyMsgDetailVC::viewWillAppear(bool animated) {
+    Screen::viewWillAppear(animated);
+    m_bubbleTable->setContentOffset(kAppearOffset);
+}
+
+void MyMsgDetailVC::buildInputBar() {
+    auto* bar = new InputBar(this);
+    bar->setObjectName(QStringLiteral("containerView"));
+    m_containerView = bar;
+
+    auto* background =
+        platform::StretchedImageView::withLeftTopCaps(QStringLiteral("MessageEntryBackground.png"), 13, 22, bar);
+    background->setObjectName(QStringLiteral("entryBackground"));
+
+    m_textView = new usercentre::GrowingInput(bar);
+    m_textView->setObjectName(QStringLiteral("textView"));
+    QFont font = m_textView->font();
+    font.setPixelSize(15);
+    m_textView->setFont(font);
+    m_textView->setContentInsets(5, 5);
+    QPalette palette = m_textView->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    m_textView->setPalette(palette);
+    m_textView->setGeometry(6, 3, 240, kBarHeight);
+    m_textView->setMinNumberOfLines(kMinLines);
+    m_textView->setMaxNumberOfLines(kMaxLines);
+    m_textView->setOnWillChangeHeight([this](int height) { growingTextViewWillChangeHeight(height); });
+
+    auto* frame =
+        platform::StretchedImageView::withLeftTopCaps(QStringLiteral("MessageEntryInputField.png"), 13, 22, bar);
+    frame->setObjectName(QStringLiteral("entryField"));
+
+    auto* send = new SendButton(bar);
+    send->setObjectName(QStringLiteral("sendButton"));
+    connect(send, &QAbstractButton::clicked, this, [this] { sayPressed(); });
+    m_sendButton = send;
+
+    // The parts follow the bar: the pictures fill it, the input and the button keep their distances.
+    bar->onGeometry = [this, bar, background, frame, send] {
+        const int w = bar->width();
+        const int h = bar->height();
+        background->setGeometry(0, 0, w, h);
+        m_textView->move(6, 3);
+        m_textView->resize(std::max(0, w - 80), m_textView->height());
+        frame->setGeometry(5, 0, std::max(0, w - 72), h);
+        send->setGeometry(w - 69, 8, 63, 27);
+        layoutTable();
+    };
+    // The bar starts one input line high: the input has taken its one-line height by now.
+    bar->setGeometry(0, height() - kBarHeight, width(), kBarHeight);
+    bar->show();
+}
+
+QTextEdit* MyMsgDetailVC::textView() const {
+    return m_textView;
+}
+
+void MyMsgDetailVC::resizeEvent(QResizeEvent* event) {
+    Screen::resizeEvent(event);
+    placeBar(false);
+    layoutTable();
+}
+
+void MyMsgDetailVC::layoutTable() {
+    // The conversation ends where the bar begins, so the last bubble is never under the bar.
+    const int bottom = m_containerView ? m_containerView->y() : height();
+    m_bubbleTable->setGeometry(0, 0, width(), std::max(0, bottom));
+}
+
+void MyMsgDetailVC::placeBar(bool animated) {
+    if (!m_containerView)
+        return;
+    const int barHeight = m_containerView->height();
+    const QRect target(0, height() - (m_keyboardHeight + barHeight), width(), barHeight);
+    auto* running = m_containerView->findChild<QPropertyAnimation*>(QStringLiteral("barAnimation"));
+    if (running)
+        running->stop();
+    if (!animated || m_containerView->geometry() == target) {
+        m_containerView->setGeometry(target);
+        return;
+    }
+    auto* animation = running ? running : new QPropertyAnimation(m_containerView, "geometry", m_containerView);
+    animation->setObjectName(QStringLiteral("barAnimation"));
+    animation->setDuration(kKeyboardAnimationMs);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(m_containerView->geometry());
+    animation->setEndValue(target);
+    animation->start();
+}
+
+void MyMsgDetailVC::keyboardWillShow(int keyboardHeight) {
+    m_keyboardHeight = std::max(0, keyboardHeight);
+    placeBar(true);
+}
+
+void MyMsgDetailVC::keyboardWillHide() {
+    m_keyboardHeight = 0;
+    placeBar(true);
+}
+
+void MyMsgDetailVC::growingTextViewWillChangeHeight(int height) {
+    if (!m_containerView || !m_textView)
+        return;
+    // The bar grows upward by what the input grows: its bottom edge stays put.
+    const int diff = m_textView->height() - height;
+    QRect r = m_containerView->geometry();
+    r.setTop(r.top() + diff);
+    if (auto* running = m_containerView->findChild<QPropertyAnimation*>(QStringLiteral("barAnimation"));
+        running && running->state() == QAbstractAnimation::Running) {
+        // Riding with the keyboard: land where the keyboard puts the bar, at the new height.
+        const QRect end = running->endValue().toRect();
+        running->stop();
+        r = QRect(0, end.bottom() + 1 - (end.height() - diff), end.width(), end.height() - diff);
+    }
+    m_containerView->setGeometry(r);
+}
+
+void MyMsgDetailVC::alert(const QString& message) {
+    platform::AlertView::alert(message);
+}
+
+void MyMsgDetailVC::getMsg() {
+    // 1.
+    m_list = QJsonArray();
+    const usercentre::StoredMember member = usercentre::storedMember();
+    if (!member.hasUid()) {
+        usercentre::logNoLogin(member);
+        alert(usercentre::kLoginFirst);
+        return;
+    }
+    // 2.
+    portal::RequestForm form;
+    form.set(QStringLiteral("plid"), m_plid)
+        .set(QStringLiteral("uid"), member.uid)
+        .set(QStringLiteral("username"), member.name)
+        .set(QStringLiteral("token"), member.token);
+    portal::Request request;
+    request.path = portal::endpoint::plugin(QStringLiteral("readnotic"));
+    request.form = form.fields();
+    const qint64 me = member.uidValue();
+    portal::sendWithHud(
+        request, this,
+        [this, me](const QJsonValue& reply) {
+            // 4. Whatever the status: a refused request simply shows no messages.
+            m_list = json::list(json::path(reply, QLatin1String("activities.pmlist")));
+            plog::line(QStringLiteral("section JSON:%1").arg(plog::describe(reply)));
+            ProgressHud::dismiss();
+            for (const QJsonValue& value : std::as_const(m_list)) {
+                if (!value.isObject())
+                    continue;
+                const QJsonObject record = value.toObject();
+                const QDateTime date =
+                    QDateTime::fromSecsSinceEpoch(json::integer(record.value(QLatin1String("createdAt"))));
+                const bool mine = json::integer(record.value(QLatin1String("authorid"))) == me;
+                appendBubble(messageText(record.value(QLatin1String("title"))), date,
+                             mine ? BubbleSide::Mine : BubbleSide::SomeoneElse);
+            }
+            m_bubbleTable->reloadData();
+            m_bubbleTable->scrollToBottom(false);
+        },
+        [](const portal::Failure& failure) {
+            // 5.
+            plog::line(QStringLiteral("section error:%1").arg(failure.error.message));
+            ProgressHud::dismiss();
+        });
+    // 3. Right after starting: the table reads this screen, 120 s between date headers, no avatars, the
+    // other member's typing bubble at the end.
+    m_bubbleTable->setBubbleDataSource(this);
+    m_bubbleTable->setSnapInterval(120);
+    m_bubbleTable->setShowAvatars(false);
+    m_bubbleTable->setTypingBubble(platform::TypingBubble::SomeoneElse);
+    m_bubbleTable->reloadData();
+}
+
+void MyMsgDetailVC::appendBubble(const QString& text, const QDateTime& date, BubbleSide side) {
+    m_bubbleData.append(platform::BubbleData{text, date, side, QImage()});
+}
+
+void MyMsgDetailVC::sayPressed() {
+    // One tap, one message: a second tap while the first is on its way does nothing.
+    if (m_sending)
+        return;
+    // 1.
+    ProgressHud::show();
+    const QString text = m_textView ? m_textView->toPlainText() : QString();
+    // 2.
+    if (text.isEmpty()) {
+        alert(kEmptyMessage);
+        ProgressHud::dismiss();
+        return;
+    }
+    // 3.
+    if (m_frienduid.isNull() || json::integerOfText(m_frienduid) <= 0) {
+        alert(kBadMember);
+        ProgressHud::dismiss();
+        return;
+    }
+    // 4.
+    const usercentre::StoredMember member = usercentre::storedMember();
+    if (!member.hasUid()) {
+        usercentre::logNoLogin(member);
+        alert(usercentre::kLoginFirst);
+        ProgressHud::dismiss();
+        return;
+    }
+    // 5. The message goes as typed; the HUD stays up.
+    plog::line(QStringLiteral("send pm touid %1").arg(m_frienduid));
+    portal::RequestForm form;
+    form.set(QStringLiteral("plid"), m_plid)
+        .set(QStringLiteral("uid"), member.uid)
+        .set(QStringLiteral("username"), member.name)
+        .set(QStringLiteral("touid"), m_frienduid)
+        .set(QStringLiteral("token"), member.token)
+        .set(QStringLiteral("message"), text);
+    portal::Request request;
+    request.path = portal::endpoint::plugin(QStringLiteral("sendnotic"));
+    request.form = form.fields();
+    m_sending = true;
+    m_sendButton->setEnabled(false);
+    portal::sendWithHud(
+        request, this,
+        [this, text](const QJsonValue& reply) {
+            m_sending = false;
+            m_sendButton->setEnabled(true);
+            // 6.
+            plog::line(QStringLiteral("return jsonffff_addfans: %1").arg(plog::describe(reply)));
+            if (portal::plugin::statusValue(reply, true) == 1) {
+                ProgressHud::showSuccess(kSent);
+                appendBubble(text, QDateTime::currentDateTime(), BubbleSide::Mine);
+                m_bubbleTable->reloadData();
+                m_bubbleTable->scrollToBottom(false);
+                m_textView->clear();
+                m_textView->clearFocus();
+                return;
+            }
+            const QString info = json::text(json::member(reply, QLatin1String("info")));
+            ProgressHud::showError(info.isEmpty() ? kSendFailed : info);
+        },
+        [this](const portal::Failure& failure) {
+            m_sending = false;
+            m_sendButton->setEnabled(true);
+            // 7.
+            plog::line(QStringLiteral("error0:%1").arg(plog::describe(failure.response.url)));
+            plog::line(QStringLiteral("error1:%1").arg(failure.response.statusCode));
+            plog::line(QStringLiteral("error2:%1").arg(failure.error.message));
+            const QString info = json::text(json::member(failure.json, QLatin1String("info")));
+            ProgressHud::showError(info.isEmpty() ? kSendFailed : info);
+        });
+}
+
+int MyMsgDetailVC::rowsForBubbleTable(platform::BubbleTable*) {
+    return int(m_bubbleData.size());
+}
+
+platform::BubbleData MyMsgDetailVC::bubbleTableViewDataForRow(platform::BubbleTable*, int row) {
+    return row >= 0 && row < m_bubbleData.size() ? m_bubbleData.at(row) : platform::BubbleData();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+
+#include "platform/ui/BubbleTable.h"
+#include "platform/ui/Screen.h"
+
+class QAbstractButton;
+class QTextEdit;
+
+namespace usercentre {
+class GrowingInput;
+}
+
+// One conversation of private messages: the messages the server had when it opened, as chat bubbles,
+// and an input bar whose growing text input and "发送" button send a new message to the other member.
+class MyMsgDetailVC : public platform::Screen, public platform::BubbleTableDataSource {
+    Q_OBJECT
+public:
+    static constexpr int kBarHeight = 40;
+    static constexpr int kMinLines = 1;
+    static constexpr int kMaxLines = 6;
+    // What the table shows of the conversation when it appears.
+    static constexpr qreal kAppearOffset = 2080;
+
+    explicit MyMsgDetailVC(QWidget* parent = nullptr);
+    ~MyMsgDetailVC() override;
+
+    // Inputs, set before the push: the conversation ("0" for one not yet started) and the other member.
+    void setPlid(const QString& plid) { m_plid = plid; }
+    void setFrienduid(const QString& frienduid) { m_frienduid = frienduid; }
+    QString plid() const { return m_plid; }
+    QString frienduid() const { return m_frienduid; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    // Loads the conversation ("readnotic"), once, when the view has loaded.
+    void getMsg();
+    // The "发送" button: checks, then "sendnotic".
+    void sayPressed();
+    // A plain alert: no title, the message and "确定".
+    void alert(const QString& message);
+
+    // The keyboard's notifications: the bar rides on top of the keyboard, or returns to the bottom.
+    void keyboardWillShow(int keyboardHeight);
+    void keyboardWillHide();
+    // The text input is about to change its height: the bar grows upward, its bottom edge stays.
+    void growingTextViewWillChangeHeight(int height);
+
+    // BubbleTableDataSource.
+    int rowsForBubbleTable(platform::BubbleTable* table) override;
+    platform::BubbleData bubbleTableViewDataForRow(platform::BubbleTable* table, int row) override;
+
+    // State and views.
+    const QJsonArray& list() const { return m_list; }
+    const QList<platform::BubbleData>& bubbleData() const { return m_bubbleData; }
+    platform::BubbleTable* bubbleTable() const { return m_bubbleTable; }
+    QWidget* containerView() const { return m_containerView; }
+    QTextEdit* textView() const;
+    QAbstractButton* sendButton() const { return m_sendButton; }
+    // The height the input bar takes from the bottom: the keyboard's while it is up.
+    int keyboardHeight() const { return m_keyboardHeight; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildInputBar();
+    void placeBar(bool animated);
+    void layoutTable();
+    void appendBubble(const QString& text, const QDateTime& date, platform::BubbleSide side);
+
+    QString m_plid;
+    QString m_frienduid;
+    QJsonArray m_list;
+    QList<platform::BubbleData> m_bubbleData;
+    bool m_sending = false;
+
+    platform::BubbleTable* m_bubbleTable = nullptr;
+    QWidget* m_containerView = nullptr;
+    usercentre::GrowingInput* m_textView = nullptr;
+    QAbstractButton* m_sendButton = nullptr;
+    int m_keyboardHeight = 0;
+};
