@@ -4,8 +4,10 @@
 #include <QGraphicsOpacityEffect>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTextEdit>
 
 #include "FakePortal.h"
+#include "SamplePortal.h"
 #include "app/AppDelegate.h"
 #include "app/account/BaseAccontContainer.h"
 #include "app/account/FindPWVC.h"
@@ -13,6 +15,7 @@
 #include "app/account/RegXYVC.h"
 #include "app/account/RegistInterface.h"
 #include "app/forum/ForumVC.h"
+#include "app/forum/ThreadDetailVC.h"
 #include "app/forum/ThreadListVC.h"
 #include "app/forum/TopVC.h"
 #include "app/groupbuy/TgBuyVC.h"
@@ -20,12 +23,12 @@
 #include "app/groupbuy/TgListCell.h"
 #include "app/groupbuy/TgSelectCatVC.h"
 #include "app/groupbuy/TgVC.h"
-#include "app/forum/ThreadDetailVC.h"
 #include "app/home/HomeInfoVC.h"
 #include "app/home/HomePPTVC.h"
 #include "app/home/ViewController.h"
 #include "app/news/NewsDetailVC.h"
 #include "app/news/NewsVC.h"
+#include "app/user/MyMsgDetailVC.h"
 #include "app/user/MyVC.h"
 #include "common/Config.h"
 #include "platform/services/UserDefaults.h"
@@ -536,6 +539,55 @@ private Q_SLOTS:
         list->clickNavTitleButton();
         QTRY_COMPARE(static_cast<QGraphicsOpacityEffect*>(list->menucat()->graphicsEffect())->opacity(), 1.0);
         shoot(app.window(), QStringLiteral("forum-thread-list-sort"));
+    }
+
+    // The My tab of a logged-in member, another member's page, and a conversation, from the sample portal.
+    void userCentre() {
+        SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
+        QVERIFY(sample.start(0));
+        const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(sample.serverPorts().value(0)));
+        auto& store = platform::UserDefaults::standard();
+        store.setString(QStringLiteral("userid"), QStringLiteral("10086"));
+        store.setString(QStringLiteral("username"), QStringLiteral("岚川小明"));
+        store.setString(QStringLiteral("token"), QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));
+        AppDelegate app;
+        app.applicationDidFinishLaunchingWithOptions({});
+        Config::instance().forumBaseUrl = base;
+        app.tabBarController()->tapTab(3);
+        auto* stack = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(3));
+        QVERIFY(stack);
+        auto* my = qobject_cast<MyVC*>(stack->rootViewController());
+        QVERIFY(my);
+        QTRY_COMPARE(my->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("岚川小明"));
+        QTRY_VERIFY(!my->avatarView()->image().isNull());
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
+            banner->close();
+        shoot(app.window(), QStringLiteral("user-my"));
+
+        auto* member = new MyVC;
+        member->setUid(QStringLiteral("4022"));
+        member->setTargetusername(QStringLiteral("摄影爱好者张"));
+        member->setTitle(QStringLiteral("查看摄影爱好者张的信息"));
+        member->setHidesBottomBarWhenPushed(true);
+        stack->push(member, false);
+        QTRY_COMPARE(member->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("摄影爱好者张"));
+        QTRY_VERIFY(!member->avatarView()->image().isNull());
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        shoot(app.window(), QStringLiteral("user-member"));
+
+        auto* conversation = new MyMsgDetailVC;
+        conversation->setPlid(QStringLiteral("801"));
+        conversation->setFrienduid(QStringLiteral("10087"));
+        conversation->setTitle(QStringLiteral("与岚川小红的往来消息"));
+        conversation->setHidesBottomBarWhenPushed(true);
+        stack->push(conversation, false);
+        QTRY_COMPARE(conversation->bubbleData().size(), 5);
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        conversation->textView()->setPlainText(QStringLiteral("好的，九点北门见！"));
+        shoot(app.window(), QStringLiteral("user-conversation"));
+        store.clear();
+        store.setString(QStringLiteral("isshowppt"), QStringLiteral("1"));
     }
 };
 
