@@ -23,7 +23,10 @@ QStringList& journal() {
 
 void OutsideCalls::record(const QString& entry) {
     QMutexLocker lock(&journalMutex());
-    journal().append(entry);
+    QStringList& entries = journal();
+    if (entries.size() >= kMaxEntries)
+        entries.remove(0, entries.size() - kMaxEntries + 1);
+    entries.append(entry);
 }
 
 QStringList OutsideCalls::entries() {
