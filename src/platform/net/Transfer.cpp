@@ -16,15 +16,6 @@ constexpr const char* kStopProperty = "cityportal.transferStop";
 
 std::atomic<qint64> g_timeoutMs{kDefaultTimeout.count()};
 
-int defaultPort(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return url.port(443);
-    if (scheme == QLatin1String("http"))
-        return url.port(80);
-    return url.port();
-}
-
 void stop(QNetworkReply* reply, Stop reason) {
     if (stopOf(reply) != Stop::None)
         return;
@@ -50,11 +41,6 @@ std::chrono::milliseconds timeout() {
 
 void setTimeout(std::chrono::milliseconds value) {
     g_timeoutMs = value.count() > 0 ? value.count() : kDefaultTimeout.count();
-}
-
-bool isSameOrigin(const QUrl& a, const QUrl& b) {
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && defaultPort(a) == defaultPort(b);
 }
 
 void prepare(QNetworkRequest& request) {

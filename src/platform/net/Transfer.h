@@ -19,11 +19,8 @@ std::chrono::milliseconds timeout();
 // A zero or negative value restores the default.
 void setTimeout(std::chrono::milliseconds timeout);
 
-// True when both addresses have the same scheme, host and port (default ports filled in).
-bool isSameOrigin(const QUrl& a, const QUrl& b);
-
-// Follows redirects only to the same scheme, host and port; any other ends the reply with
-// QNetworkReply::InsecureRedirectError.
+// Follows redirects only to the same scheme, host and port (a port written out where the request had
+// none counts as another); any other ends the reply with QNetworkReply::InsecureRedirectError.
 void prepare(QNetworkRequest& request);
 
 // Why a watched reply was stopped by its bounds.
