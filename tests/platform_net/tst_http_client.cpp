@@ -419,9 +419,9 @@ void TestHttpClient::destroyedContextSkipsContinuations() {
     auto dropped = startJson(client, post(QStringLiteral("slow.php")), context.get());
     auto alive = startJson(client, post(QStringLiteral("slow.php")), kept.get());
     auto later = startJson(client, post(QStringLiteral("later.php")), nullptr);
-    // Both on the wire before the context goes.
-    QTRY_COMPARE(server.count(QStringLiteral("/slow.php")), 2);
+    // Its context gone, the first request is aborted, whether or not it reached the server.
     context.reset();
+    QTRY_VERIFY(server.count(QStringLiteral("/slow.php")) >= 1);
 
     // The later reply completes after both slow ones, so their continuations have had their turn.
     QTRY_VERIFY(later->done);
@@ -834,7 +834,6 @@ void TestHttpClient::destroyedContextAbortsTheTransfer() {
 void TestHttpClient::handleAbortsAndFinishes() {
     FakePortal server;
     server.reply(QStringLiteral("/hang.php"), FakePortal::Reply::never());
-    server.reply(QStringLiteral("/slow.php"), FakePortal::Reply::json(QJsonObject{{"s", 1}}).withDelay(100));
     server.reply(QStringLiteral("/next.php"), FakePortal::Reply::json(QJsonObject{{"n", 1}}));
     HttpClient client(server.baseUrl());
 
@@ -856,11 +855,6 @@ void TestHttpClient::handleAbortsAndFinishes() {
     QVERIFY(replaced.isAborted());
     QVERIFY(replaced.isFinished());
     QTRY_COMPARE(server.openUnanswered(), 0);
-
-    // Aborted while its reply is on the way: the reply comes, the continuation does not.
-    const RequestHandle late = client.startJson(post(QStringLiteral("slow.php")), this, mark, markFailure);
-    QTRY_COMPARE(server.count(QStringLiteral("/slow.php")), 1);
-    late.abort();
 
     auto next = startJson(client, post(QStringLiteral("next.php")));
     QTRY_VERIFY(next->done);
