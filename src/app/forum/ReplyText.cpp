@@ -71,34 +71,39 @@ QString removeAttachTags(const QString& text) {
         qsizetype firstNonDigit; // the first non-digit after it, or -1 while only digits follow
     };
     std::vector<OpenTag> open;
-    QString kept;
-    kept.reserve(text.size());
+    QString result(text.size(), Qt::Uninitialized);
+    QChar* const kept = result.data();
+    qsizetype size = 0;
+    const auto keptEndsWith = [&](QLatin1StringView tag) {
+        return size >= tag.size() && QStringView(kept + size - tag.size(), tag.size()) == tag;
+    };
     for (const QChar c : text) {
-        kept.append(c);
+        kept[size++] = c;
         if (!open.empty() && open.back().firstNonDigit < 0 && !isTagDigit(c))
-            open.back().firstNonDigit = kept.size() - 1;
+            open.back().firstNonDigit = size - 1;
         if (c != u']')
             continue;
-        if (kept.endsWith(kCloseTag)) {
-            const qsizetype closeStart = kept.size() - kCloseTag.size();
+        if (keptEndsWith(kCloseTag)) {
+            const qsizetype closeStart = size - kCloseTag.size();
             if (!open.empty() && open.back().firstNonDigit == closeStart && closeStart > open.back().end) {
-                kept.truncate(open.back().end - kOpenTag.size());
+                size = open.back().end - kOpenTag.size();
                 open.pop_back();
-                if (!open.empty() && open.back().firstNonDigit >= kept.size())
+                if (!open.empty() && open.back().firstNonDigit >= size)
                     open.back().firstNonDigit = -1;
             }
-        } else if (kept.endsWith(kOpenTag)) {
-            open.push_back({kept.size(), -1});
+        } else if (keptEndsWith(kOpenTag)) {
+            open.push_back({size, -1});
         }
     }
-    if (kept.isEmpty())
+    if (size == 0)
         return QString(QLatin1String(""));
-    kept.squeeze();
-    return kept;
+    result.truncate(size);
+    result.squeeze();
+    return result;
 }
 
-// A row lays its whole text out on the main thread each time it is measured and painted: a reply of
-// megabytes would stall the list for seconds, while no reply a person writes comes near this length.
+// A row lays its whole text out on the main thread whenever it is measured or painted: past this length
+// that stalls scrolling, and no reply a person writes comes near it.
 QString capped(QString text) {
     if (text.size() <= kMaxShownLength)
         return text;
