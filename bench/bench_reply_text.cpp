@@ -1,7 +1,7 @@
 // Measures the text of one hostile reply as its row makes it: 100,000 attachment tags (side by side,
 // nested, never closed) and 100,000 smiley codes, each through tag removal, the row's display text
-// (Base64 and percent escapes decoded first) and the row's measured height; then a 1 MB reply with and
-// without the row's length cap. Prints the best of a few runs. Not a test: it exits 0.
+// (Base64 and percent escapes decoded first) and the layout of the row's height; then the height of a
+// 1 MB reply with and without the row's length cap. Prints the best of a few runs. Not a test: it exits 0.
 // Usage: bench_reply_text [tags]
 
 #include <QElapsedTimer>
@@ -51,11 +51,12 @@ void measure(const char* name, const QString& text) {
     int height = 0;
     const double removal = bestMs([&] { kept = replytext::removeAttachTags(text); });
     const double display = bestMs([&] { shown = replytext::displayText(message); });
-    const double measured = bestMs([&] { height = heightOf(replytext::measuredText(message)); });
-    std::printf("%-34s %8lld chars -> %6lld shown: tag removal %8.2f ms, display text %8.2f ms, "
-                "measured height (%d pt) %8.2f ms\n",
+    const QString measuredText = replytext::measuredText(message);
+    const double layout = bestMs([&] { height = heightOf(measuredText); });
+    std::printf("%-20s %8lld chars -> %6lld shown: tag removal %8.2f ms; row text (decoding included) %8.2f ms; "
+                "row height %6d pt in %8.2f ms\n",
                 name, static_cast<long long>(text.size()), static_cast<long long>(shown.size()), removal, display,
-                height, measured);
+                height, layout);
     (void)kept;
 }
 
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
     measure("1 MB of plain text", plain);
     int uncappedHeight = 0;
     const double uncapped = bestMs([&] { uncappedHeight = heightOf(plain); });
-    std::printf("%-34s %8lld chars: measured height without the cap (%d pt) %8.2f ms\n", "1 MB of plain text",
+    std::printf("%-20s %8lld chars, not capped: row height %6d pt in %8.2f ms\n", "1 MB of plain text",
                 static_cast<long long>(plain.size()), uncappedHeight, uncapped);
 #if defined(__SANITIZE_ADDRESS__)
     std::printf("note: built with AddressSanitizer; use a Release build for representative figures\n");
