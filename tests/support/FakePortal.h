@@ -3,15 +3,20 @@
 #include <QAbstractHttpServer>
 #include <QByteArray>
 #include <QHash>
+#include <QHttpServerResponder>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QPointer>
 #include <QString>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <memory>
 
 // A scripted portal for tests: an HTTP server on 127.0.0.1 (a free port) that answers each request from
 // the replies scripted for its key and records everything it receives.
@@ -28,6 +33,8 @@ public:
         QByteArray contentType = QByteArrayLiteral("application/json");
         QByteArray body;
         int delayMs = 0;
+        // Held back until the test calls release(); the request is recorded at once.
+        bool hold = false;
         QList<QPair<QByteArray, QByteArray>> headers;
 
         static Reply json(const QJsonObject& object, int status = 200);
@@ -40,6 +47,8 @@ public:
         Reply& withStatus(int code);
         Reply& withContentType(const QByteArray& type);
         Reply& withDelay(int ms);
+        // The reply waits until release(), so a test decides when it arrives (a delay is then ignored).
+        Reply& held();
         Reply& withHeader(const QByteArray& name, const QByteArray& value);
     };
 
@@ -92,6 +101,18 @@ public:
     // Forgets the scripts too.
     void reset();
 
+    // Requests whose held reply still waits (for the key when given).
+    int heldCount(const QString& key = {}) const;
+    // Answers the oldest waiting held request (for the key when given); false when none waits. A client
+    // that hung up meanwhile gets nothing.
+    bool release(const QString& key = {});
+
+    // Sends a request of its own through the client's network stack and waits until its continuation has
+    // run. Continuations run in the order replies complete, so every reply written before has then been
+    // handled by its continuation (or dropped with its context). The request is neither scripted nor
+    // recorded.
+    [[nodiscard]] bool settle(int timeoutMs = 5000);
+
 Q_SIGNALS:
     void requestReceived(const QString& key);
 
@@ -100,6 +121,13 @@ protected:
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
+    struct Held {
+        QString key;
+        std::shared_ptr<QHttpServerResponder> responder;
+        QPointer<QTcpSocket> socket;
+        Reply reply;
+    };
+
     Reply replyFor(const QString& key, const QString& path);
 
     quint16 m_port = 0;
@@ -107,4 +135,5 @@ private:
     QHash<QString, QByteArray> m_pictures;
     QByteArray m_defaultPicture;
     QList<Recorded> m_requests;
+    QList<Held> m_held;
 };
