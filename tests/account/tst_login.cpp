@@ -700,17 +700,18 @@ private Q_SLOTS:
     void closingWhileTheRequestRuns() {
         QFETCH(bool, succeeds);
         Reply reply = succeeds ? loginReply(memberActivities()) : Reply::json(QJsonObject(), 502);
-        m_portal->reply(kLoginKey, reply.withDelay(1500));
+        m_portal->reply(kLoginKey, reply.held());
         const int saves = platform::PushClient::shared().currentInstallation().saveCount();
         fill(QStringLiteral("岚川小明"), QStringLiteral("pw-closing"));
         tapLogin();
-        QTRY_COMPARE(m_portal->count(kLoginKey), 1);
+        QTRY_COMPARE(m_portal->heldCount(kLoginKey), 1);
         uitest::tap(find("closeButton"));
         QCOMPARE(m_presenter->cancelled, 1);
         QTRY_VERIFY(!m_presenter->container);
         QCOMPARE(uitest::hudText(), QString()); // the reply is still out
 
-        QTRY_VERIFY_WITH_TIMEOUT(!uitest::hudText().isEmpty(), 5000);
+        QVERIFY(m_portal->release(kLoginKey));
+        QTRY_VERIFY(!uitest::hudText().isEmpty());
         QCOMPARE(m_presenter->did, 0);
         if (!succeeds) {
             QCOMPARE(uitest::hudText(), QStringLiteral("登录失败,请检查网络后重试"));

@@ -390,12 +390,14 @@ private Q_SLOTS:
         openRegistration();
         fillValid();
         m_portal->reply(QStringLiteral("plugin:register"),
-                        FakePortal::Reply::json(registerReply(1, successFields())).withDelay(300));
+                        FakePortal::Reply::json(registerReply(1, successFields())).held());
         tapRegister();
-        QTRY_COMPARE(m_portal->count(QStringLiteral("plugin:register")), 1);
+        QTRY_COMPARE(m_portal->heldCount(QStringLiteral("plugin:register")), 1);
         QPointer<RegistInterface> screen = regist();
         uitest::tap(button(regist(), "closeButton"));
         QTRY_VERIFY(!screen);
+        QVERIFY(!UserDefaults::standard().contains(QStringLiteral("userid")));
+        QVERIFY(m_portal->release(QStringLiteral("plugin:register")));
         QTRY_COMPARE(stored(QLatin1StringView("userid")), QVariant(qint64(10099)));
         QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("岚川新人")));
         // The close was the only outcome the presenter heard.
@@ -544,20 +546,21 @@ private Q_SLOTS:
     }
 
     void termsCloseDismissesHudAndPage() {
-        m_portal->reply(
-            QStringLiteral("plugin:showinfo"),
-            FakePortal::Reply::json(QJsonObject{{"activities", QJsonObject{{"data", "x"}}}}).withDelay(400));
+        m_portal->reply(QStringLiteral("plugin:showinfo"),
+                        FakePortal::Reply::json(QJsonObject{{"activities", QJsonObject{{"data", "x"}}}}).held());
         openRegistration();
         uitest::tap(button(regist(), "viewreginfoButton"));
         QPointer<RegXYVC> terms = qobject_cast<RegXYVC*>(m_window->topModal());
         QVERIFY(terms);
         QVERIFY(ProgressHud::isShown());
+        QTRY_COMPARE(m_portal->heldCount(QStringLiteral("plugin:showinfo")), 1);
         uitest::tap(button(terms, "closeButton"));
         QVERIFY(!ProgressHud::isShown());
         QTRY_VERIFY(!terms);
         QCOMPARE(m_window->topModal(), m_presenter->container.data());
         // The late reply finds no page; it only takes the shared spinner down.
         ProgressHud::show();
+        QVERIFY(m_portal->release(QStringLiteral("plugin:showinfo")));
         QTRY_VERIFY(!ProgressHud::isShown());
         QCOMPARE(m_window->topModal(), m_presenter->container.data());
     }

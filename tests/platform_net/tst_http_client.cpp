@@ -352,8 +352,8 @@ void TestHttpClient::destroyedContextSkipsContinuations_data() {
 void TestHttpClient::destroyedContextSkipsContinuations() {
     QFETCH(int, status);
     FakePortal server;
-    server.reply(QStringLiteral("/slow.php"), FakePortal::Reply::json(QJsonObject{{"a", 1}}, status).withDelay(150));
-    server.reply(QStringLiteral("/later.php"), FakePortal::Reply::json(QJsonObject{{"b", 2}}).withDelay(300));
+    server.reply(QStringLiteral("/slow.php"), FakePortal::Reply::json(QJsonObject{{"a", 1}}, status).held());
+    server.reply(QStringLiteral("/later.php"), FakePortal::Reply::json(QJsonObject{{"b", 2}}).held());
     HttpClient client(server.baseUrl());
 
     auto context = std::make_unique<QObject>();
@@ -362,12 +362,16 @@ void TestHttpClient::destroyedContextSkipsContinuations() {
     auto alive = startJson(client, post(QStringLiteral("slow.php")), kept.get());
     auto later = startJson(client, post(QStringLiteral("later.php")), nullptr);
     context.reset();
-    QTRY_COMPARE(server.count(QStringLiteral("/slow.php")), 2);
+    QTRY_COMPARE(server.heldCount(), 3);
 
-    // The later reply completes after both slow ones, so their continuations have had their turn.
-    QTRY_VERIFY(later->done);
-    QVERIFY(alive->done);
+    // Both slow replies are answered; the later one only once the kept continuation has run.
+    QVERIFY(server.release(QStringLiteral("/slow.php")));
+    QVERIFY(server.release(QStringLiteral("/slow.php")));
+    QTRY_VERIFY(alive->done);
     QCOMPARE(alive->succeeded, status == 200);
+    // The later reply completes after both slow ones, so their continuations have had their turn.
+    QVERIFY(server.release(QStringLiteral("/later.php")));
+    QTRY_VERIFY(later->done);
     QVERIFY(!dropped->done);
 }
 
