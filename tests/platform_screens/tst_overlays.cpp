@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 using namespace platform;
 using Banner = NotificationBanner;
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void hudTextDismissesItself_data();
     void hudTextDismissesItself();
     void hudShowCancelsTheAutoDismiss();
+    void waitingForAHudTextSeesItWhileTheThreadIsBusy();
     void hudLetsTapsThrough();
     void hudWithoutWindowKeepsState();
 
@@ -156,6 +159,26 @@ void TestOverlays::hudShowCancelsTheAutoDismiss() {
     ProgressHud::showSuccess(QStringLiteral("二"));
     QCOMPARE(uitest::hudText(), QStringLiteral("二"));
     QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isShown(), ProgressHud::kTextDuration + 5000);
+}
+
+void TestOverlays::waitingForAHudTextSeesItWhileTheThreadIsBusy() {
+    // The text shows while the main thread is blocked for longer than it stays, as a reply handler that
+    // writes files does; by the next poll it has gone.
+    QTimer::singleShot(0, this, [] {
+        ProgressHud::showSuccess(QStringLiteral("已保存"));
+        QThread::msleep(ProgressHud::kTextDuration + 300);
+    });
+    ProgressHud::Look look = ProgressHud::Look::Spinner;
+    QVERIFY(uitest::waitForHudText(QStringLiteral("已保存"), &look));
+    QCOMPARE(look, ProgressHud::Look::Success);
+    QTRY_VERIFY(!ProgressHud::isShown());
+
+    QTest::ignoreMessage(QtWarningMsg, "waitForHudText(失败): the HUD showed [已保存, 稍等]");
+    QTimer::singleShot(0, this, [] {
+        ProgressHud::showSuccess(QStringLiteral("已保存"));
+        ProgressHud::showError(QStringLiteral("稍等"));
+    });
+    QVERIFY(!uitest::waitForHudText(QStringLiteral("失败"), nullptr, 300));
 }
 
 void TestOverlays::hudLetsTapsThrough() {
