@@ -288,8 +288,9 @@ private Q_SLOTS:
         m_portal->reply(QStringLiteral("plugin:register"), FakePortal::Reply::json(reply));
         tapRegister();
 
-        QTRY_COMPARE(uitest::hudText(), hud);
-        QCOMPARE(ProgressHud::look(), success ? ProgressHud::Look::Success : ProgressHud::Look::Error);
+        ProgressHud::Look look = ProgressHud::Look::Spinner;
+        QVERIFY(uitest::waitForHudText(hud, &look));
+        QCOMPARE(look, success ? ProgressHud::Look::Success : ProgressHud::Look::Error);
         if (success) {
             QTRY_COMPARE(m_presenter->cancelCount, 1);
             QTRY_VERIFY(!m_presenter->container);
@@ -355,8 +356,9 @@ private Q_SLOTS:
             QStringLiteral("plugin:register"),
             FakePortal::Reply::json(registerReply(1, successFields()), status).withContentType(contentType));
         tapRegister();
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("注册失败,请检查网络重试"));
-        QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+        ProgressHud::Look look = ProgressHud::Look::Spinner;
+        QVERIFY(uitest::waitForHudText(QStringLiteral("注册失败,请检查网络重试"), &look));
+        QCOMPARE(look, ProgressHud::Look::Error);
         QVERIFY(!UserDefaults::standard().contains(QStringLiteral("userid")));
         QCOMPARE(m_presenter->cancelCount, 0);
         QVERIFY(m_presenter->container);
@@ -390,12 +392,14 @@ private Q_SLOTS:
         openRegistration();
         fillValid();
         m_portal->reply(QStringLiteral("plugin:register"),
-                        FakePortal::Reply::json(registerReply(1, successFields())).withDelay(300));
+                        FakePortal::Reply::json(registerReply(1, successFields())).held());
         tapRegister();
-        QTRY_COMPARE(m_portal->count(QStringLiteral("plugin:register")), 1);
+        QTRY_COMPARE(m_portal->heldCount(QStringLiteral("plugin:register")), 1);
         QPointer<RegistInterface> screen = regist();
         uitest::tap(button(regist(), "closeButton"));
         QTRY_VERIFY(!screen);
+        QVERIFY(!UserDefaults::standard().contains(QStringLiteral("userid")));
+        QVERIFY(m_portal->release(QStringLiteral("plugin:register")));
         QTRY_COMPARE(stored(QLatin1StringView("userid")), QVariant(qint64(10099)));
         QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("岚川新人")));
         // The close was the only outcome the presenter heard.
@@ -571,10 +575,10 @@ private Q_SLOTS:
         openRegistration();
         fill(QStringLiteral("岚川小明"), "pw", "pw", "a@b.cn");
         tapRegister();
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("用户名已经存在"));
+        QVERIFY(uitest::waitForHudText(QStringLiteral("用户名已经存在")));
         fill(QStringLiteral("岚川新人"), "pw", "pw", "no-at-sign");
         tapRegister();
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("Email格式不正确"));
+        QVERIFY(uitest::waitForHudText(QStringLiteral("Email格式不正确")));
         fill(QStringLiteral("岚川新人"), "pw", "pw", "new@example.com");
         tapRegister();
         QTRY_COMPARE(m_presenter->cancelCount, 1);

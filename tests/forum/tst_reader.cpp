@@ -731,15 +731,24 @@ private Q_SLOTS:
         ThreadReader* reader = openLoaded(ReaderVariant::Forum, 5, 5);
         QVERIFY(reader);
         // A slow next page, overtaken by a pull-to-refresh; then a later next page that answers after it.
-        m_portal->reply(kReadpid, {pageReply(makePosts(6, 3), 5).withDelay(300), pageReply(makePosts(1, 3), 5),
-                                   pageReply(makePosts(11, 1), 5).withDelay(600)});
+        m_portal->reply(kReadpid, {pageReply(makePosts(6, 3), 5).held(), pageReply(makePosts(1, 3), 5),
+                                   pageReply(makePosts(11, 1), 5).held()});
         reader->updateTableRows();
-        QTRY_COMPARE(m_portal->count(kReadpid), 1);
+        QTRY_COMPARE(m_portal->heldCount(kReadpid), 1);
         reader->refreshControl()->beginRefreshing();
         QTRY_COMPARE(rows(reader), 2);
         reader->updateTableRows();
+        QTRY_COMPARE(m_portal->heldCount(kReadpid), 2);
+
+        // The slow page arrives while the later one is still out, and is dropped.
+        QVERIFY(m_portal->release(kReadpid));
+        QVERIFY(m_portal->settle());
+        QCOMPARE(rows(reader), 2);
+        QVERIFY(m_portal->release(kReadpid));
         QTRY_COMPARE(rows(reader), 3);
+        QVERIFY(m_portal->settle());
         // The slow page never joined the refreshed list.
+        QCOMPARE(rows(reader), 3);
         QCOMPARE(listId(reader, 2), QStringLiteral("503"));
         QCOMPARE(listId(reader, 3), QStringLiteral("511"));
     }
@@ -1060,11 +1069,13 @@ private Q_SLOTS:
     }
 
     void readerGoneBeforeReply() {
-        m_portal->reply(kReadpid, pageReply(makePosts(1, 3), 1).withDelay(200));
+        m_portal->reply(kReadpid, pageReply(makePosts(1, 3), 1).held());
         open(ReaderVariant::Forum, QStringLiteral("77"));
-        QTRY_COMPARE(m_portal->count(kReadpid), 1);
+        QTRY_COMPARE(m_portal->heldCount(kReadpid), 1);
         m_stack->pop(false);
         QTRY_VERIFY(!m_reader);
+        // The reply comes only now, for a reader that is gone.
+        QVERIFY(m_portal->release(kReadpid));
         QTRY_VERIFY(!platform::ProgressHud::isShown());
     }
 

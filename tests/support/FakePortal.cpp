@@ -9,11 +9,17 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 
-#include <memory>
+#include <algorithm>
+
+#include "platform/net/HttpClient.h"
 
 namespace {
+
+// Answered by the server itself for settle(), never scripted or recorded.
+const QString kSettlePath = QStringLiteral("/fakeportal-settle");
 
 QString decodeFormText(QByteArray text) {
     // A form body may write a space as "+", as a browser does; our client never does.
@@ -127,7 +133,7 @@ FakePortal::Reply FakePortal::Reply::text(const QByteArray& body, const QByteArr
 
 FakePortal::Reply FakePortal::Reply::never() {
     Reply r;
-    r.unanswered = true;
+    r.hold = true;
     return r;
 }
 
@@ -143,6 +149,11 @@ FakePortal::Reply& FakePortal::Reply::withContentType(const QByteArray& type) {
 
 FakePortal::Reply& FakePortal::Reply::withDelay(int ms) {
     delayMs = ms;
+    return *this;
+}
+
+FakePortal::Reply& FakePortal::Reply::held() {
+    hold = true;
     return *this;
 }
 
@@ -163,7 +174,7 @@ FakePortal::FakePortal(QObject* parent)
 }
 
 FakePortal::~FakePortal() {
-    m_unanswered.clear();
+    m_held.clear();
 }
 
 QUrl FakePortal::baseUrl() const {
@@ -225,7 +236,7 @@ int FakePortal::count(const QString& key) const {
 
 int FakePortal::openUnanswered() const {
     int open = 0;
-    for (const Unanswered& held : m_unanswered) {
+    for (const Held& held : m_held) {
         if (held.socket && held.socket->state() == QAbstractSocket::ConnectedState)
             ++open;
     }
@@ -242,6 +253,35 @@ void FakePortal::reset() {
     m_pictures.clear();
 }
 
+int FakePortal::heldCount(const QString& key) const {
+    return int(std::count_if(m_held.cbegin(), m_held.cend(),
+                             [&key](const Held& held) { return key.isEmpty() || held.key == key; }));
+}
+
+bool FakePortal::release(const QString& key) {
+    for (auto it = m_held.begin(); it != m_held.end(); ++it) {
+        if (!key.isEmpty() && it->key != key)
+            continue;
+        const Held held = *it;
+        m_held.erase(it);
+        if (held.socket && held.socket->state() == QAbstractSocket::ConnectedState)
+            writeReply(*held.responder, held.reply);
+        return true;
+    }
+    return false;
+}
+
+bool FakePortal::settle(int timeoutMs) {
+    auto done = std::make_shared<bool>(false);
+    platform::HttpRequest probe;
+    probe.method = QStringLiteral("GET");
+    probe.path = kSettlePath;
+    platform::HttpClient(baseUrl()).startJson(
+        probe, this, [done](const platform::HttpResponse&, const QJsonValue&) { *done = true; },
+        [done](const platform::HttpResponse&, const platform::HttpError&, const QJsonValue&) { *done = true; });
+    return QTest::qWaitFor([done] { return *done; }, timeoutMs);
+}
+
 FakePortal::Reply FakePortal::replyFor(const QString& key, const QString& path) {
     auto script = m_scripts.find(key);
     if (script != m_scripts.end() && !script->isEmpty())
@@ -256,6 +296,11 @@ FakePortal::Reply FakePortal::replyFor(const QString& key, const QString& path) 
 }
 
 bool FakePortal::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    if (request.url().path() == kSettlePath) {
+        QHttpServerResponder responder = makeResponder(request, socket);
+        writeReply(responder, Reply::json(QJsonObject{}));
+        return true;
+    }
     Recorded recorded;
     const QMetaEnum methods = QMetaEnum::fromType<QHttpServerRequest::Method>();
     recorded.method = QString::fromLatin1(methods.valueToKey(int(request.method()))).toUpper();
@@ -288,8 +333,8 @@ bool FakePortal::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
 
     const Reply reply = replyFor(recorded.key, recorded.path);
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    if (reply.unanswered) {
-        m_unanswered.append({responder, QPointer<QTcpSocket>(socket)});
+    if (reply.hold) {
+        m_held.append({recorded.key, responder, QPointer<QTcpSocket>(socket), reply});
     } else if (reply.delayMs <= 0) {
         writeReply(*responder, reply);
     } else {

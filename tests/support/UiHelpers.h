@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <QString>
 
+#include "platform/ui/ProgressHud.h"
+
 class QWidget;
 
 namespace platform {
@@ -18,6 +20,13 @@ namespace uitest {
 
 // The HUD's text now (empty while it spins or is hidden).
 QString hudText();
+
+// Waits until the HUD shows `text`, seeing every change of the HUD rather than its state at each poll: a
+// text shows for a second only, and a main thread busy writing files can let that second pass between two
+// polls. `look`, when given, receives the look the text was shown with. False on time-out, with a warning
+// naming the texts that showed meanwhile.
+[[nodiscard]] bool waitForHudText(const QString& text, platform::ProgressHud::Look* look = nullptr,
+                                  int timeoutMs = 5000);
 
 // The top-most shown alert of the key window, or null.
 platform::AlertView* currentAlert();

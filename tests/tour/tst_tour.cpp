@@ -13,6 +13,7 @@
 #include "app/account/RegXYVC.h"
 #include "app/account/RegistInterface.h"
 #include "app/forum/ForumVC.h"
+#include "app/forum/ThreadDetailVC.h"
 #include "app/forum/ThreadListVC.h"
 #include "app/forum/TopVC.h"
 #include "app/groupbuy/TgBuyVC.h"
@@ -20,7 +21,6 @@
 #include "app/groupbuy/TgListCell.h"
 #include "app/groupbuy/TgSelectCatVC.h"
 #include "app/groupbuy/TgVC.h"
-#include "app/forum/ThreadDetailVC.h"
 #include "app/home/HomeInfoVC.h"
 #include "app/home/HomePPTVC.h"
 #include "app/home/ViewController.h"
@@ -265,7 +265,11 @@ private Q_SLOTS:
         auto* first = qobject_cast<TgListCell*>(list->tableView()->cellForRow({0, 0}));
         QVERIFY(first);
         QTRY_VERIFY(!first->productpic()->image().isNull());
-        QTest::qWaitFor([&] { return platform::NotificationBanner::current() != nullptr; }, 500);
+        // The tips banner shows for five seconds from the list's first showing; on a slow run it has gone.
+        if (!platform::NotificationBanner::current())
+            list->showtips();
+        QTRY_VERIFY(platform::NotificationBanner::current() &&
+                    platform::NotificationBanner::current()->y() == platform::Window::kStatusBarHeight);
         shoot(app.window(), QStringLiteral("deal-list-tips"));
         for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
             banner->close();
