@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QTextStream>
 #include <QUrlQuery>
+#include <QVersionNumber>
 
 #include <algorithm>
 
@@ -187,6 +188,37 @@ QJsonObject infoReply(const QString& dataDir, const QString& type) {
                        {QStringLiteral("msg"), QString()},
                        {QStringLiteral("data"), html},
                        {QStringLiteral("activities"), QJsonObject{{QStringLiteral("data"), html}}}};
+}
+
+// "checknewversion": status 2 with a download address when the client's "nowversion" is older than
+// the sample's newest version, else status 1; a msg in both cases.
+QJsonObject versionReply(const QHash<QString, QString>& form, const QString& base) {
+    static const QVersionNumber newest(1, 4);
+    const QVersionNumber version = QVersionNumber::fromString(form.value(QStringLiteral("nowversion")));
+    if (!version.isNull() && version < newest)
+        return QJsonObject{{QStringLiteral("status"), 2},
+                           {QStringLiteral("msg"), QStringLiteral("发现新版本%1,请下载更新").arg(newest.toString())},
+                           {QStringLiteral("url"), QString(base + QStringLiteral("/download/"))}};
+    return QJsonObject{{QStringLiteral("status"), 1}, {QStringLiteral("msg"), QStringLiteral("当前已是最新版本")}};
+}
+
+// "user_edit": the member named by musername with the token mtoken changes the password from
+// tpasswordold to tpasswordnew; status 1 when changed, else 0 with the reason.
+QJsonObject passwordChangeReply(Members& members, const QHash<QString, QString>& form) {
+    const auto refusal = [](const QString& msg) {
+        return QJsonObject{{QStringLiteral("status"), 0}, {QStringLiteral("msg"), msg}};
+    };
+    const std::optional<Member> member = members.byName(form.value(QStringLiteral("musername")));
+    if (!member || member->token != form.value(QStringLiteral("mtoken")))
+        return refusal(QStringLiteral("登录已失效,请重新登录"));
+    if (form.value(QStringLiteral("tusername")) != member->username)
+        return refusal(QStringLiteral("只能修改自己的密码"));
+    if (member->password != form.value(QStringLiteral("tpasswordold")))
+        return refusal(QStringLiteral("当前密码不正确"));
+    const QString password = form.value(QStringLiteral("tpasswordnew"));
+    if (password.isEmpty() || !members.setPassword(member->username, password))
+        return refusal(QStringLiteral("修改失败"));
+    return QJsonObject{{QStringLiteral("status"), 1}, {QStringLiteral("msg"), QStringLiteral("密码已修改")}};
 }
 
 // Password recovery: "findpwcode" sends the code (always "1234" here) to a member's phone and names the
@@ -397,6 +429,10 @@ SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash
         value = registerReply(m_members, form);
     else if (func == QLatin1String("showinfo"))
         value = infoReply(m_dataDir, form.value(QStringLiteral("type")));
+    else if (func == QLatin1String("checknewversion"))
+        value = versionReply(form, QStringLiteral("http://127.0.0.1:%1").arg(serverPorts().value(0)));
+    else if (func == QLatin1String("user_edit"))
+        value = passwordChangeReply(m_members, form);
     else if (func == QLatin1String("findpwcode") || func == QLatin1String("findpwreset"))
         value = recoveryReply(func, m_members, m_recoveries, form);
     else if (func == QLatin1String("readpid"))
@@ -675,7 +711,8 @@ SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& qu
         return picture(path, QSize(320, 200));
     if (path == QLatin1String("/"))
         return page(QStringLiteral("index"));
-    if (path == QLatin1String("/house/") || path == QLatin1String("/message/") || path == QLatin1String("/wap/"))
+    if (path == QLatin1String("/house/") || path == QLatin1String("/message/") || path == QLatin1String("/wap/") ||
+        path == QLatin1String("/download/"))
         return page(path.mid(1).chopped(1));
 
     Answer a;

@@ -15,6 +15,7 @@
 #include "app/account/RegistInterface.h"
 #include "common/Config.h"
 #include "platform/services/Base64.h"
+#include "platform/services/PushClient.h"
 #include "platform/services/SecretStore.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/AlertView.h"
@@ -338,6 +339,34 @@ private Q_SLOTS:
         QVERIFY(!UserDefaults::standard().contains(QStringLiteral("saltkey")));
         QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("岚川新人")));
         QCOMPARE(stored(QLatin1StringView("token")), QVariant(QStringLiteral("tok-new")));
+    }
+
+    // The push record names the new member, as after a login; a refused registration leaves the
+    // previous member's tags alone.
+    void pushRecordNamesTheNewMember_data() {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QVariant>("uid");
+        QTest::addColumn<QVariant>("name");
+        QTest::newRow("registered") << registerReply(1, successFields()) << QVariant(qint64(10099))
+                                    << QVariant(QStringLiteral("岚川新人"));
+        QTest::newRow("refused") << registerReply(-3) << QVariant(QStringLiteral("17"))
+                                 << QVariant(QStringLiteral("前一位会员"));
+    }
+
+    void pushRecordNamesTheNewMember() {
+        QFETCH(QJsonObject, reply);
+        QFETCH(QVariant, uid);
+        QFETCH(QVariant, name);
+        platform::Installation& installation = platform::PushClient::shared().currentInstallation();
+        installation.setValue(QStringLiteral("portaluid"), QStringLiteral("17"));
+        installation.setValue(QStringLiteral("portaluname"), QStringLiteral("前一位会员"));
+        openRegistration();
+        fillValid();
+        m_portal->reply(QStringLiteral("plugin:register"), FakePortal::Reply::json(reply));
+        tapRegister();
+        QTRY_VERIFY(!uitest::hudText().isEmpty());
+        QCOMPARE(installation.value(QStringLiteral("portaluid")).toString(), uid.toString());
+        QCOMPARE(installation.value(QStringLiteral("portaluname")), name);
     }
 
     void networkFailure_data() {

@@ -24,11 +24,16 @@
 #include "app/home/HomeInfoVC.h"
 #include "app/home/HomePPTVC.h"
 #include "app/home/ViewController.h"
+#include "app/more/MoreEditUserVC.h"
+#include "app/more/MoreSettingVC.h"
+#include "app/more/MoreShowInfoVC.h"
+#include "app/more/MoreVC.h"
 #include "app/news/NewsDetailVC.h"
 #include "app/news/NewsVC.h"
 #include "app/user/MyVC.h"
 #include "common/Config.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
@@ -36,7 +41,9 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 // Renders the app's screens with sample data to PNG files under the build folder, for a person to
@@ -153,6 +160,65 @@ private Q_SLOTS:
             QTRY_COMPARE(tabs->selectedIndex(), i);
             shoot(app.window(), QStringLiteral("frame-%1-%2").arg(i).arg(names.at(i)));
         }
+    }
+
+    // The More tab logged out and logged in, its logout sheet, and the pages it opens.
+    void more() {
+        FakePortal server;
+        server.reply(QStringLiteral("plugin:showinfo"),
+                     FakePortal::Reply::json(
+                         QJsonObject{{"data", "<h3>客服热线</h3><p>岚川在线客服电话:0000-12345678(每天 9:00-21:00)</p>"
+                                              "<p>团购订单、退款和帐号问题,请在工作时间来电。</p>"}}));
+        AppDelegate app;
+        app.applicationDidFinishLaunchingWithOptions({});
+        Config::instance().forumBaseUrl = server.baseUrl();
+        platform::TabBarController* tabs = app.tabBarController();
+        tabs->tapTab(4);
+        auto* stack = qobject_cast<platform::NavigationController*>(tabs->viewControllers().at(4));
+        QVERIFY(stack);
+        auto* menu = qobject_cast<MoreVC*>(stack->rootViewController());
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->tableView());
+        shoot(app.window(), QStringLiteral("more"));
+
+        platform::UserDefaults& defaults = platform::UserDefaults::standard();
+        defaults.setString(QStringLiteral("userid"), QStringLiteral("10086"));
+        defaults.setString(QStringLiteral("username"), QStringLiteral("岚川小明"));
+        defaults.setString(QStringLiteral("token"), QStringLiteral("tour-token"));
+        defaults.setString(QStringLiteral("tg_bind_userid"), QStringLiteral("2001"));
+        menu->viewWillAppear(false);
+        shoot(app.window(), QStringLiteral("more-logged-in"));
+        menu->tableView()->selectRow({0, 1});
+        QTRY_VERIFY(!platform::ActionSheet::visibleSheets().isEmpty());
+        // The sheet has risen once its animation is gone.
+        QTRY_VERIFY(!platform::ActionSheet::visibleSheets().constFirst()->findChild<QVariantAnimation*>());
+        shoot(app.window(), QStringLiteral("more-logout-sheet"));
+        platform::ActionSheet::visibleSheets().constFirst()->tapButton(QStringLiteral("取消"));
+
+        menu->tableView()->selectRow({0, 0});
+        auto* edit = qobject_cast<MoreEditUserVC*>(stack->topViewController());
+        QVERIFY(edit);
+        QTRY_COMPARE(edit->pos(), QPoint(0, 0));
+        edit->oldpassword()->setText(QStringLiteral("secret"));
+        shoot(app.window(), QStringLiteral("more-password"));
+        stack->popToRoot(false);
+
+        menu->tableView()->selectRow({0, 4});
+        QVERIFY(qobject_cast<MoreSettingVC*>(stack->topViewController()));
+        QTRY_COMPARE(stack->topViewController()->pos(), QPoint(0, 0));
+        shoot(app.window(), QStringLiteral("more-cache"));
+        stack->popToRoot(false);
+
+        menu->tableView()->selectRow({1, 0});
+        auto* info = qobject_cast<MoreShowInfoVC*>(stack->topViewController());
+        QVERIFY(info);
+        QTRY_VERIFY(!info->mywebview()->plainText().isEmpty());
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QTRY_COMPARE(info->pos(), QPoint(0, 0));
+        shoot(app.window(), QStringLiteral("more-info"));
+        stack->popToRoot(false);
+        for (const char* key : {"userid", "username", "token", "tg_bind_userid"})
+            defaults.removeObject(QString::fromLatin1(key));
     }
 
     // The login container as the My tab presents it, then with the question picker open.
