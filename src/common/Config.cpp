@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
@@ -33,6 +34,9 @@ void Config::reset() {
     paymentPrivateKey.clear();
     paymentPartner.clear();
     paymentSeller.clear();
+    mapCenterLatitude = kSampleCityLatitude;
+    mapCenterLongitude = kSampleCityLongitude;
+    paymentClientProgram.clear();
 }
 
 bool Config::load(const QString& filePath) {
@@ -73,6 +77,19 @@ bool Config::load(const QString& filePath) {
     key("payment_private_key", paymentPrivateKey);
     key("payment_partner", paymentPartner);
     key("payment_seller", paymentSeller);
+
+    // A centre is taken only as a whole, and only inside the globe.
+    const QJsonObject map = json::object(root.value(QLatin1String("map")));
+    const QJsonValue latitude = map.value(QLatin1String("latitude"));
+    const QJsonValue longitude = map.value(QLatin1String("longitude"));
+    if (latitude.isDouble() && longitude.isDouble() && std::abs(latitude.toDouble()) <= 90 &&
+        std::abs(longitude.toDouble()) <= 180) {
+        mapCenterLatitude = latitude.toDouble();
+        mapCenterLongitude = longitude.toDouble();
+    }
+    const QJsonValue program = root.value(QLatin1String("payment_client"));
+    if (program.isString())
+        paymentClientProgram = program.toString();
     return true;
 }
 

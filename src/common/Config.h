@@ -12,8 +12,9 @@ public:
 
     // Reads a JSON config file: {"servers": {"forum", "groupbuy", "classifieds", "site"},
     // "keys": {"appkey", "analytics", "map", "push_app_id", "push_client_key", "payment_public_key",
-    // "payment_private_key", "payment_partner", "payment_seller"}}. Unknown members are ignored;
-    // returns false (and keeps what it had) when the file cannot be read or is not a JSON object.
+    // "payment_private_key", "payment_partner", "payment_seller"}, "map": {"latitude", "longitude"},
+    // "payment_client": program}. Unknown members are ignored; returns false (and keeps what it had)
+    // when the file cannot be read or is not a JSON object.
     bool load(const QString& filePath);
 
     // $CITYPORTAL_CONFIG, when set, through load().
@@ -34,12 +35,22 @@ public:
     QString paymentPartner;
     QString paymentSeller;
 
+    // The city the deal map opens on.
+    double mapCenterLatitude = kSampleCityLatitude;
+    double mapCenterLongitude = kSampleCityLongitude;
+
+    // The payment client program the payment hand-off starts (the stand-in of this repository).
+    QString paymentClientProgram;
+
     // Restores the defaults (tests).
     void reset();
 
     static constexpr const char* kVersion = "1.4";
     static constexpr const char* kPlatformWord = "iOS";
     static constexpr int kDefaultSamplePort = 8780;
+    // The sample portal's city, where its deals' shops stand.
+    static constexpr double kSampleCityLatitude = 36.0611;
+    static constexpr double kSampleCityLongitude = 103.8343;
 
 private:
     Config();
