@@ -1,19 +1,17 @@
 #include "PaymentApp.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include "platform/net/HttpClient.h"
 #include "platform/services/Base64.h"
 #include "platform/services/Log.h"
+#include "platform/services/PrivateFiles.h"
 #include "platform/services/Rsa.h"
-#include "platform/services/UserDefaults.h"
 
 namespace rsa = platform::rsa;
 using platform::PaymentClient;
@@ -123,15 +121,11 @@ QJsonObject PaymentApp::readState() const {
 }
 
 bool PaymentApp::writeState(const QJsonObject& state) const {
-    // Private keys: the folder is the owner's alone and the file is read and written by the owner only.
-    const QFileInfo info(m_stateFile);
-    QDir().mkpath(info.absolutePath());
-    QFile::setPermissions(info.absolutePath(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile file(m_stateFile);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(QJsonDocument(state).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-        platform::log::line(QStringLiteral("payment service: cannot keep its keys in %1").arg(m_stateFile));
+    // Private keys: the file is the owner's alone, in a folder only the owner can enter.
+    QString error;
+    if (!platform::makePrivateFolder(QFileInfo(m_stateFile).absolutePath()) ||
+        !platform::writePrivateFile(m_stateFile, QJsonDocument(state).toJson(QJsonDocument::Indented), &error)) {
+        platform::log::line(QStringLiteral("payment service: cannot keep its keys in %1: %2").arg(m_stateFile, error));
         return false;
     }
     return true;

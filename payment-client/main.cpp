@@ -4,13 +4,13 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QTimer>
 #include <memory>
 
 #include "PaymentApp.h"
 #include "platform/net/UrlChannel.h"
+#include "platform/services/PrivateFiles.h"
 
 namespace {
 
@@ -35,10 +35,9 @@ int writeAppConfig(PaymentApp& app, const QString& configFile, const QString& pa
     config.insert(QStringLiteral("payment_client"), QCoreApplication::applicationFilePath());
 
     // It holds a private key: the owner's alone.
-    QSaveFile file(configFile);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(QJsonDocument(config).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-        qCritical("payment client: cannot write %s", qPrintable(configFile));
+    QString error;
+    if (!platform::writePrivateFile(configFile, QJsonDocument(config).toJson(QJsonDocument::Indented), &error)) {
+        qCritical("payment client: cannot write %s: %s", qPrintable(configFile), qPrintable(error));
         return 1;
     }
     QTextStream(stdout) << "payment client: payment keys for partner " << keys.partner << " written to " << configFile
@@ -86,7 +85,9 @@ int main(int argc, char* argv[]) {
     }
     // The answer goes to the running app, as the phone would open its return address.
     app.setReturnToApp([](const QUrl& url) {
-        const platform::UrlChannel channel(platform::UrlChannel::defaultName());
+        // The app says where it listens; else its usual channel.
+        const QString name = qEnvironmentVariable(platform::PaymentClient::kReturnChannelVariable);
+        const platform::UrlChannel channel(name.isEmpty() ? platform::UrlChannel::defaultName() : name);
         if (!channel.sendToRunning(url))
             QTextStream(stdout) << "payment client: the app is not running; open it with --open-url '"
                                 << url.toEncoded() << "'\n";

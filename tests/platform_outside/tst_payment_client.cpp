@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace platform;
 
 namespace {
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void returnUrlRoundTrip();
     void orderFields_data();
     void orderFields();
+    void orderFileIsPrivate();
 };
 
 void TestPaymentClient::init() {
@@ -324,6 +327,33 @@ void TestPaymentClient::orderFields() {
     for (auto it = read->cbegin(); it != read->cend(); ++it)
         got << it.key() + QLatin1Char('=') + it.value();
     QCOMPARE(got, fields);
+}
+
+// The orders handed over are kept where only this user can read them, also over a file left open before.
+void TestPaymentClient::orderFileIsPrivate() {
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    ::umask(022); // the usual desktop mask, under which a plain write makes 0644 files
+    const QString data = dataLocation();
+    QVERIFY(::chmod(QFile::encodeName(data).constData(), 0755) == 0);
+    PaymentClient client;
+    const QString orderFile = client.filePath();
+    {
+        QFile file(orderFile);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{}");
+    }
+    QVERIFY(::chmod(QFile::encodeName(orderFile).constData(), 0644) == 0);
+
+    client.setAppOpener([](const QUrl&) { return true; });
+    QCOMPARE(client.pay(QStringLiteral(R"(partner="2088"&total_fee="1.00")"), QStringLiteral("cityportalOnline")),
+             PaymentClient::kHandedOver);
+
+    QCOMPARE(modeOf(data), 0700);
+    QCOMPARE(modeOf(orderFile), 0600);
+    QCOMPARE(outside::readState(orderFile).value(QStringLiteral("orders")).toArray().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestPaymentClient)

@@ -9,5 +9,6 @@ target_sources(portal_screens PRIVATE
     forum/ThreadHeader.h forum/ThreadHeader.cpp
     forum/ThreadDetailVC.h forum/ThreadDetailVC.cpp
     forum/ReaderRows.h forum/ReaderRows.cpp
+    forum/ReplyText.h forum/ReplyText.cpp
     forum/ThreadDetailCell.h forum/ThreadDetailCell.cpp
 )

@@ -161,7 +161,14 @@ bool PaymentClient::openApp(const QUrl& address) const {
     const QFileInfo program(m_program);
     if (!program.isFile() || !program.isExecutable())
         return false;
-    return QProcess::startDetached(program.absoluteFilePath(), {QString::fromLatin1(address.toEncoded())});
+    QProcess process;
+    process.setProgram(program.absoluteFilePath());
+    process.setArguments({QString::fromLatin1(address.toEncoded())});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!m_returnChannel.isEmpty())
+        environment.insert(QLatin1String(kReturnChannelVariable), m_returnChannel);
+    process.setProcessEnvironment(environment);
+    return process.startDetached();
 }
 
 int PaymentClient::pay(const QString& orderString, const QString& appScheme) {

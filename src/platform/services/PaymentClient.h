@@ -69,6 +69,10 @@ public:
     void setAppOpener(AppOpener opener);
     void setAppProgram(const QString& program) { m_program = program; }
     QString appProgram() const { return m_program; }
+    // Where the started program returns to: the running app's URL channel, handed to it in
+    // $CITYPORTAL_RETURN_CHANNEL (the phone knows where the app is; a program started here must be told).
+    void setReturnChannel(const QString& channel) { m_returnChannel = channel; }
+    static constexpr const char* kReturnChannelVariable = "CITYPORTAL_RETURN_CHANNEL";
 
     // Hands the signed order string to the payment app, which returns to `appScheme` when done:
     // kHandedOver, or kNotInstalled when none of its addresses opened. Journal: "payment.pay".
@@ -88,6 +92,7 @@ private:
 
     QStringList m_orders;
     QString m_program;
+    QString m_returnChannel;
     AppOpener m_opener;
 };
 
