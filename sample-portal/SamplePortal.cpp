@@ -545,12 +545,13 @@ SamplePortal::Answer SamplePortal::groupBuyAnswer(const QString& script, const Q
         return a;
     }
     if (script == QLatin1String("app_check") || script == QLatin1String("app_pay") ||
-        script == QLatin1String("bindaccount")) {
+        script == QLatin1String("bindaccount") || script == QLatin1String("app_mycoupon")) {
         Answer a;
         a.contentType = "text/html; charset=utf-8";
-        a.body = compact(script == QLatin1String("app_check") ? checkReply(form)
-                         : script == QLatin1String("app_pay") ? payReply(form)
-                                                              : bindReply(form));
+        a.body = compact(script == QLatin1String("app_check")     ? checkReply(form)
+                         : script == QLatin1String("app_pay")     ? payReply(form)
+                         : script == QLatin1String("bindaccount") ? bindReply(form)
+                                                                  : couponReply(form));
         return a;
     }
     if (script == QLatin1String("app_pay/notify_url")) {
@@ -663,6 +664,34 @@ QByteArray SamplePortal::notifyReply(const QHash<QString, QString>& form) {
         return "success";
     }
     return "fail";
+}
+
+// "app_mycoupon.php": one coupon per unit of each of the member's paid orders, newest order first.
+QJsonObject SamplePortal::couponReply(const QHash<QString, QString>& form) {
+    const std::optional<Member> member = loggedInMember(m_members, form);
+    if (!member)
+        return groupBuyRefusal(QStringLiteral("请先登录"));
+    QList<Order> paid;
+    for (const Order& order : std::as_const(m_orders)) {
+        if (order.uid == member->uid && order.paid)
+            paid.append(order);
+    }
+    std::sort(paid.begin(), paid.end(),
+              [](const Order& a, const Order& b) { return a.id.toLongLong() > b.id.toLongLong(); });
+    QJsonArray coupons;
+    for (const Order& order : std::as_const(paid)) {
+        for (int unit = 1; unit <= order.quantity; ++unit) {
+            const QString number = QStringLiteral("%1%2").arg(order.id).arg(unit, 2, 10, QLatin1Char('0'));
+            // A code of its own for each coupon, the same on every ask.
+            const QByteArray hash = QCryptographicHash::hash(number.toUtf8(), QCryptographicHash::Sha1).toHex();
+            coupons.append(QJsonObject{{QStringLiteral("cptitle"), order.title},
+                                       {QStringLiteral("id"), number},
+                                       {QStringLiteral("secret"), QString::fromLatin1(hash.left(8)).toUpper()},
+                                       {QStringLiteral("cpendymd"), QStringLiteral("2013-12-31")},
+                                       {QStringLiteral("team_price"), cents(order.unitCents)}});
+        }
+    }
+    return QJsonObject{{QStringLiteral("error"), QStringLiteral("0")}, {QStringLiteral("data"), coupons}};
 }
 
 // "bindaccount.php?type=1": binds the group-buy account named by tusername and tpassword to the logged-in

@@ -74,6 +74,7 @@ private:
     QJsonObject payReply(const QHash<QString, QString>& form);
     QByteArray notifyReply(const QHash<QString, QString>& form);
     QJsonObject bindReply(const QHash<QString, QString>& form);
+    QJsonObject couponReply(const QHash<QString, QString>& form);
 };
 
 // Field rules for the encodings the client reads: "activities.*.text" walks objects and, at "*",
