@@ -12,6 +12,7 @@
 #include "UiHelpers.h"
 #include "app/groupbuy/TgDetailVC.h"
 #include "app/groupbuy/TgListCell.h"
+#include "app/groupbuy/TgMapVC.h"
 #include "app/groupbuy/TgSelectAreaVC.h"
 #include "app/groupbuy/TgSelectCatVC.h"
 #include "app/groupbuy/TgVC.h"
@@ -560,9 +561,12 @@ private Q_SLOTS:
         m_stack->pop(false);
         QTRY_COMPARE(m_stack->topViewController(), m_vc.data());
 
-        // The map is not there yet: its button opens nothing.
+        // The map button opens the deal map with the deals shown.
         uitest::tap(titlePart(QStringLiteral("mapButton")));
-        QCOMPARE(m_stack->topViewController(), m_vc.data());
+        auto* map = qobject_cast<TgMapVC*>(m_stack->topViewController());
+        QVERIFY(map);
+        QCOMPARE(map->title(), QStringLiteral("地图查看"));
+        QCOMPARE(map->plist().size(), 1);
     }
 
     // The sample portal filters its deals as the portal does and sends titles the list decodes.

@@ -90,6 +90,9 @@ private Q_SLOTS:
         Config::instance().forumBaseUrl = m_server->baseUrl();
         Config::instance().groupBuyBaseUrl = m_server->baseUrl();
         Config::instance().appKey = QStringLiteral("testappkey");
+        // The payment screen an order opens asks for its summary.
+        m_server->reply(QStringLiteral("/api/app_check.php"),
+                        Reply::json(QJsonObject{{"error", "0"}, {"data", QJsonObject{}}}));
         m_window = new platform::Window;
         m_stack = new platform::NavigationController(new Titled(QStringLiteral("团购详情")));
         m_window->setRootScreen(m_stack);

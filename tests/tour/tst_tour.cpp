@@ -4,6 +4,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPropertyAnimation>
 
 #include "FakePortal.h"
 #include "app/AppDelegate.h"
@@ -16,9 +18,13 @@
 #include "app/forum/ThreadDetailVC.h"
 #include "app/forum/ThreadListVC.h"
 #include "app/forum/TopVC.h"
+#include "app/groupbuy/MoreBindTgVC.h"
+#include "app/groupbuy/TgAnnotation.h"
 #include "app/groupbuy/TgBuyVC.h"
 #include "app/groupbuy/TgDetailVC.h"
 #include "app/groupbuy/TgListCell.h"
+#include "app/groupbuy/TgMapVC.h"
+#include "app/groupbuy/TgPayVC.h"
 #include "app/groupbuy/TgSelectCatVC.h"
 #include "app/groupbuy/TgVC.h"
 #include "app/home/HomeInfoVC.h"
@@ -393,6 +399,70 @@ private Q_SLOTS:
         form->clickBuyNumBtn(TgBuyVC::kPlusTag);
         QTRY_COMPARE(form->pos(), QPoint(0, 0));
         shoot(app.window(), QStringLiteral("order-form"));
+    }
+
+    // The payment screen with the server's summary, the binding screen, and the deal map with a bubble.
+    void paymentBindingAndMap() {
+        FakePortal server;
+        server.reply(QStringLiteral("/api/app_check.php"),
+                     FakePortal::Reply::json(QJsonObject{{"error", "0"},
+                                                         {"data", QJsonObject{{"price", "58.00"},
+                                                                              {"quantity", "2"},
+                                                                              {"origin", "116.00"},
+                                                                              {"mobile", "13800000001"},
+                                                                              {"remark", "周六晚上用"},
+                                                                              {"usermoney", "20.00"},
+                                                                              {"newpaymoney", "96.00"},
+                                                                              {"credityes", "0"}}}}));
+        AppDelegate app;
+        app.applicationDidFinishLaunchingWithOptions({});
+        Config::instance().groupBuyBaseUrl = server.baseUrl();
+        auto* home = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(0));
+        QVERIFY(home);
+
+        auto* pay = new TgPayVC;
+        pay->setCheck_id(QStringLiteral("30001"));
+        pay->setTid(QStringLiteral("1"));
+        pay->setProtitle(QStringLiteral("仅售58元！价值128元的岚川老街火锅双人套餐，含锅底、肥牛、毛肚等12道菜品"));
+        pay->setPrice(QStringLiteral("58.00"));
+        pay->setNum(QStringLiteral("2"));
+        pay->setAllprice(QStringLiteral("116.00"));
+        home->push(pay, false);
+        QTRY_COMPARE(server.count(QStringLiteral("/api/app_check.php")), 1);
+        QTRY_COMPARE(pay->findChild<QLabel*>(QStringLiteral("payprice"))->text(), QStringLiteral("本次充值:96.00元"));
+        shoot(app.window(), QStringLiteral("payment"));
+
+        auto* bind = new MoreBindTgVC;
+        bind->setTitle(QStringLiteral("绑定团购帐号"));
+        bind->setHidesBottomBarWhenPushed(true);
+        home->push(bind, false);
+        bind->username()->setText(QStringLiteral("岚川小明"));
+        bind->password()->setText(QStringLiteral("123456"));
+        shoot(app.window(), QStringLiteral("binding"));
+
+        const auto deal = [](const char* id, const char* title, const char* price, const char* lat, const char* lon) {
+            TgDeal d;
+            d.id = QString::fromLatin1(id);
+            d.title = QString::fromUtf8(title);
+            d.team_price = QString::fromLatin1(price);
+            d.market_price = QStringLiteral("128");
+            d.shop_long = QString::fromLatin1(lat);
+            d.shop_lat = QString::fromLatin1(lon);
+            return d;
+        };
+        auto* map = new TgMapVC;
+        map->setPlist({deal("1", "岚川老街火锅双人套餐", "58", "36.0611", "103.8343"),
+                       deal("2", "手工现烤芝士蛋糕", "19.9", "36.0702", "103.8251"),
+                       deal("3", "岚川影城2D电影票", "25.5", "36.0560", "103.8420"),
+                       deal("4", "城西足疗", "68", "36.0633", "103.8180")});
+        map->setTitle(QStringLiteral("地图查看"));
+        map->setHidesBottomBarWhenPushed(true);
+        home->push(map, false);
+        QCOMPARE(map->mapAnnotations().size(), 4);
+        map->mapView()->selectAnnotation(map->mapAnnotations().first());
+        // The pins have dropped in.
+        QTRY_VERIFY(map->findChildren<QPropertyAnimation*>(QStringLiteral("pinDrop")).isEmpty());
+        shoot(app.window(), QStringLiteral("deal-map"));
     }
 
     // A forum thread in the forum tab's stack (its header, then its replies), then a news article.

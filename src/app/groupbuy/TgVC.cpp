@@ -7,6 +7,7 @@
 
 #include "app/groupbuy/TgDetailVC.h"
 #include "app/groupbuy/TgListCell.h"
+#include "app/groupbuy/TgMapVC.h"
 #include "app/groupbuy/TgSelectAreaVC.h"
 #include "app/groupbuy/TgSelectCatVC.h"
 #include "common/AppColors.h"
@@ -233,7 +234,12 @@ void TgVC::clickNavTitleButton() {
     navigation::push(this, picker, navigation::BackItem::None);
 }
 
-void TgVC::clickMapButton() {}
+void TgVC::clickMapButton() {
+    auto* map = new TgMapVC;
+    map->setPlist(m_list);
+    map->setTitle(QStringLiteral("地图查看"));
+    navigation::push(this, map, navigation::BackItem::None);
+}
 
 void TgVC::setSelecArea(const TgArea& area) {
     // The filter changes first, so the bar rebuilt as this screen comes back names the new area.

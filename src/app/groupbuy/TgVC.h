@@ -38,7 +38,7 @@ public:
     void tgMore();
     // Category title: pushes the category picker with the categories of the last reply.
     void clickNavTitleButton();
-    // Map button: the deal map is not part of the app yet, so it opens nothing.
+    // Map button: the deal map with the deals shown now.
     void clickMapButton();
     // A row's buy button: opens the deal by the integer value of its id.
     void gotoTgDetail(qint64 tag);

@@ -16,3 +16,7 @@ target_sources(portal_screens PRIVATE
     groupbuy/TgSelectCatVC.h groupbuy/TgSelectCatVC.cpp
     groupbuy/TgSelectSubCatVC.h groupbuy/TgSelectSubCatVC.cpp
 )
+target_sources(portal_screens PRIVATE
+    groupbuy/TgAnnotation.h groupbuy/TgAnnotation.cpp
+    groupbuy/TgMapVC.h groupbuy/TgMapVC.cpp
+)
