@@ -107,6 +107,14 @@ using FailureHandler = std::function<void(const Failure& failure)>;
 // is gone (a null context always runs them).
 void send(const Request& request, QObject* context, Success success, FailureHandler failure);
 
+// JPEG quality of uploaded pictures.
+inline constexpr double kUploadJpegQuality = 0.7;
+
+// Sends a picture upload the portal's way: one multipart POST, the form as text parts sorted by name, each
+// picture as a JPEG file part; the reply body is read as text. Continuations as for send().
+void sendUpload(const Request& request, const QList<platform::ImagePart>& pictures, QObject* context,
+                std::function<void(const QString& text)> success, FailureHandler failure);
+
 // Plugin reply: status, msg and activities.
 namespace plugin {
 // The status, at the top level or inside activities.

@@ -4,6 +4,7 @@
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHttpMultiPart>
@@ -13,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPainter>
 #include <QPointer>
 #include <QThread>
 #include <QUrlQuery>
@@ -482,6 +484,43 @@ void HttpClient::startPlain(const HttpRequest& request, QObject* context, PlainS
                 });
             },
             Qt::QueuedConnection);
+    });
+}
+
+QByteArray HttpClient::jpegData(const QImage& image, double quality) {
+    if (image.isNull())
+        return {};
+    QImage opaque = image;
+    if (image.hasAlphaChannel()) {
+        opaque = QImage(image.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    opaque.save(&buffer, "JPG", qBound(0, qRound(quality * 100), 100));
+    return bytes;
+}
+
+void HttpClient::startImageUpload(const HttpRequest& request, const QList<ImagePart>& images, double quality,
+                                  QObject* context, PlainSuccess success, PlainFailure failure) {
+    const bool guarded = context != nullptr;
+    QPointer<QObject> guard(context);
+    const QUrl baseUrl = m_baseUrl;
+    // Encoding a few photos takes longer than a frame: it stays off the main thread.
+    QtConcurrent::run([images, quality] {
+        QList<MultipartPart> parts;
+        for (const ImagePart& image : images)
+            parts.append({image.name, image.fileName, QStringLiteral("image/jpeg"), jpegData(image.image, quality)});
+        return parts;
+    }).then(QCoreApplication::instance(), [=](const QList<MultipartPart>& parts) {
+        if (guarded && guard.isNull())
+            return;
+        HttpRequest upload = request;
+        upload.parts += parts;
+        HttpClient(baseUrl).startPlain(upload, guard.data(), success, failure);
     });
 }
 

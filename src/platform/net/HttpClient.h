@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
@@ -31,6 +32,13 @@ struct MultipartPart {
     QString fileName;
     QString contentType;
     QByteArray data;
+};
+
+// A picture of an upload, sent as an image/jpeg file part.
+struct ImagePart {
+    QString name;
+    QString fileName;
+    QImage image;
 };
 
 struct HttpRequest {
@@ -96,6 +104,13 @@ public:
 
     // Plain operation (picture uploads): success on any 2xx status, with the raw body.
     void startPlain(const HttpRequest& request, QObject* context, PlainSuccess success, PlainFailure failure);
+
+    // Picture upload: each picture is encoded as JPEG at `quality` (0 to 1) on a worker thread, then the
+    // request goes out as startPlain sends it, the pictures as file parts after the request's own parts.
+    void startImageUpload(const HttpRequest& request, const QList<ImagePart>& images, double quality, QObject* context,
+                          PlainSuccess success, PlainFailure failure);
+    // The JPEG bytes of a picture at `quality` (0 to 1); a see-through picture is laid on white first.
+    static QByteArray jpegData(const QImage& image, double quality);
 
     // The headers the client adds to every request.
     static QByteArray defaultAcceptLanguage();
