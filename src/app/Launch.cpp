@@ -44,6 +44,18 @@ int runPortalApp(QApplication& app) {
     platform::UrlChannel channel(platform::UrlChannel::defaultName());
     if (incoming.isValid() && channel.sendToRunning(incoming))
         return 0; // the running app took it
+    switch (channel.claim()) {
+    case platform::UrlChannel::Claim::OtherRunning:
+        // One app per user: the running one keeps its socket and its settings file.
+        platform::log::line(incoming.isValid() ? QStringLiteral("the running app did not take the URL; not starting")
+                                               : QStringLiteral("the app is already running"));
+        return incoming.isValid() ? 1 : 0;
+    case platform::UrlChannel::Claim::Failed:
+        platform::log::line(QStringLiteral("starting without the URL hand-over"));
+        break;
+    case platform::UrlChannel::Claim::Listening:
+        break;
+    }
 
     QVariantMap launchOptions;
     if (parser.isSet(pushOption)) {
@@ -58,7 +70,7 @@ int runPortalApp(QApplication& app) {
     AppDelegate delegate;
     delegate.applicationDidFinishLaunchingWithOptions(launchOptions);
 
-    channel.listen([&delegate](const QUrl& url) {
+    channel.setUrlHandler([&delegate](const QUrl& url) {
         if (AppDelegate::isOwnUrl(url))
             delegate.applicationOpenURLSourceApplicationAnnotation(url, QString(), QVariant());
     });

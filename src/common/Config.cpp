@@ -1,9 +1,14 @@
 #include "common/Config.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <chrono>
+#include <cmath>
+
+#include "platform/net/HttpClient.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 
@@ -33,6 +38,31 @@ void Config::reset() {
     paymentPrivateKey.clear();
     paymentPartner.clear();
     paymentSeller.clear();
+    timeoutSeconds = kDefaultTimeoutSeconds;
+    allowInsecureHttp = false;
+    m_insecureWarned = false;
+    applyTimeout();
+}
+
+void Config::applyTimeout() const {
+    platform::HttpClient::setTransferTimeout(std::chrono::milliseconds(qint64(std::llround(timeoutSeconds * 1000.0))));
+}
+
+bool Config::isServerUrlAllowed(const QUrl& url, bool allowInsecureHttp) {
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    if (allowInsecureHttp)
+        return true;
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 bool Config::load(const QString& filePath) {
@@ -47,11 +77,41 @@ bool Config::load(const QString& filePath) {
         return false;
     }
     const QJsonObject root = doc.object();
+
+    // Read first: whether plain http is allowed decides which server addresses are taken.
+    const QJsonObject network = json::object(root.value(QLatin1String("network")));
+    const QJsonValue insecure = network.value(QLatin1String("allow_insecure_http"));
+    if (insecure.isBool())
+        allowInsecureHttp = insecure.toBool();
+    const QJsonValue timeout = network.value(QLatin1String("timeout_seconds"));
+    if (timeout.isDouble() && timeout.toDouble() > 0) {
+        timeoutSeconds = std::min(timeout.toDouble(), kMaxTimeoutSeconds);
+    } else if (!timeout.isUndefined()) {
+        platform::log::line(QStringLiteral("config: network.timeout_seconds must be a positive number; keeping %1")
+                                .arg(timeoutSeconds));
+    }
+    applyTimeout();
+    if (allowInsecureHttp && !m_insecureWarned) {
+        m_insecureWarned = true;
+        platform::log::line(QStringLiteral("config: warning: allow_insecure_http is on: passwords and tokens may "
+                                           "travel unencrypted to http servers"));
+    }
+
     const QJsonObject servers = json::object(root.value(QLatin1String("servers")));
     auto url = [&](const char* name, QUrl& target) {
         const QString text = json::text(servers.value(QLatin1String(name)));
-        if (!text.isEmpty())
-            target = QUrl(text);
+        if (text.isEmpty())
+            return;
+        const QUrl candidate(text, QUrl::StrictMode);
+        if (!isServerUrlAllowed(candidate, allowInsecureHttp)) {
+            // The earlier address stays: by default the sample portal on this machine, so nothing goes out.
+            platform::log::line(
+                QStringLiteral("config: refusing the %1 server %2: use https (plain http only to "
+                               "this machine, or with network.allow_insecure_http); keeping %3")
+                    .arg(QLatin1String(name), platform::log::describe(candidate), platform::log::describe(target)));
+            return;
+        }
+        target = candidate;
     };
     url("forum", forumBaseUrl);
     url("groupbuy", groupBuyBaseUrl);

@@ -12,8 +12,11 @@ public:
 
     // Reads a JSON config file: {"servers": {"forum", "groupbuy", "classifieds", "site"},
     // "keys": {"appkey", "analytics", "map", "push_app_id", "push_client_key", "payment_public_key",
-    // "payment_private_key", "payment_partner", "payment_seller"}}. Unknown members are ignored;
-    // returns false (and keeps what it had) when the file cannot be read or is not a JSON object.
+    // "payment_private_key", "payment_partner", "payment_seller"},
+    // "network": {"timeout_seconds", "allow_insecure_http"}}. Unknown members are ignored; returns false
+    // (and keeps what it had) when the file cannot be read or is not a JSON object. A server address
+    // that isServerUrlAllowed() refuses is logged and the server keeps its earlier address; a timeout
+    // that is not a positive number keeps the earlier one. The timeout applies to every request at once.
     bool load(const QString& filePath);
 
     // $CITYPORTAL_CONFIG, when set, through load().
@@ -34,13 +37,27 @@ public:
     QString paymentPartner;
     QString paymentSeller;
 
-    // Restores the defaults (tests).
+    // Seconds a request may go without a byte moving before it fails ("network.timeout_seconds").
+    double timeoutSeconds = kDefaultTimeoutSeconds;
+    // Plain http to servers other than this machine ("network.allow_insecure_http"); off by default.
+    bool allowInsecureHttp = false;
+
+    // A server address the app may send passwords and tokens to: https with a host; http only to a
+    // loopback address (127.0.0.0/8, ::1, localhost) or when `allowInsecureHttp`.
+    static bool isServerUrlAllowed(const QUrl& url, bool allowInsecureHttp);
+
+    // Restores the defaults, the request timeout included (tests).
     void reset();
 
     static constexpr const char* kVersion = "1.4";
     static constexpr const char* kPlatformWord = "iOS";
     static constexpr int kDefaultSamplePort = 8780;
+    static constexpr double kDefaultTimeoutSeconds = 30;
+    static constexpr double kMaxTimeoutSeconds = 600;
 
 private:
     Config();
+    void applyTimeout() const;
+
+    bool m_insecureWarned = false; // the insecure-http warning is logged once
 };

@@ -76,11 +76,12 @@ QString messageOrFallback(const portal::Failure& failure, const QString& fallbac
 
 namespace portal {
 
-void sendWithHud(const Request& request, QObject* context, Success success, FailureHandler failure) {
+Handle sendWithHud(const Request& request, QObject* context, Success success, FailureHandler failure) {
     platform::ProgressHud::show();
     QPointer<QObject> guard(context);
     const bool guarded = context != nullptr;
-    send(
+    // Sent without the context, so that its going away still reaches the HUD.
+    const Handle handle = send(
         request, nullptr,
         [guard, guarded, success = std::move(success)](const QJsonValue& json) {
             if (guarded && !guard) {
@@ -98,6 +99,8 @@ void sendWithHud(const Request& request, QObject* context, Success success, Fail
             if (failure)
                 failure(f);
         });
+    handle.abortWith(context, [] { platform::ProgressHud::dismiss(); });
+    return handle;
 }
 
 } // namespace portal

@@ -47,8 +47,9 @@ QString messageOrFallback(const portal::Failure& failure, const QString& fallbac
 
 namespace portal {
 
-// Sends with the progress HUD shown. When `context` is gone before the reply, the HUD is still
-// dismissed and no continuation runs; otherwise the continuations decide what the HUD shows.
-void sendWithHud(const Request& request, QObject* context, Success success, FailureHandler failure);
+// Sends with the progress HUD shown. When `context` is gone before the reply, the request is aborted,
+// the HUD is still dismissed and no continuation runs; otherwise the continuations decide what the HUD
+// shows. An explicit abort() leaves the HUD to the caller (a newer load may be showing it).
+Handle sendWithHud(const Request& request, QObject* context, Success success, FailureHandler failure);
 
 } // namespace portal

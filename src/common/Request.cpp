@@ -162,7 +162,7 @@ RequestForm& RequestForm::addMLoginParams(const BaseAccount& account) {
     return *this;
 }
 
-void send(const Request& request, QObject* context, Success success, FailureHandler failure) {
+Handle send(const Request& request, QObject* context, Success success, FailureHandler failure) {
     platform::HttpClient client(baseUrlOf(request.server));
     platform::HttpRequest http;
     http.path = request.path;
@@ -170,7 +170,7 @@ void send(const Request& request, QObject* context, Success success, FailureHand
     http.cachePolicy =
         request.preferCache ? platform::CachePolicy::ReturnCacheDataElseLoad : platform::CachePolicy::Default;
     platform::HttpClient::addAcceptableContentTypes({QStringLiteral("text/html"), QStringLiteral("text/plain")});
-    client.startJson(
+    return client.startJson(
         http, context,
         [success = std::move(success)](const platform::HttpResponse&, const QJsonValue& json) {
             if (success)

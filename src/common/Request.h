@@ -102,10 +102,14 @@ struct Failure {
 using Success = std::function<void(const QJsonValue& json)>;
 using FailureHandler = std::function<void(const Failure& failure)>;
 
+// A sent request: abort() stops a load that is no longer wanted (a newer one replaced it); no
+// continuation of it runs afterwards, so the caller ends what that continuation would have ended.
+using Handle = platform::RequestHandle;
+
 // Sends a JSON request the portal's way: a new client on the server's base URL, form encoding, POST,
 // "text/html" and "text/plain" accepted. Continuations run on the main thread and not after `context`
-// is gone (a null context always runs them).
-void send(const Request& request, QObject* context, Success success, FailureHandler failure);
+// is gone (a null context always runs them); a context that goes aborts the request.
+Handle send(const Request& request, QObject* context, Success success, FailureHandler failure);
 
 // JPEG quality of uploaded pictures.
 inline constexpr double kUploadJpegQuality = 0.7;

@@ -24,6 +24,7 @@
 #include "common/AppColors.h"
 #include "common/BaseAccount.h"
 #include "common/Config.h"
+#include "platform/net/HttpClient.h"
 #include "platform/services/PushClient.h"
 #include "platform/services/SecretStore.h"
 #include "platform/services/UserDefaults.h"
@@ -477,6 +478,22 @@ private Q_SLOTS:
         QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
         QVERIFY(!UserDefaults::standard().contains("token"));
         QVERIFY(!UserDefaults::standard().contains("save_account"));
+        QCOMPARE(m_presenter->did, 0);
+        QVERIFY(m_presenter->container);
+    }
+
+    void silentServerEndsTheHud() {
+        // A server that takes the connection and never answers fails the login like any network failure.
+        const auto restore = qScopeGuard([] { platform::HttpClient::setTransferTimeout(std::chrono::seconds(30)); });
+        platform::HttpClient::setTransferTimeout(std::chrono::milliseconds(300));
+        m_portal->reply(kLoginKey, Reply::never());
+        fill(QStringLiteral("岚川小明"), QStringLiteral("123456"));
+        tapLogin();
+        QTRY_COMPARE(m_portal->count(kLoginKey), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(uitest::hudText(), QStringLiteral("登录失败,请检查网络后重试"), 20000);
+        QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+        QTRY_COMPARE(m_portal->openUnanswered(), 0);
+        QVERIFY(!UserDefaults::standard().contains("token"));
         QCOMPARE(m_presenter->did, 0);
         QVERIFY(m_presenter->container);
     }

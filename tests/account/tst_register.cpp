@@ -544,21 +544,20 @@ private Q_SLOTS:
     }
 
     void termsCloseDismissesHudAndPage() {
-        m_portal->reply(
-            QStringLiteral("plugin:showinfo"),
-            FakePortal::Reply::json(QJsonObject{{"activities", QJsonObject{{"data", "x"}}}}).withDelay(400));
+        m_portal->reply(QStringLiteral("plugin:showinfo"), FakePortal::Reply::never());
         openRegistration();
         uitest::tap(button(regist(), "viewreginfoButton"));
         QPointer<RegXYVC> terms = qobject_cast<RegXYVC*>(m_window->topModal());
         QVERIFY(terms);
         QVERIFY(ProgressHud::isShown());
+        QTRY_COMPARE(m_portal->openUnanswered(), 1);
         uitest::tap(button(terms, "closeButton"));
         QVERIFY(!ProgressHud::isShown());
         QTRY_VERIFY(!terms);
         QCOMPARE(m_window->topModal(), m_presenter->container.data());
-        // The late reply finds no page; it only takes the shared spinner down.
-        ProgressHud::show();
-        QTRY_VERIFY(!ProgressHud::isShown());
+        // The page's request went with it: the server sees the connection closed, no reply comes late.
+        QTRY_COMPARE(m_portal->openUnanswered(), 0);
+        QVERIFY(!ProgressHud::isShown());
         QCOMPARE(m_window->topModal(), m_presenter->container.data());
     }
 

@@ -8,7 +8,10 @@
 #include "common/BaseAccount.h"
 #include "common/Config.h"
 #include "common/Request.h"
+#include "platform/net/HttpClient.h"
 #include "platform/services/UserDefaults.h"
+
+#include <QTemporaryDir>
 
 using platform::UserDefaults;
 
@@ -16,6 +19,31 @@ namespace {
 QJsonValue parse(const char* text) {
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text));
     return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+// Collects the console lines written while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList lines() { return s_lines; }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { s_lines << message; }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+QString writeConfig(const QTemporaryDir& dir, const QJsonObject& config) {
+    const QString path = dir.filePath(QStringLiteral("config.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.write(QJsonDocument(config).toJson());
+    return path;
 }
 
 void logIn() {
@@ -224,6 +252,133 @@ private Q_SLOTS:
         QCOMPARE(failure->response.statusCode, 500);
         QCOMPARE(portal::groupbuy::failureMessage(failure->json), QStringLiteral("已下架"));
         QCOMPARE(server.last().query.queryItemValue(QStringLiteral("id")), QStringLiteral("3"));
+    }
+
+    void configServers_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("allowInsecure");
+        QTest::addColumn<bool>("taken");
+
+        QTest::newRow("https") << "https://forum.example" << false << true;
+        QTest::newRow("https with port and folder") << "https://forum.example:8443/bbs" << false << true;
+        QTest::newRow("http to 127.0.0.1") << "http://127.0.0.1:8780" << false << true;
+        QTest::newRow("http to 127.0.0.2") << "http://127.0.0.2" << false << true;
+        QTest::newRow("http to ::1") << "http://[::1]:8780" << false << true;
+        QTest::newRow("http to localhost") << "http://localhost:8780" << false << true;
+        QTest::newRow("http to a remote host") << "http://forum.example" << false << false;
+        QTest::newRow("http to a LAN address") << "http://192.168.1.10" << false << false;
+        QTest::newRow("http to a name that starts like loopback") << "http://127.0.0.1.example" << false << false;
+        QTest::newRow("http to a remote host, allowed") << "http://forum.example" << true << true;
+        QTest::newRow("ftp") << "ftp://forum.example" << false << false;
+        QTest::newRow("ftp, even when http is allowed") << "ftp://forum.example" << true << false;
+        QTest::newRow("file") << "file:///etc/passwd" << true << false;
+        QTest::newRow("no host") << "https:///plugin.php" << false << false;
+        QTest::newRow("not a URL") << "forum.example" << false << false;
+    }
+
+    void configServers() {
+        QFETCH(QString, address);
+        QFETCH(bool, allowInsecure);
+        QFETCH(bool, taken);
+
+        QTemporaryDir dir;
+        QJsonObject config{
+            {"servers",
+             QJsonObject{{"forum", address}, {"groupbuy", address}, {"classifieds", address}, {"site", address}}}};
+        if (allowInsecure)
+            config.insert("network", QJsonObject{{"allow_insecure_http", true}});
+        LogCapture capture;
+        Config& c = Config::instance();
+        const QUrl before = c.forumBaseUrl;
+        QVERIFY(c.load(writeConfig(dir, config)));
+
+        const QUrl expected = taken ? QUrl(address) : before;
+        QCOMPARE(c.forumBaseUrl, expected);
+        QCOMPARE(c.groupBuyBaseUrl, expected);
+        QCOMPARE(c.classifiedsBaseUrl, expected);
+        QCOMPARE(c.siteBaseUrl, expected);
+        QCOMPARE(Config::isServerUrlAllowed(QUrl(address), allowInsecure), taken);
+        const QStringList refusals = LogCapture::lines().filter(QStringLiteral("refusing"));
+        QCOMPARE(refusals.size(), taken ? 0 : 4);
+    }
+
+    void insecureHttpWarnsOnce() {
+        QTemporaryDir dir;
+        const QString path = writeConfig(dir, QJsonObject{{"servers", QJsonObject{{"forum", "http://forum.example"}}},
+                                                          {"network", QJsonObject{{"allow_insecure_http", true}}}});
+        LogCapture capture;
+        QVERIFY(Config::instance().load(path));
+        QVERIFY(Config::instance().load(path));
+        QCOMPARE(LogCapture::lines().filter(QStringLiteral("allow_insecure_http")).size(), 1);
+        QVERIFY(Config::instance().allowInsecureHttp);
+
+        // Without the flag nothing is said.
+        Config::instance().reset();
+        LogCapture quiet;
+        QVERIFY(Config::instance().load(
+            writeConfig(dir, QJsonObject{{"servers", QJsonObject{{"forum", "https://forum.example"}}}})));
+        QVERIFY(LogCapture::lines().filter(QStringLiteral("allow_insecure_http")).isEmpty());
+    }
+
+    void configTimeout_data() {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<qint64>("milliseconds");
+        QTest::newRow("absent: 30 s") << QJsonValue(QJsonValue::Undefined) << qint64(30000);
+        QTest::newRow("whole seconds") << QJsonValue(5) << qint64(5000);
+        QTest::newRow("fraction") << QJsonValue(0.25) << qint64(250);
+        QTest::newRow("zero keeps 30 s") << QJsonValue(0) << qint64(30000);
+        QTest::newRow("negative keeps 30 s") << QJsonValue(-3) << qint64(30000);
+        QTest::newRow("text keeps 30 s") << QJsonValue("10") << qint64(30000);
+        QTest::newRow("capped at 10 minutes") << QJsonValue(86400) << qint64(600000);
+    }
+
+    void configTimeout() {
+        QFETCH(QJsonValue, value);
+        QFETCH(qint64, milliseconds);
+        QTemporaryDir dir;
+        QJsonObject network;
+        if (!value.isUndefined())
+            network.insert("timeout_seconds", value);
+        QVERIFY(Config::instance().load(writeConfig(dir, QJsonObject{{"network", network}})));
+        QCOMPARE(platform::HttpClient::transferTimeout().count(), milliseconds);
+        Config::instance().reset();
+        QCOMPARE(platform::HttpClient::transferTimeout().count(), qint64(30000));
+    }
+
+    void sendHandleAbortsTheRequest_data() {
+        QTest::addColumn<bool>("byContext");
+        QTest::newRow("context destroyed") << true;
+        QTest::newRow("replaced load aborted by its handle") << false;
+    }
+
+    void sendHandleAbortsTheRequest() {
+        QFETCH(bool, byContext);
+        FakePortal server;
+        Config::instance().forumBaseUrl = server.baseUrl();
+        server.reply(QStringLiteral("plugin:readtid"), FakePortal::Reply::never());
+        server.reply(QStringLiteral("plugin:getfid"), FakePortal::Reply::json(QJsonObject{{"status", 1}}));
+
+        auto* context = new QObject;
+        bool ran = false;
+        portal::Request request;
+        request.path = portal::endpoint::plugin(QStringLiteral("readtid"));
+        const portal::Handle handle = portal::send(
+            request, context, [&](const QJsonValue&) { ran = true; }, [&](const portal::Failure&) { ran = true; });
+        QTRY_COMPARE(server.openUnanswered(), 1);
+        if (byContext)
+            delete context;
+        else
+            handle.abort();
+        QVERIFY(handle.isAborted());
+        QTRY_COMPARE(server.openUnanswered(), 0);
+
+        bool second = false;
+        request.path = portal::endpoint::plugin(QStringLiteral("getfid"));
+        portal::send(request, this, [&](const QJsonValue&) { second = true; }, {});
+        QTRY_VERIFY(second);
+        QVERIFY(!ran);
+        if (!byContext)
+            delete context;
     }
 
     void continuationsDoNotOutliveTheirContext() {

@@ -190,6 +190,45 @@ private Q_SLOTS:
         QVERIFY(!ran);
     }
 
+    void goneScreenAbortsItsRequest() {
+        FakePortal server;
+        Config::instance().forumBaseUrl = server.baseUrl();
+        server.reply(QStringLiteral("plugin:getfid"), FakePortal::Reply::never());
+
+        auto* screen = new Titled(QStringLiteral("版块"));
+        bool ran = false;
+        portal::Request request;
+        request.path = portal::endpoint::plugin(QStringLiteral("getfid"));
+        const portal::Handle handle = portal::sendWithHud(
+            request, screen, [&](const QJsonValue&) { ran = true; }, [&](const portal::Failure&) { ran = true; });
+        QTRY_COMPARE(server.openUnanswered(), 1);
+        QVERIFY(platform::ProgressHud::isShown());
+        delete screen;
+
+        QVERIFY(!platform::ProgressHud::isShown());
+        QVERIFY(handle.isAborted());
+        QTRY_COMPARE(server.openUnanswered(), 0);
+        QVERIFY(!ran);
+    }
+
+    void replacedLoadAbortedByItsHandleLeavesTheHud() {
+        FakePortal server;
+        Config::instance().forumBaseUrl = server.baseUrl();
+        server.reply(QStringLiteral("plugin:getfid"), FakePortal::Reply::never());
+
+        bool ran = false;
+        portal::Request request;
+        request.path = portal::endpoint::plugin(QStringLiteral("getfid"));
+        const portal::Handle older = portal::sendWithHud(
+            request, m_root, [&](const QJsonValue&) { ran = true; }, [&](const portal::Failure&) { ran = true; });
+        QTRY_COMPARE(server.openUnanswered(), 1);
+        older.abort();
+        QTRY_COMPARE(server.openUnanswered(), 0);
+        // The newer load that replaced it owns the HUD.
+        QVERIFY(platform::ProgressHud::isShown());
+        QVERIFY(!ran);
+    }
+
     void hudIsLeftToTheContinuationWhileTheScreenLives() {
         FakePortal server;
         Config::instance().forumBaseUrl = server.baseUrl();

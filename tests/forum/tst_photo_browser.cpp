@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <sys/stat.h>
+
 #include "FakePortal.h"
 #include "UiHelpers.h"
 #include "platform/services/UserDefaults.h"
@@ -224,6 +226,7 @@ private Q_SLOTS:
     }
 
     void savesTheShownPhoto() {
+        ::umask(022); // the usual desktop mask, under which a plain write makes 0644 files
         QImage picture(60, 40, QImage::Format_RGB32);
         picture.fill(QColor(200, 40, 40));
         m_portal->servePicture(QStringLiteral("/data/red.png"), picture);
@@ -242,6 +245,13 @@ private Q_SLOTS:
         QCOMPARE(back.size(), picture.size());
         QCOMPARE(back.pixelColor(10, 10), QColor(200, 40, 40));
         QVERIFY(PhotoBrowser::savedPhotosFolder().startsWith(platform::dataLocation()));
+        // Only this user can see the saved photos.
+        const auto modeOf = [](const QString& path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        QCOMPARE(modeOf(QDir(PhotoBrowser::savedPhotosFolder()).filePath(saved.first())), 0600);
+        QCOMPARE(modeOf(PhotoBrowser::savedPhotosFolder()), 0700);
 
         // A second save of the same photo keeps the first file.
         QVERIFY(!browser->saveCurrentPhoto().isEmpty());

@@ -11,6 +11,7 @@
 #include "FakePortal.h"
 #include "UiHelpers.h"
 #include "app/forum/ReaderRows.h"
+#include "app/forum/ReplyText.h"
 #include "app/forum/ThreadDetailCell.h"
 #include "app/user/MyVC.h"
 #include "common/Config.h"
@@ -217,6 +218,94 @@ private Q_SLOTS:
         const QJsonValue message = encoded("{:6_350:}文[attach]12[/attach]字");
         QCOMPARE(ReplyRows::measuredText(message), QStringLiteral("{:6_350:}文字"));
         QCOMPARE(ReplyRows::measuredText(QStringLiteral("!!")), QString());
+    }
+
+    // Replies written to wear the tag removal down: unclosed or surplus tags, deep nesting, tags that
+    // form only when inner ones go.
+    void attachTagsOfHostileReplies_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString open = QStringLiteral("[attach]");
+        const QString close = QStringLiteral("[/attach]");
+        const QString openWithDigit = QStringLiteral("[attach]1");
+
+        QTest::newRow("many unclosed opens") << open.repeated(300) + "1" << open.repeated(300) + "1";
+        QTest::newRow("opens with digits, never closed") << openWithDigit.repeated(300) << openWithDigit.repeated(300);
+        QTest::newRow("many closes") << openWithDigit + close.repeated(300) << close.repeated(299);
+        QTest::newRow("closes without digits") << open + close.repeated(300) << open + close.repeated(300);
+        QTest::newRow("deep nesting") << QStringLiteral("前") + openWithDigit.repeated(300) + close.repeated(300) + "后"
+                                      << QStringLiteral("前后");
+        QTest::newRow("deep nesting, digits after each inner tag")
+            << open.repeated(300) + "1" + QStringLiteral("[/attach]2").repeated(299) + close << QString();
+        QTest::newRow("deep nesting of empty tags")
+            << open.repeated(300) + "1" + close.repeated(300) << open.repeated(299) + close.repeated(299);
+        QTest::newRow("more opens than closes")
+            << openWithDigit.repeated(5) + close.repeated(3) << QStringLiteral("[attach]1[attach]1");
+        QTest::newRow("more closes than opens") << openWithDigit.repeated(3) + close.repeated(5) << close.repeated(2);
+        QTest::newRow("many tags in a row")
+            << QStringLiteral("[attach]12[/attach]x").repeated(300) << QStringLiteral("x").repeated(300);
+        QTest::newRow("closing tag formed by deletion")
+            << QStringLiteral("[attach]5[/att[attach]6[/attach]ach]") << QString();
+        QTest::newRow("opening tag formed, nothing to close")
+            << QStringLiteral("[att[attach]1[/attach]ach]") << QStringLiteral("[attach]");
+        QTest::newRow("digits joined by deletion")
+            << QStringLiteral("a[attach]1[attach]2[/attach]3[/attach]b") << QStringLiteral("ab");
+        QTest::newRow("letters inside keep the outer tag") << QStringLiteral("[attach]1[attach]x[/attach][/attach]")
+                                                           << QStringLiteral("[attach]1[attach]x[/attach][/attach]");
+        QTest::newRow("empty tag") << QStringLiteral("[attach][/attach]") << QStringLiteral("[attach][/attach]");
+        QTest::newRow("close before open")
+            << QStringLiteral("[/attach]1[attach]") << QStringLiteral("[/attach]1[attach]");
+        QTest::newRow("letter case counts")
+            << QStringLiteral("[ATTACH]1[/ATTACH][attach]2[/attach]") << QStringLiteral("[ATTACH]1[/ATTACH]");
+        QTest::newRow("only ASCII digits") << QStringLiteral("[attach]١٢[/attach][attach]１[/attach]")
+                                           << QStringLiteral("[attach]١٢[/attach][attach]１[/attach]");
+        QTest::newRow("emoji around tags") << QStringLiteral("😊[attach]3[/attach]😊") << QStringLiteral("😊😊");
+    }
+
+    void attachTagsOfHostileReplies() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const QString kept = ReplyRows::removeAttachTags(text);
+        QCOMPARE(kept, expected);
+        QVERIFY(!kept.isNull());
+        // The same through the row's text, where the message arrives encoded.
+        QCOMPARE(ReplyRows::displayText(encoded(text)), expected);
+    }
+
+    // A row shows at most kMaxShownLength characters of a reply, cut whole and marked with "…".
+    void longRepliesAreCapped_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const qsizetype cap = replytext::kMaxShownLength;
+        const QString ellipsis = QStringLiteral("…");
+        QTest::newRow("longer") << QStringLiteral("字").repeated(cap + 3000)
+                                << QStringLiteral("字").repeated(cap) + ellipsis;
+        QTest::newRow("one more") << QStringLiteral("a").repeated(cap + 1)
+                                  << QStringLiteral("a").repeated(cap) + ellipsis;
+        QTest::newRow("exactly the cap") << QStringLiteral("字").repeated(cap) << QStringLiteral("字").repeated(cap);
+        // The character at the cut is an emoji of two halves: it goes whole.
+        QTest::newRow("emoji at the cut") << QStringLiteral("a") + QStringLiteral("😊").repeated(cap / 2 + 10)
+                                          << QStringLiteral("a") + QStringLiteral("😊").repeated(cap / 2 - 1) + ellipsis;
+        QTest::newRow("tags go before the cut")
+            << QStringLiteral("[attach]1[/attach]").repeated(cap / 10) + QStringLiteral("好") << QStringLiteral("好");
+    }
+
+    void longRepliesAreCapped() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(ReplyRows::displayText(encoded(text)), expected);
+        // The row is measured on a text cut the same way.
+        QCOMPARE(ReplyRows::measuredText(encoded(text)), expected);
+    }
+
+    void cappedRowShowsAndMeasuresTheCutText() {
+        const QString text = QStringLiteral("一段很长的回复。").repeated(replytext::kMaxShownLength / 4);
+        const QString shown = text.left(replytext::kMaxShownLength) + QStringLiteral("…");
+        const QJsonObject post = makePost(text);
+        QCOMPARE(ReplyRows::rowHeight(post, ReaderVariant::Forum), measured(shown) + 75);
+        open(ReaderVariant::Forum, QJsonArray{makePost(QStringLiteral("首帖"), QStringLiteral("0"), 1), post});
+        QTRY_VERIFY(cellAt(0));
+        QCOMPARE(cellAt(0)->repostcont()->text(), shown);
     }
 
     void rowCount_data() {

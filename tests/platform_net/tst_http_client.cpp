@@ -11,8 +11,10 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -26,6 +28,8 @@ using platform::HttpError;
 using platform::HttpRequest;
 using platform::HttpResponse;
 using platform::MultipartPart;
+using platform::RequestHandle;
+using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(platform::Form)
 Q_DECLARE_METATYPE(platform::HttpError::Kind)
@@ -113,6 +117,51 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
+// Answers every request with the same raw bytes, then closes: for replies FakePortal cannot shape
+// (a body without Content-Length).
+class RawServer : public QTcpServer {
+public:
+    explicit RawServer(QByteArray response)
+        : m_response(std::move(response)) {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_received += socket->readAll();
+                    if (!m_received.contains("\r\n\r\n") || m_answered)
+                        return;
+                    m_answered = true;
+                    socket->write(m_response);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QUrl url(const QString& path) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path));
+    }
+
+private:
+    QByteArray m_response;
+    QByteArray m_received;
+    bool m_answered = false;
+};
+
+// A JSON array text of about `bytes` bytes.
+QByteArray jsonOfSize(qsizetype bytes) {
+    QByteArray body = "[";
+    const QByteArray item = R"("0123456789abcdef0123456789abcdef",)";
+    body.reserve(bytes + item.size());
+    while (body.size() + item.size() + 4 < bytes)
+        body += item;
+    body += "\"\"";
+    while (body.size() < bytes - 1)
+        body.insert(1, ' ');
+    body += ']';
+    return body;
+}
+
 quint16 closedPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -150,6 +199,15 @@ private Q_SLOTS:
     void refusedConnection_data();
     void refusedConnection();
     void logLinesMaskSecrets();
+    void silentServerTimesOut_data();
+    void silentServerTimesOut();
+    void redirects_data();
+    void redirects();
+    void replySizeCap_data();
+    void replySizeCap();
+    void destroyedContextAbortsTheTransfer_data();
+    void destroyedContextAbortsTheTransfer();
+    void handleAbortsAndFinishes();
 };
 
 void TestHttpClient::resolve_data() {
@@ -361,8 +419,9 @@ void TestHttpClient::destroyedContextSkipsContinuations() {
     auto dropped = startJson(client, post(QStringLiteral("slow.php")), context.get());
     auto alive = startJson(client, post(QStringLiteral("slow.php")), kept.get());
     auto later = startJson(client, post(QStringLiteral("later.php")), nullptr);
+    // Its context gone, the first request is aborted, whether or not it reached the server.
     context.reset();
-    QTRY_COMPARE(server.count(QStringLiteral("/slow.php")), 2);
+    QTRY_VERIFY(server.count(QStringLiteral("/slow.php")) >= 1);
 
     // The later reply completes after both slow ones, so their continuations have had their turn.
     QTRY_VERIFY(later->done);
@@ -623,6 +682,193 @@ void TestHttpClient::logLinesMaskSecrets() {
     QVERIFY2(LogCapture::lines().contains(QStringLiteral(R"(return json: {"activities":{"token":"***","uid":"9"}})")),
              qPrintable(all));
     QVERIFY2(LogCapture::lines().contains(QStringLiteral("return error: ") + bad->error.message), qPrintable(all));
+}
+
+void TestHttpClient::silentServerTimesOut_data() {
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("json") << false;
+    QTest::newRow("plain") << true;
+}
+
+void TestHttpClient::silentServerTimesOut() {
+    QFETCH(bool, plain);
+    QCOMPARE(HttpClient::transferTimeout(), std::chrono::milliseconds(30s));
+    const auto restore = qScopeGuard([] { HttpClient::setTransferTimeout(30s); });
+    HttpClient::setTransferTimeout(300ms);
+
+    FakePortal server;
+    server.reply(QStringLiteral("plugin:login"), FakePortal::Reply::never());
+    HttpClient client(server.baseUrl());
+    const HttpRequest request = post(QStringLiteral("plugin.php?id=iphone:user&func=login"), {{"username", "u"}});
+    auto out = plain ? startPlain(client, request) : startJson(client, request);
+    QTRY_COMPARE(server.count(QStringLiteral("plugin:login")), 1);
+
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 20000);
+    QVERIFY(!out->succeeded);
+    QCOMPARE(out->error.kind, HttpError::Kind::Network);
+    QVERIFY2(out->error.message.contains(QStringLiteral("timed out")), qPrintable(out->error.message));
+    QCOMPARE(out->response.statusCode, 0);
+    QCOMPARE(out->thread, QCoreApplication::instance()->thread());
+    // The client hung up.
+    QTRY_COMPARE(server.openUnanswered(), 0);
+}
+
+void TestHttpClient::redirects_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("target"); // SELF: this server's address, OTHER: another server's
+    QTest::addColumn<bool>("followed");
+
+    QTest::newRow("307 on the same server") << 307 << "SELF/b.php" << true;
+    QTest::newRow("308 on the same server") << 308 << "SELF/b.php" << true;
+    QTest::newRow("relative location") << 307 << "/b.php" << true;
+    QTest::newRow("307 to another port") << 307 << "OTHER/b.php" << false;
+    QTest::newRow("302 to another port") << 302 << "OTHER/b.php" << false;
+    QTest::newRow("307 to another host name") << 307 << "http://localhost:SELFPORT/b.php" << false;
+    QTest::newRow("307 to https") << 307 << "https://127.0.0.1:SELFPORT/b.php" << false;
+    QTest::newRow("307 to a file") << 307 << "file:///etc/passwd" << false;
+}
+
+void TestHttpClient::redirects() {
+    QFETCH(int, status);
+    QFETCH(QString, target);
+    QFETCH(bool, followed);
+
+    FakePortal server;
+    FakePortal other;
+    const QJsonObject taken{{"status", 1}};
+    server.reply(QStringLiteral("/b.php"), FakePortal::Reply::json(taken));
+    other.reply(QStringLiteral("/b.php"), FakePortal::Reply::json(taken));
+    target.replace(QLatin1String("SELFPORT"), QString::number(server.port()));
+    target.replace(QLatin1String("SELF"), server.baseUrl().toString());
+    target.replace(QLatin1String("OTHER"), other.baseUrl().toString());
+    server.reply(QStringLiteral("/a.php"),
+                 FakePortal::Reply::text("", "text/html", status).withHeader("Location", target.toUtf8()));
+
+    HttpClient client(server.baseUrl());
+    auto out = startJson(client, post(QStringLiteral("a.php"), {{"username", "u"}, {"password", "pw"}}));
+    QTRY_VERIFY(out->done);
+
+    QCOMPARE(other.requests().size(), 0);
+    if (followed) {
+        QVERIFY2(out->succeeded, qPrintable(out->error.message));
+        QCOMPARE(out->json.toObject(), taken);
+        QCOMPARE(server.count(QStringLiteral("/b.php")), 1);
+        return;
+    }
+    QVERIFY(!out->succeeded);
+    QCOMPARE(out->error.kind, HttpError::Kind::Status);
+    QCOMPARE(out->response.statusCode, status);
+    QVERIFY(out->response.body.isEmpty());
+    QVERIFY2(out->error.message.contains(QStringLiteral("redirect")), qPrintable(out->error.message));
+    // The form went nowhere else, not even to this server under another name or scheme.
+    QCOMPARE(server.count(QStringLiteral("/b.php")), 0);
+}
+
+void TestHttpClient::replySizeCap_data() {
+    QTest::addColumn<bool>("announced"); // with Content-Length
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("plain");
+    QTest::addColumn<bool>("succeeds");
+
+    constexpr qsizetype cap = HttpClient::kMaxReplyBytes;
+    QTest::newRow("at the cap") << true << cap << false << true;
+    QTest::newRow("above, announced") << true << cap + 1 << false << false;
+    QTest::newRow("above, not announced") << false << cap + 4096 << false << false;
+    QTest::newRow("far above, announced, plain") << true << 3 * cap << true << false;
+    QTest::newRow("far above, not announced, plain") << false << 3 * cap << true << false;
+}
+
+void TestHttpClient::replySizeCap() {
+    QFETCH(bool, announced);
+    QFETCH(qsizetype, size);
+    QFETCH(bool, plain);
+    QFETCH(bool, succeeds);
+
+    const QByteArray body = jsonOfSize(size);
+    QCOMPARE(body.size(), size);
+    FakePortal server;
+    server.reply(QStringLiteral("/big.php"), FakePortal::Reply::json(body));
+    RawServer raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + body);
+    const QUrl base = announced ? server.baseUrl() : raw.url(QString());
+
+    HttpClient client(base);
+    auto out = plain ? startPlain(client, post(QStringLiteral("big.php")))
+                     : startJson(client, post(QStringLiteral("big.php")));
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 30000);
+    QCOMPARE(out->succeeded, succeeds);
+    if (succeeds) {
+        QCOMPARE(out->json.toArray().size(), body.count(',') + 1);
+        return;
+    }
+    QCOMPARE(out->error.kind, HttpError::Kind::TooLarge);
+    QVERIFY(out->response.body.isEmpty());
+    QVERIFY(out->json.isUndefined());
+}
+
+void TestHttpClient::destroyedContextAbortsTheTransfer_data() {
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("json") << false;
+    QTest::newRow("plain") << true;
+}
+
+void TestHttpClient::destroyedContextAbortsTheTransfer() {
+    QFETCH(bool, plain);
+    FakePortal server;
+    server.reply(QStringLiteral("/hang.php"), FakePortal::Reply::never());
+    server.reply(QStringLiteral("/next.php"), FakePortal::Reply::json(QJsonObject{{"n", 1}}));
+    HttpClient client(server.baseUrl());
+
+    auto context = std::make_unique<QObject>();
+    auto out = plain ? startPlain(client, post(QStringLiteral("hang.php")), context.get())
+                     : startJson(client, post(QStringLiteral("hang.php")), context.get());
+    QTRY_COMPARE(server.openUnanswered(), 1);
+    context.reset();
+    QTRY_COMPARE(server.openUnanswered(), 0);
+
+    auto next = startJson(client, post(QStringLiteral("next.php")));
+    QTRY_VERIFY(next->done);
+    QVERIFY(next->succeeded);
+    QVERIFY(!out->done);
+}
+
+void TestHttpClient::handleAbortsAndFinishes() {
+    FakePortal server;
+    server.reply(QStringLiteral("/hang.php"), FakePortal::Reply::never());
+    server.reply(QStringLiteral("/next.php"), FakePortal::Reply::json(QJsonObject{{"n", 1}}));
+    HttpClient client(server.baseUrl());
+
+    // An empty handle is finished and aborts nothing.
+    RequestHandle empty;
+    QVERIFY(empty.isFinished());
+    empty.abort();
+    QVERIFY(!empty.isAborted());
+
+    // A load a newer one replaced: aborted by its handle, the server sees the connection closed.
+    bool ran = false;
+    const auto mark = [&ran](const HttpResponse&, const QJsonValue&) { ran = true; };
+    const auto markFailure = [&ran](const HttpResponse&, const HttpError&, const QJsonValue&) { ran = true; };
+    const RequestHandle replaced = client.startJson(post(QStringLiteral("hang.php")), this, mark, markFailure);
+    QVERIFY(!replaced.isFinished());
+    QTRY_COMPARE(server.openUnanswered(), 1);
+    const RequestHandle copy = replaced;
+    copy.abort();
+    QVERIFY(replaced.isAborted());
+    QVERIFY(replaced.isFinished());
+    QTRY_COMPARE(server.openUnanswered(), 0);
+
+    auto next = startJson(client, post(QStringLiteral("next.php")));
+    QTRY_VERIFY(next->done);
+    QVERIFY(!ran);
+
+    // A handle whose continuation ran is finished; abort() changes nothing then.
+    bool done = false;
+    const RequestHandle finished = client.startJson(
+        post(QStringLiteral("next.php")), this, [&done](const HttpResponse&, const QJsonValue&) { done = true; },
+        markFailure);
+    QTRY_VERIFY(done);
+    QVERIFY(finished.isFinished());
+    finished.abort();
+    QVERIFY(!finished.isAborted());
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

@@ -19,6 +19,7 @@ private Q_SLOTS:
     void mapStart();
     void journalKeepsCallOrderAcrossServices();
     void journalTakesEntriesFromAnyThread();
+    void journalKeepsOnlyTheNewestEntries();
 };
 
 void TestAnalyticsMap::init() {
@@ -142,6 +143,26 @@ void TestAnalyticsMap::journalTakesEntriesFromAnyThread() {
                 QCOMPARE(entry, prefix + QString::number(next++));
         QCOMPARE(next, kEach);
     }
+}
+
+void TestAnalyticsMap::journalKeepsOnlyTheNewestEntries() {
+    // A long-running app keeps recording; the journal stays the same size and drops the oldest.
+    const qsizetype cap = OutsideCalls::kMaxEntries;
+    QVERIFY(cap > 0);
+    const qsizetype total = 3 * cap + 17;
+    for (qsizetype i = 0; i < total; ++i)
+        OutsideCalls::record(QStringLiteral("e%1").arg(i));
+    const QStringList entries = OutsideCalls::entries();
+    QCOMPARE(entries.size(), cap);
+    QCOMPARE(entries.first(), QStringLiteral("e%1").arg(total - cap));
+    QCOMPARE(entries.last(), QStringLiteral("e%1").arg(total - 1));
+    for (qsizetype i = 1; i < entries.size(); ++i)
+        QCOMPARE(entries.at(i), QStringLiteral("e%1").arg(total - cap + i));
+
+    OutsideCalls::record(QStringLiteral("window.created"));
+    QCOMPARE(OutsideCalls::entries().size(), cap);
+    QCOMPARE(OutsideCalls::entries().last(), QStringLiteral("window.created"));
+    QCOMPARE(OutsideCalls::entries().first(), QStringLiteral("e%1").arg(total - cap + 1));
 }
 
 QTEST_GUILESS_MAIN(TestAnalyticsMap)

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace platform;
 
 namespace {
@@ -44,6 +46,7 @@ private Q_SLOTS:
     void payAnswersWithVerifiableResult();
     void tamperedAnswerDoesNotVerify();
     void servicePublicKeyIsKeptAcrossRuns();
+    void keyAndOrderFilesArePrivate();
     void missingPaymentApp();
 };
 
@@ -241,6 +244,36 @@ void TestPaymentClient::servicePublicKeyIsKeptAcrossRuns() {
                  .value(QStringLiteral("publicKey"))
                  .toString(),
              first);
+}
+
+void TestPaymentClient::keyAndOrderFilesArePrivate() {
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    ::umask(022); // the usual desktop mask, under which a plain write makes 0644 files
+    const QString data = dataLocation();
+    // Left open by an older version: the folder and both files readable by every local user.
+    QVERIFY(::chmod(QFile::encodeName(data).constData(), 0755) == 0);
+    const QString keyFile = data + QStringLiteral("/payment-service.json");
+    const QString orderFile = data + QStringLiteral("/payment.json");
+    for (const QString& path : {keyFile, orderFile}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{}");
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+    }
+
+    PaymentClient client;
+    QVERIFY(!client.servicePublicKey().isEmpty()); // makes and stores the key pair
+    client.pay(QStringLiteral("partner=\"2088\"&total_fee=\"1.00\""), QStringLiteral("cityportalOnline"), {});
+
+    QCOMPARE(modeOf(data), 0700);
+    QCOMPARE(modeOf(keyFile), 0600);
+    QCOMPARE(modeOf(orderFile), 0600);
+    QVERIFY(!outside::readState(keyFile).value(QStringLiteral("privateKey")).toString().isEmpty());
+    QCOMPARE(outside::readState(orderFile).value(QStringLiteral("orders")).toArray().size(), 1);
 }
 
 void TestPaymentClient::missingPaymentApp() {

@@ -171,11 +171,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("secret");
         for (const char* name :
-             {"password", "anser", "token", "mtoken", "formhash", "hash", "saltkey", "save_pass", "tpasswordold",
-              "tpasswordnew", "tpassword", "usertoken", "privatekey", "PASSWORD", "Token", "mpassword", "musertoken"})
+             {"password",  "anser",        "token",        "mtoken",    "formhash",  "hash",       "saltkey",
+              "save_pass", "tpasswordold", "tpasswordnew", "tpassword", "usertoken", "privatekey", "PASSWORD",
+              "Token",     "mpassword",    "musertoken",   "auth",      "Auth",      "mauth",      "cookiepre",
+              "cookepre",  "code",         "mcode",        "vcode"})
             QTest::newRow(name) << QString::fromLatin1(name) << true;
         for (const char* name : {"username", "musername", "uid", "muid", "appkey", "message", "tokens", "hashtag", "m",
-                                 "", "save_account", "subject"})
+                                 "", "save_account", "subject", "author", "authorid", "zipcode", "codes", "mobile"})
             QTest::newRow(name[0] ? name : "(empty)") << QString::fromLatin1(name) << false;
     }
 
@@ -183,6 +185,65 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, secret);
         QCOMPARE(plog::isSecretField(name), secret);
+    }
+
+    void phoneFields_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("phone");
+        for (const char* name : {"mobile", "phone", "Mobile", "tel", "usermobile", "tg_bind_usermobile"})
+            QTest::newRow(name) << QString::fromLatin1(name) << true;
+        for (const char* name : {"username", "uid", "telegram", "phones", "m", ""})
+            QTest::newRow(name[0] ? name : "(empty)") << QString::fromLatin1(name) << false;
+    }
+
+    void phoneFields() {
+        QFETCH(QString, name);
+        QFETCH(bool, phone);
+        QCOMPARE(plog::isPhoneField(name), phone);
+    }
+
+    void maskPhoneShowsTheLastFourDigits_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("mobile number") << QStringLiteral("13800001234") << QStringLiteral("***1234");
+        QTest::newRow("with country code") << QStringLiteral("+8613912345678") << QStringLiteral("***5678");
+        QTest::newRow("five digits") << QStringLiteral("12345") << QStringLiteral("***2345");
+        QTest::newRow("four digits hide all") << QStringLiteral("1234") << QStringLiteral("***");
+        QTest::newRow("short") << QStringLiteral("12") << QStringLiteral("***");
+        QTest::newRow("empty") << QStringLiteral("") << QStringLiteral("***");
+        QTest::newRow("null") << QString() << QStringLiteral("***");
+    }
+
+    void maskPhoneShowsTheLastFourDigits() {
+        QFETCH(QString, number);
+        QFETCH(QString, expected);
+        QCOMPARE(plog::maskPhone(number), expected);
+    }
+
+    void describeMasksAccountFieldsAndPhoneNumbers() {
+        const QVariantMap form{
+            {QStringLiteral("auth"), QStringLiteral("a1b2c3")},
+            {QStringLiteral("cookiepre"), QStringLiteral("Xy9_")},
+            {QStringLiteral("code"), QStringLiteral("482913")},
+            {QStringLiteral("vid"), QStringLiteral("v7")},
+            {QStringLiteral("mobile"), QStringLiteral("13800001234")},
+            {QStringLiteral("phone"), QStringLiteral("13912345678")},
+        };
+        const QString text = plog::describe(form);
+        QCOMPARE(text, QStringLiteral("{auth = ***; code = ***; cookiepre = ***; mobile = ***1234; phone = ***5678; "
+                                      "vid = v7}"));
+        for (const char* secret : {"a1b2c3", "Xy9_", "482913", "138000", "139123"})
+            QVERIFY2(!text.contains(QLatin1String(secret)), secret);
+
+        // A reply carries the number as text or as a JSON number, at any depth.
+        const QJsonObject reply = parsedObject(R"({"status": 1, "activities": {"mobile": 13800001234,
+            "list": [{"tel": "02087654321", "auth": "zz"}], "phone": null}})");
+        QCOMPARE(plog::describe(QJsonValue(reply)),
+                 QStringLiteral("{\"activities\":{\"list\":[{\"auth\":\"***\",\"tel\":\"***4321\"}],"
+                                "\"mobile\":\"***1234\",\"phone\":\"***\"},\"status\":1}"));
+
+        QCOMPARE(plog::describe(QUrl(QStringLiteral("http://h/api/bind.php?mobile=13800001234&code=55&id=3"))),
+                 QStringLiteral("http://h/api/bind.php?mobile=***1234&code=***&id=3"));
     }
 
     void describeFormMasksSecrets() {

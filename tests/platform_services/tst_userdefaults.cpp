@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <limits>
+
+#include <sys/stat.h>
 
 using platform::UserDefaults;
 
@@ -34,6 +37,14 @@ private:
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
+    }
+
+    // The permission bits of the file as the system keeps them; -1 when it cannot be read.
+    static int modeOf(const QString& path) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return -1;
+        return int(st.st_mode & 07777);
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -314,6 +325,26 @@ private Q_SLOTS:
         QCOMPARE(store.stringForKey(QStringLiteral("a")), QStringLiteral("x"));
         store.reload();
         QVERIFY(!store.contains(QStringLiteral("a")));
+    }
+
+    void storeFileIsPrivate() {
+        ::umask(022); // the usual desktop mask, under which a plain write makes 0644 files
+        // A store left by an older version, open to every local user.
+        writeFile(storePath(), R"({"userid": {"type": "integer", "value": "5"}})");
+        QVERIFY(QFile::setPermissions(storePath(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        UserDefaults store(storePath());
+        QCOMPARE(store.integerForKey(QStringLiteral("userid")), 5);
+        store.setString(QStringLiteral("token"), QStringLiteral("tok-1"));
+        QCOMPARE(modeOf(storePath()), 0600);
+        QCOMPARE(UserDefaults(storePath()).stringForKey(QStringLiteral("token")), QStringLiteral("tok-1"));
+
+        // A first store in a folder that is not there yet.
+        const QString fresh = m_dir->filePath(QStringLiteral("new/userdefaults.json"));
+        UserDefaults first(fresh);
+        first.setInteger(QStringLiteral("userid"), 7);
+        QCOMPARE(modeOf(fresh), 0600);
+        QCOMPARE(modeOf(QFileInfo(fresh).path()), 0700);
     }
 
     void dataLocationFollowsTheEnvironment() {

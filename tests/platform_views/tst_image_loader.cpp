@@ -1,9 +1,11 @@
 // The image loader and the image view against a loopback picture server: caches, shared downloads,
 // cancelling, the http/https-only rule, and a reused view that must never show a late picture.
 
+#include "FakePortal.h"
 #include "ImageServer.h"
 
 #include "platform/net/ImageLoader.h"
+#include "platform/net/Transfer.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 
@@ -12,12 +14,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using platform::ImageLoader;
 using platform::ImageView;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -33,6 +38,25 @@ QByteArray png(const QImage& image) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A picture of the given size that compresses to little: what a phone camera's PNG of one colour is.
+QByteArray bigPng(QSize size) {
+    QImage image(size, QImage::Format_Grayscale8);
+    image.fill(0x80);
+    return png(image);
+}
+
+// Noise, so the file sizes are about width * height * 3 bytes.
+QByteArray noisePng(int side, quint32 seed) {
+    QImage image(side, side, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            image.setPixel(x, y, random.generate() | 0xff000000u);
+        }
+    }
+    return png(image);
 }
 
 QRgb centre(const QImage& image) {
@@ -78,6 +102,18 @@ private Q_SLOTS:
     void contentModes_data();
     void contentModes();
     void imagesByName();
+
+    void picturesDecodeToTheSizeAsked_data();
+    void picturesDecodeToTheSizeAsked();
+    void oversizePicturesAreRefused_data();
+    void oversizePicturesAreRefused();
+    void viewDecodesAtTwiceItsSize();
+    void viewThatGrowsGetsASharperCopy();
+    void paintingReusesOneScaledCopy();
+    void diskCacheIsBounded();
+    void silentServerTimesOut();
+    void redirectsStayOnTheServer_data();
+    void redirectsStayOnTheServer();
 
 private:
     ImageLoader& loader() { return ImageLoader::shared(); }
@@ -471,6 +507,212 @@ void ImageLoaderTest::imagesByName() {
     view.setImageWithUrl(QUrl(QStringLiteral("file:///x.png")), QStringLiteral("dot.png"));
     QVERIFY(view.isShowingPlaceholder());
     QCOMPARE(view.placeholder().size(), QSize(3, 3));
+}
+
+void ImageLoaderTest::picturesDecodeToTheSizeAsked_data() {
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<QSize>("decoded");
+    QTest::newRow("camera picture into a thumbnail") << QSize(3200, 2400) << QSize(200, 200) << QSize(200, 150);
+    QTest::newRow("tall picture") << QSize(1000, 4000) << QSize(640, 640) << QSize(160, 640);
+    QTest::newRow("smaller than asked: as it is") << QSize(120, 90) << QSize(640, 640) << QSize(120, 90);
+    QTest::newRow("no size: as it is, up to the largest side") << QSize(4096, 64) << QSize() << QSize(4096, 64);
+}
+
+void ImageLoaderTest::picturesDecodeToTheSizeAsked() {
+    QFETCH(QSize, picture);
+    QFETCH(QSize, asked);
+    QFETCH(QSize, decoded);
+    m_server->serve(QStringLiteral("/photo.png"), bigPng(picture));
+    const QUrl url = m_server->url(QStringLiteral("/photo.png"));
+    Answers answers;
+    loader().load(url, this, answers.done(), asked);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.images.size(), 1, 20000);
+    QCOMPARE(answers.images[0].size(), decoded);
+    QCOMPARE(loader().cachedImage(url, asked).size(), decoded);
+
+    // From the disk the same.
+    loader().clearMemory();
+    Answers again;
+    loader().load(url, this, again.done(), asked);
+    QTRY_COMPARE_WITH_TIMEOUT(again.images.size(), 1, 20000);
+    QCOMPARE(again.images[0].size(), decoded);
+    QCOMPARE(m_server->requestCount(QStringLiteral("/photo.png")), 1);
+}
+
+void ImageLoaderTest::oversizePicturesAreRefused_data() {
+    QTest::addColumn<QSize>("picture");
+    QTest::newRow("5600 x 5600") << QSize(5600, 5600);
+    QTest::newRow("wide") << QSize(4097, 10);
+    QTest::newRow("tall") << QSize(10, 8000);
+}
+
+void ImageLoaderTest::oversizePicturesAreRefused() {
+    QFETCH(QSize, picture);
+    const QByteArray bytes = bigPng(picture);
+    QVERIFY(ImageLoader::decode(bytes).isNull());
+    QVERIFY(ImageLoader::decode(bytes, {200, 200}).isNull());
+    m_server->serve(QStringLiteral("/huge.png"), bytes);
+    const QUrl url = m_server->url(QStringLiteral("/huge.png"));
+
+    Answers answers;
+    loader().load(url, this, answers.done());
+    QTRY_COMPARE_WITH_TIMEOUT(answers.images.size(), 1, 20000);
+    QVERIFY(answers.images[0].isNull());
+    QVERIFY(!QFile::exists(loader().diskPathFor(url)));
+
+    ImageView view;
+    view.resize(100, 100);
+    QSignalSpy failed(&view, &ImageView::imageLoadFailed);
+    view.setImageWithUrl(url, m_placeholder);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+    QVERIFY(view.isShowingPlaceholder());
+    QCOMPARE(view.displayedImage(), m_placeholder);
+}
+
+void ImageLoaderTest::viewDecodesAtTwiceItsSize() {
+    m_server->serve(QStringLiteral("/photo.png"), bigPng({2000, 2000}));
+    ImageView view;
+    view.resize(72, 72);
+    QCOMPARE(view.decodeSize(), QSize(144, 144) * view.devicePixelRatioF());
+    QSignalSpy loaded(&view, &ImageView::imageLoaded);
+    view.setImageWithUrl(m_server->url(QStringLiteral("/photo.png")), m_placeholder);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+    QVERIFY(view.image().width() <= 144 * view.devicePixelRatioF());
+    QVERIFY(view.image().height() <= 144 * view.devicePixelRatioF());
+    QVERIFY(view.image().width() >= 144);
+
+    // A view not laid out yet decodes for its window, never for the picture's own size.
+    platform::ImageLoader::shared().clearMemory();
+    QWidget window;
+    window.resize(320, 480);
+    auto* child = new ImageView(&window);
+    QSignalSpy childLoaded(child, &ImageView::imageLoaded);
+    child->setImageWithUrl(m_server->url(QStringLiteral("/photo.png")), m_placeholder);
+    QTRY_COMPARE_WITH_TIMEOUT(childLoaded.count(), 1, 20000);
+    QVERIFY(child->image().width() <= 640 * child->devicePixelRatioF());
+    QVERIFY(child->image().height() <= 960 * child->devicePixelRatioF());
+}
+
+void ImageLoaderTest::viewThatGrowsGetsASharperCopy() {
+    m_server->serve(QStringLiteral("/photo.png"), bigPng({2000, 1000}));
+    QWidget window;
+    window.resize(320, 480);
+    auto* view = new ImageView(&window);
+    view->setGeometry(0, 0, 50, 50);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy loaded(view, &ImageView::imageLoaded);
+    view->setImageWithUrl(m_server->url(QStringLiteral("/photo.png")), m_placeholder);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+    const int small = view->image().width();
+    QVERIFY(small <= 100 * view->devicePixelRatioF());
+
+    view->setGeometry(0, 0, 300, 150);
+    QTRY_VERIFY_WITH_TIMEOUT(view->image().width() > small, 20000);
+    QVERIFY(view->image().width() <= 600 * view->devicePixelRatioF());
+    QCOMPARE(loaded.count(), 1); // still the one picture, only sharper
+    QCOMPARE(m_server->requestCount(QStringLiteral("/photo.png")), 1);
+}
+
+void ImageLoaderTest::paintingReusesOneScaledCopy() {
+    ImageView view;
+    view.resize(40, 40);
+    view.setImage(solid(Qt::red, {400, 200}));
+    QVERIFY(view.scaledCopy().isNull());
+
+    QImage canvas(40, 40, QImage::Format_ARGB32);
+    view.render(&canvas);
+    const QImage first = view.scaledCopy();
+    QCOMPARE(first.size(), QSize(40, 40) * view.devicePixelRatioF());
+    view.render(&canvas);
+    QCOMPARE(view.scaledCopy().cacheKey(), first.cacheKey());
+
+    view.resize(60, 30);
+    view.render(&canvas);
+    QCOMPARE(view.scaledCopy().size(), QSize(60, 30) * view.devicePixelRatioF());
+    QVERIFY(view.scaledCopy().cacheKey() != first.cacheKey());
+
+    // An aspect fill scales only what shows.
+    view.setContentMode(ImageView::ContentMode::AspectFill);
+    view.resize(40, 40);
+    view.render(&canvas);
+    QCOMPARE(view.scaledCopy().size(), QSize(40, 40) * view.devicePixelRatioF());
+}
+
+void ImageLoaderTest::diskCacheIsBounded() {
+    const qint64 before = loader().maxDiskCacheSize();
+    const auto restore = qScopeGuard([this, before] { loader().setMaxDiskCacheSize(before); });
+    QList<QUrl> urls;
+    qint64 largest = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray bytes = noisePng(48, quint32(i + 1));
+        largest = qMax(largest, qint64(bytes.size()));
+        const QString path = QStringLiteral("/noise%1.png").arg(i);
+        m_server->serve(path, bytes);
+        urls << m_server->url(path);
+    }
+    // Room for two and a half pictures.
+    loader().setMaxDiskCacheSize(largest * 5 / 2);
+    const auto fetch = [this](const QUrl& url) {
+        Answers answers;
+        loader().load(url, this, answers.done());
+        QTRY_COMPARE(answers.images.size(), 1);
+        QVERIFY(!answers.images[0].isNull());
+    };
+    fetch(urls[0]);
+    fetch(urls[1]);
+    // A disk hit renews the first picture, so the second is the least recently used.
+    loader().clearMemory();
+    fetch(urls[0]);
+    QCOMPARE(m_server->requestCount(QStringLiteral("/noise0.png")), 1);
+    fetch(urls[2]);
+
+    QVERIFY(loader().diskCacheSize() <= loader().maxDiskCacheSize());
+    QVERIFY(QFile::exists(loader().diskPathFor(urls[0])));
+    QVERIFY(!QFile::exists(loader().diskPathFor(urls[1])));
+    QVERIFY(QFile::exists(loader().diskPathFor(urls[2])));
+
+    fetch(urls[3]);
+    QVERIFY(loader().diskCacheSize() <= loader().maxDiskCacheSize());
+    QVERIFY(QFile::exists(loader().diskPathFor(urls[3])));
+}
+
+void ImageLoaderTest::silentServerTimesOut() {
+    const auto restore = qScopeGuard([] { platform::transfer::setTimeout(platform::transfer::kDefaultTimeout); });
+    platform::transfer::setTimeout(300ms);
+    m_server->hold(QStringLiteral("/red.png"));
+    ImageView view;
+    QSignalSpy failed(&view, &ImageView::imageLoadFailed);
+    view.setImageWithUrl(m_server->url(QStringLiteral("/red.png")), m_placeholder);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+    QVERIFY(view.isShowingPlaceholder());
+    QVERIFY(!view.isLoading());
+    QVERIFY(!loader().isLoading(m_server->url(QStringLiteral("/red.png"))));
+}
+
+void ImageLoaderTest::redirectsStayOnTheServer_data() {
+    QTest::addColumn<bool>("sameServer");
+    QTest::newRow("same server: followed") << true;
+    QTest::newRow("another port: refused") << false;
+}
+
+void ImageLoaderTest::redirectsStayOnTheServer() {
+    QFETCH(bool, sameServer);
+    FakePortal portal;
+    FakePortal other;
+    const QImage blue = solid(Qt::blue);
+    portal.servePicture(QStringLiteral("/moved.png"), blue);
+    other.servePicture(QStringLiteral("/moved.png"), blue);
+    const QUrl target = (sameServer ? portal.baseUrl() : other.baseUrl()).resolved(QUrl(QStringLiteral("/moved.png")));
+    portal.reply(QStringLiteral("/old.png"),
+                 FakePortal::Reply::text("", "text/html", 302).withHeader("Location", target.toEncoded()));
+
+    Answers answers;
+    loader().load(portal.baseUrl().resolved(QUrl(QStringLiteral("/old.png"))), this, answers.done());
+    QTRY_COMPARE(answers.images.size(), 1);
+    QCOMPARE(answers.images[0].isNull(), !sameServer);
+    QCOMPARE(other.requests().size(), 0);
 }
 
 QTEST_MAIN(ImageLoaderTest)

@@ -4,7 +4,10 @@
 #include "FakePortal.h"
 
 #include "platform/net/ImageLoader.h"
+#include "platform/net/Transfer.h"
 #include "platform/ui/WebView.h"
+
+#include <QScopeGuard>
 
 #include <QDir>
 #include <QSignalSpy>
@@ -14,6 +17,7 @@
 #include <QTextBrowser>
 
 using platform::WebView;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -81,6 +85,9 @@ private Q_SLOTS:
     void failedFetches();
     void links_data();
     void links();
+    void silentServerTimesOut();
+    void redirects_data();
+    void redirects();
 
 private:
     void showView() {
@@ -423,6 +430,46 @@ void WebViewTest::links() {
         QVERIFY(!m_view->isLoading());
     }
     QCOMPARE(m_portal->count(QStringLiteral("/next.html")), loads ? 1 : 0);
+}
+
+void WebViewTest::silentServerTimesOut() {
+    const auto restore = qScopeGuard([] { platform::transfer::setTimeout(platform::transfer::kDefaultTimeout); });
+    platform::transfer::setTimeout(300ms);
+    m_portal->reply(QStringLiteral("/page.html"), FakePortal::Reply::never());
+    QSignalSpy finished(m_view, &WebView::didFinishLoad);
+    QSignalSpy failed(m_view, &WebView::didFailLoad);
+    m_view->loadRequest(m_portal->baseUrl().resolved(QUrl(QStringLiteral("/page.html"))));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+    QVERIFY2(failed.first().first().toString().contains(QLatin1String("timed out")),
+             qPrintable(failed.first().first().toString()));
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!m_view->isLoading());
+    QTRY_COMPARE(m_portal->openUnanswered(), 0);
+}
+
+void WebViewTest::redirects_data() {
+    QTest::addColumn<bool>("sameServer");
+    QTest::newRow("same server: followed") << true;
+    QTest::newRow("another port: refused") << false;
+}
+
+void WebViewTest::redirects() {
+    QFETCH(bool, sameServer);
+    FakePortal other;
+    m_portal->reply(QStringLiteral("/moved.html"), FakePortal::Reply::text("<p>moved here</p>", "text/html"));
+    other.reply(QStringLiteral("/moved.html"), FakePortal::Reply::text("<p>moved here</p>", "text/html"));
+    const QUrl target =
+        (sameServer ? m_portal->baseUrl() : other.baseUrl()).resolved(QUrl(QStringLiteral("/moved.html")));
+    m_portal->reply(QStringLiteral("/page.html"),
+                    FakePortal::Reply::text("", "text/html", 307).withHeader("Location", target.toEncoded()));
+
+    QSignalSpy finished(m_view, &WebView::didFinishLoad);
+    QSignalSpy failed(m_view, &WebView::didFailLoad);
+    m_view->loadRequest(m_portal->baseUrl().resolved(QUrl(QStringLiteral("/page.html"))));
+    QTRY_COMPARE(finished.count() + failed.count(), 1);
+    QCOMPARE(finished.count(), sameServer ? 1 : 0);
+    QCOMPARE(m_view->plainText().contains(QLatin1String("moved here")), sameServer);
+    QCOMPARE(other.requests().size(), 0);
 }
 
 QTEST_MAIN(WebViewTest)

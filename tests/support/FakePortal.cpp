@@ -82,6 +82,12 @@ FakePortal::Reply FakePortal::Reply::text(const QByteArray& body, const QByteArr
     return r;
 }
 
+FakePortal::Reply FakePortal::Reply::never() {
+    Reply r;
+    r.unanswered = true;
+    return r;
+}
+
 FakePortal::Reply& FakePortal::Reply::withStatus(int code) {
     status = code;
     return *this;
@@ -113,7 +119,9 @@ FakePortal::FakePortal(QObject* parent)
     m_defaultPicture = pngBytes(picture);
 }
 
-FakePortal::~FakePortal() = default;
+FakePortal::~FakePortal() {
+    m_unanswered.clear();
+}
 
 QUrl FakePortal::baseUrl() const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
@@ -172,6 +180,15 @@ int FakePortal::count(const QString& key) const {
     return int(requests(key).size());
 }
 
+int FakePortal::openUnanswered() const {
+    int open = 0;
+    for (const Unanswered& held : m_unanswered) {
+        if (held.socket && held.socket->state() == QAbstractSocket::ConnectedState)
+            ++open;
+    }
+    return open;
+}
+
 void FakePortal::clear() {
     m_requests.clear();
 }
@@ -228,7 +245,9 @@ bool FakePortal::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
 
     const Reply reply = replyFor(recorded.key, recorded.path);
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    if (reply.delayMs <= 0) {
+    if (reply.unanswered) {
+        m_unanswered.append({responder, QPointer<QTcpSocket>(socket)});
+    } else if (reply.delayMs <= 0) {
         writeReply(*responder, reply);
     } else {
         // The client may hang up while the reply waits; then nothing is written.

@@ -3,15 +3,19 @@
 #include <QAbstractHttpServer>
 #include <QByteArray>
 #include <QHash>
+#include <QHttpServerResponder>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QPointer>
 #include <QString>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
+#include <memory>
 
 // A scripted portal for tests: an HTTP server on 127.0.0.1 (a free port) that answers each request from
 // the replies scripted for its key and records everything it receives.
@@ -29,6 +33,8 @@ public:
         QByteArray body;
         int delayMs = 0;
         QList<QPair<QByteArray, QByteArray>> headers;
+        // Never answered: the request is recorded and its connection kept open (a server that hangs).
+        bool unanswered = false;
 
         static Reply json(const QJsonObject& object, int status = 200);
         static Reply json(const QJsonArray& array, int status = 200);
@@ -36,6 +42,7 @@ public:
         static Reply json(const QByteArray& raw, int status = 200);
         static Reply text(const QByteArray& body, const QByteArray& contentType = QByteArrayLiteral("text/plain"),
                           int status = 200);
+        static Reply never();
 
         Reply& withStatus(int code);
         Reply& withContentType(const QByteArray& type);
@@ -87,6 +94,8 @@ public:
     // The latest request (for the key when given); an empty record when there is none.
     Recorded last(const QString& key = {}) const;
     int count(const QString& key) const;
+    // Requests scripted never() whose client still holds the connection open.
+    int openUnanswered() const;
     // Forgets the recorded requests (the scripts stay).
     void clear();
     // Forgets the scripts too.
@@ -107,4 +116,9 @@ private:
     QHash<QString, QByteArray> m_pictures;
     QByteArray m_defaultPicture;
     QList<Recorded> m_requests;
+    struct Unanswered {
+        std::shared_ptr<QHttpServerResponder> responder;
+        QPointer<QTcpSocket> socket;
+    };
+    QList<Unanswered> m_unanswered;
 };

@@ -10,6 +10,7 @@
 #include "common/Config.h"
 #include "common/Request.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/Transfer.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 
@@ -50,7 +51,10 @@ QVariantMap PortalPasswordRecovery::post(const QString& func, QVariantMap form) 
     request.setHeader(QNetworkRequest::ContentTypeHeader, platform::HttpClient::formContentType());
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(m_timeoutMs);
+    // The new password goes to the forum server only: a redirect elsewhere fails.
+    platform::transfer::prepare(request);
     std::unique_ptr<QNetworkReply> reply(network.post(request, platform::HttpClient::encodeForm(form)));
+    platform::transfer::watch(reply.get(), platform::HttpClient::kMaxReplyBytes);
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);

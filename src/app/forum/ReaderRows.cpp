@@ -1,14 +1,12 @@
 #include "app/forum/ReaderRows.h"
 
 #include <QGuiApplication>
-#include <QRegularExpression>
-#include <array>
 
+#include "app/forum/ReplyText.h"
 #include "app/forum/ThreadDetailCell.h"
 #include "app/user/MyVC.h"
 #include "common/Navigation.h"
 #include "common/Request.h"
-#include "common/sysconfig.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/TextMeasurer.h"
@@ -20,34 +18,6 @@
 namespace json = platform::json;
 
 namespace {
-
-struct Smiley {
-    const char* code;
-    char32_t emoji;
-};
-
-// The forum's smiley codes, replaced in this order; two codes share one face.
-constexpr std::array<Smiley, 19> kSmileys{{
-    {"{:6_350:}", 0x1F60A},  {"{:6_334:}", 0x1F614},  {"{:6_341:}", 0x1F600},  {"{:6_343:}", 0x1F637},
-    {"{:6_365:}", 0x1F44F},  {"{:6_368:}", 0x1F339},  {"{:6_306:}", 0x1F60F},  {"{:6_297:}", 0x1F61D},
-    {"{:12_696:}", 0x1F606}, {"{:12_695:}", 0x1F62F}, {"{:12_694:}", 0x1F615}, {"{:12_693:}", 0x1F60C},
-    {"{:12_692:}", 0x1F628}, {"{:12_691:}", 0x1F61D}, {"{:12_690:}", 0x1F62D}, {"{:12_689:}", 0x1F47A},
-    {"{:10_622:}", 0x1F63A}, {"{:10_615:}", 0x1F638}, {"{:10_600:}", 0x1F639},
-}};
-
-// An attachment tag the composer writes for an uploaded picture.
-const QRegularExpression& attachTag() {
-    static const QRegularExpression expression(QStringLiteral("(\\[attach\\])(\\d+)(\\[\\/attach\\])"));
-    return expression;
-}
-
-QString decoded(const QJsonValue& message) {
-    const QString text = json::text(message);
-    if (text.isNull())
-        return QString(QLatin1String(""));
-    const QString result = sysconfig::decodeBase64String(text);
-    return result.isNull() ? QString(QLatin1String("")) : result;
-}
 
 // Forum rows are two points shorter than news rows; both leave 67 points above and 10 below the text.
 int variantAllowance(ReaderVariant variant) {
@@ -134,29 +104,19 @@ QFont ReplyRows::textFont() {
 }
 
 QString ReplyRows::displayText(const QJsonValue& message) {
-    return removeAttachTags(replaceSmileys(decoded(message)));
+    return replytext::displayText(message);
 }
 
 QString ReplyRows::measuredText(const QJsonValue& message) {
-    return removeAttachTags(decoded(message));
+    return replytext::measuredText(message);
 }
 
 QString ReplyRows::replaceSmileys(QString text) {
-    if (!text.contains(QLatin1String("{:")))
-        return text;
-    for (const Smiley& smiley : kSmileys)
-        text.replace(QLatin1String(smiley.code), QString::fromUcs4(&smiley.emoji, 1));
-    return text;
+    return replytext::replaceSmileys(std::move(text));
 }
 
-QString ReplyRows::removeAttachTags(QString text) {
-    if (!text.contains(QLatin1String("[attach]")))
-        return text;
-    // One tag at a time: deleting an inner tag may join the pieces of an outer one.
-    for (QRegularExpressionMatch match = attachTag().match(text); match.hasMatch(); match = attachTag().match(text)) {
-        text.remove(match.capturedStart(), match.capturedLength());
-    }
-    return text;
+QString ReplyRows::removeAttachTags(const QString& text) {
+    return replytext::removeAttachTags(text);
 }
 
 bool ReplyRows::hasPicture(const QJsonObject& post) {

@@ -44,15 +44,11 @@ public:
     qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
     void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
 
-    // The row's text: decoded, smiley codes turned into emoji, attachment tags removed; empty when
-    // the message is missing or undecodable.
+    // The row's text and the text it is measured on, as replytext makes them (ReplyText.h).
     static QString displayText(const QJsonValue& message);
-    // The text a row is measured on: decoded and without attachment tags, smiley codes kept.
     static QString measuredText(const QJsonValue& message);
-    // Smiley codes replaced by their emoji, in table order.
     static QString replaceSmileys(QString text);
-    // Attachment tags removed until none is left (a tag that forms when an inner one goes goes too).
-    static QString removeAttachTags(QString text);
+    static QString removeAttachTags(const QString& text);
     // Row height of a post record in a variant.
     static int rowHeight(const QJsonObject& post, ReaderVariant variant);
     // The font a row's text is shown and measured in: the system font at 17 points.

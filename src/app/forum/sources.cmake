@@ -9,6 +9,7 @@ target_sources(portal_screens PRIVATE
     forum/ThreadHeader.h forum/ThreadHeader.cpp
     forum/ThreadDetailVC.h forum/ThreadDetailVC.cpp
     forum/ReaderRows.h forum/ReaderRows.cpp
+    forum/ReplyText.h forum/ReplyText.cpp
     forum/ThreadDetailCell.h forum/ThreadDetailCell.cpp
 )
 # The reader's reply bar, the composer and the photo upload they share.

@@ -1,5 +1,6 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/net/Transfer.h"
 #include "platform/services/Device.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -229,8 +231,44 @@ HttpResponse responseOf(QNetworkReply* reply, bool* gotHttpResponse) {
     *gotHttpResponse = status.isValid();
     response.statusCode = status.isValid() ? status.toInt() : 0;
     response.contentType = mediaType(reply->rawHeader("Content-Type"));
-    response.body = reply->readAll();
+    if (reply->isOpen()) // an aborted reply has closed
+        response.body = reply->readAll();
     return response;
+}
+
+// Network-layer errors (refused, reset, timed out, cancelled, redirects) as opposed to the ones Qt
+// derives from an HTTP status, which the status checks below report.
+bool isTransportError(QNetworkReply::NetworkError error) {
+    return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+// A reply as the continuations see it: the response, and the failure of the transfer itself when it
+// failed before a whole HTTP response was there (then the body is dropped: it is cut short).
+struct Received {
+    HttpResponse response;
+    bool gotHttpResponse = false;
+    std::optional<HttpError> transportError;
+};
+
+Received receive(QNetworkReply* reply) {
+    Received out;
+    out.response = responseOf(reply, &out.gotHttpResponse);
+    const transfer::Stop stop = transfer::stopOf(reply);
+    const QString text = transfer::errorText(reply);
+    // The last bytes may have come with the end of the reply, past the cap.
+    if (stop == transfer::Stop::TooLarge || out.response.body.size() > HttpClient::kMaxReplyBytes)
+        out.transportError =
+            HttpError{HttpError::Kind::TooLarge,
+                      QStringLiteral("Request failed: reply too large from %1").arg(log::describe(reply->url()))};
+    else if (stop == transfer::Stop::TimedOut)
+        out.transportError = HttpError{HttpError::Kind::Network, text};
+    else if (transfer::isRefusedRedirect(reply))
+        out.transportError = HttpError{out.gotHttpResponse ? HttpError::Kind::Status : HttpError::Kind::Network, text};
+    else if (!out.gotHttpResponse || isTransportError(reply->error()))
+        out.transportError = HttpError{HttpError::Kind::Network, text};
+    if (out.transportError)
+        out.response.body.clear();
+    return out;
 }
 
 QString statusMessage(const HttpResponse& response) {
@@ -257,6 +295,53 @@ double screenScale() {
 }
 
 } // namespace
+
+// ---- RequestHandle ----------------------------------------------------------------------------------
+
+struct RequestHandle::State {
+    QPointer<QNetworkReply> reply;
+    bool finished = false;
+    bool aborted = false;
+    QList<QMetaObject::Connection> owners;
+
+    // The continuation's turn has come: from here on nothing aborts the request.
+    void settle() {
+        finished = true;
+        for (const QMetaObject::Connection& connection : std::as_const(owners))
+            QObject::disconnect(connection);
+        owners.clear();
+    }
+};
+
+void RequestHandle::abort() const {
+    if (!m_state || m_state->finished || m_state->aborted)
+        return;
+    m_state->aborted = true;
+    m_state->settle();
+    if (QNetworkReply* reply = m_state->reply)
+        reply->abort();
+}
+
+bool RequestHandle::isFinished() const {
+    return !m_state || m_state->finished;
+}
+
+bool RequestHandle::isAborted() const {
+    return m_state && m_state->aborted;
+}
+
+void RequestHandle::abortWith(QObject* owner, std::function<void()> onAbort) const {
+    if (!owner || isFinished())
+        return;
+    std::shared_ptr<State> state = m_state;
+    m_state->owners.append(QObject::connect(owner, &QObject::destroyed, [state, onAbort = std::move(onAbort)] {
+        if (state->finished)
+            return;
+        RequestHandle(state).abort();
+        if (onAbort)
+            onAbort();
+    }));
+}
 
 // ---- HttpClient -------------------------------------------------------------------------------------
 
@@ -342,6 +427,14 @@ QNetworkAccessManager* HttpClient::network() {
     return manager.data();
 }
 
+std::chrono::milliseconds HttpClient::transferTimeout() {
+    return transfer::timeout();
+}
+
+void HttpClient::setTransferTimeout(std::chrono::milliseconds timeout) {
+    transfer::setTimeout(timeout);
+}
+
 QNetworkReply* HttpClient::send(const HttpRequest& request) const {
     const QByteArray method = request.method.toUpper().toLatin1();
     const bool bodyless = method == "GET" || method == "HEAD" || method == "DELETE";
@@ -355,6 +448,7 @@ QNetworkReply* HttpClient::send(const HttpRequest& request) const {
     }
 
     QNetworkRequest networkRequest(url);
+    transfer::prepare(networkRequest);
     networkRequest.setRawHeader("Accept-Language", defaultAcceptLanguage());
     networkRequest.setRawHeader("User-Agent", defaultUserAgent());
     if (method == "POST") {
@@ -408,25 +502,36 @@ QNetworkReply* HttpClient::send(const HttpRequest& request) const {
     return manager->sendCustomRequest(networkRequest, method, encodeForm(request.form));
 }
 
-void HttpClient::startJson(const HttpRequest& request, QObject* context, JsonSuccess success, JsonFailure failure) {
+RequestHandle HttpClient::startJson(const HttpRequest& request, QObject* context, JsonSuccess success,
+                                    JsonFailure failure) {
     QSet<QString> accepted = acceptableContentTypes();
     const bool guarded = context != nullptr;
     QPointer<QObject> guard(context);
+    auto state = std::make_shared<RequestHandle::State>();
     QNetworkReply* reply = send(request);
+    state->reply = reply;
+    transfer::watch(reply, kMaxReplyBytes);
+    const RequestHandle handle(state);
+    handle.abortWith(context);
     QObject::connect(reply, &QNetworkReply::finished, reply, [=, accepted = std::move(accepted)]() {
         reply->deleteLater();
-        bool gotHttpResponse = false;
-        const HttpResponse response = responseOf(reply, &gotHttpResponse);
-        const QString networkError = reply->errorString();
+        if (state->aborted)
+            return;
+        const Received received = receive(reply);
+        const HttpResponse& response = received.response;
         const std::shared_ptr<CompletionQueue::Entry> entry = CompletionQueue::instance().enqueue();
 
         QtConcurrent::run(decodeBody, response.body).then(QCoreApplication::instance(), [=](const Decoded& decoded) {
             CompletionQueue::instance().complete(entry, [=]() {
+                if (state->finished)
+                    return; // aborted while the body decoded
+                state->settle();
                 if (guarded && guard.isNull())
                     return;
+                const HttpResponse& response = received.response;
                 HttpError error;
-                if (!gotHttpResponse) {
-                    error = {HttpError::Kind::Network, networkError};
+                if (received.transportError) {
+                    error = *received.transportError;
                 } else if (!isSuccessStatus(response.statusCode)) {
                     error = {HttpError::Kind::Status, statusMessage(response)};
                 } else {
@@ -450,34 +555,45 @@ void HttpClient::startJson(const HttpRequest& request, QObject* context, JsonSuc
             });
         });
     });
+    return handle;
 }
 
-void HttpClient::startPlain(const HttpRequest& request, QObject* context, PlainSuccess success, PlainFailure failure) {
+RequestHandle HttpClient::startPlain(const HttpRequest& request, QObject* context, PlainSuccess success,
+                                     PlainFailure failure) {
     const bool guarded = context != nullptr;
     QPointer<QObject> guard(context);
+    auto state = std::make_shared<RequestHandle::State>();
     QNetworkReply* reply = send(request);
+    state->reply = reply;
+    transfer::watch(reply, kMaxReplyBytes);
+    const RequestHandle handle(state);
+    handle.abortWith(context);
     QObject::connect(reply, &QNetworkReply::finished, reply, [=]() {
         reply->deleteLater();
-        bool gotHttpResponse = false;
-        const HttpResponse response = responseOf(reply, &gotHttpResponse);
-        const QString networkError = reply->errorString();
+        if (state->aborted)
+            return;
+        const Received received = receive(reply);
         // Queued like a decoded reply, so plain and JSON continuations keep the completion order.
         const std::shared_ptr<CompletionQueue::Entry> entry = CompletionQueue::instance().enqueue();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [=]() {
                 CompletionQueue::instance().complete(entry, [=]() {
+                    if (state->finished)
+                        return;
+                    state->settle();
                     if (guarded && guard.isNull())
                         return;
-                    if (gotHttpResponse && isSuccessStatus(response.statusCode)) {
+                    const HttpResponse& response = received.response;
+                    if (!received.transportError && isSuccessStatus(response.statusCode)) {
                         log::line(QStringLiteral("return body: %1 bytes").arg(response.body.size()));
                         if (success)
                             success(response);
                         return;
                     }
-                    const HttpError error = gotHttpResponse
-                                                ? HttpError{HttpError::Kind::Status, statusMessage(response)}
-                                                : HttpError{HttpError::Kind::Network, networkError};
+                    const HttpError error = received.transportError
+                                                ? *received.transportError
+                                                : HttpError{HttpError::Kind::Status, statusMessage(response)};
                     log::line(QStringLiteral("return error: ") + error.message);
                     if (failure)
                         failure(response, error);
@@ -485,6 +601,7 @@ void HttpClient::startPlain(const HttpRequest& request, QObject* context, PlainS
             },
             Qt::QueuedConnection);
     });
+    return handle;
 }
 
 QByteArray HttpClient::jpegData(const QImage& image, double quality) {

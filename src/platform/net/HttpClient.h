@@ -10,7 +10,9 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
+#include <chrono>
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -64,14 +66,42 @@ struct HttpError {
         Status,      // status code outside 200..299
         ContentType, // not in the accepted set
         Decoding,    // not JSON, or a top level that is neither object nor array
+        TooLarge,    // the body went past the reply-size cap; the transfer was stopped
     };
     Kind kind = Kind::Network;
     QString message;
 };
 
+// A started request, for its owner: abort() stops the transfer and no continuation runs after it.
+// Copies share one request; an empty handle is finished and aborts nothing.
+class RequestHandle {
+public:
+    RequestHandle() = default;
+
+    // Stops the transfer (the server sees the connection closed) and drops the continuations, even
+    // when the reply has arrived and waits for its turn. Nothing happens once a continuation has run.
+    void abort() const;
+    // True once a continuation has run or never will (aborted, or its context is gone).
+    bool isFinished() const;
+    bool isAborted() const;
+    // Aborts the request when `owner` is destroyed before it has finished, then runs `onAbort` (which
+    // may clean up what the continuation would have, such as a shared HUD).
+    void abortWith(QObject* owner, std::function<void()> onAbort = {}) const;
+
+    struct State;
+
+private:
+    friend class HttpClient;
+    explicit RequestHandle(std::shared_ptr<State> state)
+        : m_state(std::move(state)) {}
+    std::shared_ptr<State> m_state;
+};
+
 // One client per request, on a base URL. Sends on Qt's network stack, decodes JSON on a worker thread
 // and runs both continuations on the main thread, in the order the replies completed. The client object
-// may be dropped as soon as an operation has started.
+// may be dropped as soon as an operation has started. Every request is bounded: it fails when nothing
+// moves for transferTimeout(), when its reply passes kMaxReplyBytes, and when a redirect leads to
+// another scheme, host or port (a form is never sent anywhere else).
 class HttpClient {
 public:
     // json is undefined when the body was empty or exactly one space.
@@ -99,11 +129,18 @@ public:
 
     // JSON operation, started at once. Success needs a 2xx status, an accepted content type and a body
     // that decodes to an object or array (or is empty / one space). Continuations run on the main
-    // thread, and not at all once `context` (when given) is destroyed.
-    void startJson(const HttpRequest& request, QObject* context, JsonSuccess success, JsonFailure failure);
+    // thread, and not at all once `context` (when given) is destroyed: that aborts the transfer.
+    RequestHandle startJson(const HttpRequest& request, QObject* context, JsonSuccess success, JsonFailure failure);
 
     // Plain operation (picture uploads): success on any 2xx status, with the raw body.
-    void startPlain(const HttpRequest& request, QObject* context, PlainSuccess success, PlainFailure failure);
+    RequestHandle startPlain(const HttpRequest& request, QObject* context, PlainSuccess success, PlainFailure failure);
+
+    // Largest reply body accepted (8 MiB); a larger one is stopped as it comes and fails as TooLarge.
+    static constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
+    // How long a request may go without a byte moving before it fails as a network failure (30 s
+    // unless the config says otherwise); shared with the image loader and the web view.
+    static std::chrono::milliseconds transferTimeout();
+    static void setTransferTimeout(std::chrono::milliseconds timeout);
 
     // Picture upload: each picture is encoded as JPEG at `quality` (0 to 1) on a worker thread, then the
     // request goes out as startPlain sends it, the pictures as file parts after the request's own parts.

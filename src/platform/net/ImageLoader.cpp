@@ -1,13 +1,17 @@
 #include "platform/net/ImageLoader.h"
 
+#include "platform/net/Transfer.h"
 #include "platform/services/UserDefaults.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -25,6 +29,28 @@ void deleteShared() {
 
 QString keyOf(const QUrl& url) {
     return url.toString(QUrl::FullyEncoded);
+}
+
+bool isBounded(const QSize& maxSize) {
+    return maxSize.isValid() && !maxSize.isEmpty();
+}
+
+// One picture per address and size: a thumbnail and the full picture are cached apart.
+QString keyOf(const QUrl& url, const QSize& maxSize) {
+    if (!isBounded(maxSize))
+        return keyOf(url);
+    return keyOf(url) + QStringLiteral(" %1x%2").arg(maxSize.width()).arg(maxSize.height());
+}
+
+// Least recently used files go first (a disk hit renews a file's time) until the folder fits.
+void trimDiskCache(const QString& folder, qint64 maxBytes) {
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Time);
+    qint64 total = 0;
+    for (const QFileInfo& file : files) {
+        total += file.size();
+        if (total > maxBytes)
+            QFile::remove(file.filePath());
+    }
 }
 
 } // namespace
@@ -72,11 +98,44 @@ QString ImageLoader::diskPathFor(const QUrl& url) const {
     return QDir(m_diskFolder).filePath(QString::fromLatin1(hash));
 }
 
+QImage ImageLoader::decode(const QByteArray& bytes, const QSize& maxSize) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    const auto tooLarge = [](const QSize& s) { return s.width() > kMaxPictureSide || s.height() > kMaxPictureSide; };
+    const auto needsScaling = [&maxSize](const QSize& s) {
+        return isBounded(maxSize) && (s.width() > maxSize.width() || s.height() > maxSize.height());
+    };
+    const auto fitted = [&maxSize](const QSize& s) {
+        return s.scaled(maxSize, Qt::KeepAspectRatio).expandedTo({1, 1});
+    };
+    if (size.isValid()) {
+        // The header tells the size: a picture too large is refused before any pixel is decoded.
+        if (tooLarge(size))
+            return {};
+        if (needsScaling(size))
+            reader.setScaledSize(fitted(size));
+    }
+    QImage image = reader.read();
+    if (image.isNull() || tooLarge(image.size()))
+        return {};
+    if (needsScaling(image.size()))
+        image = image.scaled(fitted(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 ImageLoader::Ticket ImageLoader::load(const QUrl& url, QObject* context, Done done) {
+    return load(url, context, std::move(done), QSize());
+}
+
+ImageLoader::Ticket ImageLoader::load(const QUrl& url, QObject* context, Done done, const QSize& maxSize) {
     if (!isLoadable(url) || !done) {
         return 0;
     }
-    const QString key = keyOf(url);
+    const QSize bound = isBounded(maxSize) ? maxSize : QSize();
+    const QString key = keyOf(url, bound);
     if (const QImage* cached = m_memory.object(key)) {
         const QImage image = *cached; // the callback may evict it
         done(image);
@@ -94,6 +153,7 @@ ImageLoader::Ticket ImageLoader::load(const QUrl& url, QObject* context, Done do
     }
     auto job = std::make_shared<Job>();
     job->url = url;
+    job->maxSize = bound;
     job->waiters.append(std::move(waiter));
     m_jobs.insert(key, job);
     startDisk(key);
@@ -129,11 +189,15 @@ void ImageLoader::cancel(Ticket ticket) {
 void ImageLoader::startDisk(const QString& key) {
     std::weak_ptr<Job> weakJob = m_jobs.value(key);
     const QString path = diskPathFor(m_jobs.value(key)->url);
-    m_pool.start([this, key, path, weakJob] {
+    const QSize maxSize = m_jobs.value(key)->maxSize;
+    m_pool.start([this, key, path, maxSize, weakJob] {
         QImage image;
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
-            image = QImage::fromData(file.readAll());
+            image = decode(file.readAll(), maxSize);
+            if (!image.isNull()) {
+                file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+            }
         }
         QMetaObject::invokeMethod(
             this,
@@ -155,15 +219,11 @@ void ImageLoader::startDisk(const QString& key) {
 void ImageLoader::startNetwork(const QString& key) {
     const std::shared_ptr<Job> job = m_jobs.value(key);
     QNetworkRequest request(job->url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    transfer::prepare(request);
     QNetworkReply* reply = m_network->get(request);
     ++m_requestCount;
     job->reply = reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        if (received > m_maxDownloadSize || total > m_maxDownloadSize) {
-            reply->abort();
-        }
-    });
+    transfer::watch(reply, m_maxDownloadSize);
     connect(reply, &QNetworkReply::finished, this, [this, key, reply] { networkFinished(key, reply); });
 }
 
@@ -174,16 +234,23 @@ void ImageLoader::networkFinished(const QString& key, QNetworkReply* reply) {
         return;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+    if (reply->error() != QNetworkReply::NoError || transfer::stopOf(reply) != transfer::Stop::None || status < 200 ||
+        status > 299) {
         complete(key, QImage());
         return;
     }
     const QByteArray body = reply->readAll();
+    if (body.size() > m_maxDownloadSize) {
+        complete(key, QImage());
+        return;
+    }
     const QString path = diskPathFor(job->url);
     const QString folder = m_diskFolder;
+    const QSize maxSize = job->maxSize;
+    const qint64 maxDisk = m_maxDiskCacheSize;
     std::weak_ptr<Job> weakJob = job;
-    m_pool.start([this, key, body, path, folder, weakJob] {
-        const QImage image = QImage::fromData(body);
+    m_pool.start([this, key, body, path, folder, maxSize, maxDisk, weakJob] {
+        const QImage image = decode(body, maxSize);
         if (!image.isNull()) {
             // Keep the bytes as they came; the next start decodes them again instead of downloading.
             QDir().mkpath(folder);
@@ -192,6 +259,7 @@ void ImageLoader::networkFinished(const QString& key, QNetworkReply* reply) {
                 file.write(body);
                 file.commit();
             }
+            trimDiskCache(folder, maxDisk);
         }
         QMetaObject::invokeMethod(
             this,
@@ -228,12 +296,21 @@ void ImageLoader::complete(const QString& key, const QImage& image) {
 }
 
 QImage ImageLoader::cachedImage(const QUrl& url) const {
-    const QImage* image = m_memory.object(keyOf(url));
+    return cachedImage(url, QSize());
+}
+
+QImage ImageLoader::cachedImage(const QUrl& url, const QSize& maxSize) const {
+    const QImage* image = m_memory.object(keyOf(url, maxSize));
     return image ? *image : QImage();
 }
 
 bool ImageLoader::isLoading(const QUrl& url) const {
-    return m_jobs.contains(keyOf(url));
+    for (const auto& job : m_jobs) {
+        if (job->url == url) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ImageLoader::clearMemory() {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QThreadPool>
 #include <QUrl>
@@ -17,8 +18,11 @@ class QNetworkReply;
 namespace platform {
 
 // Loads pictures by address for image views: from a memory cache, else from a disk cache, else over
-// the network. Only http and https addresses are ever fetched. Files are read and pictures decoded on
-// worker threads; every answer runs on the main thread.
+// the network. Only http and https addresses are ever fetched, with the app's transfer timeout and
+// same-server redirects. Files are read and pictures decoded on worker threads; every answer runs on
+// the main thread. A picture more than kMaxPictureSide pixels on a side is refused without decoding;
+// a load with a size decodes the picture scaled down to fit it. The disk cache is kept under a size
+// bound, the least recently used files going first.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -40,13 +44,23 @@ public:
     // Loads `url` and calls `done` once on the main thread with the picture, or with a null image when
     // the load fails. A memory-cache hit calls `done` before returning and returns 0. An address that
     // is not loadable never calls `done` and returns 0. `done` is not called after cancel(ticket), nor
-    // once `context` (when given) is destroyed. Loads of one address share one download.
+    // once `context` (when given) is destroyed. Loads of one address and one size share one download.
     Ticket load(const QUrl& url, QObject* context, Done done);
+    // The same, with the picture decoded to fit `maxSize` (aspect kept, never enlarged) when it is larger:
+    // what an image view asks for, twice the size it shows the picture at.
+    Ticket load(const QUrl& url, QObject* context, Done done, const QSize& maxSize);
+
+    // Pictures wider or taller than this are refused (the load answers a null image).
+    static constexpr int kMaxPictureSide = 4096;
+    // Decodes picture bytes as load() does: null when they are no picture or more than kMaxPictureSide
+    // pixels on a side; scaled down to fit `maxSize` when it is valid and the picture is larger.
+    static QImage decode(const QByteArray& bytes, const QSize& maxSize = {});
     // Drops a pending load; its `done` is never called. A download nobody waits for any more is aborted.
     void cancel(Ticket ticket);
 
-    // The picture in the memory cache, or null.
+    // The picture in the memory cache (loaded without a size, or with `maxSize`), or null.
     QImage cachedImage(const QUrl& url) const;
+    QImage cachedImage(const QUrl& url, const QSize& maxSize) const;
     // True while a load of `url` is on its way (disk or network).
     bool isLoading(const QUrl& url) const;
 
@@ -62,6 +76,10 @@ public:
     void setMemoryLimit(qint64 bytes);
     // Largest body accepted from the network (default 16 MiB); larger ones fail.
     void setMaxDownloadSize(qint64 bytes) { m_maxDownloadSize = bytes; }
+    // Bytes the disk cache may hold (default 64 MiB); after each new file the least recently used
+    // files are removed until it fits.
+    void setMaxDiskCacheSize(qint64 bytes) { m_maxDiskCacheSize = qMax<qint64>(0, bytes); }
+    qint64 maxDiskCacheSize() const { return m_maxDiskCacheSize; }
 
     // Network requests sent so far (tests check that cache hits send none).
     int requestCount() const { return m_requestCount; }
@@ -79,6 +97,7 @@ private:
     };
     struct Job {
         QUrl url;
+        QSize maxSize; // invalid: full size
         QList<Waiter> waiters;
         QPointer<QNetworkReply> reply;
     };
@@ -90,12 +109,13 @@ private:
 
     QString m_diskFolder;
     QCache<QString, QImage> m_memory;
-    QHash<QString, std::shared_ptr<Job>> m_jobs; // by address text
+    QHash<QString, std::shared_ptr<Job>> m_jobs; // by address text and size
     QHash<Ticket, QString> m_ticketKeys;
     Ticket m_nextTicket = 1;
     QNetworkAccessManager* m_network = nullptr;
     QThreadPool m_pool;
     qint64 m_maxDownloadSize = 16 * 1024 * 1024;
+    qint64 m_maxDiskCacheSize = 64 * 1024 * 1024;
     int m_requestCount = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/services/Log.h"
 
+#include "platform/services/Json.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,12 +14,22 @@ namespace platform::log {
 namespace {
 const QString kMask = QStringLiteral("***");
 
+QJsonValue masked(const QJsonValue& value);
+
+QJsonValue maskedMember(const QString& name, const QJsonValue& value) {
+    if (isSecretField(name))
+        return kMask;
+    if (isPhoneField(name) && !value.isObject() && !value.isArray())
+        return maskPhone(json::text(value));
+    return masked(value);
+}
+
 QJsonValue masked(const QJsonValue& value) {
     if (value.isObject()) {
         QJsonObject out;
         const QJsonObject in = value.toObject();
         for (auto it = in.begin(); it != in.end(); ++it)
-            out.insert(it.key(), isSecretField(it.key()) ? QJsonValue(kMask) : masked(it.value()));
+            out.insert(it.key(), maskedMember(it.key(), it.value()));
         return out;
     }
     if (value.isArray()) {
@@ -56,7 +68,9 @@ bool isSecretField(QStringView name) {
         QStringLiteral("anser"),       QStringLiteral("answer"),       QStringLiteral("token"),
         QStringLiteral("mtoken"),      QStringLiteral("usertoken"),    QStringLiteral("formhash"),
         QStringLiteral("hash"),        QStringLiteral("saltkey"),      QStringLiteral("privatekey"),
-        QStringLiteral("private_key"), QStringLiteral("rsa_private"),
+        QStringLiteral("private_key"), QStringLiteral("rsa_private"),  QStringLiteral("auth"),
+        QStringLiteral("cookiepre"),   QStringLiteral("cookepre"),     QStringLiteral("code"),
+        QStringLiteral("vcode"),
     };
     for (const QString& s : secrets) {
         if (name.compare(s, Qt::CaseInsensitive) == 0)
@@ -71,6 +85,28 @@ bool isSecretField(QStringView name) {
     return false;
 }
 
+bool isPhoneField(QStringView name) {
+    static const QStringList phones = {
+        QStringLiteral("mobile"),
+        QStringLiteral("phone"),
+        QStringLiteral("tel"),
+        QStringLiteral("usermobile"),
+        QStringLiteral("tg_bind_usermobile"),
+    };
+    for (const QString& p : phones) {
+        if (name.compare(p, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString maskPhone(const QString& number) {
+    // Four digits are enough to tell two numbers of one person apart and too few to call anyone.
+    if (number.size() <= 4)
+        return kMask;
+    return kMask + number.right(4);
+}
+
 QString describe(const QVariantMap& form) {
     QStringList pairs;
     for (auto it = form.begin(); it != form.end(); ++it) {
@@ -78,6 +114,8 @@ QString describe(const QVariantMap& form) {
         QString value;
         if (isSecretField(it.key()))
             value = kMask;
+        else if (isPhoneField(it.key()) && !isStructured(raw))
+            value = maskPhone(raw.toString());
         else if (isStructured(raw))
             value = describe(QJsonValue::fromVariant(raw)); // nested fields are masked too
         else
@@ -109,6 +147,10 @@ QString describe(const QUrl& url) {
     for (const auto& item : items) {
         if (isSecretField(item.first)) {
             out.addQueryItem(item.first, kMask);
+            changed = true;
+        } else if (isPhoneField(item.first)) {
+            const QString number = QUrl::fromPercentEncoding(item.second.toUtf8());
+            out.addQueryItem(item.first, QString::fromLatin1(QUrl::toPercentEncoding(maskPhone(number), "*")));
             changed = true;
         } else {
             out.addQueryItem(item.first, item.second);

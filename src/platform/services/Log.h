@@ -12,17 +12,26 @@ namespace platform::log {
 void line(const QString& text);
 
 // True for field names whose values are secrets: passwords, security answers, tokens, form hash,
-// salt key and private keys, plain or m-prefixed, in any letter case.
+// salt key, the login's auth and cookie prefix, the recovery code and private keys, plain or m-prefixed,
+// in any letter case.
 bool isSecretField(QStringView name);
 
-// A form as "{name = value; ...}" with secret values replaced by "***"; a nested map or list is printed as
-// compact JSON, masked the same way.
+// True for field names whose values are phone numbers ("mobile", "phone", ...), in any letter case.
+bool isPhoneField(QStringView name);
+
+// A phone number as a log line shows it: "***" and its last four characters; "***" alone when it is
+// no longer than that.
+QString maskPhone(const QString& number);
+
+// A form as "{name = value; ...}" with secret values replaced by "***" and phone numbers cut to their
+// last four digits; a nested map or list is printed as compact JSON, masked the same way.
 QString describe(const QVariantMap& form);
 
-// Compact JSON text with the values of secret members replaced by "***", at any depth.
+// Compact JSON text with the values of secret members replaced by "***" and phone numbers cut to their
+// last four digits, at any depth.
 QString describe(const QJsonValue& json);
 
-// The URL with the values of secret query items masked.
+// The URL with the values of secret query items and phone numbers masked.
 QString describe(const QUrl& url);
 
 } // namespace platform::log

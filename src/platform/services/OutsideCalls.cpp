@@ -1,13 +1,12 @@
 #include "platform/services/OutsideCalls.h"
 
 #include "platform/services/Log.h"
-#include "platform/services/UserDefaults.h"
+#include "platform/services/PrivateFiles.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 namespace platform {
 
@@ -24,7 +23,10 @@ QStringList& journal() {
 
 void OutsideCalls::record(const QString& entry) {
     QMutexLocker lock(&journalMutex());
-    journal().append(entry);
+    QStringList& entries = journal();
+    if (entries.size() >= kMaxEntries)
+        entries.remove(0, entries.size() - kMaxEntries + 1);
+    entries.append(entry);
 }
 
 QStringList OutsideCalls::entries() {
@@ -51,11 +53,10 @@ QJsonObject readState(const QString& filePath) {
 }
 
 bool writeState(const QString& filePath, const QJsonObject& state) {
-    QSaveFile file(filePath);
-    if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(state).toJson(QJsonDocument::Indented)) >= 0 &&
-        file.commit())
+    QString error;
+    if (writePrivateFile(filePath, QJsonDocument(state).toJson(QJsonDocument::Indented), &error))
         return true;
-    log::line(QStringLiteral("could not write %1: %2").arg(filePath, file.errorString()));
+    log::line(QStringLiteral("could not write %1: %2").arg(filePath, error));
     return false;
 }
 

@@ -8,11 +8,16 @@ namespace platform {
 
 // Process-wide journal of the calls made to the outside services (analytics, map, push, payment), in
 // the order they happened. The app adds its own milestones ("window.created", "tabs.built") so that the
-// launch order can be checked as one list.
+// launch order can be checked as one list. Only the latest entries are kept, so a long-running app does
+// not grow it without bound.
 class OutsideCalls {
 public:
+    // How many entries are kept; the oldest go first.
+    static constexpr qsizetype kMaxEntries = 1000;
+
     // Appends one short entry, e.g. "push.register 7". Safe from any thread.
     static void record(const QString& entry);
+    // The kept entries, oldest first.
     static QStringList entries();
     static void clear();
 };

@@ -3,13 +3,9 @@
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -163,14 +159,6 @@ QVariant decode(const QJsonValue& entry) {
 
 } // namespace
 
-QString dataLocation() {
-    QString dir = qEnvironmentVariable("CITYPORTAL_DATA_DIR");
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(dir);
-    return dir;
-}
-
 UserDefaults& UserDefaults::standard() {
     static UserDefaults store(dataLocation() + QStringLiteral("/userdefaults.json"));
     return store;
@@ -268,16 +256,10 @@ void UserDefaults::save() const {
     QJsonObject entries;
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         entries.insert(it.key(), encode(it.value()));
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    // QSaveFile writes a temporary file and renames it: a reader never sees a half-written store.
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        log::line(QStringLiteral("UserDefaults: cannot write %1: %2").arg(m_filePath, file.errorString()));
-        return;
-    }
-    file.write(QJsonDocument(entries).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        log::line(QStringLiteral("UserDefaults: cannot write %1: %2").arg(m_filePath, file.errorString()));
+    // Replaced whole, so a reader never sees a half-written store; it holds the token, so it stays private.
+    QString error;
+    if (!writePrivateFile(m_filePath, QJsonDocument(entries).toJson(QJsonDocument::Indented), &error))
+        log::line(QStringLiteral("UserDefaults: cannot write %1: %2").arg(m_filePath, error));
 }
 
 } // namespace platform

@@ -5,15 +5,13 @@
 #include <QVariant>
 #include <QVariantMap>
 
-namespace platform {
+#include "platform/services/PrivateFiles.h" // dataLocation()
 
-// The app's data folder: $CITYPORTAL_DATA_DIR when set (every test sets it), else the platform's
-// application data location. Created on first use.
-QString dataLocation();
+namespace platform {
 
 // The stored-settings store: typed values that survive a restart. A text stays text, a number stays
 // a number (integer or floating point), a bool stays a bool and a date stays a date. Kept in one JSON
-// file under the data location, rewritten atomically on every change.
+// file under the data location, private to this user and rewritten atomically on every change.
 class UserDefaults {
 public:
     // The app's store, in "userdefaults.json" under the data location.

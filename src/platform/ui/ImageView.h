@@ -12,7 +12,9 @@ class ImageLoader;
 
 // Draws one picture scaled into its bounds. With setImageWithUrl() it shows a placeholder until the
 // image loader delivers the picture; a new address drops the earlier load, so a reused row never shows
-// a picture that arrives late for its previous row.
+// a picture that arrives late for its previous row. A loaded picture is decoded at no more than twice
+// the size the view shows it at (the window's size while the view has none yet; a view that grows
+// past it loads a sharper copy), and painting reuses one copy scaled to the view.
 class ImageView : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +64,11 @@ public:
 
     QSize sizeHint() const override;
 
+    // The size a picture for this view is decoded to fit: twice what it is shown at, in device pixels.
+    QSize decodeSize() const;
+    // The copy painted at the view's current size, made on the first paint after a change (null before).
+    QImage scaledCopy() const { return m_scaled; }
+
 Q_SIGNALS:
     // The picture for imageUrl() arrived and is shown.
     void imageLoaded();
@@ -72,8 +79,11 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void startLoad(const QSize& maxSize);
+    void sharpenIfGrown();
     void cancelLoad();
     void showImage(const QImage& image);
     void setContent(const QImage& image, const QImage& placeholder);
@@ -85,6 +95,12 @@ private:
     QPointer<ImageLoader> m_ticketLoader; // the loader m_ticket belongs to
     ContentMode m_contentMode = ContentMode::ScaleToFill;
     ImageLoader* m_loader = nullptr;
+    QSize m_loadSize; // what the picture at m_url was (or is being) decoded to fit
+    // The painted copy and what it was made for: picture, target size and part of the picture.
+    QImage m_scaled;
+    qint64 m_scaledKey = 0;
+    QRect m_scaledSource;
+    QSize m_scaledTarget;
 };
 
 } // namespace platform

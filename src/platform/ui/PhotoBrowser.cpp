@@ -1,16 +1,16 @@
 #include "platform/ui/PhotoBrowser.h"
 
-#include "platform/services/UserDefaults.h"
+#include "platform/services/PrivateFiles.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressHud.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSaveFile>
 
 namespace platform {
 
@@ -165,14 +165,15 @@ QString PhotoBrowser::saveCurrentPhoto() {
     if (image.isNull())
         return QString();
     const QDir folder(savedPhotosFolder());
-    if (!folder.mkpath(QStringLiteral(".")))
+    if (!makePrivateFolder(folder.path()))
         return QString();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     QString path = folder.filePath(QStringLiteral("photo-%1.png").arg(stamp));
     for (int n = 2; QFile::exists(path); ++n)
         path = folder.filePath(QStringLiteral("photo-%1-%2.png").arg(stamp).arg(n));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || !writePrivateFile(path, png))
         return QString();
     return path;
 }

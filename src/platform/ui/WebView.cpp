@@ -1,6 +1,7 @@
 #include "platform/ui/WebView.h"
 
 #include "platform/net/ImageLoader.h"
+#include "platform/net/Transfer.h"
 
 #include <QImage>
 #include <QNetworkAccessManager>
@@ -179,16 +180,11 @@ void WebView::loadRequest(const QUrl& url) {
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    transfer::prepare(request);
     QNetworkReply* reply = m_network->get(request);
     m_reply = reply;
+    transfer::watch(reply, kMaxPageBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, generation] { requestFinished(reply, generation); });
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
-        if (received > kMaxPageBytes || total > kMaxPageBytes) {
-            reply->setProperty("tooLarge", true);
-            reply->abort();
-        }
-    });
     QTimer::singleShot(0, this, [this, generation] {
         if (generation == m_generation)
             Q_EMIT didStartLoad();
@@ -211,18 +207,22 @@ void WebView::requestFinished(QNetworkReply* reply, quint64 generation) {
         return;
     m_reply = nullptr;
     m_loading = false;
-    if (reply->error() != QNetworkReply::NoError) {
-        const bool tooBig = reply->property("tooLarge").toBool();
-        Q_EMIT didFailLoad(tooBig ? tr("The page is too large") : reply->errorString());
+    if (reply->error() != QNetworkReply::NoError || transfer::stopOf(reply) != transfer::Stop::None) {
+        const bool tooBig = transfer::stopOf(reply) == transfer::Stop::TooLarge;
+        Q_EMIT didFailLoad(tooBig ? tr("The page is too large") : transfer::errorText(reply));
         return;
     }
-    // Redirects stay on http(s) by the request's policy; checked again all the same.
+    // Redirects stay on the page's server by the request's policy; its scheme is checked again all the same.
     const QUrl finalUrl = reply->url();
     if (!isWeb(finalUrl)) {
         Q_EMIT didFailLoad(tr("Unsupported address: %1").arg(finalUrl.toDisplayString()));
         return;
     }
     const QByteArray body = reply->readAll();
+    if (body.size() > kMaxPageBytes) {
+        Q_EMIT didFailLoad(tr("The page is too large"));
+        return;
+    }
     const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     m_url = finalUrl;
     showPage(decodePage(body, contentType), finalUrl);

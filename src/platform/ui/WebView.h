@@ -12,7 +12,8 @@ namespace platform {
 
 // A web view for HTML fragments and pages of the portal's mobile site. It runs no script and opens
 // no local file: only http and https addresses are fetched, pictures included; anything else is left
-// out. Links are followed inside the view when asked to, else reported.
+// out. A page fetch has the app's transfer timeout, an 8 MiB cap and redirects only on its own server.
+// Links are followed inside the view when asked to, else reported.
 class WebView : public QWidget {
     Q_OBJECT
 public:

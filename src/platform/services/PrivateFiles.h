@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The app's own files: everything it keeps (settings, tokens, the stand-ins' keys and state) lives in
+// one folder that only this user can enter, and each file in it can be read by this user alone.
+namespace platform {
+
+// The app's data folder: $CITYPORTAL_DATA_DIR when set (every test sets it), else the platform's
+// application data location. Created on first use, and kept private (0700) on every call.
+QString dataLocation();
+
+// Creates the folder, and any missing folder above it, private to this user (0700), and tightens an
+// existing folder to 0700. False when it cannot be made or tightened.
+bool makePrivateFolder(const QString& path);
+
+// Replaces the file with `bytes` atomically: a reader sees the whole old or the whole new content. The
+// result is private to this user (0600), also when it replaces a file that others could read. Missing
+// folders above it are created private; existing ones are left as they are. False when the file cannot
+// be written; then `error` (when given) holds the reason and the old file is unchanged.
+bool writePrivateFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+} // namespace platform
