@@ -183,13 +183,13 @@ Handle send(const Request& request, QObject* context, Success success, FailureHa
         });
 }
 
-void sendUpload(const Request& request, const QList<platform::ImagePart>& pictures, QObject* context,
-                std::function<void(const QString& text)> success, FailureHandler failure) {
+Handle sendUpload(const Request& request, const QList<platform::ImagePart>& pictures, QObject* context,
+                  std::function<void(const QString& text)> success, FailureHandler failure) {
     platform::HttpClient client(baseUrlOf(request.server));
     platform::HttpRequest http;
     http.path = request.path;
     http.form = request.form;
-    client.startImageUpload(
+    return client.startImageUpload(
         http, pictures, kUploadJpegQuality, context,
         [success = std::move(success)](const platform::HttpResponse& response) {
             if (success)

@@ -116,8 +116,8 @@ inline constexpr double kUploadJpegQuality = 0.7;
 
 // Sends a picture upload the portal's way: one multipart POST, the form as text parts sorted by name, each
 // picture as a JPEG file part; the reply body is read as text. Continuations as for send().
-void sendUpload(const Request& request, const QList<platform::ImagePart>& pictures, QObject* context,
-                std::function<void(const QString& text)> success, FailureHandler failure);
+Handle sendUpload(const Request& request, const QList<platform::ImagePart>& pictures, QObject* context,
+                  std::function<void(const QString& text)> success, FailureHandler failure);
 
 // Plugin reply: status, msg and activities.
 namespace plugin {

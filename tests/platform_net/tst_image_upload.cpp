@@ -25,9 +25,9 @@ struct Outcome {
 };
 
 std::shared_ptr<Outcome> upload(HttpClient& client, const HttpRequest& request, const QList<ImagePart>& images,
-                                double quality, QObject* context = nullptr) {
+                                double quality, QObject* context = nullptr, platform::RequestHandle* handle = nullptr) {
     auto out = std::make_shared<Outcome>();
-    client.startImageUpload(
+    const platform::RequestHandle started = client.startImageUpload(
         request, images, quality, context,
         [out](const HttpResponse& response) {
             out->done = true;
@@ -35,6 +35,8 @@ std::shared_ptr<Outcome> upload(HttpClient& client, const HttpRequest& request, 
             out->body = response.body;
         },
         [out](const HttpResponse&, const HttpError&) { out->done = true; });
+    if (handle)
+        *handle = started;
     return out;
 }
 
@@ -102,6 +104,30 @@ private Q_SLOTS:
         image.fill(Qt::transparent);
         const QImage decoded = QImage::fromData(HttpClient::jpegData(image, 0.9), "JPG");
         QVERIFY(decoded.pixelColor(10, 10).lightness() > 240);
+    }
+
+    // The handle covers the encoding: aborted before the request exists, nothing is ever sent.
+    void abortedWhileEncoding() {
+        FakePortal server;
+        HttpClient client(server.baseUrl());
+        HttpRequest request;
+        request.path = QStringLiteral("plugin.php?id=iphone:user&func=uploadfile");
+        platform::RequestHandle handle;
+        auto out = upload(client, request, {{"Filedata", "pictemp.jpg", detailed({800, 600})}}, 0.7, nullptr, &handle);
+        QVERIFY(!handle.isFinished());
+        handle.abort();
+        QVERIFY(handle.isAborted());
+        QTest::qWait(200);
+        QVERIFY(!out->done);
+        QCOMPARE(server.count(QStringLiteral("plugin:uploadfile")), 0);
+
+        // Started, then aborted in flight: no continuation runs.
+        server.reply(QStringLiteral("plugin:uploadfile"), FakePortal::Reply::text("5").withDelay(300));
+        auto late = upload(client, request, {{"Filedata", "pictemp.jpg", detailed({40, 30})}}, 0.7, nullptr, &handle);
+        QTRY_COMPARE(server.count(QStringLiteral("plugin:uploadfile")), 1);
+        handle.abort();
+        QTest::qWait(400);
+        QVERIFY(!late->done);
     }
 
     void goneContextSendsNothing() {

@@ -1,7 +1,5 @@
 #include "app/forum/PhotoUpload.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 #include "common/BaseAccount.h"
@@ -86,25 +84,17 @@ QList<platform::ImagePart> fileParts(Flow flow, const PendingPhotos& photos) {
     return parts;
 }
 
-void send(Flow flow, const platform::Form& form, const QString& fid, const QString& tid, const PendingPhotos& photos,
-          QObject* context, std::function<void(const AttachmentIds& ids)> accepted,
-          std::function<void(const QString& message)> failed) {
+portal::Handle send(Flow flow, const platform::Form& form, const QString& fid, const QString& tid,
+                    const PendingPhotos& photos, QObject* context,
+                    std::function<void(const AttachmentIds& ids)> accepted,
+                    std::function<void(const QString& message)> failed) {
     portal::Request request;
     request.path = uploadPath(flow, fid, tid);
     request.form = form;
-    QPointer<QObject> guard(context);
-    // A screen gone before the answer leaves no spinning HUD behind.
-    const auto alive = [guard] {
-        if (guard)
-            return true;
-        platform::ProgressHud::dismiss();
-        return false;
-    };
-    portal::sendUpload(
+    // Sent without the context, so that its going away still takes the HUD down.
+    const portal::Handle handle = portal::sendUpload(
         request, fileParts(flow, photos), nullptr,
-        [alive, accepted, failed](const QString& text) {
-            if (!alive())
-                return;
+        [accepted, failed](const QString& text) {
             platform::log::line(QStringLiteral("Success: ") + text.left(200));
             const AttachmentIds ids = AttachmentIds::parse(text);
             switch (ids.outcome) {
@@ -119,10 +109,9 @@ void send(Flow flow, const platform::Form& form, const QString& fid, const QStri
                 return;
             }
         },
-        [alive, failed, flow](const portal::Failure&) {
-            if (alive())
-                failed(networkFailureText(flow));
-        });
+        [failed, flow](const portal::Failure&) { failed(networkFailureText(flow)); });
+    handle.abortWith(context, [] { platform::ProgressHud::dismiss(); });
+    return handle;
 }
 
 } // namespace photoupload

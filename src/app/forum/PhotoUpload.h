@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "common/Request.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/ImagePicker.h"
 
@@ -69,11 +70,12 @@ QString uploadPath(Flow flow, const QString& fid, const QString& tid);
 QList<platform::ImagePart> fileParts(Flow flow, const PendingPhotos& photos);
 
 // Uploads the pending photos with `form` as the text parts. `accepted` gets the parsed ids; `failed` the
-// text to show for a login refusal, a refused upload or a network failure. Neither runs once `context`
-// is gone (the progress HUD is dismissed then).
-void send(Flow flow, const platform::Form& form, const QString& fid, const QString& tid, const PendingPhotos& photos,
-          QObject* context, std::function<void(const AttachmentIds& ids)> accepted,
-          std::function<void(const QString& message)> failed);
+// text to show for a login refusal, a refused upload or a network failure. A `context` that goes aborts
+// the upload, and neither runs then (the progress HUD is dismissed).
+portal::Handle send(Flow flow, const platform::Form& form, const QString& fid, const QString& tid,
+                    const PendingPhotos& photos, QObject* context,
+                    std::function<void(const AttachmentIds& ids)> accepted,
+                    std::function<void(const QString& message)> failed);
 
 } // namespace photoupload
 

@@ -560,9 +560,14 @@ RequestHandle HttpClient::startJson(const HttpRequest& request, QObject* context
 
 RequestHandle HttpClient::startPlain(const HttpRequest& request, QObject* context, PlainSuccess success,
                                      PlainFailure failure) {
+    return startPlainWith(std::make_shared<RequestHandle::State>(), request, context, std::move(success),
+                          std::move(failure));
+}
+
+RequestHandle HttpClient::startPlainWith(const std::shared_ptr<RequestHandle::State>& state, const HttpRequest& request,
+                                         QObject* context, PlainSuccess success, PlainFailure failure) {
     const bool guarded = context != nullptr;
     QPointer<QObject> guard(context);
-    auto state = std::make_shared<RequestHandle::State>();
     QNetworkReply* reply = send(request);
     state->reply = reply;
     transfer::watch(reply, kMaxReplyBytes);
@@ -621,10 +626,13 @@ QByteArray HttpClient::jpegData(const QImage& image, double quality) {
     return bytes;
 }
 
-void HttpClient::startImageUpload(const HttpRequest& request, const QList<ImagePart>& images, double quality,
-                                  QObject* context, PlainSuccess success, PlainFailure failure) {
+RequestHandle HttpClient::startImageUpload(const HttpRequest& request, const QList<ImagePart>& images, double quality,
+                                           QObject* context, PlainSuccess success, PlainFailure failure) {
     const bool guarded = context != nullptr;
     QPointer<QObject> guard(context);
+    auto state = std::make_shared<RequestHandle::State>();
+    const RequestHandle handle(state);
+    handle.abortWith(context);
     const QUrl baseUrl = m_baseUrl;
     // Encoding a few photos takes longer than a frame: it stays off the main thread.
     QtConcurrent::run([images, quality] {
@@ -633,12 +641,13 @@ void HttpClient::startImageUpload(const HttpRequest& request, const QList<ImageP
             parts.append({image.name, image.fileName, QStringLiteral("image/jpeg"), jpegData(image.image, quality)});
         return parts;
     }).then(QCoreApplication::instance(), [=](const QList<MultipartPart>& parts) {
-        if (guarded && guard.isNull())
+        if (state->aborted || state->finished || (guarded && guard.isNull()))
             return;
         HttpRequest upload = request;
         upload.parts += parts;
-        HttpClient(baseUrl).startPlain(upload, guard.data(), success, failure);
+        HttpClient(baseUrl).startPlainWith(state, upload, guard.data(), success, failure);
     });
+    return handle;
 }
 
 } // namespace platform

@@ -144,8 +144,9 @@ public:
 
     // Picture upload: each picture is encoded as JPEG at `quality` (0 to 1) on a worker thread, then the
     // request goes out as startPlain sends it, the pictures as file parts after the request's own parts.
-    void startImageUpload(const HttpRequest& request, const QList<ImagePart>& images, double quality, QObject* context,
-                          PlainSuccess success, PlainFailure failure);
+    // The handle also covers the encoding: aborted then, nothing is sent.
+    RequestHandle startImageUpload(const HttpRequest& request, const QList<ImagePart>& images, double quality,
+                                   QObject* context, PlainSuccess success, PlainFailure failure);
     // The JPEG bytes of a picture at `quality` (0 to 1); a see-through picture is laid on white first.
     static QByteArray jpegData(const QImage& image, double quality);
 
@@ -160,6 +161,9 @@ public:
 
 private:
     QNetworkReply* send(const HttpRequest& request) const;
+    // startPlain on a handle state of the caller's (an upload's handle exists before its request).
+    RequestHandle startPlainWith(const std::shared_ptr<RequestHandle::State>& state, const HttpRequest& request,
+                                 QObject* context, PlainSuccess success, PlainFailure failure);
 
     QUrl m_baseUrl;
 };
