@@ -310,6 +310,8 @@ void ReplyBar::replyThread() {
     photoupload::send(
         photoupload::Flow::ReaderReply, form.fields(), fid, tid, m_photos, this,
         [self, form, text, fid, tid](const AttachmentIds& ids) mutable {
+            if (!self)
+                return;
             form.set(QStringLiteral("message"), photoupload::messageWithTags(text, ids.ids));
             const QString path = portal::endpoint::plugin(
                 QStringLiteral("reply"), portal::Query()
@@ -320,7 +322,8 @@ void ReplyBar::replyThread() {
             self->sendReply(form.fields(), path, true);
         },
         [self](const QString& message) {
-            self->setSending(false);
+            if (self)
+                self->setSending(false);
             ProgressHud::showError(message);
         });
 }

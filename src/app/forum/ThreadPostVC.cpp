@@ -511,6 +511,8 @@ void ThreadPostVC::send(Mode mode) {
     photoupload::send(
         textsOf(mode).flow, form.fields(), m_fid, m_tid, m_photos, this,
         [self, mode, form, body, pathFor](const AttachmentIds& ids) mutable {
+            if (!self)
+                return;
             // The edit names one attachment; the others name every one.
             const QString attrid = mode == Mode::Edit ? ids.ids.first() : ids.attrid();
             form.set(QStringLiteral("message"), mode == Mode::Edit ? photoupload::messageWithTag(body, attrid)
@@ -520,7 +522,8 @@ void ThreadPostVC::send(Mode mode) {
             self->sendPost(mode, form.fields(), pathFor(attrid), true);
         },
         [self](const QString& message) {
-            self->setSending(false);
+            if (self)
+                self->setSending(false);
             ProgressHud::showError(message);
         });
 }
