@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -412,12 +413,70 @@ SamplePortal::Answer SamplePortal::fileAnswer(const QString& relativePath, const
     return a;
 }
 
+std::optional<Member> SamplePortal::memberOf(const QHash<QString, QString>& form) const {
+    const std::optional<Member> member = m_members.byUid(form.value(QStringLiteral("uid")).toLongLong());
+    const QString token = form.value(QStringLiteral("token"));
+    if (!member || token.isEmpty() || member->token != token)
+        return std::nullopt;
+    return member;
+}
+
+QJsonArray SamplePortal::threadPosts(const QString& tid) const {
+    if (tid.toLongLong() <= 0)
+        return {};
+    const QJsonObject threads =
+        readJson(QStringLiteral("plugin/readpid.json")).toObject().value(QStringLiteral("threads")).toObject();
+    QJsonArray filePosts = threads.value(tid).toArray();
+    if (filePosts.isEmpty())
+        filePosts = threads.value(QStringLiteral("default")).toArray();
+    return m_forum.posts(tid, filePosts);
+}
+
+namespace {
+
+// "getfidtypes": a board's post types ("plugin/getfidtypes.json": {"types": {"<fid>": [...], "default": [...]}}).
+QJsonObject typesReply(const QJsonValue& file, const QString& fid) {
+    const QJsonObject types = file.toObject().value(QStringLiteral("types")).toObject();
+    QJsonValue list = types.value(fid);
+    if (!list.isArray())
+        list = types.value(QStringLiteral("default"));
+    return QJsonObject{{QStringLiteral("status"), 1},
+                       {QStringLiteral("msg"), QString()},
+                       {QStringLiteral("activities"), list.isArray() ? list : QJsonArray()}};
+}
+
+// The data file with one thread's posts replaced ("readpid") or a board's rows led by new threads ("readtid").
+QJsonValue withThread(const QJsonValue& file, const QString& tid, const QJsonArray& posts) {
+    QJsonObject root = file.toObject();
+    QJsonObject threads = root.value(QStringLiteral("threads")).toObject();
+    threads.insert(tid, posts);
+    root.insert(QStringLiteral("threads"), threads);
+    return root;
+}
+
+QJsonValue withBoardRows(const QJsonValue& file, const QString& fid, const QJsonArray& rows) {
+    if (rows.isEmpty())
+        return file;
+    QJsonObject root = file.toObject();
+    QJsonObject boards = root.value(QStringLiteral("boards")).toObject();
+    QJsonValue listed = boards.value(fid);
+    QJsonArray merged = rows;
+    for (const QJsonValue& row : (listed.isArray() ? listed : root.value(QStringLiteral("default"))).toArray())
+        merged.append(row);
+    boards.insert(fid, merged);
+    root.insert(QStringLiteral("boards"), boards);
+    return root;
+}
+
+} // namespace
+
 SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash<QString, QString>& query,
-                                                const QHash<QString, QString>& form) {
+                                                const QHash<QString, QString>& form,
+                                                const QList<multipart::Part>& parts) {
     if (func == QLatin1String("uploadfile")) {
         Answer a;
         a.contentType = "text/plain; charset=utf-8";
-        a.body = "101";
+        a.body = m_forum.upload(memberOf(form), parts);
         return a;
     }
     const QJsonObject fallback{{QStringLiteral("status"), 1},
@@ -437,9 +496,23 @@ SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash
     else if (func == QLatin1String("findpwcode") || func == QLatin1String("findpwreset"))
         value = recoveryReply(func, m_members, m_recoveries, form);
     else if (func == QLatin1String("readpid"))
-        value = readpidReply(value, query);
+        value = readpidReply(
+            withThread(value, query.value(QStringLiteral("tid")), threadPosts(query.value(QStringLiteral("tid")))),
+            query);
     else if (func == QLatin1String("readtid"))
-        value = readtidReply(value, query);
+        value = readtidReply(withBoardRows(value, query.value(QStringLiteral("fid")),
+                                           m_forum.threadRows(query.value(QStringLiteral("fid")))),
+                             query);
+    else if (func == QLatin1String("getfidtypes"))
+        value = typesReply(value, form.value(QStringLiteral("fid")));
+    else if (func == QLatin1String("posttid"))
+        value =
+            m_forum.postThread(memberOf(form), query.value(QStringLiteral("fid")), form, QDateTime::currentDateTime());
+    else if (func == QLatin1String("reply"))
+        value = m_forum.reply(memberOf(form), query.value(QStringLiteral("tid")),
+                              threadPosts(query.value(QStringLiteral("tid"))), form, QDateTime::currentDateTime());
+    else if (func == QLatin1String("edittid"))
+        value = m_forum.edit(memberOf(form), threadPosts(form.value(QStringLiteral("tid"))), form);
     else if (func == QLatin1String("getfid"))
         value = getfidReply(value, form);
     if (value.isUndefined())
@@ -834,8 +907,16 @@ QJsonObject focusReply(const QJsonValue& file, const QString& base) {
 SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& queryText, const QByteArray& body,
                                           const QByteArray& contentType) {
     const QHash<QString, QString> query = parseQuery(queryText);
-    const QHash<QString, QString> form =
+    QHash<QString, QString> form =
         contentType.startsWith("application/x-www-form-urlencoded") ? parseForm(body) : QHash<QString, QString>();
+    QList<multipart::Part> parts;
+    if (contentType.startsWith("multipart/form-data")) {
+        parts = multipart::decode(body, multipart::headerParameter(contentType, "boundary"));
+        for (const multipart::Part& part : std::as_const(parts)) {
+            if (part.fileName.isEmpty())
+                form.insert(part.name, QString::fromUtf8(part.data));
+        }
+    }
 
     if (path == QLatin1String("/plugin.php") &&
         query.value(QStringLiteral("func")) == QLatin1String("homepictextlist")) {
@@ -853,7 +934,7 @@ SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& qu
         return a;
     }
     if (path == QLatin1String("/plugin.php"))
-        return pluginAnswer(query.value(QStringLiteral("func")), query, form);
+        return pluginAnswer(query.value(QStringLiteral("func")), query, form, parts);
     if (path == QLatin1String("/api/mobile/index.php")) {
         if (query.value(QStringLiteral("module")) == QLatin1String("hotthread")) {
             Answer a;
@@ -874,6 +955,12 @@ SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& qu
     }
     if (path == QLatin1String("/uc_server/avatar.php"))
         return picture(QStringLiteral("avatar") + query.value(QStringLiteral("uid")), QSize(96, 96));
+    if (const std::optional<QByteArray> uploaded = m_forum.picture(path)) {
+        Answer a;
+        a.contentType = uploaded->startsWith("\xFF\xD8") ? "image/jpeg" : "image/png";
+        a.body = *uploaded;
+        return a;
+    }
     if (path.startsWith(QLatin1String("/static/")) || path.endsWith(QLatin1String(".png")) ||
         path.endsWith(QLatin1String(".jpg")))
         return picture(path, QSize(320, 200));

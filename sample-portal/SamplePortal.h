@@ -6,6 +6,8 @@
 #include <QString>
 
 #include "Members.h"
+#include "Multipart.h"
+#include "SampleForum.h"
 
 class QHttpServerRequest;
 class QTcpSocket;
@@ -53,7 +55,12 @@ protected:
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
-    Answer pluginAnswer(const QString& func, const QHash<QString, QString>& query, const QHash<QString, QString>& form);
+    Answer pluginAnswer(const QString& func, const QHash<QString, QString>& query, const QHash<QString, QString>& form,
+                        const QList<multipart::Part>& parts);
+    // The member a form's uid and token name, when they match.
+    std::optional<Member> memberOf(const QHash<QString, QString>& form) const;
+    // A thread's posts: the data file's (a thread it lacks reads as "default") with what was written here.
+    QJsonArray threadPosts(const QString& tid) const;
     Answer groupBuyAnswer(const QString& script, const QHash<QString, QString>& query,
                           const QHash<QString, QString>& form);
     Answer fileAnswer(const QString& relativePath, const QJsonValue& fallback);
@@ -64,6 +71,7 @@ private:
 
     QString m_dataDir;
     Members m_members;
+    SampleForum m_forum;
     QHash<QString, QString> m_recoveries; // password recoveries under way: vid -> member name
     QHash<QString, Order> m_orders;       // by order id
     qint64 m_nextOrderId = 30001;

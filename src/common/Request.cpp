@@ -183,6 +183,24 @@ Handle send(const Request& request, QObject* context, Success success, FailureHa
         });
 }
 
+Handle sendUpload(const Request& request, const QList<platform::ImagePart>& pictures, QObject* context,
+                  std::function<void(const QString& text)> success, FailureHandler failure) {
+    platform::HttpClient client(baseUrlOf(request.server));
+    platform::HttpRequest http;
+    http.path = request.path;
+    http.form = request.form;
+    return client.startImageUpload(
+        http, pictures, kUploadJpegQuality, context,
+        [success = std::move(success)](const platform::HttpResponse& response) {
+            if (success)
+                success(QString::fromUtf8(response.body));
+        },
+        [failure = std::move(failure)](const platform::HttpResponse& response, const platform::HttpError& error) {
+            if (failure)
+                failure(Failure{response, error, QJsonValue(QJsonValue::Undefined)});
+        });
+}
+
 namespace plugin {
 
 QJsonValue status(const QJsonValue& reply, bool insideActivities) {

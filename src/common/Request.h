@@ -111,6 +111,14 @@ using Handle = platform::RequestHandle;
 // is gone (a null context always runs them); a context that goes aborts the request.
 Handle send(const Request& request, QObject* context, Success success, FailureHandler failure);
 
+// JPEG quality of uploaded pictures.
+inline constexpr double kUploadJpegQuality = 0.7;
+
+// Sends a picture upload the portal's way: one multipart POST, the form as text parts sorted by name, each
+// picture as a JPEG file part; the reply body is read as text. Continuations as for send().
+Handle sendUpload(const Request& request, const QList<platform::ImagePart>& pictures, QObject* context,
+                  std::function<void(const QString& text)> success, FailureHandler failure);
+
 // Plugin reply: status, msg and activities.
 namespace plugin {
 // The status, at the top level or inside activities.

@@ -684,14 +684,16 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<MyVC*>(m_stack->topViewController())->targetusername(), QStringLiteral("作者2"));
     }
 
-    void postItemWaitsForTheComposer() {
+    void postItemOpensTheComposer() {
         openLoaded();
         platform::BarButtonItem* post = m_vc->navigationItem().rightItem();
         QVERIFY(post);
         QCOMPARE(post->title(), QStringLiteral("发贴"));
         post->trigger();
         QVERIFY(settle());
-        QCOMPARE(m_stack->viewControllers().size(), 2);
+        QCOMPARE(m_stack->viewControllers().size(), 3);
+        QCOMPARE(m_stack->topViewController()->objectName(), QStringLiteral("ThreadPostVC"));
+        QCOMPARE(m_stack->topViewController()->title(), QStringLiteral("发贴"));
     }
 
     // ---- rows

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QPainter>
+#include <QPlainTextEdit>
 
 #include "FakePortal.h"
 #include "app/AppDelegate.h"
@@ -15,8 +17,10 @@
 #include "app/account/RegXYVC.h"
 #include "app/account/RegistInterface.h"
 #include "app/forum/ForumVC.h"
+#include "app/forum/ReplyBar.h"
 #include "app/forum/ThreadDetailVC.h"
 #include "app/forum/ThreadListVC.h"
+#include "app/forum/ThreadPostVC.h"
 #include "app/forum/TopVC.h"
 #include "app/groupbuy/MoreBindTgVC.h"
 #include "app/groupbuy/TgAnnotation.h"
@@ -40,6 +44,8 @@
 #include "common/Config.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/GrowingTextView.h"
+#include "platform/ui/ImagePicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
@@ -676,6 +682,138 @@ private Q_SLOTS:
         list->clickNavTitleButton();
         QTRY_COMPARE(static_cast<QGraphicsOpacityEffect*>(list->menucat()->graphicsEffect())->opacity(), 1.0);
         shoot(app.window(), QStringLiteral("forum-thread-list-sort"));
+    }
+
+    // The reader's reply bar with a text and two photos picked, and the composer in each of its modes.
+    void replyBarAndComposer() {
+        FakePortal server;
+        const auto encoded = [](const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); };
+        const auto post = [&encoded](int floor, const QString& author, const QString& text) {
+            return QJsonObject{{"id", QString::number(6000 + floor)},
+                               {"fid", "2"},
+                               {"author", author},
+                               {"authorid", QString::number(20 + floor)},
+                               {"createdAt", "2026-12-13 18:20"},
+                               {"message", encoded(text)},
+                               {"img", "0"},
+                               {"images", "0"},
+                               {"views", "86"},
+                               {"replies", "3"},
+                               {"number", QString::number(floor)}};
+        };
+        QJsonObject first = post(1, QStringLiteral("骑行达人"),
+                                 QStringLiteral("滨江的自行车道周末开放了，有没有一起去骑一圈的？{:6_350:}"));
+        first.insert("title", QStringLiteral("周日上午滨江骑行，约吗"));
+        server.reply(
+            QStringLiteral("plugin:readpid"),
+            FakePortal::Reply::json(QJsonObject{
+                {"status", 1},
+                {"page", QJsonObject{{"pagecount", 1}}},
+                {"activities", QJsonArray{first, post(2, QStringLiteral("小雨点"), QStringLiteral("算我一个！")),
+                                          post(3, QStringLiteral("老街坊"), QStringLiteral("几点集合？"))}}}));
+        QJsonArray types;
+        const QStringList names{"游玩", "交通", "美食", "求助", "闲聊"};
+        for (int i = 0; i < names.size(); ++i)
+            types.append(QJsonObject{{"id", QString::number(11 + i)}, {"name", names.at(i)}});
+        server.reply(QStringLiteral("plugin:getfidtypes"),
+                     FakePortal::Reply::json(QJsonObject{{"status", 1}, {"activities", types}}));
+        auto& defaults = platform::UserDefaults::standard();
+        defaults.setString(QStringLiteral("userid"), QStringLiteral("10086"));
+        defaults.setString(QStringLiteral("username"), QStringLiteral("岚川小明"));
+        defaults.setString(QStringLiteral("token"), QStringLiteral("tour-token"));
+        // Photos as a camera would give them: sky over a river bank.
+        const auto photo = [](int hue) {
+            QImage image(480, 360, QImage::Format_RGB32);
+            QPainter painter(&image);
+            QLinearGradient sky(0, 0, 0, 360);
+            sky.setColorAt(0, QColor::fromHsv(hue, 90, 250));
+            sky.setColorAt(1, QColor::fromHsv(hue, 160, 170));
+            painter.fillRect(image.rect(), sky);
+            painter.setBrush(QColor(70, 130, 60));
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(QRect(-80, 230, 640, 260));
+            return image;
+        };
+        platform::ScriptedImagePicker script;
+        // The home screen under the forum tab had nothing to load; its banner is not these screens'.
+        const auto shootClean = [this](QWidget* window, const QString& name) {
+            for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
+                banner->close();
+            QTRY_VERIFY(window->findChildren<platform::NotificationBanner*>().isEmpty());
+            shoot(window, name);
+        };
+
+        AppDelegate app;
+        app.applicationDidFinishLaunchingWithOptions({});
+        Config::instance().forumBaseUrl = server.baseUrl();
+        app.tabBarController()->tapTab(2);
+        auto* forum = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(2));
+        QVERIFY(forum);
+        auto* reader = new ThreadDetailVC;
+        reader->setTid(QStringLiteral("3001"));
+        reader->setFid(QStringLiteral("2"));
+        reader->setTitle(QStringLiteral("周日上午滨江骑行"));
+        reader->setHidesBottomBarWhenPushed(true);
+        forum->push(reader, false);
+        QTRY_VERIFY(reader->header());
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        ReplyBar* bar = reader->replyBar();
+        for (int hue : {200, 30}) {
+            const qsizetype before = bar->photos().postPhotolist().size();
+            script.pickImage(photo(hue), photo(hue));
+            bar->addPhoto();
+            QVERIFY(platform::ActionSheet::visibleSheets().size() == 1);
+            QVERIFY(platform::ActionSheet::visibleSheets().first()->tapButton(QStringLiteral("相册照片")));
+            QTRY_COMPARE(bar->photos().postPhotolist().size(), before + 1);
+        }
+        QTRY_VERIFY(platform::ActionSheet::visibleSheets().isEmpty());
+        bar->textView()->setText(QStringLiteral("算上我，我带了两张上周拍的照片。\n九点在东门集合？"));
+        shootClean(app.window(), QStringLiteral("reply-bar"));
+
+        const auto openComposer = [&](int mode, const QString& title) {
+            auto* composer = new ThreadPostVC;
+            composer->setIsreply(mode);
+            composer->setFid(QStringLiteral("2"));
+            composer->setTid(QStringLiteral("3001"));
+            composer->setTitle(title);
+            return composer;
+        };
+        auto* fresh = openComposer(0, QStringLiteral("发贴"));
+        forum->push(fresh, false);
+        QTRY_COMPARE(fresh->catlist().size(), names.size());
+        fresh->clickOptionButton(0);
+        fresh->posttitle()->setText(QStringLiteral("滨江自行车道骑行攻略"));
+        fresh->postcont()->setPlainText(QStringLiteral("从东门进，沿江骑到银杏林大约四十分钟，沿途有三个补给点。"));
+        script.pickImage(photo(120), photo(120));
+        fresh->clickTool(ThreadPostVC::kLibraryTag);
+        QTRY_COMPARE(fresh->photos().postPhotolist().size(), 1);
+        fresh->posttitle()->resignFirstResponder();
+        QTRY_COMPARE(fresh->toolbar()->y(), ThreadPostVC::kToolbarRestingTop);
+        shootClean(app.window(), QStringLiteral("composer-new-thread"));
+        fresh->clickTypeOption();
+        shootClean(app.window(), QStringLiteral("composer-new-thread-types"));
+        forum->pop(false);
+
+        auto* reply = openComposer(1, QStringLiteral("回复贴子"));
+        reply->setReplytitle(QStringLiteral("[回复]#2楼贴子"));
+        forum->push(reply, false);
+        reply->postcont()->setPlainText(QStringLiteral("好呀，九点东门见！"));
+        reply->postcont()->clearFocus();
+        QTRY_COMPARE(reply->toolbar()->y(), ThreadPostVC::kToolbarRestingTop);
+        shootClean(app.window(), QStringLiteral("composer-reply"));
+        forum->pop(false);
+
+        auto* edit = openComposer(2, QStringLiteral("编辑主题"));
+        edit->setEditpid(QStringLiteral("6001"));
+        edit->setEdittitle(QStringLiteral("周日上午滨江骑行，约吗"));
+        edit->setEditcont(QStringLiteral("滨江的自行车道周末开放了，有没有一起去骑一圈的？\n[attach]31[/attach]"));
+        edit->setEdittypevalue(QStringLiteral("11"));
+        forum->push(edit, false);
+        QTRY_COMPARE(edit->catlist().size(), names.size());
+        shootClean(app.window(), QStringLiteral("composer-edit"));
+        forum->pop(false);
+        for (const char* key : {"userid", "username", "token"})
+            defaults.removeObject(QString::fromLatin1(key));
     }
 };
 

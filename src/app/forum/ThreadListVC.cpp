@@ -10,6 +10,7 @@
 
 #include "app/forum/ThreadDetailVC.h"
 #include "app/forum/ThreadListCell.h"
+#include "app/forum/ThreadPostVC.h"
 #include "app/user/MyVC.h"
 #include "common/AppColors.h"
 #include "common/BaseAccount.h"
@@ -423,7 +424,11 @@ void ThreadListVC::gotoUserhome(int row) {
 }
 
 void ThreadListVC::postThread() {
-    // The composer opens here, titled "发贴" with this board's fid, once the app has one.
+    // A new thread in this board; whether someone is logged in is the composer's concern.
+    auto* composer = new ThreadPostVC;
+    composer->setTitle(QStringLiteral("发贴"));
+    composer->setFid(fid());
+    navigation::push(this, composer, navigation::BackItem::None);
 }
 
 int ThreadListVC::numberOfRows(TableView*, int) {

@@ -1,5 +1,7 @@
 #include "app/forum/ThreadReader.h"
 
+#include "app/forum/ReplyBar.h"
+
 #include <QAbstractButton>
 #include <QPainter>
 #include <QResizeEvent>
@@ -79,8 +81,7 @@ ThreadReader::ThreadReader(ReaderVariant variant, QWidget* parent)
 
     m_table = new platform::TableView(platform::TableView::Style::Plain, this);
     m_table->setObjectName(QStringLiteral("threadtable"));
-    m_replyBar = new QWidget(this);
-    m_replyBar->setObjectName(QStringLiteral("replyBar"));
+    m_replyBar = new ReplyBar(this);
     layoutViews();
     // A timer rather than a posted call, so painting and input get their turn between two batches.
     m_fillTimer.setSingleShot(true);
@@ -124,7 +125,16 @@ void ThreadReader::resizeEvent(QResizeEvent* event) {
 void ThreadReader::layoutViews() {
     const int barTop = qMax(0, height() - kReplyBarHeight);
     m_table->setGeometry(0, 0, width(), barTop);
-    m_replyBar->setGeometry(0, barTop, width(), kReplyBarHeight);
+    // The bar keeps its own height and rides above the keyboard.
+    m_replyBar->placeInView();
+}
+
+QWidget* ThreadReader::replyBarArea() const {
+    return m_replyBar;
+}
+
+void ThreadReader::initInputVC() {
+    m_replyBar->build();
 }
 
 qint64 ThreadReader::pagecount() const {

@@ -12,6 +12,8 @@
 #include "app/forum/ThreadHeader.h"
 #include "platform/ui/Screen.h"
 
+class ReplyBar;
+
 namespace platform {
 class PullToRefresh;
 class TableView;
@@ -91,8 +93,9 @@ public:
     platform::TableView* threadtable() const { return m_table; }
     platform::PullToRefresh* refreshControl() const { return m_refresh; }
     ThreadHeader* header() const { return m_header; }
-    // Where the reply bar goes; empty until it is built.
-    QWidget* replyBarArea() const { return m_replyBar; }
+    // The reply bar along the bottom; its parts are built when the view loads.
+    ReplyBar* replyBar() const { return m_replyBar; }
+    QWidget* replyBarArea() const;
 
     // The plain alert: no title, the message and "确定".
     void alert(const QString& message);
@@ -112,8 +115,8 @@ protected:
     void viewWillAppear(bool animated) override;
     void resizeEvent(QResizeEvent* event) override;
 
-    // Builds the reply bar into replyBarArea(); nothing yet.
-    virtual void initInputVC() {}
+    // Builds the reply bar's parts (once, as the view loads).
+    void initInputVC();
     // The news opener gives the first post's id before the first load replaces it.
     void setPostpidValue(const QString& pid) { m_postpid = pid; }
 
@@ -148,7 +151,7 @@ private:
 
     platform::TableView* m_table = nullptr;
     platform::PullToRefresh* m_refresh = nullptr;
-    QWidget* m_replyBar = nullptr;
+    ReplyBar* m_replyBar = nullptr;
     QPointer<ThreadHeader> m_header;
     std::unique_ptr<ReplyRows> m_rows;
 };

@@ -1,6 +1,7 @@
 #include "app/news/NewsVC.h"
 
 #include "app/forum/ThreadListCell.h"
+#include "app/forum/ThreadPostVC.h"
 #include "app/news/NewsDetailVC.h"
 #include "app/user/MyVC.h"
 #include "common/AppColors.h"
@@ -190,7 +191,11 @@ void NewsVC::alert(const QString& message) {
 }
 
 void NewsVC::postThread() {
-    // The composer opens here, titled "发贴" with this channel's fid, once the app has one.
+    // A new thread in this channel's board.
+    auto* composer = new ThreadPostVC;
+    composer->setTitle(QStringLiteral("发贴"));
+    composer->setFid(fid());
+    navigation::push(this, composer, navigation::BackItem::None);
 }
 
 void NewsVC::gotoUserhome(int tag) {
