@@ -3,15 +3,11 @@
 #include <QList>
 
 #include "app/forum/ThreadListItem.h"
+#include "common/PagedList.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 
-class QJsonValue;
 class ThreadListLoader;
-
-namespace platform {
-class PullToRefresh;
-}
 
 // Root of the "热贴" tab: the forum's hot threads from the mobile API, a page at a time; a row opens the
 // thread in the reader.
@@ -32,10 +28,11 @@ public:
     // The pull-to-refresh: page 1 again.
     void refresh();
 
-    const QList<ThreadListItem>& list() const { return m_list; }
-    int page() const { return m_page; }
-    platform::TableView* threadtable() const { return m_table; }
-    platform::PullToRefresh* refreshControl() const { return m_refresh; }
+    const QList<ThreadListItem>& list() const { return m_list.rows(); }
+    int page() const { return m_list.page(); }
+    platform::TableView* threadtable() const { return m_list.table(); }
+    platform::PullToRefresh* refreshControl() const { return m_list.refreshControl(); }
+    const PagedListCore* pagedList() const { return &m_list; }
 
     // TableViewDataSource and TableViewDelegate.
     int numberOfRows(platform::TableView* table, int section) override;
@@ -43,21 +40,8 @@ public:
     qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
     void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    enum class Load { First, Page, Refresh };
-    void load(Load kind);
-    void applyReply(Load kind, const QJsonValue& reply, quint64 generation);
-    void showItems(Load kind, const QList<ThreadListItem>& items);
-
-    QList<ThreadListItem> m_list;
-    int m_page = 1;
-    // Every load that replaces the list takes the next number; replies of older ones are dropped.
-    quint64 m_generation = 0;
-    bool m_footerBuilt = false;
     ThreadListLoader* m_loader = nullptr;
-    platform::TableView* m_table = nullptr;
-    platform::PullToRefresh* m_refresh = nullptr;
+    // Last: its table goes before the rest of the screen.
+    PagedList<ThreadListItem> m_list;
 };

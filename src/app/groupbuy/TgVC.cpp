@@ -3,13 +3,11 @@
 #include <QJsonValue>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "app/groupbuy/TgDetailVC.h"
 #include "app/groupbuy/TgListCell.h"
 #include "app/groupbuy/TgSelectAreaVC.h"
 #include "app/groupbuy/TgSelectCatVC.h"
-#include "common/AppColors.h"
 #include "common/BaseAccount.h"
 #include "common/FailureDisplay.h"
 #include "common/Money.h"
@@ -20,12 +18,11 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/PullToRefresh.h"
 
 namespace json = platform::json;
 using platform::IndexPath;
 using platform::TableView;
+using Load = PagedListCore::Load;
 
 namespace {
 
@@ -69,32 +66,26 @@ QPushButton* clearButton(QWidget* parent, const QString& name, const QRect& fram
 } // namespace
 
 TgVC::TgVC(QWidget* parent)
-    : Screen(parent) {
+    : Screen(parent)
+    , m_list(this, {.tableName = QStringLiteral("TgTable"),
+                    .background = kListBackground,
+                    .pages = false,
+                    .emptiesWhileLoading = true}) {
     setObjectName(QStringLiteral("TgVC"));
-    m_table = new TableView(TableView::Style::Plain, this);
-    m_table->setObjectName(QStringLiteral("TgTable"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_table);
+    m_list.setRequest([this](Load load, int) { return request(load); });
+    m_list.setRows([this](Load, const QJsonValue& reply) { return takeReply(reply); });
+    // A load of the filter that finds no deals says so; a pull that finds none does not.
+    m_list.setOnLoaded([this](Load load) {
+        if (load != Load::Refresh && m_list.rows().isEmpty())
+            showerrors();
+    });
 }
 
-TgVC::~TgVC() {
-    m_table->setDataSource(nullptr);
-    m_table->setDelegate(nullptr);
-}
+TgVC::~TgVC() = default;
 
 void TgVC::viewDidLoad() {
-    m_refresh = new platform::PullToRefresh(m_table);
-    m_refresh->setBodyColor(appcolors::appOrange());
-    m_refresh->setSkinColor(appcolors::appOrange());
-    m_refresh->setOnRefresh([this] { refresh(); });
-    // The table paints opaquely, so it takes the screen's own background where a clear one would show it.
-    m_table->setBackgroundColor(kListBackground);
-    m_table->setSeparatorStyle(TableView::SeparatorStyle::None);
-    m_table->setSeparatorColor(Qt::transparent);
-
     m_gid = m_sid = m_area = QStringLiteral("0");
-    getList();
+    m_list.loadFirst();
     showtips();
 }
 
@@ -133,29 +124,26 @@ void TgVC::showCategoryName() {
 }
 
 void TgVC::getList() {
-    load(Load::First);
+    m_list.reload();
 }
 
 void TgVC::refresh() {
-    load(Load::Refresh);
+    m_list.refresh();
 }
 
-void TgVC::load(Load kind) {
-    const quint64 generation = ++m_generation;
-    m_list.clear();
-    if (kind == Load::First) {
+std::optional<portal::Request> TgVC::request(Load load) {
+    // A load of the filter starts the pickers' records afresh; a pull keeps them.
+    if (load != Load::Refresh) {
         m_arealist.clear();
         m_catlist.clear();
     }
-    m_table->reloadData();
-
     portal::Request request;
     request.server = portal::Server::GroupBuy;
     request.path = portal::endpoint::groupBuy(QStringLiteral("mobile.php"), portal::Query()
                                                                                 .add(QStringLiteral("gid"), m_gid)
                                                                                 .add(QStringLiteral("area"), m_area)
                                                                                 .add(QStringLiteral("sid"), m_sid));
-    if (kind == Load::First) {
+    if (load != Load::Refresh) {
         portal::RequestForm form;
         form.set(QStringLiteral("uid"), sysconfig::getUserId());
         form.set(QStringLiteral("username"), sysconfig::getUserName());
@@ -163,47 +151,14 @@ void TgVC::load(Load kind) {
         form.addClientParams();
         request.form = form.fields();
     }
-
-    portal::sendWithHud(
-        request, this,
-        [this, kind, generation](const QJsonValue& reply) {
-            if (generation != m_generation) {
-                // A newer load owns the list and the HUD; a pull still comes to rest.
-                if (kind == Load::Refresh)
-                    failures::endRefresh(m_refresh);
-                return;
-            }
-            takeReply(reply);
-            if (kind == Load::Refresh)
-                failures::endRefresh(m_refresh);
-            platform::ProgressHud::dismiss();
-            if (kind == Load::First && m_list.isEmpty())
-                showerrors();
-            m_table->setDataSource(this);
-            m_table->setDelegate(this);
-            m_table->reloadData();
-        },
-        [this, kind, generation](const portal::Failure&) {
-            if (generation != m_generation) {
-                if (kind == Load::Refresh)
-                    failures::endRefresh(m_refresh);
-                return;
-            }
-            if (kind == Load::First) {
-                platform::ProgressHud::dismiss();
-                return;
-            }
-            failures::showRefreshFailure();
-            // The control comes to rest so the user can pull again.
-            failures::endRefresh(m_refresh);
-        });
+    return request;
 }
 
-void TgVC::takeReply(const QJsonValue& reply) {
+QList<TgDeal> TgVC::takeReply(const QJsonValue& reply) {
     const QJsonValue data = portal::groupbuy::data(reply);
-    m_list = TgDeal::listFromJson(json::member(data, QLatin1String("teams")));
     m_arealist = TgArea::listFromJson(json::member(data, QLatin1String("areas")));
     m_catlist = TgCategory::listFromJson(json::member(data, QLatin1String("cats")));
+    return TgDeal::listFromJson(json::member(data, QLatin1String("teams")));
 }
 
 void TgVC::showerrors() {
@@ -268,7 +223,7 @@ void TgVC::openDeal(const QString& tid) {
 }
 
 int TgVC::numberOfRows(TableView*, int) {
-    return int(m_list.size());
+    return m_list.count();
 }
 
 platform::TableViewCell* TgVC::cellForRow(TableView* table, const IndexPath& indexPath) {
@@ -278,7 +233,8 @@ platform::TableViewCell* TgVC::cellForRow(TableView* table, const IndexPath& ind
         QPushButton* buy = cell->buybtn();
         connect(buy, &QPushButton::clicked, this, [this, buy] { gotoTgDetail(buy->property("tag").toLongLong()); });
     }
-    const TgDeal& deal = m_list.at(indexPath.row);
+    const TgDeal* found = m_list.at(indexPath.row);
+    const TgDeal deal = found ? *found : TgDeal();
     cell->title()->setText(deal.title);
     cell->layoutForTitleHeight(TgListCell::titleHeight(deal.title));
     cell->productpic()->setImageWithUrl(QUrl(deal.large_image_url), QStringLiteral("noavatar72.png"));
@@ -292,11 +248,11 @@ platform::TableViewCell* TgVC::cellForRow(TableView* table, const IndexPath& ind
 }
 
 qreal TgVC::heightForRow(TableView*, const IndexPath& indexPath) {
-    return TgListCell::rowHeight(m_list.at(indexPath.row).title);
+    const TgDeal* deal = m_list.at(indexPath.row);
+    return TgListCell::rowHeight(deal ? deal->title : QString());
 }
 
 void TgVC::didSelectRow(TableView*, const IndexPath& indexPath) {
-    if (indexPath.row < 0 || indexPath.row >= m_list.size())
-        return;
-    openDeal(m_list.at(indexPath.row).id);
+    if (const TgDeal* deal = m_list.at(indexPath.row))
+        openDeal(deal->id);
 }
