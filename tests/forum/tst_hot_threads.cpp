@@ -1,5 +1,6 @@
-// The hot threads tab: its requests to the mobile API, paging, rows filled the hot way and measured with
-// 6 more points than a board's thread list, the reader opened with board "0", and the failure displays.
+// The hot threads tab: its requests to the mobile API, rows filled the hot way and measured with 6 more
+// points than a board's thread list, the reader opened with board "0", and its failure banner; then what
+// it shares with every paged list.
 
 #include <QtTest>
 
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "FakePortal.h"
+#include "PagedListCases.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
 #include "app/forum/ThreadDetailVC.h"
@@ -81,6 +83,19 @@ QFont systemFont(int pixelSize) {
     return font;
 }
 
+// The hot threads, for the cases every paged list shares.
+class HotThreadsProbe : public PagedListProbe {
+public:
+    QString key() const override { return kHot; }
+    Reply rows(const QList<int>& ids) const override { return Reply::json(hotReply(ids)); }
+    platform::Screen* create() const override { return new TopVC; }
+    const PagedListCore* list(platform::Screen* screen) const override {
+        return static_cast<TopVC*>(screen)->pagedList();
+    }
+    QStringList ids(platform::Screen* screen) const override { return idsOf(static_cast<TopVC*>(screen)->list()); }
+    QString firstLoadBanner() const override { return QStringLiteral("哎呀,系统有一些错误"); }
+};
+
 } // namespace
 
 class TestHotThreads : public QObject {
@@ -109,24 +124,16 @@ private:
         return m_vc;
     }
 
-    bool settle(int delayMs = 0) {
-        m_portal->reply(QStringLiteral("plugin:probe"), Reply::json(QJsonObject{{"status", 1}}).withDelay(delayMs));
-        auto done = std::make_shared<bool>(false);
-        portal::Request probe;
-        probe.path = portal::endpoint::plugin(QStringLiteral("probe"));
-        portal::send(
-            probe, nullptr, [done](const QJsonValue&) { *done = true; },
-            [done](const portal::Failure&) { *done = true; });
-        return QTest::qWaitFor([done] { return *done; });
-    }
+    bool settle(int delayMs = 0) { return pagedlistcases::settle(m_portal, delayMs); }
 
+    // One sender by name; returns once its load has ended.
     void step(const QString& name) {
-        const int before = m_portal->count(kHot);
+        QSignalSpy ended(m_vc->pagedList(), &PagedListCore::loadEnded);
         if (name == QLatin1String("more"))
             m_vc->updateTableRows();
         else if (name == QLatin1String("refresh"))
             m_vc->refreshControl()->beginRefreshing();
-        QTRY_COMPARE(m_portal->count(kHot), before + 1);
+        QTRY_VERIFY(!ended.isEmpty() && !m_vc->pagedList()->isLoading());
     }
 
     ThreadListCell* cellAt(int row) const {
@@ -183,7 +190,6 @@ private Q_SLOTS:
         platform::UserDefaults::standard().setString(QStringLiteral("token"), QStringLiteral("t"));
         m_portal->reply(kHot, Reply::json(hotReply({1, 2, 3})));
         show();
-        QTRY_COMPARE(m_portal->count(kHot), 1);
         QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), 3);
         for (const QString& name : steps)
             step(name);
@@ -291,70 +297,15 @@ private Q_SLOTS:
 
     // ---- paging
 
-    void paging_data() {
-        QTest::addColumn<QString>("reply");
-        QTest::addColumn<QStringList>("ids");
-        QTest::addColumn<int>("page");
-        QTest::addColumn<QString>("nextPageSent");
-        QTest::addColumn<QString>("banner");
-        QTest::newRow("append") << "threads" << idRange(1, 5) << 2 << "3"
-                                << "";
-        QTest::newRow("empty list empties") << "empty" << QStringList() << 2 << "3"
-                                            << "";
-        QTest::newRow("no list at all empties") << "nolist" << QStringList() << 2 << "3"
-                                                << "";
-        QTest::newRow("failure keeps the page") << "failure" << idRange(1, 3) << 1 << "2"
-                                                << "友情提示";
-    }
-
-    void paging() {
-        QFETCH(QString, reply);
-        QFETCH(QStringList, ids);
-        QFETCH(int, page);
-        QFETCH(QString, banner);
+    // A further page whose reply holds no list at all keeps the rows and is asked for again.
+    void pageWithoutAListKeepsTheRows() {
         showLoaded();
-        if (reply == QLatin1String("threads"))
-            m_portal->reply(kHot, Reply::json(hotReply({4, 5})));
-        else if (reply == QLatin1String("empty"))
-            m_portal->reply(kHot, Reply::json(hotReply({})));
-        else if (reply == QLatin1String("nolist"))
-            m_portal->reply(kHot, Reply::json(QJsonObject{{"Variables", QJsonObject{}}}));
-        else
-            m_portal->reply(kHot, Reply::json(QJsonObject{}, 503));
-
-        QWidget* footer = m_vc->threadtable()->tableFooterView();
-        QVERIFY(footer);
-        auto* more = footer->findChild<QAbstractButton*>(QStringLiteral("loadMoreButton"));
-        QVERIFY(more);
-        QCOMPARE(more->text(), QStringLiteral("查看更多"));
-        more->click();
-        QTRY_COMPARE(m_portal->count(kHot), 2);
-        QCOMPARE(m_portal->last(kHot).query.queryItemValue("page"), QStringLiteral("2"));
-        QTRY_VERIFY(!platform::ProgressHud::isShown());
-        QTRY_COMPARE(idsOf(m_vc->list()), ids);
-        QCOMPARE(m_vc->threadtable()->numberOfRows(0), int(ids.size()));
-        QCOMPARE(m_vc->page(), page);
-        if (banner.isEmpty()) {
-            QVERIFY(bannerTitles().isEmpty());
-        } else {
-            QTRY_COMPARE(bannerTitles(), QStringList{banner});
-            QCOMPARE(NotificationBanner::all(m_window).constFirst()->type(), NotificationBanner::Type::Warning);
-            QCOMPARE(NotificationBanner::all(m_window).constFirst()->duration(), 10.0);
-        }
-        more->click();
-        QTRY_COMPARE(m_portal->count(kHot), 3);
-        QTEST(m_portal->last(kHot).query.queryItemValue("page"), "nextPageSent");
-    }
-
-    void lateFurtherPageIsDropped() {
-        showLoaded();
-        m_portal->reply(kHot, {Reply::json(hotReply({4, 5})).withDelay(300), Reply::json(hotReply({9}))});
+        m_portal->reply(kHot, Reply::json(QJsonObject{{"Variables", QJsonObject{}}}));
         step(QStringLiteral("more"));
-        step(QStringLiteral("refresh"));
-        QTRY_COMPARE(idsOf(m_vc->list()), QStringList{QStringLiteral("9")});
-        QVERIFY(settle(600));
-        QCOMPARE(idsOf(m_vc->list()), QStringList{QStringLiteral("9")});
-        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 1);
+        QCOMPARE(idsOf(m_vc->list()), idRange(1, 3));
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 3);
+        QCOMPARE(m_vc->page(), 1);
+        QCOMPARE(bannerTitles(), QStringList{QStringLiteral("友情提示")});
     }
 
     // The sample portal's hot threads: most replies first, 10 a page, summaries readable.
@@ -393,7 +344,6 @@ private Q_SLOTS:
         QCOMPARE(banner->type(), NotificationBanner::Type::Error);
         QCOMPARE(banner->duration(), 10.0);
         QVERIFY(!platform::ProgressHud::isShown());
-        QVERIFY(!m_vc->threadtable()->dataSource());
         QCOMPARE(m_vc->threadtable()->numberOfRows(0), 0);
         QVERIFY(!m_vc->threadtable()->tableFooterView());
         QTRY_VERIFY(banner->isPresented());
@@ -403,28 +353,10 @@ private Q_SLOTS:
         QCOMPARE(m_portal->count(kHot), 1);
     }
 
-    void refreshOutcomes_data() {
-        QTest::addColumn<bool>("fails");
-        QTest::addColumn<QStringList>("ids");
-        QTest::addColumn<QString>("hud");
-        QTest::newRow("success") << false << idRange(7, 8) << QString();
-        QTest::newRow("failure") << true << idRange(1, 3) << QStringLiteral("无法获取数据,请检查网络或重试");
-    }
+    // ---- what every paged list does
 
-    void refreshOutcomes() {
-        QFETCH(bool, fails);
-        QFETCH(QString, hud);
-        showLoaded();
-        m_portal->reply(kHot, fails ? Reply::json(QByteArray("null")) : Reply::json(hotReply({7, 8})));
-        step(QStringLiteral("refresh"));
-        QCOMPARE(m_vc->page(), 1);
-        if (!hud.isEmpty())
-            QTRY_COMPARE(uitest::hudText(), hud);
-        else
-            QTRY_VERIFY(!platform::ProgressHud::isShown());
-        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
-        QTEST(idsOf(m_vc->list()), "ids");
-    }
+    void sharedCases_data() { pagedlistcases::addRows(HotThreadsProbe()); }
+    void sharedCases() { pagedlistcases::run(HotThreadsProbe(), m_portal); }
 };
 
 QTEST_MAIN(TestHotThreads)

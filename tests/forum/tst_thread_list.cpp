@@ -1,6 +1,6 @@
 // The thread list of a board: its three senders of "readtid" with their queries and forms, the checks of
-// the board id, the replies by status, paging, the sort menu, row and avatar taps, row heights and
-// the failure displays.
+// the board id, the replies by status, the sort menu, row and avatar taps, row heights and its failure
+// banner; then what it shares with every paged list.
 
 #include <QtTest>
 
@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "FakePortal.h"
+#include "PagedListCases.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
 #include "app/forum/ThreadDetailVC.h"
@@ -103,6 +104,29 @@ public:
     Root() { setTitle(QStringLiteral("论坛")); }
 };
 
+// A board as the board list opens it, for the cases every paged list shares; a sort is its reload.
+class ThreadListProbe : public PagedListProbe {
+public:
+    QString key() const override { return kReadtid; }
+    Reply rows(const QList<int>& ids) const override { return Reply::json(threadsReply(ids)); }
+    platform::Screen* create() const override {
+        auto* list = new ThreadListVC;
+        list->setTitle(kBoard);
+        list->setFid(QStringLiteral("17"));
+        list->setFup(QStringLiteral("3"));
+        return list;
+    }
+    const PagedListCore* list(platform::Screen* screen) const override { return of(screen)->pagedList(); }
+    QStringList ids(platform::Screen* screen) const override { return idsOf(of(screen)->list()); }
+    QString firstLoadBanner() const override { return QStringLiteral("哎呀,系统有一些错误"); }
+    std::function<void(platform::Screen*)> reload() const override {
+        return [](platform::Screen* screen) { of(screen)->clickCatButton(ThreadListVC::kSortNewestThread); };
+    }
+
+private:
+    static ThreadListVC* of(platform::Screen* screen) { return static_cast<ThreadListVC*>(screen); }
+};
+
 } // namespace
 
 class TestThreadList : public QObject {
@@ -141,18 +165,7 @@ private:
         defaults.setString(QStringLiteral("token"), QStringLiteral("tok+en"));
     }
 
-    // Lets every request sent so far reach the server and every reply that comes within `delayMs` its
-    // continuation: a later request of our own, answered after that delay, has come back.
-    bool settle(int delayMs = 0) {
-        m_portal->reply(QStringLiteral("plugin:probe"), Reply::json(QJsonObject{{"status", 1}}).withDelay(delayMs));
-        auto done = std::make_shared<bool>(false);
-        portal::Request probe;
-        probe.path = portal::endpoint::plugin(QStringLiteral("probe"));
-        portal::send(
-            probe, nullptr, [done](const QJsonValue&) { *done = true; },
-            [done](const portal::Failure&) { *done = true; });
-        return QTest::qWaitFor([done] { return *done; });
-    }
+    bool settle(int delayMs = 0) { return pagedlistcases::settle(m_portal, delayMs); }
 
     ThreadListCell* cellAt(int row) const {
         return qobject_cast<ThreadListCell*>(m_vc->threadtable()->cellForRow({0, row}));
@@ -174,16 +187,20 @@ private:
         return titles;
     }
 
+    // One sender by name; returns once its load has ended.
     void step(const QString& name) {
-        const int before = m_portal->count(kReadtid);
+        QSignalSpy ended(m_vc->pagedList(), &PagedListCore::loadEnded);
         if (name == QLatin1String("more"))
             m_vc->updateTableRows();
         else if (name == QLatin1String("refresh"))
             m_vc->refreshControl()->beginRefreshing();
         else if (name.startsWith(QLatin1String("sort")))
             sortButton(name.mid(4).toInt())->click();
-        QTRY_COMPARE(m_portal->count(kReadtid), before + 1);
+        QTRY_VERIFY(!ended.isEmpty() && !m_vc->pagedList()->isLoading());
     }
+
+    // The first load has ended.
+    void waitForTheFirstLoad() { QTRY_VERIFY(m_vc->pagedList() && !m_vc->pagedList()->isLoading()); }
 
 private Q_SLOTS:
     void init() {
@@ -292,7 +309,6 @@ private Q_SLOTS:
             logIn();
         m_portal->reply(kReadtid, Reply::json(threadsReply({1, 2, 3})));
         open(fid, fup);
-        QTRY_COMPARE(m_portal->count(kReadtid), 1);
         QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), 3);
         for (const QString& name : steps)
             step(name);
@@ -347,8 +363,7 @@ private Q_SLOTS:
     // A pull whose board id fails the check sends nothing, yet comes to rest.
     void pullEndsAfterAFailedCheck() {
         openLoaded();
-        m_vc->updateTableRows();
-        QTRY_COMPARE(m_portal->count(kReadtid), 2);
+        step(QStringLiteral("more"));
         m_vc->setFid(QStringLiteral("0"));
         titleButton()->click();
         m_vc->refreshControl()->beginRefreshing();
@@ -372,14 +387,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("attached");
         QTest::addColumn<bool>("footer");
 
+        // A refused first load leaves an empty list that can be pulled; a refused page keeps the rows.
         QTest::newRow("first load refused") << "first" << QJsonValue(0) << "该版块不存在"
-                                            << "该版块不存在" << 0 << false << false;
+                                            << "该版块不存在" << 0 << true << false;
         QTest::newRow("first load refused as text") << "first" << QJsonValue("-1") << "请先登录"
-                                                    << "请先登录" << 0 << false << false;
+                                                    << "请先登录" << 0 << true << false;
+        QTest::newRow("first load refused without msg") << "first" << QJsonValue(0) << ""
+                                                        << "无法获取数据,请检查网络或重试" << 0 << true << false;
         QTest::newRow("first load accepted as text") << "first" << QJsonValue("1") << ""
                                                      << "" << 2 << true << true;
         QTest::newRow("load-more refused") << "more" << QJsonValue(0) << "没有权限"
-                                           << "没有权限" << 0 << false << true;
+                                           << "没有权限" << 3 << true << true;
+        QTest::newRow("sort refused") << "sort121" << QJsonValue(0) << "没有权限"
+                                      << "没有权限" << 3 << true << true;
         QTest::newRow("refresh with status 0") << "refresh" << QJsonValue(0) << "x"
                                                << "" << 2 << true << true;
     }
@@ -397,43 +417,51 @@ private Q_SLOTS:
         if (sender == QLatin1String("first")) {
             m_portal->reply(kReadtid, scripted);
             open();
-            QTRY_COMPARE(m_portal->count(kReadtid), 1);
+            waitForTheFirstLoad();
         } else {
             openLoaded();
             m_portal->reply(kReadtid, scripted);
             step(sender);
         }
-        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QVERIFY(!platform::ProgressHud::isShown());
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), rowsShown);
         if (alert.isEmpty()) {
-            QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), rowsShown);
             QVERIFY(!uitest::currentAlert());
         } else {
-            QTRY_VERIFY(uitest::currentAlert());
+            QVERIFY(uitest::currentAlert());
             QCOMPARE(uitest::currentAlert()->message(), alert);
-            QCOMPARE(m_vc->threadtable()->numberOfRows(0), rowsShown);
         }
         QCOMPARE(m_vc->threadtable()->dataSource() != nullptr, attached);
         QCOMPARE(m_vc->threadtable()->delegate() != nullptr, attached);
         QCOMPARE(m_vc->threadtable()->tableFooterView() != nullptr, footer);
     }
 
-    // After a refused further page the list still follows the replies, but the table shows nothing.
-    void refusedPageDetachesForGood() {
+    // A refused further page keeps the rows and says so; the page is asked for again and the list goes on
+    // working: a pull, a sort and the next page all show their rows.
+    void refusedPageKeepsAWorkingList() {
         openLoaded();
         m_portal->reply(kReadtid, Reply::json(threadsReply({}, 0, QStringLiteral("没有权限"))));
         step(QStringLiteral("more"));
-        QTRY_VERIFY(uitest::currentAlert());
+        QVERIFY(uitest::currentAlert());
+        QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("没有权限"));
         QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+        QVERIFY(bannerTitles().contains(QStringLiteral("友情提示")));
         QCOMPARE(idsOf(m_vc->list()), idRange(1, 3));
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 3);
+        QCOMPARE(m_vc->page(), 1);
 
         m_portal->reply(kReadtid, Reply::json(threadsReply({6, 7})));
-        m_vc->refresh();
-        QTRY_COMPARE(idsOf(m_vc->list()), idRange(6, 7));
-        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 0);
-        QVERIFY(!m_vc->threadtable()->dataSource());
-        // The footer and the sort menu still work.
+        step(QStringLiteral("refresh"));
+        QCOMPARE(idsOf(m_vc->list()), idRange(6, 7));
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 2);
+        m_portal->reply(kReadtid, Reply::json(threadsReply({8})));
         step(QStringLiteral("more"));
+        QCOMPARE(m_portal->last(kReadtid).query.queryItemValue("page"), QStringLiteral("2"));
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 3);
+        m_portal->reply(kReadtid, Reply::json(threadsReply({21, 22})));
         step(QStringLiteral("sort121"));
+        QCOMPARE(idsOf(m_vc->list()), idRange(21, 22));
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 2);
     }
 
     // A reply without a usable list reads as no threads.
@@ -448,89 +476,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         m_portal->reply(kReadtid, Reply::json(body));
         open();
-        QTRY_VERIFY(m_vc->threadtable()->dataSource());
+        waitForTheFirstLoad();
+        QVERIFY(m_vc->threadtable()->dataSource());
+        QVERIFY(m_vc->threadtable()->tableFooterView());
         QCOMPARE(m_vc->threadtable()->numberOfRows(0), 0);
         QVERIFY(m_vc->list().isEmpty());
         QVERIFY(!uitest::currentAlert());
-    }
-
-    // ---- paging
-
-    void paging_data() {
-        QTest::addColumn<QString>("reply");
-        QTest::addColumn<QStringList>("ids");
-        QTest::addColumn<int>("page");
-        QTest::addColumn<QString>("nextPageSent");
-        QTest::addColumn<QString>("banner");
-
-        QTest::newRow("append") << "threads" << idRange(1, 5) << 2 << "3"
-                                << "";
-        QTest::newRow("empty list empties") << "empty" << QStringList() << 2 << "3"
-                                            << "";
-        QTest::newRow("failure keeps the page") << "failure" << idRange(1, 3) << 1 << "2"
-                                                << "友情提示";
-        QTest::newRow("undecodable reply keeps the page") << "garbage" << idRange(1, 3) << 1 << "2"
-                                                          << "友情提示";
-    }
-
-    void paging() {
-        QFETCH(QString, reply);
-        QFETCH(QStringList, ids);
-        QFETCH(int, page);
-        QFETCH(QString, banner);
-        openLoaded();
-        if (reply == QLatin1String("threads"))
-            m_portal->reply(kReadtid, Reply::json(threadsReply({4, 5})));
-        else if (reply == QLatin1String("empty"))
-            m_portal->reply(kReadtid, Reply::json(threadsReply({})));
-        else if (reply == QLatin1String("failure"))
-            m_portal->reply(kReadtid, Reply::json(QJsonObject{{"status", 1}}, 500));
-        else
-            m_portal->reply(kReadtid, Reply::json(QByteArray("{not json")));
-
-        // The footer's button asks for the next page.
-        QWidget* footer = m_vc->threadtable()->tableFooterView();
-        QVERIFY(footer);
-        QCOMPARE(footer->size(), QSize(320, 100));
-        auto* more = footer->findChild<QAbstractButton*>(QStringLiteral("loadMoreButton"));
-        QVERIFY(more);
-        QCOMPARE(more->geometry(), QRect(0, 8, 320, 60));
-        QCOMPARE(more->text(), QStringLiteral("查看更多"));
-        more->click();
-        QTRY_COMPARE(m_portal->count(kReadtid), 2);
-        QCOMPARE(m_portal->last(kReadtid).query.queryItemValue("page"), QStringLiteral("2"));
-        QTRY_VERIFY(!platform::ProgressHud::isShown());
-        QTRY_COMPARE(idsOf(m_vc->list()), ids);
-        QCOMPARE(m_vc->threadtable()->numberOfRows(0), int(ids.size()));
-        QCOMPARE(m_vc->page(), page);
-        if (banner.isEmpty()) {
-            QVERIFY(bannerTitles().isEmpty());
-        } else {
-            QTRY_COMPARE(bannerTitles(), QStringList{banner});
-            NotificationBanner* shown = NotificationBanner::all(m_window).constFirst();
-            QCOMPARE(shown->type(), NotificationBanner::Type::Warning);
-            QCOMPARE(shown->message(), QStringLiteral("无法获取内容!可能已到最后一页或网络无法连接,请关闭或重试"));
-            QCOMPARE(shown->duration(), 10.0);
-        }
-
-        m_portal->reply(kReadtid, Reply::json(threadsReply({})));
-        more->click();
-        QTRY_COMPARE(m_portal->count(kReadtid), 3);
-        QTEST(m_portal->last(kReadtid).query.queryItemValue("page"), "nextPageSent");
-    }
-
-    // A further page that comes back after a refresh does not land on the refreshed list.
-    void lateFurtherPageIsDropped() {
-        openLoaded();
-        m_portal->reply(kReadtid, {Reply::json(threadsReply({4, 5})).withDelay(300), Reply::json(threadsReply({6}))});
-        step(QStringLiteral("more"));
-        step(QStringLiteral("refresh"));
-        QTRY_COMPARE(idsOf(m_vc->list()), QStringList{QStringLiteral("6")});
-        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
-        QVERIFY(settle(600));
-        QCOMPARE(idsOf(m_vc->list()), QStringList{QStringLiteral("6")});
-        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 1);
-        QCOMPARE(m_vc->page(), 1);
     }
 
     // ---- sort menu
@@ -542,7 +493,7 @@ private Q_SLOTS:
         QCOMPARE(m_vc->titlevc()->textFormat(), Qt::PlainText);
         m_portal->reply(kReadtid, Reply::json(threadsReply({4, 5})));
         step(QStringLiteral("more"));
-        QTRY_COMPARE(m_vc->list().size(), 5);
+        QCOMPARE(m_vc->list().size(), 5);
 
         QVERIFY(!m_vc->isMenuShown());
         titleButton()->click();
@@ -558,7 +509,7 @@ private Q_SLOTS:
         QCOMPARE(sent.query.queryItemValue("type"), QStringLiteral("1"));
         QCOMPARE(sent.formMap.value("appkey"), kAppKey);
         QCOMPARE(sent.formMap.value("uid"), QStringLiteral("12"));
-        QTRY_COMPARE(idsOf(m_vc->list()), idRange(21, 22));
+        QCOMPARE(idsOf(m_vc->list()), idRange(21, 22));
         QCOMPARE(m_vc->threadtable()->numberOfRows(0), 2);
     }
 
@@ -609,6 +560,7 @@ private Q_SLOTS:
         QVERIFY(uitest::tapAt(m_vc, below));
         QCOMPARE(m_stack->viewControllers().size(), 2);
         QVERIFY(m_vc->isMenuShown());
+        QVERIFY(!m_vc->pagedList()->isLoading());
         QCOMPARE(m_portal->count(kReadtid), 1);
 
         // Hidden, the same tap reaches the row under it.
@@ -777,9 +729,9 @@ private Q_SLOTS:
         QCOMPARE(banner->type(), NotificationBanner::Type::Error);
         QCOMPARE(banner->duration(), 10.0);
         QVERIFY(!platform::ProgressHud::isShown());
-        QVERIFY(!m_vc->threadtable()->dataSource());
         QVERIFY(!m_vc->threadtable()->tableFooterView());
 
+        // The tap thanks; trying again is the pull's.
         QTRY_VERIFY(banner->isPresented());
         banner->tap();
         QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("谢谢！")});
@@ -787,34 +739,6 @@ private Q_SLOTS:
         QCOMPARE(NotificationBanner::all(m_window).constFirst()->message(), QString());
         QVERIFY(settle());
         QCOMPARE(m_portal->count(kReadtid), 1);
-    }
-
-    void refreshOutcomes_data() {
-        QTest::addColumn<bool>("fails");
-        QTest::addColumn<QStringList>("ids");
-        QTest::addColumn<QString>("hud");
-        QTest::newRow("success") << false << idRange(5, 6) << QString();
-        QTest::newRow("failure") << true << idRange(1, 3) << QStringLiteral("无法获取数据,请检查网络或重试");
-    }
-
-    // A refresh replaces the rows or shows the HUD's error text; either way the pull comes to rest.
-    void refreshOutcomes() {
-        QFETCH(bool, fails);
-        QFETCH(QString, hud);
-        openLoaded();
-        m_portal->reply(kReadtid, fails ? Reply::json(QJsonObject{}, 502) : Reply::json(threadsReply({5, 6})));
-        step(QStringLiteral("refresh"));
-        QCOMPARE(m_vc->page(), 1);
-        if (!hud.isEmpty()) {
-            QTRY_COMPARE(uitest::hudText(), hud);
-            QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Error);
-        } else {
-            QTRY_VERIFY(!platform::ProgressHud::isShown());
-        }
-        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
-        QTEST(idsOf(m_vc->list()), "ids");
-        QCOMPARE(m_vc->threadtable()->numberOfRows(0), int(m_vc->list().size()));
-        QCOMPARE(m_portal->last(kReadtid).body, QByteArray());
     }
 
     // ---- the loader
@@ -881,10 +805,11 @@ private Q_SLOTS:
 
         open(QStringLiteral("2"), QStringLiteral("1"));
         QTRY_COMPARE(m_vc->list().size(), 10);
-        for (const int expected : {20, 28, 0}) {
-            m_vc->updateTableRows();
-            QTRY_COMPARE(m_vc->list().size(), expected);
-            QTRY_VERIFY(!platform::ProgressHud::isShown());
+        // Past the last page the rows stay.
+        for (const int expected : {20, 28, 28}) {
+            step(QStringLiteral("more"));
+            QCOMPARE(m_vc->list().size(), expected);
+            QVERIFY(!platform::ProgressHud::isShown());
             if (expected == 28) {
                 QSet<QString> ids;
                 for (const ThreadListItem& item : m_vc->list()) {
@@ -894,30 +819,25 @@ private Q_SLOTS:
                 QCOMPARE(ids.size(), 28);
             }
         }
+        QVERIFY(bannerTitles().contains(QStringLiteral("友情提示")));
+        QCOMPARE(m_vc->page(), 3);
 
-        m_vc->clickCatButton(ThreadListVC::kSortSticky);
-        QTRY_COMPARE(m_vc->list().size(), sticky.size());
+        step(QStringLiteral("sort122"));
+        QCOMPARE(m_vc->list().size(), sticky.size());
         QStringList shown = idsOf(m_vc->list());
         shown.sort();
         sticky.sort();
         QCOMPARE(shown, sticky);
-        m_vc->clickCatButton(ThreadListVC::kSortNewestThread);
-        QTRY_COMPARE(m_vc->list().size(), 10);
+        step(QStringLiteral("sort121"));
+        QCOMPARE(m_vc->list().size(), 10);
         for (int i = 1; i < m_vc->list().size(); ++i)
             QVERIFY(m_vc->list().at(i - 1).createdAt >= m_vc->list().at(i).createdAt);
     }
 
-    // A reply that arrives after the list is gone touches nothing and leaves no HUD.
-    void replyAfterTheListIsGone() {
-        m_portal->reply(kReadtid, Reply::json(threadsReply({1})).withDelay(200));
-        open();
-        QTRY_COMPARE(m_portal->count(kReadtid), 1);
-        m_stack->pop(false);
-        QTRY_VERIFY(!m_vc);
-        QVERIFY(settle(400));
-        QVERIFY(!platform::ProgressHud::isShown());
-        QVERIFY(!uitest::currentAlert());
-    }
+    // ---- what every paged list does
+
+    void sharedCases_data() { pagedlistcases::addRows(ThreadListProbe()); }
+    void sharedCases() { pagedlistcases::run(ThreadListProbe(), m_portal); }
 };
 
 QTEST_MAIN(TestThreadList)

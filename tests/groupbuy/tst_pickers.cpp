@@ -1,3 +1,7 @@
+// The deal filter pickers: the area picker, the category picker with row 0 for every category, the
+// sub-category picker's request and replies, the choice they complete, and their way back to the deal
+// list.
+
 #include <QtTest>
 
 #include <QJsonArray>
@@ -13,6 +17,7 @@
 #include "app/groupbuy/TgSelectSubCatVC.h"
 #include "app/groupbuy/TgVC.h"
 #include "common/Config.h"
+#include "common/PagedList.h"
 #include "platform/services/Device.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/NavigationBar.h"
@@ -195,7 +200,9 @@ private Q_SLOTS:
         QCOMPARE(sub->title(), QStringLiteral("美食"));
         QVERIFY(sub->hidesBottomBarWhenPushed());
 
-        QTRY_COMPARE(m_server->count(kSubCategories), 1);
+        // Its reply is in: the one sub-category is shown.
+        QTRY_COMPARE(sub->tableView()->numberOfRows(0), 1);
+        QCOMPARE(m_server->count(kSubCategories), 1);
         const FakePortal::Recorded sent = m_server->last(kSubCategories);
         QCOMPARE(sent.method, QStringLiteral("POST"));
         QCOMPARE(sent.query.query(QUrl::FullyEncoded), query);
@@ -373,9 +380,12 @@ private Q_SLOTS:
         auto* picker = qobject_cast<TgSelectCatVC*>(m_stack->topViewController());
         QVERIFY(picker);
         QTRY_COMPARE(picker->tableView()->numberOfRows(0), 3);
+        // The sub-category reply chooses the whole category, and the deal list loads it.
+        QSignalSpy loads(list->pagedList(), &PagedListCore::loadEnded);
         picker->tableView()->selectRow({0, 2});
+        QTRY_COMPARE(loads.count(), 1);
 
-        QTRY_COMPARE(m_server->count(kDeals), 2);
+        QCOMPARE(m_server->count(kDeals), 2);
         QCOMPARE(m_stack->topViewController(), list);
         QCOMPARE(m_server->last(kDeals).query.query(QUrl::FullyEncoded), QStringLiteral("gid=6&area=0&sid=0"));
         QCOMPARE(list->catname(), QStringLiteral("娱乐"));
@@ -395,17 +405,19 @@ private Q_SLOTS:
         list->setTitle(QStringLiteral("岚川团购"));
         m_stack->push(list, false);
         QTRY_COMPARE(list->arealist().size(), 1);
+        QSignalSpy loads(list->pagedList(), &PagedListCore::loadEnded);
         list->setSelecArea({QStringLiteral("3"), QStringLiteral("东区")});
-        QTRY_COMPARE(m_server->count(kDeals), 2);
         // The new filter's load starts from empty lists; open the picker once its reply is in.
-        QTRY_COMPARE(list->arealist().size(), 1);
+        QTRY_COMPARE(loads.count(), 1);
+        QCOMPARE(list->arealist().size(), 1);
 
         list->tgMore();
         auto* picker = qobject_cast<TgSelectAreaVC*>(m_stack->topViewController());
         QVERIFY(picker);
         QTRY_COMPARE(picker->tableView()->numberOfRows(0), 2);
         picker->tableView()->selectRow({0, 0});
-        QTRY_COMPARE(m_server->count(kDeals), 3);
+        QTRY_COMPARE(loads.count(), 2);
+        QCOMPARE(m_server->count(kDeals), 3);
         QCOMPARE(m_server->last(kDeals).query.query(QUrl::FullyEncoded), QStringLiteral("gid=0&area=0&sid=0"));
         QTRY_COMPARE(m_stack->topViewController(), list);
         QCOMPARE(m_stack->navigationBar()->rightButton()->text(), QStringLiteral("所有区域"));
