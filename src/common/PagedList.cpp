@@ -101,7 +101,9 @@ void PagedListCore::reload() {
 
 void PagedListCore::loadMore() {
     m_paging.advance();
-    load(Load::More);
+    // A page that was not asked for is still the next one.
+    if (!load(Load::More))
+        m_paging.setPage(m_paging.page() - 1);
 }
 
 void PagedListCore::loadPage() {
@@ -113,14 +115,14 @@ void PagedListCore::refresh() {
     load(Load::Refresh);
 }
 
-void PagedListCore::load(Load kind) {
+bool PagedListCore::load(Load kind) {
     const std::optional<portal::Request> request = m_request ? m_request(kind, m_paging.page()) : std::nullopt;
     if (!request) {
         // Nothing goes out; a pull comes to rest, so the list can be pulled again.
         if (kind == Load::Refresh)
             failures::endRefresh(m_refresh);
         Q_EMIT loadEnded(kind);
-        return;
+        return false;
     }
     const Ticket ticket{kind, kind == Load::More ? m_paging.adding() : m_paging.replacing()};
     if (m_options.emptiesWhileLoading && kind != Load::More) {
@@ -131,6 +133,7 @@ void PagedListCore::load(Load kind) {
     portal::sendWithHud(
         *request, this, [this, ticket](const QJsonValue& reply) { replied(ticket, reply); },
         [this, ticket](const portal::Failure& failure) { failed(ticket, failure); });
+    return true;
 }
 
 bool PagedListCore::stillCurrent(const Ticket& ticket) {

@@ -149,7 +149,8 @@ protected:
     void takeRows(const Ticket& ticket, bool empty, const std::function<void(bool append)>& put);
 
 private:
-    void load(Load load);
+    // False when the screen sent nothing.
+    bool load(Load load);
     void replied(const Ticket& ticket, const QJsonValue& reply);
     void failed(const Ticket& ticket, const portal::Failure& failure);
     void refused(const Ticket& ticket, const QString& message);

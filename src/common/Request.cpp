@@ -4,6 +4,7 @@
 
 #include "common/BaseAccount.h"
 #include "common/Config.h"
+#include "common/sysconfig.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 
@@ -181,6 +182,13 @@ void send(const Request& request, QObject* context, Success success, FailureHand
             if (failure)
                 failure(Failure{response, error, json});
         });
+}
+
+RequestForm& RequestForm::addStoredLoginParams() {
+    set(QStringLiteral("uid"), sysconfig::getUserId());
+    set(QStringLiteral("username"), sysconfig::getUserName());
+    set(QStringLiteral("token"), BaseAccount::getInstance().usertoken());
+    return *this;
 }
 
 namespace plugin {

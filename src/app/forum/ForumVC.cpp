@@ -107,18 +107,6 @@ void ForumVC::viewDidAppear(bool animated) {
     }
 }
 
-void ForumVC::getForumList() {
-    m_list.reload();
-}
-
-void ForumVC::refresh() {
-    m_list.refresh();
-}
-
-void ForumVC::showerrors() {
-    m_list.showFirstLoadFailure();
-}
-
 const BoardRecord* ForumVC::recordAt(const IndexPath& indexPath) const {
     const BoardSection* section = m_list.at(indexPath.section);
     if (!section || indexPath.row < 0 || indexPath.row >= section->forum.size())

@@ -49,16 +49,14 @@ public:
     void viewDidAppear(bool animated) override;
 
     // Loads the boards again.
-    void getForumList();
+    void getForumList() { m_list.reload(); }
     // The load failure banner; a tap loads again.
-    void showerrors();
-    // The pull-to-refresh.
-    void refresh();
+    void showerrors() { m_list.showFirstLoadFailure(); }
 
     const QList<BoardSection>& list() const { return m_list.rows(); }
     platform::TableView* theadtable() const { return m_list.table(); }
-    platform::PullToRefresh* refreshControl() const { return m_list.refreshControl(); }
-    const PagedListCore* pagedList() const { return &m_list; }
+    // Its pull-to-refresh and loads.
+    PagedListCore* pagedList() { return &m_list; }
 
     // TableViewDataSource and TableViewDelegate.
     int numberOfSections(platform::TableView* table) override;

@@ -85,22 +85,6 @@ private:
     QPixmap m_picture;
 };
 
-QLabel* whiteLabel(QWidget* parent, const QString& name, int pixelSize, const QString& text) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(palette);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    label->setText(text);
-    return label;
-}
-
 } // namespace
 
 ThreadListVC::ThreadListVC(QWidget* parent)
@@ -150,7 +134,7 @@ void ThreadListVC::buildTitleView() {
     view->setObjectName(QStringLiteral("threadListTitleView"));
     view->setFixedSize(220, 44);
     view->setAttribute(Qt::WA_TranslucentBackground);
-    m_titlevc = whiteLabel(view, QStringLiteral("titlevc"), 18, title() + QStringLiteral(" ▾"));
+    m_titlevc = navigation::titleLabel(view, QStringLiteral("titlevc"), 18, title() + QStringLiteral(" ▾"));
     m_titlevc->setGeometry(0, 2, 120, 40);
     auto* button = new ClearButton(view);
     button->setObjectName(QStringLiteral("navTitleButton"));
@@ -168,7 +152,7 @@ void ThreadListVC::buildMenu() {
     int y = 0;
     for (const SortEntry& entry : kSortEntries) {
         const QString text = QString::fromUtf8(entry.text);
-        QLabel* label = whiteLabel(m_menucat, QStringLiteral("sortLabel%1").arg(entry.tag), 16, text);
+        QLabel* label = navigation::titleLabel(m_menucat, QStringLiteral("sortLabel%1").arg(entry.tag), 16, text);
         label->setGeometry(0, y, 82, 37);
         auto* button = new ClearButton(m_menucat);
         button->setObjectName(QStringLiteral("sortButton%1").arg(entry.tag));
@@ -236,18 +220,6 @@ void ThreadListVC::clickCatButton(int tag) {
     }
 }
 
-void ThreadListVC::getThreadList() {
-    m_list.loadPage();
-}
-
-void ThreadListVC::updateTableRows() {
-    m_list.loadMore();
-}
-
-void ThreadListVC::refresh() {
-    m_list.refresh();
-}
-
 bool ThreadListVC::hasUsableFid() const {
     return !m_fid.isNull() && json::integerOfText(m_fid) > 0;
 }
@@ -276,10 +248,6 @@ std::optional<portal::Request> ThreadListVC::request(Load load, int page) {
     return request;
 }
 
-void ThreadListVC::showerrors() {
-    m_list.showFirstLoadFailure();
-}
-
 void ThreadListVC::alert(const QString& message) {
     platform::AlertView::alert(message);
 }
@@ -288,11 +256,7 @@ void ThreadListVC::gotoUserhome(int row) {
     const ThreadListItem* item = m_list.at(row);
     if (!item)
         return;
-    auto* page = new MyVC;
-    page->setUid(item->authorid);
-    page->setTargetusername(item->author);
-    page->setTitle(QStringLiteral("查看%1的信息").arg(item->author));
-    navigation::push(this, page, navigation::BackItem::None);
+    navigation::push(this, MyVC::memberPage(item->authorid, item->author), navigation::BackItem::None);
 }
 
 void ThreadListVC::postThread() {

@@ -34,10 +34,10 @@ public:
 
     void viewDidLoad() override;
 
-    // Loads page page() with the current sort (further pages and sort choices).
-    void getThreadList();
-    // The footer's "查看更多": the next page.
-    void updateTableRows();
+    // Loads the list's current page with the current sort (further pages and sort choices).
+    void getThreadList() { m_list.loadPage(); }
+    // The footer's "查看更多": the board's next page.
+    void updateTableRows() { m_list.loadMore(); }
     // The title's button: shows or hides the sort menu.
     void clickNavTitleButton();
     // A sort entry (kSortNewestReply, kSortNewestThread or kSortSticky): page 1 in that order.
@@ -49,19 +49,16 @@ public:
     // The plain alert: no title, the message and "确定".
     void alert(const QString& message);
     // The first load's network failure banner.
-    void showerrors();
-    // The pull-to-refresh: page 1 again with an empty form.
-    void refresh();
+    void showerrors() { m_list.showFirstLoadFailure(); }
 
     // State.
     const QList<ThreadListItem>& list() const { return m_list.rows(); }
-    int page() const { return m_list.page(); }
     // "0", "1" or "2" once a sort entry was chosen; null before.
     QString readtype() const { return m_readtype; }
 
     platform::TableView* threadtable() const { return m_list.table(); }
-    platform::PullToRefresh* refreshControl() const { return m_list.refreshControl(); }
-    const PagedListCore* pagedList() const { return &m_list; }
+    // The list's page, pull-to-refresh (page 1 again with an empty form) and loads.
+    PagedListCore* pagedList() { return &m_list; }
     QLabel* titlevc() const { return m_titlevc; }
     QWidget* menucat() const { return m_menucat; }
     // Shown and not fading out.

@@ -41,22 +41,6 @@ void TopVC::viewDidLoad() {
     m_list.loadFirst();
 }
 
-void TopVC::getThreadList() {
-    m_list.loadPage();
-}
-
-void TopVC::updateTableRows() {
-    m_list.loadMore();
-}
-
-void TopVC::refresh() {
-    m_list.refresh();
-}
-
-void TopVC::showerrors() {
-    m_list.showFirstLoadFailure();
-}
-
 int TopVC::numberOfRows(TableView*, int) {
     return m_list.count();
 }

@@ -19,20 +19,17 @@ public:
 
     void viewDidLoad() override;
 
-    // Loads page page() (the footer's request).
-    void getThreadList();
+    // Loads the list's current page (the footer's request).
+    void getThreadList() { m_list.loadPage(); }
     // The footer's "查看更多": the next page.
-    void updateTableRows();
+    void updateTableRows() { m_list.loadMore(); }
     // The first load's failure banner.
-    void showerrors();
-    // The pull-to-refresh: page 1 again.
-    void refresh();
+    void showerrors() { m_list.showFirstLoadFailure(); }
 
     const QList<ThreadListItem>& list() const { return m_list.rows(); }
-    int page() const { return m_list.page(); }
     platform::TableView* threadtable() const { return m_list.table(); }
-    platform::PullToRefresh* refreshControl() const { return m_list.refreshControl(); }
-    const PagedListCore* pagedList() const { return &m_list; }
+    // Its page, pull-to-refresh and loads.
+    PagedListCore* pagedList() { return &m_list; }
 
     // TableViewDataSource and TableViewDelegate.
     int numberOfRows(platform::TableView* table, int section) override;

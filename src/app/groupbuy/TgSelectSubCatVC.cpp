@@ -3,10 +3,8 @@
 #include <QJsonValue>
 #include <QLabel>
 
-#include "common/BaseAccount.h"
 #include "common/FailureDisplay.h"
 #include "common/Request.h"
-#include "common/sysconfig.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/ui/NavigationController.h"
@@ -48,12 +46,7 @@ void TgSelectSubCatVC::getList() {
     request.server = portal::Server::GroupBuy;
     request.path =
         portal::endpoint::groupBuy(QStringLiteral("catlist.php"), portal::Query().add(QStringLiteral("sid"), m_catid));
-    portal::RequestForm form;
-    form.set(QStringLiteral("uid"), sysconfig::getUserId());
-    form.set(QStringLiteral("username"), sysconfig::getUserName());
-    form.set(QStringLiteral("token"), BaseAccount::getInstance().usertoken());
-    form.addClientParams();
-    request.form = form.fields();
+    request.form = portal::RequestForm().addStoredLoginParams().addClientParams().fields();
 
     portal::sendWithHud(
         request, this,

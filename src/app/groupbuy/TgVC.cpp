@@ -8,12 +8,10 @@
 #include "app/groupbuy/TgListCell.h"
 #include "app/groupbuy/TgSelectAreaVC.h"
 #include "app/groupbuy/TgSelectCatVC.h"
-#include "common/BaseAccount.h"
 #include "common/FailureDisplay.h"
 #include "common/Money.h"
 #include "common/Navigation.h"
 #include "common/Request.h"
-#include "common/sysconfig.h"
 #include "platform/services/Json.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -34,23 +32,6 @@ QString priceText(const QString& price) {
     if (price.isEmpty())
         return {};
     return money::formatText(price) + QStringLiteral("元");
-}
-
-QLabel* titleViewLabel(QWidget* parent, const QString& name, const QRect& frame, int pixelSize, const QString& text) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(frame);
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(palette);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    label->setText(text);
-    return label;
 }
 
 QPushButton* clearButton(QWidget* parent, const QString& name, const QRect& frame) {
@@ -104,9 +85,11 @@ void TgVC::rebuildNavigationBar() {
     titleView->setObjectName(QStringLiteral("dealListTitleView"));
     titleView->setFixedSize(170, 44);
     titleView->setAttribute(Qt::WA_TranslucentBackground);
-    m_t = titleViewLabel(titleView, QStringLiteral("t"), QRect(0, 4, 100, 40), 20, QString());
+    m_t = navigation::titleLabel(titleView, QStringLiteral("t"), 20, QString());
+    m_t->setGeometry(0, 4, 100, 40);
     showCategoryName();
-    titleViewLabel(titleView, QStringLiteral("mapLabel"), QRect(120, 4, 50, 40), 18, QStringLiteral("地图"));
+    navigation::titleLabel(titleView, QStringLiteral("mapLabel"), 18, QStringLiteral("地图"))
+        ->setGeometry(120, 4, 50, 40);
     QPushButton* mapButton = clearButton(titleView, QStringLiteral("mapButton"), QRect(120, 0, 50, 44));
     connect(mapButton, &QPushButton::clicked, this, &TgVC::clickMapButton);
     auto* arrow = new platform::ImageView(titleView);
@@ -123,14 +106,6 @@ void TgVC::showCategoryName() {
         m_t->setText(m_catname.isEmpty() ? QStringLiteral("分类") : m_catname);
 }
 
-void TgVC::getList() {
-    m_list.reload();
-}
-
-void TgVC::refresh() {
-    m_list.refresh();
-}
-
 std::optional<portal::Request> TgVC::request(Load load) {
     // A load of the filter starts the pickers' records afresh; a pull keeps them.
     if (load != Load::Refresh) {
@@ -144,12 +119,7 @@ std::optional<portal::Request> TgVC::request(Load load) {
                                                                                 .add(QStringLiteral("area"), m_area)
                                                                                 .add(QStringLiteral("sid"), m_sid));
     if (load != Load::Refresh) {
-        portal::RequestForm form;
-        form.set(QStringLiteral("uid"), sysconfig::getUserId());
-        form.set(QStringLiteral("username"), sysconfig::getUserName());
-        form.set(QStringLiteral("token"), BaseAccount::getInstance().usertoken());
-        form.addClientParams();
-        request.form = form.fields();
+        request.form = portal::RequestForm().addStoredLoginParams().addClientParams().fields();
     }
     return request;
 }

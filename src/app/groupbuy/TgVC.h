@@ -27,10 +27,8 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
-    // Loads the deals of the current filter, with the login in the form.
-    void getList();
-    // What a pull does: loads the same filter again with an empty form.
-    void refresh();
+    // Loads the deals of the current filter, with the login in the form (a pull sends an empty form).
+    void getList() { m_list.reload(); }
     // Area button: pushes the area picker with the areas of the last reply.
     void tgMore();
     // Category title: pushes the category picker with the categories of the last reply.
@@ -58,8 +56,8 @@ public:
     const QList<TgCategory>& catlist() const { return m_catlist; }
 
     platform::TableView* tableView() const { return m_list.table(); }
-    platform::PullToRefresh* refreshControl() const { return m_list.refreshControl(); }
-    const PagedListCore* pagedList() const { return &m_list; }
+    // Its pull-to-refresh and loads.
+    PagedListCore* pagedList() { return &m_list; }
 
     // TableViewDataSource and TableViewDelegate.
     int numberOfRows(platform::TableView* table, int section) override;

@@ -39,18 +39,6 @@ void NewsVC::viewDidLoad() {
     m_list.loadFirst();
 }
 
-void NewsVC::getThreadList() {
-    m_list.loadPage();
-}
-
-void NewsVC::updateTableRows() {
-    m_list.loadMore();
-}
-
-void NewsVC::refresh() {
-    m_list.refresh();
-}
-
 std::optional<portal::Request> NewsVC::request(Load load, int page) {
     if (m_fid.isNull() || platform::json::integerOfText(m_fid) <= 0) {
         alert(kBadFid);
@@ -65,10 +53,6 @@ std::optional<portal::Request> NewsVC::request(Load load, int page) {
     return request;
 }
 
-void NewsVC::showerrors() {
-    m_list.showFirstLoadFailure();
-}
-
 void NewsVC::alert(const QString& message) {
     platform::AlertView::alert(message);
 }
@@ -81,11 +65,7 @@ void NewsVC::gotoUserhome(int tag) {
     const NewsItem* item = m_list.at(tag);
     if (!item)
         return;
-    auto* page = new MyVC;
-    page->setUid(item->authorid);
-    page->setTargetusername(item->author);
-    page->setTitle(QStringLiteral("查看%1的信息").arg(item->author));
-    navigation::push(this, page, navigation::BackItem::None);
+    navigation::push(this, MyVC::memberPage(item->authorid, item->author), navigation::BackItem::None);
 }
 
 int NewsVC::numberOfRows(TableView*, int) {

@@ -24,28 +24,23 @@ public:
 
     void viewDidLoad() override;
 
-    // Loads page page() of the channel.
-    void getThreadList();
-    // The footer's "查看更多": the next page.
-    void updateTableRows();
-    // The pull-to-refresh: the first page again.
-    void refresh();
+    // Loads the channel's current page.
+    void getThreadList() { m_list.loadPage(); }
+    // The footer's "查看更多": the next page of the channel.
+    void updateTableRows() { m_list.loadMore(); }
     // The plain alert: no title, the message and "确定".
     void alert(const QString& message);
-    // The first load's failure banner.
-    void showerrors();
+    // The banner of a first load that failed.
+    void showerrors() { m_list.showFirstLoadFailure(); }
     // The composer for this channel, titled "发贴".
     void postThread();
     // The author's page of the item at `tag`; a tag outside the list does nothing.
     void gotoUserhome(int tag);
 
-    // State.
+    // State: the articles shown, and the list's page, pull-to-refresh and loads.
     const QList<NewsItem>& list() const { return m_list.rows(); }
-    int page() const { return m_list.page(); }
-
+    PagedListCore* pagedList() { return &m_list; }
     platform::TableView* newsTable() const { return m_list.table(); }
-    platform::PullToRefresh* refreshControl() const { return m_list.refreshControl(); }
-    const PagedListCore* pagedList() const { return &m_list; }
 
     // TableViewDataSource and TableViewDelegate.
     int numberOfRows(platform::TableView* table, int section) override;
