@@ -1,6 +1,6 @@
 // The board list: its "getfid" requests and forms, the reload that a selection of the Forum tab asks
-// for, sections, rows and badges, boards with sub-boards, and its failure banner; then what it shares
-// with every list.
+// for, sections, rows and badges, and boards with sub-boards; then what it shares with every list, run
+// with its own texts and a banner whose tap loads again.
 
 #include <QtTest>
 
@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "FakePortal.h"
+#include "ListScreenFixture.h"
 #include "PagedListCases.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
@@ -58,13 +59,6 @@ QJsonObject boardsReply(const QJsonValue& status = 1) {
                                                  QJsonObject{{"name", "休闲娱乐"}, {"forum", leisure}}}}};
 }
 
-QStringList formOf(const FakePortal::Recorded& recorded) {
-    QStringList fields;
-    for (const auto& [name, value] : recorded.form)
-        fields << name + QLatin1Char('=') + value;
-    return fields;
-}
-
 // The top-level boards, for the cases every list shares: a row of those cases is a section here, named
 // by its id. The board list has no further pages; a reload is what the Forum tab's flag asks for.
 class BoardListProbe : public PagedListProbe {
@@ -77,15 +71,16 @@ public:
         return Reply::json(QJsonObject{{"status", 1}, {"activities", sections}});
     }
     platform::Screen* create() const override { return new ForumVC; }
-    const PagedListCore* list(platform::Screen* screen) const override { return of(screen)->pagedList(); }
+    PagedListCore* list(platform::Screen* screen) const override { return of(screen)->pagedList(); }
     QStringList ids(platform::Screen* screen) const override {
-        QStringList names;
-        for (const BoardSection& section : of(screen)->list())
-            names << section.name;
-        return names;
+        return ListScreenFixture::idsOf(of(screen)->list(), &BoardSection::name);
     }
     int shown(platform::Screen* screen) const override { return of(screen)->theadtable()->numberOfSections(); }
-    QString firstLoadBanner() const override { return QStringLiteral("哎呀,无法获取数据"); }
+    // A tap on the banner loads the boards again.
+    FirstLoadFailure firstLoadFailure() const override {
+        return {QStringLiteral("哎呀,无法获取数据"), QStringLiteral("请检查网络或重试一下!"),
+                QStringLiteral("已经重新请求！"), true};
+    }
     bool pages() const override { return false; }
     std::function<void(platform::Screen*)> reload() const override {
         return [](platform::Screen* screen) { of(screen)->getForumList(); };
@@ -97,22 +92,18 @@ private:
 
 } // namespace
 
-class TestBoardList : public QObject {
+class TestBoardList : public QObject, public ListScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<ForumVC> m_vc;
 
     // The board list as a tab root, shown without a tab selection (the stored flag is not set).
-    ForumVC* show() {
-        m_window = new platform::Window;
+    ForumVC* show(const QString& postfid = {}, const QString& styleid = {}) {
         m_vc = new ForumVC;
-        m_stack = new platform::NavigationController(m_vc);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
+        m_vc->setPostfid(postfid);
+        m_vc->setStyleid(styleid);
+        showAsRoot(m_vc);
         return m_vc;
     }
 
@@ -124,46 +115,18 @@ private:
         return m_vc;
     }
 
-    bool settle(int delayMs = 0) { return pagedlistcases::settle(m_portal, delayMs); }
-
     // Runs `action` on the list and returns once the loads it started have ended.
     void loadOf(ForumVC* list, const std::function<void()>& action, int loads = 1) {
-        QSignalSpy ended(list->pagedList(), &PagedListCore::loadEnded);
-        action();
-        QTRY_VERIFY(ended.count() >= loads && !list->pagedList()->isLoading());
+        endLoads(list->pagedList(), action, loads);
     }
 
     ThreadCell* cellAt(ForumVC* list, int section, int row) const {
         return qobject_cast<ThreadCell*>(list->theadtable()->cellForRow({section, row}));
     }
 
-    QStringList bannerTitles() const {
-        QStringList titles;
-        for (NotificationBanner* banner : NotificationBanner::all())
-            titles << banner->title();
-        return titles;
-    }
-
 private Q_SLOTS:
-    void init() {
-        UserDefaults::standard().clear();
-        platform::Device::setSystemVersion(7.0);
-        Config::instance().reset();
-        m_portal = new FakePortal;
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
-        Config::instance().appKey = QStringLiteral("testappkey0000000000000000000000"); // a test key
-    }
-
-    void cleanup() {
-        for (NotificationBanner* banner : NotificationBanner::all())
-            banner->close();
-        platform::ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
-        delete m_portal;
-        m_portal = nullptr;
-        Config::instance().reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void tabItem() {
         ForumVC boards;
@@ -259,18 +222,12 @@ private Q_SLOTS:
         UserDefaults::standard().setString(QStringLiteral("userid"), QStringLiteral("12"));
         UserDefaults::standard().setString(QStringLiteral("token"), QStringLiteral("tok"));
         m_portal->reply(kGetfid, Reply::json(boardsReply()));
-        m_window = new platform::Window;
-        m_vc = new ForumVC;
-        m_vc->setPostfid(postfid);
-        m_vc->setStyleid(styleid);
-        m_stack = new platform::NavigationController(m_vc);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
+        show(postfid, styleid);
         QTRY_COMPARE(m_vc->theadtable()->numberOfSections(), 2);
         if (sender == QLatin1String("reload"))
             loadOf(m_vc, [this] { m_vc->getForumList(); });
         else if (sender == QLatin1String("refresh"))
-            loadOf(m_vc, [this] { m_vc->refreshControl()->beginRefreshing(); });
+            loadOf(m_vc, [this] { m_vc->pagedList()->refreshControl()->beginRefreshing(); });
         QCOMPARE(m_portal->count(kGetfid), sender == QLatin1String("first") ? 1 : 2);
 
         const FakePortal::Recorded sent = m_portal->last(kGetfid);
@@ -370,7 +327,7 @@ private Q_SLOTS:
         QCOMPARE(sub->title(), QStringLiteral("生活百科"));
         // A pull needs the first load's table.
         QTRY_COMPARE(sub->theadtable()->numberOfSections(), 2);
-        loadOf(sub, [sub] { sub->refreshControl()->beginRefreshing(); });
+        loadOf(sub, [sub] { sub->pagedList()->refreshControl()->beginRefreshing(); });
         loadOf(sub, [sub] { sub->getForumList(); });
         QCOMPARE(m_portal->count(kGetfid), 4);
         const QList<FakePortal::Recorded> sent = m_portal->requests(kGetfid);
@@ -378,15 +335,10 @@ private Q_SLOTS:
             QCOMPARE(formOf(sent.at(i)), (QStringList{"fid=7", "styleid=1"}));
     }
 
-    void backItemBelowSeven_data() {
-        QTest::addColumn<double>("systemVersion");
-        QTest::newRow("iOS 6") << 6.1;
-        QTest::newRow("iOS 7") << 7.0;
-    }
+    void backItemBelowSeven_data() { addSystemVersions(); }
 
     void backItemBelowSeven() {
-        QFETCH(double, systemVersion);
-        platform::Device::setSystemVersion(systemVersion);
+        const double systemVersion = systemVersionOfRow();
         showLoaded();
         m_vc->theadtable()->selectRow({0, 0});
         QTRY_COMPARE(m_stack->viewControllers().size(), 2);
@@ -468,32 +420,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!threads->list().isEmpty());
     }
 
-    // ---- failures
-
-    void errorBannerTapLoadsAgain() {
-        m_portal->reply(kGetfid, {Reply::json(QJsonObject{}, 500), Reply::json(boardsReply())});
-        show();
-        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("哎呀,无法获取数据")});
-        NotificationBanner* banner = NotificationBanner::all().constFirst();
-        QCOMPARE(banner->message(), QStringLiteral("请检查网络或重试一下!"));
-        QCOMPARE(banner->type(), NotificationBanner::Type::Error);
-        QCOMPARE(banner->duration(), 10.0);
-        QVERIFY(!platform::ProgressHud::isShown());
-        QCOMPARE(m_vc->theadtable()->numberOfSections(), 0);
-
-        QTRY_VERIFY(banner->isPresented());
-        loadOf(m_vc, [banner] { banner->tap(); });
-        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("已经重新请求！")});
-        QCOMPARE(NotificationBanner::all().constFirst()->type(), NotificationBanner::Type::Success);
-        QCOMPARE(NotificationBanner::all().constFirst()->message(), QString());
-        QCOMPARE(m_portal->count(kGetfid), 2);
-        QCOMPARE(m_vc->theadtable()->numberOfSections(), 2);
-    }
-
     // ---- what every list does
 
     void sharedCases_data() { pagedlistcases::addRows(BoardListProbe()); }
-    void sharedCases() { pagedlistcases::run(BoardListProbe(), m_portal); }
+    void sharedCases() { pagedlistcases::run(BoardListProbe(), *this); }
 };
 
 QTEST_MAIN(TestBoardList)

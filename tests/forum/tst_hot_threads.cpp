@@ -1,6 +1,6 @@
 // The hot threads tab: its requests to the mobile API, rows filled the hot way and measured with 6 more
-// points than a board's thread list, the reader opened with board "0", and its failure banner; then what
-// it shares with every paged list.
+// points than a board's thread list, and the reader opened with board "0"; then what it shares with
+// every paged list, run with its own texts.
 
 #include <QtTest>
 
@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "FakePortal.h"
+#include "ListScreenFixture.h"
 #include "PagedListCases.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
@@ -38,16 +39,14 @@ namespace {
 
 const QString kHot = QStringLiteral("mobile:hotthread");
 
-QString encoded(const QString& text) {
-    return QString::fromLatin1(platform::base64::encode(QUrl::toPercentEncoding(text)));
-}
-
 QJsonObject hotThread(int tid, const QJsonValue& subject = QJsonValue::Undefined,
                       const QJsonValue& lastpost = QJsonValue::Undefined) {
     return QJsonObject{
         {"tid", QString::number(tid)},
         {"subject", subject.isUndefined() ? QJsonValue(QStringLiteral("热帖%1").arg(tid)) : subject},
-        {"lastpost", lastpost.isUndefined() ? QJsonValue(encoded(QStringLiteral("热帖%1的摘要").arg(tid))) : lastpost},
+        {"lastpost", lastpost.isUndefined()
+                         ? QJsonValue(ListScreenFixture::encoded(QStringLiteral("热帖%1的摘要").arg(tid)))
+                         : lastpost},
         {"author", QStringLiteral("网友%1").arg(tid)},
         {"authorid", tid + 900},
         {"dbdateline", QStringLiteral("2014-5-%1").arg(tid % 28 + 1)},
@@ -63,58 +62,38 @@ QJsonObject hotReply(const QList<int>& tids) {
     return QJsonObject{{"Variables", QJsonObject{{"data", data}}}};
 }
 
-QStringList idsOf(const QList<ThreadListItem>& items) {
-    QStringList ids;
-    for (const ThreadListItem& item : items)
-        ids << item.id;
-    return ids;
-}
-
-QStringList idRange(int from, int to) {
-    QStringList ids;
-    for (int id = from; id <= to; ++id)
-        ids << QString::number(id);
-    return ids;
-}
-
-QFont systemFont(int pixelSize) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 // The hot threads, for the cases every paged list shares.
 class HotThreadsProbe : public PagedListProbe {
 public:
     QString key() const override { return kHot; }
     Reply rows(const QList<int>& ids) const override { return Reply::json(hotReply(ids)); }
     platform::Screen* create() const override { return new TopVC; }
-    const PagedListCore* list(platform::Screen* screen) const override {
-        return static_cast<TopVC*>(screen)->pagedList();
+    PagedListCore* list(platform::Screen* screen) const override { return static_cast<TopVC*>(screen)->pagedList(); }
+    QStringList ids(platform::Screen* screen) const override {
+        return ListScreenFixture::idsOf(static_cast<TopVC*>(screen)->list(), &ThreadListItem::id);
     }
-    QStringList ids(platform::Screen* screen) const override { return idsOf(static_cast<TopVC*>(screen)->list()); }
-    QString firstLoadBanner() const override { return QStringLiteral("哎呀,系统有一些错误"); }
+    FirstLoadFailure firstLoadFailure() const override {
+        return {QStringLiteral("哎呀,系统有一些错误"), QStringLiteral("请检查网络或重试一下!"),
+                QStringLiteral("谢谢！")};
+    }
 };
 
 } // namespace
 
-class TestHotThreads : public QObject {
+class TestHotThreads : public QObject, public ListScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<TopVC> m_vc;
 
     // The tab's root, shown: its first load goes out.
     TopVC* show() {
         m_vc = new TopVC;
-        m_stack = new platform::NavigationController(m_vc);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
+        showAsRoot(m_vc);
         return m_vc;
     }
+
+    QStringList ids() const { return idsOf(m_vc->list(), &ThreadListItem::id); }
 
     TopVC* showLoaded() {
         m_portal->enqueue(kHot, Reply::json(hotReply({1, 2, 3})));
@@ -124,49 +103,23 @@ private:
         return m_vc;
     }
 
-    bool settle(int delayMs = 0) { return pagedlistcases::settle(m_portal, delayMs); }
-
     // One sender by name; returns once its load has ended.
     void step(const QString& name) {
-        QSignalSpy ended(m_vc->pagedList(), &PagedListCore::loadEnded);
-        if (name == QLatin1String("more"))
-            m_vc->updateTableRows();
-        else if (name == QLatin1String("refresh"))
-            m_vc->refreshControl()->beginRefreshing();
-        QTRY_VERIFY(!ended.isEmpty() && !m_vc->pagedList()->isLoading());
+        endLoads(m_vc->pagedList(), [this, &name] {
+            if (name == QLatin1String("more"))
+                m_vc->updateTableRows();
+            else if (name == QLatin1String("refresh"))
+                m_vc->pagedList()->refreshControl()->beginRefreshing();
+        });
     }
 
     ThreadListCell* cellAt(int row) const {
         return qobject_cast<ThreadListCell*>(m_vc->threadtable()->cellForRow({0, row}));
     }
 
-    QStringList bannerTitles() const {
-        QStringList titles;
-        for (NotificationBanner* banner : NotificationBanner::all(m_window))
-            titles << banner->title();
-        return titles;
-    }
-
 private Q_SLOTS:
-    void init() {
-        platform::UserDefaults::standard().clear();
-        platform::Device::setSystemVersion(7.0);
-        Config::instance().reset();
-        m_portal = new FakePortal;
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
-        m_window = new platform::Window;
-    }
-
-    void cleanup() {
-        for (NotificationBanner* banner : NotificationBanner::all())
-            banner->close();
-        platform::ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
-        delete m_portal;
-        m_portal = nullptr;
-        Config::instance().reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void tabItem() {
         TopVC top;
@@ -273,15 +226,10 @@ private Q_SLOTS:
         QCOMPARE(cellAt(0)->showUserinfo()->text(), QString());
     }
 
-    void rowOpensTheReaderWithBoardZero_data() {
-        QTest::addColumn<double>("systemVersion");
-        QTest::newRow("iOS 6") << 6.1;
-        QTest::newRow("iOS 7") << 7.0;
-    }
+    void rowOpensTheReaderWithBoardZero_data() { addSystemVersions(); }
 
     void rowOpensTheReaderWithBoardZero() {
-        QFETCH(double, systemVersion);
-        platform::Device::setSystemVersion(systemVersion);
+        const double systemVersion = systemVersionOfRow();
         showLoaded();
         m_vc->threadtable()->selectRow({0, 2});
         QTRY_COMPARE(m_stack->viewControllers().size(), 2);
@@ -302,9 +250,9 @@ private Q_SLOTS:
         showLoaded();
         m_portal->reply(kHot, Reply::json(QJsonObject{{"Variables", QJsonObject{}}}));
         step(QStringLiteral("more"));
-        QCOMPARE(idsOf(m_vc->list()), idRange(1, 3));
+        QCOMPARE(ids(), idRange(1, 3));
         QCOMPARE(m_vc->threadtable()->numberOfRows(0), 3);
-        QCOMPARE(m_vc->page(), 1);
+        QCOMPARE(m_vc->pagedList()->page(), 1);
         QCOMPARE(bannerTitles(), QStringList{QStringLiteral("友情提示")});
     }
 
@@ -333,30 +281,10 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<ThreadDetailVC*>(m_stack->topViewController())->tid(), m_vc->list().constFirst().id);
     }
 
-    // ---- failures
-
-    void firstLoadFailureShowsTheBanner() {
-        m_portal->reply(kHot, Reply::text("<html>busy</html>", "image/png"));
-        show();
-        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("哎呀,系统有一些错误")});
-        NotificationBanner* banner = NotificationBanner::all(m_window).constFirst();
-        QCOMPARE(banner->message(), QStringLiteral("请检查网络或重试一下!"));
-        QCOMPARE(banner->type(), NotificationBanner::Type::Error);
-        QCOMPARE(banner->duration(), 10.0);
-        QVERIFY(!platform::ProgressHud::isShown());
-        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 0);
-        QVERIFY(!m_vc->threadtable()->tableFooterView());
-        QTRY_VERIFY(banner->isPresented());
-        banner->tap();
-        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("谢谢！")});
-        QVERIFY(settle());
-        QCOMPARE(m_portal->count(kHot), 1);
-    }
-
     // ---- what every paged list does
 
     void sharedCases_data() { pagedlistcases::addRows(HotThreadsProbe()); }
-    void sharedCases() { pagedlistcases::run(HotThreadsProbe(), m_portal); }
+    void sharedCases() { pagedlistcases::run(HotThreadsProbe(), *this); }
 };
 
 QTEST_MAIN(TestHotThreads)

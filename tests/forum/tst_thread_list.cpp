@@ -1,6 +1,6 @@
-// The thread list of a board: its three senders of "readtid" with their queries and forms, the checks of
-// the board id, the replies by status, the sort menu, row and avatar taps, row heights and its failure
-// banner; then what it shares with every paged list.
+// The thread list of a board: its three senders of "readtid" with their queries and forms, the replies
+// by status, the sort menu, row and avatar taps and row heights; then what it shares with every paged
+// list, run with its own texts, its board id and its sort as the reload.
 
 #include <QtTest>
 
@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "FakePortal.h"
+#include "ListScreenFixture.h"
 #include "PagedListCases.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
@@ -43,20 +44,16 @@ using Reply = FakePortal::Reply;
 namespace {
 
 const QString kReadtid = QStringLiteral("plugin:readtid");
-const QString kAppKey = QStringLiteral("testappkey0000000000000000000000"); // a test key
+const QString kAppKey = ListScreenFixture::kAppKey;
 const QString kBoard = QStringLiteral("本地生活");
-
-// A summary as the server sends it: Base64 of the percent-encoded UTF-8 text.
-QString encoded(const QString& text) {
-    return QString::fromLatin1(platform::base64::encode(QUrl::toPercentEncoding(text)));
-}
 
 QJsonObject threadRecord(int id, const QJsonValue& title = QJsonValue::Undefined,
                          const QJsonValue& text = QJsonValue::Undefined) {
     return QJsonObject{
         {"id", QString::number(id)},
         {"title", title.isUndefined() ? QJsonValue(QStringLiteral("帖子%1").arg(id)) : title},
-        {"text", text.isUndefined() ? QJsonValue(encoded(QStringLiteral("第%1帖的摘要").arg(id))) : text},
+        {"text",
+         text.isUndefined() ? QJsonValue(ListScreenFixture::encoded(QStringLiteral("第%1帖的摘要").arg(id))) : text},
         {"author", QStringLiteral("作者%1").arg(id)},
         {"authorid", QString::number(500 + id)},
         {"createdAt", QStringLiteral("2014-03-0%1 10:20").arg(id % 9 + 1)},
@@ -72,38 +69,6 @@ QJsonObject threadsReply(const QList<int>& ids, const QJsonValue& status = 1, co
     return QJsonObject{{"status", status}, {"msg", msg}, {"activities", list}};
 }
 
-QStringList idsOf(const QList<ThreadListItem>& items) {
-    QStringList ids;
-    for (const ThreadListItem& item : items)
-        ids << item.id;
-    return ids;
-}
-
-QStringList idRange(int from, int to) {
-    QStringList ids;
-    for (int id = from; id <= to; ++id)
-        ids << QString::number(id);
-    return ids;
-}
-
-QStringList formOf(const FakePortal::Recorded& recorded) {
-    QStringList fields;
-    for (const auto& [name, value] : recorded.form)
-        fields << name + QLatin1Char('=') + value;
-    return fields;
-}
-
-QFont systemFont(int pixelSize) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-class Root : public platform::Screen {
-public:
-    Root() { setTitle(QStringLiteral("论坛")); }
-};
-
 // A board as the board list opens it, for the cases every paged list shares; a sort is its reload.
 class ThreadListProbe : public PagedListProbe {
 public:
@@ -116,11 +81,20 @@ public:
         list->setFup(QStringLiteral("3"));
         return list;
     }
-    const PagedListCore* list(platform::Screen* screen) const override { return of(screen)->pagedList(); }
-    QStringList ids(platform::Screen* screen) const override { return idsOf(of(screen)->list()); }
-    QString firstLoadBanner() const override { return QStringLiteral("哎呀,系统有一些错误"); }
+    PagedListCore* list(platform::Screen* screen) const override { return of(screen)->pagedList(); }
+    QStringList ids(platform::Screen* screen) const override {
+        return ListScreenFixture::idsOf(of(screen)->list(), &ThreadListItem::id);
+    }
+    FirstLoadFailure firstLoadFailure() const override {
+        return {QStringLiteral("哎呀,系统有一些错误"), QStringLiteral("请检查网络或重试一下!"),
+                QStringLiteral("谢谢！")};
+    }
     std::function<void(platform::Screen*)> reload() const override {
         return [](platform::Screen* screen) { of(screen)->clickCatButton(ThreadListVC::kSortNewestThread); };
+    }
+    bool setBoardId(platform::Screen* screen, const QString& fid) const override {
+        of(screen)->setFid(fid);
+        return true;
     }
 
 private:
@@ -129,13 +103,10 @@ private:
 
 } // namespace
 
-class TestThreadList : public QObject {
+class TestThreadList : public QObject, public ListScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<ThreadListVC> m_vc;
 
     // The board list pushes the thread list with the board's name, id and parent id.
@@ -158,14 +129,7 @@ private:
         return m_vc;
     }
 
-    void logIn() {
-        auto& defaults = platform::UserDefaults::standard();
-        defaults.setString(QStringLiteral("userid"), QStringLiteral("12"));
-        defaults.setString(QStringLiteral("username"), QStringLiteral("张 三"));
-        defaults.setString(QStringLiteral("token"), QStringLiteral("tok+en"));
-    }
-
-    bool settle(int delayMs = 0) { return pagedlistcases::settle(m_portal, delayMs); }
+    QStringList ids() const { return idsOf(m_vc->list(), &ThreadListItem::id); }
 
     ThreadListCell* cellAt(int row) const {
         return qobject_cast<ThreadListCell*>(m_vc->threadtable()->cellForRow({0, row}));
@@ -180,54 +144,24 @@ private:
         return m_vc->menucat()->findChild<QAbstractButton*>(QStringLiteral("sortButton%1").arg(tag));
     }
 
-    QStringList bannerTitles() const {
-        QStringList titles;
-        for (NotificationBanner* banner : NotificationBanner::all(m_window))
-            titles << banner->title();
-        return titles;
-    }
-
     // One sender by name; returns once its load has ended.
     void step(const QString& name) {
-        QSignalSpy ended(m_vc->pagedList(), &PagedListCore::loadEnded);
-        if (name == QLatin1String("more"))
-            m_vc->updateTableRows();
-        else if (name == QLatin1String("refresh"))
-            m_vc->refreshControl()->beginRefreshing();
-        else if (name.startsWith(QLatin1String("sort")))
-            sortButton(name.mid(4).toInt())->click();
-        QTRY_VERIFY(!ended.isEmpty() && !m_vc->pagedList()->isLoading());
+        endLoads(m_vc->pagedList(), [this, &name] {
+            if (name == QLatin1String("more"))
+                m_vc->updateTableRows();
+            else if (name == QLatin1String("refresh"))
+                m_vc->pagedList()->refreshControl()->beginRefreshing();
+            else if (name.startsWith(QLatin1String("sort")))
+                sortButton(name.mid(4).toInt())->click();
+        });
     }
 
     // The first load has ended.
     void waitForTheFirstLoad() { QTRY_VERIFY(m_vc->pagedList() && !m_vc->pagedList()->isLoading()); }
 
 private Q_SLOTS:
-    void init() {
-        platform::UserDefaults::standard().clear();
-        platform::Device::setSystemVersion(7.0);
-        Config::instance().reset();
-        m_portal = new FakePortal;
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
-        Config::instance().appKey = kAppKey;
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Root);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
-    }
-
-    void cleanup() {
-        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-            alert->tapButton(0);
-        for (NotificationBanner* banner : NotificationBanner::all())
-            banner->close();
-        platform::ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
-        delete m_portal;
-        m_portal = nullptr;
-        Config::instance().reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     // ---- requests
 
@@ -328,54 +262,6 @@ private Q_SLOTS:
         QTEST(formOf(sent), "form");
     }
 
-    // An unusable board id alerts "参数错误" at every sender and sends nothing.
-    void unusableFidSendsNothing_data() {
-        QTest::addColumn<QString>("fid");
-        QTest::newRow("unset") << QString();
-        QTest::newRow("zero") << QStringLiteral("0");
-        QTest::newRow("negative") << QStringLiteral("-3");
-        QTest::newRow("not a number") << QStringLiteral("abc");
-    }
-
-    void unusableFidSendsNothing() {
-        QFETCH(QString, fid);
-        open(fid);
-        QTRY_VERIFY(uitest::currentAlert());
-        QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("参数错误"));
-        QCOMPARE(uitest::currentAlert()->title(), QString());
-        QCOMPARE(uitest::currentAlert()->buttonTitles(), QStringList{QStringLiteral("确定")});
-        QVERIFY(!platform::ProgressHud::isShown());
-        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-
-        m_vc->updateTableRows();
-        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-        m_vc->clickCatButton(ThreadListVC::kSortNewestThread);
-        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-        m_vc->refresh();
-        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-        QCOMPARE(m_vc->page(), 1);
-
-        QVERIFY(settle());
-        QCOMPARE(m_portal->count(kReadtid), 0);
-        QVERIFY(!m_vc->threadtable()->tableFooterView());
-    }
-
-    // A pull whose board id fails the check sends nothing, yet comes to rest.
-    void pullEndsAfterAFailedCheck() {
-        openLoaded();
-        step(QStringLiteral("more"));
-        m_vc->setFid(QStringLiteral("0"));
-        titleButton()->click();
-        m_vc->refreshControl()->beginRefreshing();
-        QTRY_VERIFY(uitest::currentAlert());
-        QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("参数错误"));
-        QVERIFY(!m_vc->isMenuShown());
-        QCOMPARE(m_vc->page(), 1);
-        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
-        QVERIFY(settle());
-        QCOMPARE(m_portal->count(kReadtid), 2);
-    }
-
     // ---- replies
 
     void statusBySender_data() {
@@ -446,13 +332,13 @@ private Q_SLOTS:
         QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("没有权限"));
         QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
         QVERIFY(bannerTitles().contains(QStringLiteral("友情提示")));
-        QCOMPARE(idsOf(m_vc->list()), idRange(1, 3));
+        QCOMPARE(ids(), idRange(1, 3));
         QCOMPARE(m_vc->threadtable()->numberOfRows(0), 3);
-        QCOMPARE(m_vc->page(), 1);
+        QCOMPARE(m_vc->pagedList()->page(), 1);
 
         m_portal->reply(kReadtid, Reply::json(threadsReply({6, 7})));
         step(QStringLiteral("refresh"));
-        QCOMPARE(idsOf(m_vc->list()), idRange(6, 7));
+        QCOMPARE(ids(), idRange(6, 7));
         QCOMPARE(m_vc->threadtable()->numberOfRows(0), 2);
         m_portal->reply(kReadtid, Reply::json(threadsReply({8})));
         step(QStringLiteral("more"));
@@ -460,7 +346,7 @@ private Q_SLOTS:
         QCOMPARE(m_vc->threadtable()->numberOfRows(0), 3);
         m_portal->reply(kReadtid, Reply::json(threadsReply({21, 22})));
         step(QStringLiteral("sort121"));
-        QCOMPARE(idsOf(m_vc->list()), idRange(21, 22));
+        QCOMPARE(ids(), idRange(21, 22));
         QCOMPARE(m_vc->threadtable()->numberOfRows(0), 2);
     }
 
@@ -503,13 +389,13 @@ private Q_SLOTS:
         QVERIFY(!m_vc->isMenuShown());
         QCOMPARE(m_vc->titlevc()->text(), QStringLiteral("最新发表"));
         QCOMPARE(m_vc->readtype(), QStringLiteral("1"));
-        QCOMPARE(m_vc->page(), 1);
+        QCOMPARE(m_vc->pagedList()->page(), 1);
         const FakePortal::Recorded sent = m_portal->last(kReadtid);
         QCOMPARE(sent.query.queryItemValue("page"), QStringLiteral("1"));
         QCOMPARE(sent.query.queryItemValue("type"), QStringLiteral("1"));
         QCOMPARE(sent.formMap.value("appkey"), kAppKey);
         QCOMPARE(sent.formMap.value("uid"), QStringLiteral("12"));
-        QCOMPARE(idsOf(m_vc->list()), idRange(21, 22));
+        QCOMPARE(ids(), idRange(21, 22));
         QCOMPARE(m_vc->threadtable()->numberOfRows(0), 2);
     }
 
@@ -542,9 +428,9 @@ private Q_SLOTS:
         QVERIFY(effect->opacity() < 1.0);
         QTRY_COMPARE(effect->opacity(), 1.0);
 
-        m_vc->refreshControl()->beginRefreshing();
+        m_vc->pagedList()->refreshControl()->beginRefreshing();
         QVERIFY(!m_vc->isMenuShown());
-        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
+        QTRY_COMPARE(m_vc->pagedList()->refreshControl()->state(), platform::PullToRefresh::State::Normal);
 
         titleButton()->click();
         m_vc->threadtable()->selectRow({0, 0});
@@ -572,15 +458,10 @@ private Q_SLOTS:
 
     // ---- taps
 
-    void rowOpensTheReader_data() {
-        QTest::addColumn<double>("systemVersion");
-        QTest::newRow("iOS 6") << 6.1;
-        QTest::newRow("iOS 7") << 7.0;
-    }
+    void rowOpensTheReader_data() { addSystemVersions(); }
 
     void rowOpensTheReader() {
-        QFETCH(double, systemVersion);
-        platform::Device::setSystemVersion(systemVersion);
+        const double systemVersion = systemVersionOfRow();
         openLoaded();
         platform::BarButtonItem* back = m_vc->navigationItem().backItem();
         QVERIFY(back);
@@ -622,11 +503,11 @@ private Q_SLOTS:
         QTRY_COMPARE(m_stack->viewControllers().size(), 2);
         for (int i = 0; i < 3; ++i) {
             m_portal->reply(kReadtid, Reply::json(threadsReply({7, 8, 9})));
-            m_vc->refresh();
-            QTRY_COMPARE(idsOf(m_vc->list()), idRange(7, 9));
+            m_vc->pagedList()->refresh();
+            QTRY_COMPARE(ids(), idRange(7, 9));
             m_portal->reply(kReadtid, Reply::json(threadsReply({1, 2, 3})));
-            m_vc->refresh();
-            QTRY_COMPARE(idsOf(m_vc->list()), idRange(1, 3));
+            m_vc->pagedList()->refresh();
+            QTRY_COMPARE(ids(), idRange(1, 3));
         }
         QTRY_VERIFY(cellAt(1));
         cellAt(1)->showUserinfo()->click();
@@ -718,29 +599,6 @@ private Q_SLOTS:
         QCOMPARE(cell->selectionStyle(), platform::TableViewCell::SelectionStyle::None);
     }
 
-    // ---- failures
-
-    void firstLoadFailureShowsTheBanner() {
-        m_portal->reply(kReadtid, Reply::json(QJsonObject{{"status", 1}}, 500));
-        open();
-        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("哎呀,系统有一些错误")});
-        NotificationBanner* banner = NotificationBanner::all(m_window).constFirst();
-        QCOMPARE(banner->message(), QStringLiteral("请检查网络或重试一下!"));
-        QCOMPARE(banner->type(), NotificationBanner::Type::Error);
-        QCOMPARE(banner->duration(), 10.0);
-        QVERIFY(!platform::ProgressHud::isShown());
-        QVERIFY(!m_vc->threadtable()->tableFooterView());
-
-        // The tap thanks; trying again is the pull's.
-        QTRY_VERIFY(banner->isPresented());
-        banner->tap();
-        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("谢谢！")});
-        QCOMPARE(NotificationBanner::all(m_window).constFirst()->type(), NotificationBanner::Type::Success);
-        QCOMPARE(NotificationBanner::all(m_window).constFirst()->message(), QString());
-        QVERIFY(settle());
-        QCOMPARE(m_portal->count(kReadtid), 1);
-    }
-
     // ---- the loader
 
     // Items come back in the order their lists went in, measured as the cells measure them.
@@ -820,11 +678,11 @@ private Q_SLOTS:
             }
         }
         QVERIFY(bannerTitles().contains(QStringLiteral("友情提示")));
-        QCOMPARE(m_vc->page(), 3);
+        QCOMPARE(m_vc->pagedList()->page(), 3);
 
         step(QStringLiteral("sort122"));
         QCOMPARE(m_vc->list().size(), sticky.size());
-        QStringList shown = idsOf(m_vc->list());
+        QStringList shown = ids();
         shown.sort();
         sticky.sort();
         QCOMPARE(shown, sticky);
@@ -837,7 +695,7 @@ private Q_SLOTS:
     // ---- what every paged list does
 
     void sharedCases_data() { pagedlistcases::addRows(ThreadListProbe()); }
-    void sharedCases() { pagedlistcases::run(ThreadListProbe(), m_portal); }
+    void sharedCases() { pagedlistcases::run(ThreadListProbe(), *this); }
 };
 
 QTEST_MAIN(TestThreadList)

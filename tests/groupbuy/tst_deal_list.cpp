@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "FakePortal.h"
+#include "ListScreenFixture.h"
 #include "PagedListCases.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
@@ -39,15 +40,10 @@ namespace {
 const QString kDeals = QStringLiteral("/api/mobile.php");
 const QString kErrorTitle = QStringLiteral("哎呀,系统有一些错误");
 
-// A title as the server sends it: Base64 of the percent-encoded UTF-8 text.
-QString encodedTitle(const QString& title) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(title).toBase64());
-}
-
 QJsonObject deal(const QString& id, const QString& title, const QJsonValue& teamPrice = QStringLiteral("12.5"),
                  const QJsonValue& marketPrice = QStringLiteral("30")) {
     return QJsonObject{{"id", id},
-                       {"title", encodedTitle(title)},
+                       {"title", ListScreenFixture::encoded(title)},
                        {"large_image_url", QStringLiteral("http://127.0.0.1:1/static/team/%1.jpg").arg(id)},
                        {"team_price", teamPrice},
                        {"market_price", marketPrice},
@@ -60,18 +56,6 @@ QJsonObject deal(const QString& id, const QString& title, const QJsonValue& team
 QJsonObject listReply(const QJsonArray& teams, const QJsonArray& areas = {}, const QJsonArray& cats = {}) {
     return QJsonObject{{"error", "0"}, {"data", QJsonObject{{"teams", teams}, {"areas", areas}, {"cats", cats}}}};
 }
-
-QStringList bannerTitles(platform::Window* window) {
-    QStringList titles;
-    for (NotificationBanner* banner : NotificationBanner::all(window))
-        titles << banner->title();
-    return titles;
-}
-
-class Home : public platform::Screen {
-public:
-    Home() { setTitle(QStringLiteral("首页")); }
-};
 
 // The deal list, for the cases every list shares: no further pages, the rows go as a load starts, and a
 // failed first load shows the HUD's text; a filter chosen is its reload.
@@ -89,14 +73,11 @@ public:
         list->setTitle(QStringLiteral("岚川团购"));
         return list;
     }
-    const PagedListCore* list(platform::Screen* screen) const override { return of(screen)->pagedList(); }
+    PagedListCore* list(platform::Screen* screen) const override { return of(screen)->pagedList(); }
     QStringList ids(platform::Screen* screen) const override {
-        QStringList ids;
-        for (const TgDeal& deal : of(screen)->list())
-            ids << deal.id;
-        return ids;
+        return ListScreenFixture::idsOf(of(screen)->list(), &TgDeal::id);
     }
-    QString firstLoadBanner() const override { return {}; }
+    FirstLoadFailure firstLoadFailure() const override { return {}; }
     bool pages() const override { return false; }
     bool emptiesWhileLoading() const override { return true; }
     std::function<void(platform::Screen*)> reload() const override {
@@ -111,13 +92,10 @@ private:
 
 } // namespace
 
-class TestDealList : public QObject {
+class TestDealList : public QObject, public ListScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_server = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<TgVC> m_vc;
 
     // The home screen pushes the deal list with its title; its first load goes out.
@@ -134,23 +112,12 @@ private:
     }
 
     // Runs `action` and returns once the loads it started have ended.
-    void loads(const std::function<void()>& action, int count = 1) {
-        QSignalSpy ended(m_vc->pagedList(), &PagedListCore::loadEnded);
-        action();
-        QTRY_VERIFY(ended.count() >= count && !m_vc->pagedList()->isLoading());
-    }
+    void loads(const std::function<void()>& action, int count = 1) { endLoads(m_vc->pagedList(), action, count); }
 
     // Opens the deal list and returns once its first load has ended.
     void openAndLoad() {
         create();
         loads([this] { m_stack->push(m_vc, false); });
-    }
-
-    void logIn() {
-        auto& defaults = platform::UserDefaults::standard();
-        defaults.setString(QStringLiteral("userid"), QStringLiteral("12"));
-        defaults.setString(QStringLiteral("username"), QStringLiteral("张 三"));
-        defaults.setString(QStringLiteral("token"), QStringLiteral("tok+en"));
     }
 
     // A part of the title view the deal list shows now.
@@ -162,27 +129,8 @@ private:
     TgListCell* cellAt(int row) { return qobject_cast<TgListCell*>(m_vc->tableView()->cellForRow({0, row})); }
 
 private Q_SLOTS:
-    void init() {
-        platform::UserDefaults::standard().clear();
-        platform::Device::setSystemVersion(7.0);
-        Config::instance().reset();
-        m_server = new FakePortal;
-        Config::instance().forumBaseUrl = m_server->baseUrl();
-        Config::instance().groupBuyBaseUrl = m_server->baseUrl();
-        Config::instance().appKey = QStringLiteral("testappkey0000000000000000000000");
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Home);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
-    }
-
-    void cleanup() {
-        delete m_window;
-        m_window = nullptr;
-        platform::ProgressHud::dismiss();
-        delete m_server;
-        m_server = nullptr;
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void firstLoadSendsTheFilterAndTheLogin_data() {
         QTest::addColumn<bool>("loggedIn");
@@ -197,14 +145,14 @@ private Q_SLOTS:
         QFETCH(QStringList, fields);
         if (loggedIn)
             logIn();
-        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
         create();
         loads([this] {
             m_stack->push(m_vc, false);
             QVERIFY(platform::ProgressHud::isShown());
         });
 
-        const FakePortal::Recorded sent = m_server->last(kDeals);
+        const FakePortal::Recorded sent = m_portal->last(kDeals);
         QCOMPARE(sent.method, QStringLiteral("POST"));
         QCOMPARE(sent.query.query(QUrl::FullyEncoded), QStringLiteral("gid=0&area=0&sid=0"));
         QStringList names = sent.formMap.keys();
@@ -254,7 +202,7 @@ private Q_SLOTS:
         QFETCH(QString, id);
         QFETCH(QString, subId);
         QFETCH(QString, query);
-        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
         openAndLoad();
         QCOMPARE(m_vc->list().size(), 1);
 
@@ -264,8 +212,8 @@ private Q_SLOTS:
             else
                 m_vc->setSelecCat({{id, QStringLiteral("美食")}, {subId, QStringLiteral("火锅")}});
         });
-        QCOMPARE(m_server->count(kDeals), 2);
-        const FakePortal::Recorded sent = m_server->last(kDeals);
+        QCOMPARE(m_portal->count(kDeals), 2);
+        const FakePortal::Recorded sent = m_portal->last(kDeals);
         QCOMPARE(sent.query.query(QUrl::FullyEncoded), query);
         QVERIFY(!sent.query.query(QUrl::FullyDecoded).contains(QStringLiteral("(null)")));
         QVERIFY(sent.formMap.contains(QStringLiteral("appkey")));
@@ -273,40 +221,40 @@ private Q_SLOTS:
 
     void refreshSendsTheFilterWithAnEmptyForm() {
         logIn();
-        m_server->reply(kDeals,
+        m_portal->reply(kDeals,
                         Reply::json(listReply({deal("1", "火锅")}, {QJsonObject{{"id", "3"}, {"name", "东区"}}})));
         openAndLoad();
         QCOMPARE(m_vc->list().size(), 1);
         loads([this] { m_vc->setSelecArea({QStringLiteral("3"), QStringLiteral("东区")}); });
         QCOMPARE(m_vc->list().size(), 1);
 
-        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅"), deal("2", "烧烤")})).withDelay(100));
+        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅"), deal("2", "烧烤")})).withDelay(100));
         loads([this] {
-            m_vc->refreshControl()->beginRefreshing();
+            m_vc->pagedList()->refreshControl()->beginRefreshing();
             QVERIFY(m_vc->list().isEmpty()); // the table shows no rows while it loads
             QCOMPARE(m_vc->tableView()->numberOfRows(0), 0);
             QCOMPARE(m_vc->arealist().size(), 1);
             QVERIFY(platform::ProgressHud::isShown());
         });
-        const FakePortal::Recorded sent = m_server->last(kDeals);
+        const FakePortal::Recorded sent = m_portal->last(kDeals);
         QCOMPARE(sent.query.query(QUrl::FullyEncoded), QStringLiteral("gid=0&area=3&sid=0"));
         QVERIFY(sent.body.isEmpty());
         QVERIFY(sent.formMap.isEmpty());
 
         QCOMPARE(m_vc->list().size(), 2);
         QCOMPARE(m_vc->tableView()->numberOfRows(0), 2);
-        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
+        QTRY_COMPARE(m_vc->pagedList()->refreshControl()->state(), platform::PullToRefresh::State::Normal);
         QVERIFY(!platform::ProgressHud::isShown());
     }
 
     // A failed pull empties the list, but the pickers keep what the last reply offered.
     void refreshFailureKeepsThePickersRecords() {
-        m_server->reply(kDeals,
+        m_portal->reply(kDeals,
                         Reply::json(listReply({deal("1", "火锅")}, {QJsonObject{{"id", "3"}, {"name", "东区"}}})));
         openAndLoad();
         QCOMPARE(m_vc->list().size(), 1);
-        m_server->reply(kDeals, Reply::json(QJsonObject{}, 500));
-        loads([this] { m_vc->refreshControl()->beginRefreshing(); });
+        m_portal->reply(kDeals, Reply::json(QJsonObject{}, 500));
+        loads([this] { m_vc->pagedList()->refreshControl()->beginRefreshing(); });
         QCOMPARE(uitest::hudText(), QStringLiteral("无法获取数据,请检查网络或重试"));
         QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Error);
         QVERIFY(m_vc->list().isEmpty());
@@ -317,11 +265,11 @@ private Q_SLOTS:
     // A failed first load says so with the HUD's text, not the banner of an empty list, and leaves the
     // pickers nothing to offer.
     void firstLoadFailureShowsTheHudText() {
-        m_server->reply(kDeals, Reply::text("<html>oops</html>", "image/png"));
+        m_portal->reply(kDeals, Reply::text("<html>oops</html>", "image/png"));
         openAndLoad();
         QCOMPARE(uitest::hudText(), QStringLiteral("无法获取数据,请检查网络或重试"));
         QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Error);
-        QVERIFY(!bannerTitles(m_window).contains(kErrorTitle));
+        QVERIFY(!bannerTitles().contains(kErrorTitle));
         QCOMPARE(m_vc->tableView()->numberOfRows(0), 0);
         QVERIFY(m_vc->arealist().isEmpty());
         QVERIFY(m_vc->catlist().isEmpty());
@@ -349,19 +297,19 @@ private Q_SLOTS:
         QFETCH(QString, then);
         QFETCH(bool, banner);
         if (!then.isEmpty())
-            m_server->reply(kDeals, {Reply::json(listReply({deal("1", "火锅")})), Reply::json(reply)});
+            m_portal->reply(kDeals, {Reply::json(listReply({deal("1", "火锅")})), Reply::json(reply)});
         else
-            m_server->reply(kDeals, Reply::json(reply));
+            m_portal->reply(kDeals, Reply::json(reply));
         openAndLoad();
         QVERIFY(!platform::ProgressHud::isShown());
         if (then == QLatin1String("refresh")) {
-            loads([this] { m_vc->refreshControl()->beginRefreshing(); });
-            QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
+            loads([this] { m_vc->pagedList()->refreshControl()->beginRefreshing(); });
+            QTRY_COMPARE(m_vc->pagedList()->refreshControl()->state(), platform::PullToRefresh::State::Normal);
         } else if (then == QLatin1String("area")) {
-            QVERIFY(!bannerTitles(m_window).contains(kErrorTitle));
+            QVERIFY(!bannerTitles().contains(kErrorTitle));
             loads([this] { m_vc->setSelecArea({QStringLiteral("2"), QStringLiteral("西区")}); });
         }
-        const QStringList titles = bannerTitles(m_window);
+        const QStringList titles = bannerTitles();
         QCOMPARE(titles.value(0), QStringLiteral("团购提示"));
         QCOMPARE(titles.contains(kErrorTitle), banner);
         if (banner) {
@@ -374,7 +322,7 @@ private Q_SLOTS:
     }
 
     void tipsBanner() {
-        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
         open();
         NotificationBanner* tips = uitest::currentBanner();
         QVERIFY(tips);
@@ -384,7 +332,7 @@ private Q_SLOTS:
         QCOMPARE(tips->duration(), 5.0);
         QTRY_COMPARE(m_vc->list().size(), 1);
         tips->tap();
-        QCOMPARE(bannerTitles(m_window), QStringList());
+        QCOMPARE(bannerTitles(), QStringList());
     }
 
     void rowShowsTheDeal_data() {
@@ -408,7 +356,7 @@ private Q_SLOTS:
         QJsonObject d = deal("7", "双人火锅套餐 <b>特价</b>", teamPrice, marketPrice);
         if (teamPrice.isUndefined())
             d.remove("team_price");
-        m_server->reply(kDeals, Reply::json(listReply({d})));
+        m_portal->reply(kDeals, Reply::json(listReply({d})));
         open();
         QTRY_COMPARE(m_vc->tableView()->numberOfRows(0), 1);
         QTRY_VERIFY(cellAt(0));
@@ -429,8 +377,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         const QString longTitle = QStringLiteral("仅售88元，价值200元的双人自助火锅，节假日通用，免费WiFi，"
                                                  "另有饮料畅饮一份，欢迎品尝");
-        QTest::newRow("one line") << encodedTitle("火锅") << "火锅";
-        QTest::newRow("wrapped") << encodedTitle(longTitle) << longTitle;
+        QTest::newRow("one line") << encoded("火锅") << "火锅";
+        QTest::newRow("wrapped") << encoded(longTitle) << longTitle;
         QTest::newRow("bad Base64") << "***" << QString();
         QTest::newRow("empty") << ""
                                << "";
@@ -441,7 +389,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QJsonObject d = deal("1", QString());
         d.insert("title", rawTitle);
-        m_server->reply(kDeals, Reply::json(listReply({d, deal("2", "第二")})));
+        m_portal->reply(kDeals, Reply::json(listReply({d, deal("2", "第二")})));
         open();
         QTRY_COMPARE(m_vc->tableView()->numberOfRows(0), 2);
 
@@ -466,7 +414,7 @@ private Q_SLOTS:
         QJsonArray teams;
         for (int i = 1; i <= 30; ++i)
             teams.append(deal(QString::number(i), QStringLiteral("团购 %1").arg(i)));
-        m_server->reply(kDeals, Reply::json(listReply(teams)));
+        m_portal->reply(kDeals, Reply::json(listReply(teams)));
         open();
         QTRY_COMPARE(m_vc->tableView()->numberOfRows(0), 30);
         m_vc->tableView()->scrollToRow({0, 29}, platform::TableView::ScrollPosition::Bottom, false);
@@ -493,7 +441,7 @@ private Q_SLOTS:
     void openingADeal() {
         QFETCH(bool, buyButton);
         QFETCH(QString, tid);
-        m_server->reply(kDeals, Reply::json(listReply({deal("007", "火锅")})));
+        m_portal->reply(kDeals, Reply::json(listReply({deal("007", "火锅")})));
         open();
         QTRY_VERIFY(cellAt(0));
         const QColor tint = m_stack->navigationBar()->tintColor();
@@ -527,7 +475,7 @@ private Q_SLOTS:
     void navigationBarNamesTheFilter() {
         QFETCH(QString, areaName);
         QFETCH(QString, rightTitle);
-        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
         open();
         QCOMPARE(m_stack->navigationBar()->rightButton()->text(), QStringLiteral("区域"));
         auto* label = titlePart<QLabel>(QStringLiteral("t"));
@@ -553,7 +501,7 @@ private Q_SLOTS:
 
     // Area "-1" is named in the bar but sends nothing.
     void areaMinusOneLoadsNothing() {
-        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
         openAndLoad();
         QCOMPARE(m_vc->list().size(), 1);
         m_vc->tgMore();
@@ -563,14 +511,14 @@ private Q_SLOTS:
         QTRY_COMPARE(m_stack->topViewController(), m_vc.data());
         QCOMPARE(m_stack->navigationBar()->rightButton()->text(), QStringLiteral("附近"));
         QCOMPARE(m_vc->area(), QStringLiteral("-1"));
-        QVERIFY(pagedlistcases::settle(m_server));
-        QCOMPARE(m_server->count(kDeals), 1);
+        QVERIFY(settle());
+        QCOMPARE(m_portal->count(kDeals), 1);
         QCOMPARE(m_vc->list().size(), 1);
     }
 
     // The bar's buttons open the pickers with the records of the last reply.
     void barButtonsOpenThePickers() {
-        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")}, {QJsonObject{{"id", "3"}, {"name", "东区"}}},
+        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")}, {QJsonObject{{"id", "3"}, {"name", "东区"}}},
                                                       {QJsonObject{{"id", "5"}, {"name", "美食"}},
                                                        QJsonObject{{"id", "6"}, {"name", "娱乐"}}})));
         open();
@@ -661,7 +609,7 @@ private Q_SLOTS:
     // ---- what every list does
 
     void sharedCases_data() { pagedlistcases::addRows(DealListProbe()); }
-    void sharedCases() { pagedlistcases::run(DealListProbe(), m_server); }
+    void sharedCases() { pagedlistcases::run(DealListProbe(), *this); }
 };
 
 QTEST_MAIN(TestDealList)

@@ -1,6 +1,6 @@
 // The news channel's list: its "homepictextlist" requests for the first page, further pages and
-// refreshes, the board id check, its failure banner, rows and cells, the row tap into the news reader
-// and the author's page, the list against the sample portal; then what it shares with every paged list.
+// refreshes, rows and cells, the row tap into the news reader and the author's page, the list against
+// the sample portal; then what it shares with every paged list, run with its own texts and board id.
 
 #include <QtTest>
 
@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "FakePortal.h"
+#include "ListScreenFixture.h"
 #include "PagedListCases.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
@@ -63,17 +64,7 @@ QJsonObject newsReply(const QList<int>& tids) {
 }
 
 QStringList tidsOf(const QList<NewsItem>& items) {
-    QStringList tids;
-    for (const NewsItem& item : items)
-        tids << item.tid;
-    return tids;
-}
-
-QStringList tidRange(int from, int to) {
-    QStringList tids;
-    for (int tid = from; tid <= to; ++tid)
-        tids << QString::number(tid);
-    return tids;
+    return ListScreenFixture::idsOf(items, &NewsItem::tid);
 }
 
 // The query as the server decoded it, in wire order.
@@ -83,11 +74,6 @@ QStringList queryOf(const FakePortal::Recorded& recorded) {
         pairs << name + QLatin1Char('=') + value;
     return pairs;
 }
-
-class Root : public platform::Screen {
-public:
-    Root() { setTitle(QStringLiteral("首页")); }
-};
 
 // The home screen's news channel, for the cases every paged list shares.
 class NewsListProbe : public PagedListProbe {
@@ -100,22 +86,24 @@ public:
         list->setFid(QStringLiteral("5"));
         return list;
     }
-    const PagedListCore* list(platform::Screen* screen) const override {
-        return static_cast<NewsVC*>(screen)->pagedList();
-    }
+    PagedListCore* list(platform::Screen* screen) const override { return static_cast<NewsVC*>(screen)->pagedList(); }
     QStringList ids(platform::Screen* screen) const override { return tidsOf(static_cast<NewsVC*>(screen)->list()); }
-    QString firstLoadBanner() const override { return QStringLiteral("哎呀,系统有一些错误"); }
+    FirstLoadFailure firstLoadFailure() const override {
+        return {QStringLiteral("哎呀,系统有一些错误"), QStringLiteral("请检查网络或重试一下!"),
+                QStringLiteral("谢谢！")};
+    }
+    bool setBoardId(platform::Screen* screen, const QString& fid) const override {
+        static_cast<NewsVC*>(screen)->setFid(fid);
+        return true;
+    }
 };
 
 } // namespace
 
-class TestNewsList : public QObject {
+class TestNewsList : public QObject, public ListScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<NewsVC> m_vc;
 
     // The home screen pushes the list with the channel's title and board id.
@@ -134,66 +122,26 @@ private:
         open();
         if (!QTest::qWaitFor([&] { return m_vc->newsTable()->numberOfRows(0) == 3; }))
             qWarning("the first load showed no rows");
-        if (!QTest::qWaitFor([] { return !platform::ProgressHud::isShown(); }))
-            qWarning("the HUD stayed after the first load");
         return m_vc;
     }
 
-    bool settle(int delayMs = 0) { return pagedlistcases::settle(m_portal, delayMs); }
-
     // One sender by name; returns once its load has ended.
     void step(const QString& name) {
-        QSignalSpy ended(m_vc->pagedList(), &PagedListCore::loadEnded);
-        if (name == QLatin1String("more"))
-            moreButton()->click();
-        else if (name == QLatin1String("refresh"))
-            m_vc->refreshControl()->beginRefreshing();
-        QTRY_VERIFY(!ended.isEmpty() && !m_vc->pagedList()->isLoading());
+        endLoads(m_vc->pagedList(), [this, &name] {
+            if (name == QLatin1String("more"))
+                moreButton()->click();
+            else if (name == QLatin1String("refresh"))
+                m_vc->pagedList()->refreshControl()->beginRefreshing();
+        });
     }
 
-    QAbstractButton* moreButton() const {
-        QWidget* footer = m_vc->newsTable()->tableFooterView();
-        return footer ? footer->findChild<QAbstractButton*>(QStringLiteral("loadMoreButton")) : nullptr;
-    }
+    QAbstractButton* moreButton() const { return ListScreenFixture::moreButton(m_vc->newsTable()); }
 
     NewsCell* cellAt(int row) const { return qobject_cast<NewsCell*>(m_vc->newsTable()->cellForRow({0, row})); }
 
-    QStringList bannerTitles() const {
-        QStringList titles;
-        for (NotificationBanner* banner : NotificationBanner::all(m_window))
-            titles << banner->title();
-        return titles;
-    }
-
-    void closeBanners() {
-        for (NotificationBanner* banner : NotificationBanner::all())
-            banner->close();
-    }
-
 private Q_SLOTS:
-    void init() {
-        platform::UserDefaults::standard().clear();
-        platform::Device::setSystemVersion(7.0);
-        Config::instance().reset();
-        m_portal = new FakePortal;
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Root);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
-    }
-
-    void cleanup() {
-        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-            alert->tapButton(0);
-        closeBanners();
-        platform::ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
-        delete m_portal;
-        m_portal = nullptr;
-        Config::instance().reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     // ---- requests
 
@@ -225,7 +173,7 @@ private Q_SLOTS:
         for (const QString& name : steps) {
             step(name);
             QVERIFY(!platform::ProgressHud::isShown());
-            QTRY_COMPARE(m_vc->refreshControl()->state(), PullToRefresh::State::Normal);
+            QTRY_COMPARE(m_vc->pagedList()->refreshControl()->state(), PullToRefresh::State::Normal);
         }
 
         const FakePortal::Recorded sent = m_portal->last(kNews);
@@ -234,52 +182,6 @@ private Q_SLOTS:
         QTEST(queryOf(sent), "query");
         // No login or client parameters: the list is the same for everyone.
         QCOMPARE(sent.body, QByteArray());
-    }
-
-    // An unusable board id alerts "参数错误" and sends nothing, at every sender.
-    void unusableFidSendsNothing_data() {
-        QTest::addColumn<QString>("fid");
-        QTest::newRow("unset") << QString();
-        QTest::newRow("empty") << QStringLiteral("");
-        QTest::newRow("zero") << QStringLiteral("0");
-        QTest::newRow("negative") << QStringLiteral("-3");
-        QTest::newRow("not a number") << QStringLiteral("abc");
-    }
-
-    void unusableFidSendsNothing() {
-        QFETCH(QString, fid);
-        open(fid);
-        QTRY_VERIFY(uitest::currentAlert());
-        QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("参数错误"));
-        QCOMPARE(uitest::currentAlert()->title(), QString());
-        QCOMPARE(uitest::currentAlert()->buttonTitles(), QStringList{QStringLiteral("确定")});
-        QVERIFY(!platform::ProgressHud::isShown());
-        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-
-        m_vc->updateTableRows();
-        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-        m_vc->refresh();
-        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-        QCOMPARE(m_vc->page(), 1);
-
-        QVERIFY(settle());
-        QCOMPARE(m_portal->count(kNews), 0);
-        QVERIFY(!m_vc->newsTable()->dataSource());
-        QVERIFY(!m_vc->newsTable()->tableFooterView());
-    }
-
-    // A pull whose board id fails the check sends nothing, yet comes to rest.
-    void pullEndsAfterAFailedCheck() {
-        openLoaded();
-        step(QStringLiteral("more"));
-        m_vc->setFid(QStringLiteral("0"));
-        m_vc->refreshControl()->beginRefreshing();
-        QTRY_VERIFY(uitest::currentAlert());
-        QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("参数错误"));
-        QCOMPARE(m_vc->page(), 1);
-        QTRY_COMPARE(m_vc->refreshControl()->state(), PullToRefresh::State::Normal);
-        QVERIFY(settle());
-        QCOMPARE(m_portal->count(kNews), 2);
     }
 
     // ---- the first load
@@ -291,7 +193,7 @@ private Q_SLOTS:
         const auto body = [](const QJsonObject& object) {
             return QJsonDocument(object).toJson(QJsonDocument::Compact);
         };
-        QTest::newRow("three") << body(newsReply({1, 2, 3})) << tidRange(1, 3);
+        QTest::newRow("three") << body(newsReply({1, 2, 3})) << idRange(1, 3);
         QTest::newRow("status 0") << body(QJsonObject{{"status", 0}, {"activities", QJsonArray{newsRecord(7)}}})
                                   << QStringList{"7"};
         QTest::newRow("empty list") << body(newsReply({})) << QStringList();
@@ -328,36 +230,6 @@ private Q_SLOTS:
         step(QStringLiteral("refresh"));
         QCOMPARE(tidsOf(m_vc->list()), QStringList{"4"});
         QCOMPARE(m_vc->newsTable()->tableFooterView(), footer);
-    }
-
-    void firstLoadFailureShowsTheBanner_data() {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::newRow("server error") << 500 << QByteArray("{\"status\":1}");
-        QTest::newRow("not JSON") << 200 << QByteArray("<html>oops</html>");
-    }
-
-    void firstLoadFailureShowsTheBanner() {
-        QFETCH(int, status);
-        QFETCH(QByteArray, body);
-        m_portal->reply(kNews, Reply::json(body, status));
-        open();
-        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("哎呀,系统有一些错误")});
-        NotificationBanner* banner = NotificationBanner::all(m_window).constFirst();
-        QCOMPARE(banner->message(), QStringLiteral("请检查网络或重试一下!"));
-        QCOMPARE(banner->type(), NotificationBanner::Type::Error);
-        QCOMPARE(banner->duration(), 10.0);
-        QVERIFY(!platform::ProgressHud::isShown());
-        QVERIFY(!m_vc->newsTable()->tableFooterView());
-
-        // The tap thanks; trying again is the pull's.
-        QTRY_VERIFY(banner->isPresented());
-        banner->tap();
-        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("谢谢！")});
-        QCOMPARE(NotificationBanner::all(m_window).constFirst()->type(), NotificationBanner::Type::Success);
-        QCOMPARE(NotificationBanner::all(m_window).constFirst()->message(), QString());
-        QVERIFY(settle());
-        QCOMPARE(m_portal->count(kNews), 1);
     }
 
     // ---- rows and cells
@@ -556,17 +428,17 @@ private Q_SLOTS:
             QCOMPARE(m_vc->newsTable()->numberOfRows(0), shown);
             QVERIFY(!platform::ProgressHud::isShown());
         }
-        const int lastPage = m_vc->page();
+        const int lastPage = m_vc->pagedList()->page();
         step(QStringLiteral("more"));
         QCOMPARE(bannerTitles(), QStringList{kWarningTitle});
         QCOMPARE(m_vc->newsTable()->numberOfRows(0), total);
-        QCOMPARE(m_vc->page(), lastPage);
+        QCOMPARE(m_vc->pagedList()->page(), lastPage);
     }
 
     // ---- what every paged list does
 
     void sharedCases_data() { pagedlistcases::addRows(NewsListProbe()); }
-    void sharedCases() { pagedlistcases::run(NewsListProbe(), m_portal); }
+    void sharedCases() { pagedlistcases::run(NewsListProbe(), *this); }
 };
 
 QTEST_MAIN(TestNewsList)

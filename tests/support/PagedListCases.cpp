@@ -2,13 +2,12 @@
 
 #include <QAbstractButton>
 #include <QJsonObject>
-#include <QSignalSpy>
 #include <QtTest>
 #include <memory>
 
+#include "ListScreenFixture.h"
 #include "UiHelpers.h"
 #include "common/PagedList.h"
-#include "platform/net/HttpClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
@@ -25,62 +24,33 @@ const QString kWarningTitle = QStringLiteral("友情提示");
 const QString kWarningText = QStringLiteral("无法获取内容!可能已到最后一页或网络无法连接,请关闭或重试");
 const QString kNoData = QStringLiteral("无法获取数据,请检查网络或重试");
 
-enum class Case {
-    FirstPage,
-    NextPage,
-    EmptyNextPage,
-    FailedNextPage,
-    UndecodableNextPage,
-    PagesInARow,
-    LateNextPage,
-    Refresh,
-    EmptyRefresh,
-    FailedRefresh,
-    FailedFirstLoad,
-    ReloadDuringFirstLoad,
-    ReplyAfterTheScreenIsGone,
-};
-
-class Root : public platform::Screen {
-public:
-    Root() { setTitle(QStringLiteral("首页")); }
-};
-
 QStringList idRange(int from, int to) {
-    QStringList ids;
-    for (int id = from; id <= to; ++id)
-        ids << QString::number(id);
-    return ids;
+    return ListScreenFixture::idRange(from, to);
 }
 
 struct Run {
     const PagedListProbe& probe;
-    FakePortal* portal;
-    platform::Window* window = nullptr;
-    platform::NavigationController* stack = nullptr;
+    ListScreenFixture& fixture;
+    FakePortal* portal = fixture.portal();
+    platform::NavigationController* stack = fixture.stack();
     QPointer<platform::Screen> screen = {};
-    const PagedListCore* list = nullptr;
+    PagedListCore* list = nullptr;
 
     QStringList ids() const { return probe.ids(screen); }
     int shown() const { return probe.shown(screen); }
-    QAbstractButton* moreButton() const {
-        QWidget* footer = list->table()->tableFooterView();
-        return footer ? footer->findChild<QAbstractButton*>(QStringLiteral("loadMoreButton")) : nullptr;
-    }
-    QStringList bannerTitles() const {
-        QStringList titles;
-        for (NotificationBanner* banner : NotificationBanner::all(window))
-            titles << banner->title();
-        return titles;
-    }
+    QAbstractButton* moreButton() const { return ListScreenFixture::moreButton(list->table()); }
+    QStringList bannerTitles() const { return fixture.bannerTitles(); }
     platform::PullToRefresh::State pullState() const { return list->refreshControl()->state(); }
 };
 
-// Runs `action` and waits until `loads` loads have ended and none is under way.
+// The screen holds these rows, and its table shows them all.
+void rowsAre(Run& run, const QStringList& ids) {
+    QCOMPARE(run.ids(), ids);
+    QCOMPARE(run.shown(), int(ids.size()));
+}
+
 void endLoads(Run& run, const std::function<void()>& action, int loads = 1) {
-    QSignalSpy ended(run.list, &PagedListCore::loadEnded);
-    action();
-    QTRY_VERIFY(ended.count() >= loads && !run.list->isLoading());
+    endLoads(run.list, action, loads);
 }
 
 // Shows the screen and waits for its first load to end.
@@ -141,8 +111,7 @@ void nextPage(Run& run) {
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(run.portal->last(run.probe.key()).query.queryItemValue(QStringLiteral("page")), QStringLiteral("2"));
-    QCOMPARE(run.ids(), idRange(1, 5));
-    QCOMPARE(run.shown(), 5);
+    rowsAre(run, idRange(1, 5));
     QCOMPARE(run.list->page(), 2);
     QVERIFY(!run.bannerTitles().contains(kWarningTitle));
     QVERIFY(!platform::ProgressHud::isShown());
@@ -157,12 +126,11 @@ void nextPageBringsNothing(Run& run, const Reply& reply) {
     tapMore(run);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(run.ids(), idRange(1, 3));
-    QCOMPARE(run.shown(), 3);
+    rowsAre(run, idRange(1, 3));
     QCOMPARE(run.list->page(), 1);
     QVERIFY(!platform::ProgressHud::isShown());
     QCOMPARE(run.bannerTitles(), QStringList{kWarningTitle});
-    NotificationBanner* warning = NotificationBanner::all(run.window).constFirst();
+    NotificationBanner* warning = NotificationBanner::all(run.fixture.window()).constFirst();
     QCOMPARE(warning->type(), NotificationBanner::Type::Warning);
     QCOMPARE(warning->message(), kWarningText);
     QCOMPARE(warning->duration(), 10.0);
@@ -186,8 +154,7 @@ void pagesInARow(Run& run) {
             return;
         QCOMPARE(run.portal->last(run.probe.key()).query.queryItemValue(QStringLiteral("page")), page);
     }
-    QCOMPARE(run.ids(), idRange(1, 6));
-    QCOMPARE(run.shown(), 6);
+    rowsAre(run, idRange(1, 6));
     QCOMPARE(run.list->page(), 3);
     nextTapAsksFor(run, QStringLiteral("4"));
 }
@@ -208,8 +175,7 @@ void lateNextPage(Run& run) {
         2);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(run.ids(), QStringList{QStringLiteral("6")});
-    QCOMPARE(run.shown(), 1);
+    rowsAre(run, QStringList{QStringLiteral("6")});
     QCOMPARE(run.list->page(), 1);
     QTRY_COMPARE(run.pullState(), platform::PullToRefresh::State::Normal);
     QVERIFY(!platform::ProgressHud::isShown());
@@ -226,8 +192,7 @@ void refresh(Run& run) {
     pull(run);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(run.ids(), idRange(5, 6));
-    QCOMPARE(run.shown(), 2);
+    rowsAre(run, idRange(5, 6));
     QCOMPARE(run.list->page(), 1);
     QTRY_COMPARE(run.pullState(), platform::PullToRefresh::State::Normal);
     QVERIFY(!platform::ProgressHud::isShown());
@@ -242,8 +207,7 @@ void emptyRefresh(Run& run) {
     pull(run);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(run.ids(), QStringList());
-    QCOMPARE(run.shown(), 0);
+    rowsAre(run, QStringList());
     QTRY_COMPARE(run.pullState(), platform::PullToRefresh::State::Normal);
     QVERIFY(!platform::ProgressHud::isShown());
     QVERIFY(!run.bannerTitles().contains(kWarningTitle));
@@ -260,36 +224,68 @@ void failedRefresh(Run& run) {
     QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Error);
     QTRY_COMPARE(run.pullState(), platform::PullToRefresh::State::Normal);
     const QStringList kept = run.probe.emptiesWhileLoading() ? QStringList() : idRange(1, 3);
-    QCOMPARE(run.ids(), kept);
-    QCOMPARE(run.shown(), int(kept.size()));
+    rowsAre(run, kept);
     QVERIFY(!run.bannerTitles().contains(kWarningTitle));
-    const QString banner = run.probe.firstLoadBanner();
+    const QString banner = run.probe.firstLoadFailure().title;
     QVERIFY(banner.isEmpty() || !run.bannerTitles().contains(banner));
 }
 
-// A first load that fails shows the screen's failure, and the empty list can be pulled to try again.
-void failedFirstLoad(Run& run) {
+// Opens the screen on a first load that fails; the next reply holds rows 1 and 2.
+void openOnAFailedFirstLoad(Run& run) {
     run.portal->reply(run.probe.key(), {Reply::json(QJsonObject{}, 500), run.probe.rows({1, 2})});
     open(run);
-    if (QTest::currentTestFailed())
-        return;
-    const QString banner = run.probe.firstLoadBanner();
-    if (banner.isEmpty()) {
-        QCOMPARE(uitest::hudText(), kNoData);
-        QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Error);
-    } else {
-        QVERIFY(!platform::ProgressHud::isShown());
-        QTRY_VERIFY(run.bannerTitles().contains(banner));
-    }
     QCOMPARE(run.shown(), 0);
     QVERIFY(!run.moreButton());
+}
+
+// A failed first load shows the screen's own failure: its banner and what a tap on it does, or the HUD's
+// text.
+void firstLoadFailureShown(Run& run) {
+    openOnAFailedFirstLoad(run);
+    if (QTest::currentTestFailed())
+        return;
+    const PagedListProbe::FirstLoadFailure failure = run.probe.firstLoadFailure();
+    if (failure.title.isEmpty()) {
+        QCOMPARE(uitest::hudText(), kNoData);
+        QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Error);
+        QVERIFY(!run.bannerTitles().contains(kWarningTitle));
+        return;
+    }
+    QVERIFY(!platform::ProgressHud::isShown());
+    NotificationBanner* banner = nullptr;
+    for (NotificationBanner* shown : NotificationBanner::all(run.fixture.window())) {
+        if (shown->title() == failure.title)
+            banner = shown;
+    }
+    QVERIFY(banner);
+    QCOMPARE(banner->message(), failure.message);
+    QCOMPARE(banner->type(), NotificationBanner::Type::Error);
+    QCOMPARE(banner->duration(), 10.0);
+
+    QTRY_VERIFY(banner->isPresented());
+    endLoads(
+        run, [banner] { banner->tap(); }, failure.tapReloads ? 1 : 0);
+    QTRY_VERIFY(run.bannerTitles().contains(failure.tapTitle));
+    NotificationBanner* thanks = NotificationBanner::all(run.fixture.window()).constLast();
+    QCOMPARE(thanks->title(), failure.tapTitle);
+    QCOMPARE(thanks->type(), NotificationBanner::Type::Success);
+    QCOMPARE(thanks->message(), QString());
+    QVERIFY(run.fixture.settle());
+    QCOMPARE(run.portal->count(run.probe.key()), failure.tapReloads ? 2 : 1);
+    QCOMPARE(run.ids(), failure.tapReloads ? idRange(1, 2) : QStringList());
+}
+
+// After a failed first load the empty list can be pulled to try again.
+void failedFirstLoadThenAPull(Run& run) {
+    openOnAFailedFirstLoad(run);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(run.list->table()->dataSource());
 
     pull(run);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(run.ids(), idRange(1, 2));
-    QCOMPARE(run.shown(), 2);
+    rowsAre(run, idRange(1, 2));
     QCOMPARE(run.moreButton() != nullptr, run.probe.pages());
     QTRY_COMPARE(run.pullState(), platform::PullToRefresh::State::Normal);
 }
@@ -311,8 +307,7 @@ void reloadDuringFirstLoad(Run& run) {
         2);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(run.ids(), idRange(7, 8));
-    QCOMPARE(run.shown(), 2);
+    rowsAre(run, idRange(7, 8));
     QVERIFY(run.list->table()->dataSource());
     QCOMPARE(run.moreButton() != nullptr, run.probe.pages());
     QVERIFY(!platform::ProgressHud::isShown());
@@ -329,12 +324,121 @@ void replyAfterTheScreenIsGone(Run& run) {
     QTRY_COMPARE(run.portal->count(run.probe.key()), 1);
     run.stack->pop(false);
     QTRY_VERIFY(!run.screen);
-    QVERIFY(pagedlistcases::settle(run.portal, 400));
+    QVERIFY(run.fixture.settle(400));
     QVERIFY(!platform::ProgressHud::isShown());
     QVERIFY(!uitest::currentAlert());
     QVERIFY(!run.bannerTitles().contains(kWarningTitle));
-    const QString banner = run.probe.firstLoadBanner();
+    const QString banner = run.probe.firstLoadFailure().title;
     QVERIFY(banner.isEmpty() || !run.bannerTitles().contains(banner));
+}
+
+// An unusable board id: every load shows the alert "参数错误" and sends nothing; the table stays as it
+// was, and a pull still comes to rest.
+void alertsBadBoardId(Run& run) {
+    QVERIFY(uitest::currentAlert());
+    QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("参数错误"));
+    QCOMPARE(uitest::currentAlert()->title(), QString());
+    QCOMPARE(uitest::currentAlert()->buttonTitles(), QStringList{QStringLiteral("确定")});
+    QVERIFY(!platform::ProgressHud::isShown());
+    QVERIFY(!run.list->isLoading());
+    QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+}
+
+void unusableBoardId(Run& run, const QString& fid) {
+    run.screen = run.probe.create();
+    run.list = run.probe.list(run.screen);
+    QVERIFY(run.probe.setBoardId(run.screen, fid));
+    run.stack->push(run.screen, false);
+    alertsBadBoardId(run);
+    if (QTest::currentTestFailed())
+        return;
+    run.list->loadMore();
+    alertsBadBoardId(run);
+    QCOMPARE(run.list->page(), 1);
+    if (const auto reload = run.probe.reload()) {
+        reload(run.screen);
+        alertsBadBoardId(run);
+    }
+    run.list->refresh();
+    alertsBadBoardId(run);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(run.list->page(), 1);
+    QVERIFY(run.fixture.settle());
+    QCOMPARE(run.portal->count(run.probe.key()), 0);
+    QVERIFY(!run.list->table()->dataSource());
+    QVERIFY(!run.list->table()->tableFooterView());
+}
+
+void pullWithUnusableBoardId(Run& run) {
+    openLoaded(run);
+    run.portal->reply(run.probe.key(), run.probe.rows({4}));
+    tapMore(run);
+    QVERIFY(run.probe.setBoardId(run.screen, QStringLiteral("0")));
+    run.list->refreshControl()->beginRefreshing();
+    alertsBadBoardId(run);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(run.list->page(), 1);
+    QTRY_COMPARE(run.pullState(), platform::PullToRefresh::State::Normal);
+    QCOMPARE(run.ids(), idRange(1, 4));
+    QVERIFY(run.fixture.settle());
+    QCOMPARE(run.portal->count(run.probe.key()), 2);
+}
+
+// The table of cases: which screens each fits, and what it runs.
+enum class Fits { Every, Paged, Reloads, OnABoard };
+
+struct Case {
+    const char* name;
+    Fits fits;
+    std::function<void(Run&)> run;
+};
+
+const QList<Case>& cases() {
+    static const QList<Case> table = {
+        {"first page", Fits::Every, firstPage},
+        {"next page added", Fits::Paged, nextPage},
+        {"empty next page keeps the rows", Fits::Paged,
+         [](Run& run) { nextPageBringsNothing(run, run.probe.rows({})); }},
+        {"failed next page is asked again", Fits::Paged,
+         [](Run& run) { nextPageBringsNothing(run, Reply::json(QJsonObject{}, 503)); }},
+        {"undecodable next page is asked again", Fits::Paged,
+         [](Run& run) { nextPageBringsNothing(run, Reply::json(QByteArray("{not json"))); }},
+        {"pages in a row, one failing", Fits::Paged, pagesInARow},
+        {"late next page dropped after a refresh", Fits::Paged, lateNextPage},
+        {"refresh", Fits::Every, refresh},
+        {"empty refresh", Fits::Every, emptyRefresh},
+        {"failed refresh", Fits::Every, failedRefresh},
+        {"failed first load shows its failure", Fits::Every, firstLoadFailureShown},
+        {"failed first load, then a pull", Fits::Every, failedFirstLoadThenAPull},
+        {"reload during the first load", Fits::Reloads, reloadDuringFirstLoad},
+        {"reply after the screen is gone", Fits::Every, replyAfterTheScreenIsGone},
+        {"board id unset", Fits::OnABoard, [](Run& run) { unusableBoardId(run, QString()); }},
+        {"board id empty", Fits::OnABoard, [](Run& run) { unusableBoardId(run, QStringLiteral("")); }},
+        {"board id zero", Fits::OnABoard, [](Run& run) { unusableBoardId(run, QStringLiteral("0")); }},
+        {"board id negative", Fits::OnABoard, [](Run& run) { unusableBoardId(run, QStringLiteral("-3")); }},
+        {"board id not a number", Fits::OnABoard, [](Run& run) { unusableBoardId(run, QStringLiteral("abc")); }},
+        {"pull with an unusable board id", Fits::OnABoard, pullWithUnusableBoardId},
+    };
+    return table;
+}
+
+bool fits(const PagedListProbe& probe, Fits fits) {
+    switch (fits) {
+    case Fits::Every:
+        return true;
+    case Fits::Paged:
+        return probe.pages();
+    case Fits::Reloads:
+        return bool(probe.reload());
+    case Fits::OnABoard: {
+        // Asked of a screen that is never shown.
+        std::unique_ptr<platform::Screen> screen(probe.create());
+        return probe.setBoardId(screen.get(), QStringLiteral("1"));
+    }
+    }
+    return false;
 }
 
 } // namespace
@@ -347,93 +451,16 @@ namespace pagedlistcases {
 
 void addRows(const PagedListProbe& probe) {
     QTest::addColumn<int>("pagedCase");
-    const auto add = [](const char* name, Case which) { QTest::newRow(name) << int(which); };
-    add("first page", Case::FirstPage);
-    if (probe.pages()) {
-        add("next page added", Case::NextPage);
-        add("empty next page keeps the rows", Case::EmptyNextPage);
-        add("failed next page is asked again", Case::FailedNextPage);
-        add("undecodable next page is asked again", Case::UndecodableNextPage);
-        add("pages in a row, one failing", Case::PagesInARow);
-        add("late next page dropped after a refresh", Case::LateNextPage);
+    for (int i = 0; i < cases().size(); ++i) {
+        if (fits(probe, cases().at(i).fits))
+            QTest::newRow(cases().at(i).name) << i;
     }
-    add("refresh", Case::Refresh);
-    add("empty refresh", Case::EmptyRefresh);
-    add("failed refresh", Case::FailedRefresh);
-    add("failed first load, then a pull", Case::FailedFirstLoad);
-    if (probe.reload())
-        add("reload during the first load", Case::ReloadDuringFirstLoad);
-    add("reply after the screen is gone", Case::ReplyAfterTheScreenIsGone);
 }
 
-void run(const PagedListProbe& probe, FakePortal* portal) {
+void run(const PagedListProbe& probe, ListScreenFixture& fixture) {
     QFETCH(int, pagedCase);
-    Run run{probe, portal};
-    run.window = new platform::Window;
-    run.stack = new platform::NavigationController(new Root);
-    run.window->setRootScreen(run.stack);
-    run.window->makeKeyAndVisible();
-
-    switch (Case(pagedCase)) {
-    case Case::FirstPage:
-        firstPage(run);
-        break;
-    case Case::NextPage:
-        nextPage(run);
-        break;
-    case Case::EmptyNextPage:
-        nextPageBringsNothing(run, probe.rows({}));
-        break;
-    case Case::FailedNextPage:
-        nextPageBringsNothing(run, Reply::json(QJsonObject{}, 503));
-        break;
-    case Case::UndecodableNextPage:
-        nextPageBringsNothing(run, Reply::json(QByteArray("{not json")));
-        break;
-    case Case::PagesInARow:
-        pagesInARow(run);
-        break;
-    case Case::LateNextPage:
-        lateNextPage(run);
-        break;
-    case Case::Refresh:
-        refresh(run);
-        break;
-    case Case::EmptyRefresh:
-        emptyRefresh(run);
-        break;
-    case Case::FailedRefresh:
-        failedRefresh(run);
-        break;
-    case Case::FailedFirstLoad:
-        failedFirstLoad(run);
-        break;
-    case Case::ReloadDuringFirstLoad:
-        reloadDuringFirstLoad(run);
-        break;
-    case Case::ReplyAfterTheScreenIsGone:
-        replyAfterTheScreenIsGone(run);
-        break;
-    }
-
-    for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-        alert->tapButton(0);
-    for (NotificationBanner* banner : NotificationBanner::all())
-        banner->close();
-    platform::ProgressHud::dismiss();
-    delete run.window;
-}
-
-bool settle(FakePortal* portal, int delayMs) {
-    portal->reply(QStringLiteral("/settle"), Reply::json(QJsonObject{}).withDelay(delayMs));
-    auto done = std::make_shared<bool>(false);
-    platform::HttpRequest request;
-    request.path = QStringLiteral("/settle");
-    platform::HttpClient(portal->baseUrl())
-        .startJson(
-            request, nullptr, [done](const platform::HttpResponse&, const QJsonValue&) { *done = true; },
-            [done](const platform::HttpResponse&, const platform::HttpError&, const QJsonValue&) { *done = true; });
-    return QTest::qWaitFor([done] { return *done; });
+    Run run{probe, fixture};
+    cases().at(pagedCase).run(run);
 }
 
 } // namespace pagedlistcases
