@@ -63,11 +63,13 @@ private:
 //   PagedList<Item> m_list{this, {.tableName = "newsTable", .background = grey, .firstLoadBanner = ...}};
 //   m_list.setRequest([this](Load load, int page) -> std::optional<portal::Request> { ... });
 //   m_list.setRows([](Load, const QJsonValue& reply) { return Item::listFromJson(...); });
-//   viewDidLoad(): m_list.loadFirst();    footer: m_list.loadMore();    the pull: by itself
+//   viewDidLoad(): m_list.loadFirst();   a new filter: m_list.reload();   "查看更多" and the pull: by itself
 //
-// The screen derives from TableViewDataSource and TableViewDelegate and reads m_list.rows(); the core
-// attaches it to the table once the first load has ended, whatever its outcome, so a list whose first
-// load failed can still be pulled. Declare the list as the screen's last member.
+// setRowsLater() decodes off the main thread, setRefusal() reads a refusal in an accepted reply,
+// setOnLoaded() adds what the screen does once rows are in. The screen derives from TableViewDataSource
+// and TableViewDelegate and reads m_list.rows() / at(); the core attaches it to the table once the first
+// load has ended, whatever its outcome, so a list whose first load failed can still be pulled. Declare
+// the list as the screen's last member.
 class PagedListCore : public QObject {
     Q_OBJECT
 public:
