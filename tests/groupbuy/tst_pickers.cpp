@@ -300,7 +300,9 @@ private Q_SLOTS:
         TgSelectCatVC* picker = pushCategoryPicker({{QStringLiteral("5"), QStringLiteral("美食")}});
         QPointer<TgSelectSubCatVC> sub = openCategory(picker, 1);
         QVERIFY(sub);
+        // The request is at the server, its reply still held back: going back comes first.
         QTRY_COMPARE(m_portal->count(kSubCategories), 1);
+        QVERIFY(platform::ProgressHud::isShown());
         m_stack->pop(animatedBack);
         if (!animatedBack)
             QTRY_VERIFY(sub.isNull());
