@@ -4,6 +4,7 @@
 
 #include "common/BaseAccount.h"
 #include "common/Config.h"
+#include "common/sysconfig.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 
@@ -199,6 +200,13 @@ Handle sendUpload(const Request& request, const QList<platform::ImagePart>& pict
             if (failure)
                 failure(Failure{response, error, QJsonValue(QJsonValue::Undefined)});
         });
+}
+
+RequestForm& RequestForm::addStoredLoginParams() {
+    set(QStringLiteral("uid"), sysconfig::getUserId());
+    set(QStringLiteral("username"), sysconfig::getUserName());
+    set(QStringLiteral("token"), BaseAccount::getInstance().usertoken());
+    return *this;
 }
 
 namespace plugin {

@@ -76,6 +76,9 @@ public:
     RequestForm& addLoginParams(const BaseAccount& account);
     // musername, muid and mtoken of the record; absent values are left out.
     RequestForm& addMLoginParams(const BaseAccount& account);
+    // uid and username as stored, token of a fresh account record (the group-buy lists); absent values
+    // are left out.
+    RequestForm& addStoredLoginParams();
 
     const platform::Form& fields() const { return m_form; }
 

@@ -11,6 +11,14 @@ MyVC::MyVC(QWidget* parent)
     tabBarItem() = {QStringLiteral("tabbar_my_g"), title()};
 }
 
+MyVC* MyVC::memberPage(const QString& uid, const QString& name) {
+    auto* page = new MyVC;
+    page->setUid(uid);
+    page->setTargetusername(name);
+    page->setTitle(QStringLiteral("查看%1的信息").arg(name));
+    return page;
+}
+
 void MyVC::viewDidLoad() {
     m_titleLabel = new QLabel;
     m_titleLabel->setObjectName(QStringLiteral("myTitleView"));

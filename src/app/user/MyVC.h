@@ -27,6 +27,9 @@ public:
     // "我的", or "我的(<name>)" while a user is logged in.
     QString titleViewText() const;
 
+    // An author's page: the member's id and name, titled "查看<name>的信息".
+    static MyVC* memberPage(const QString& uid, const QString& name);
+
     // The member to show when opened for another user (an author's page); unset for the tab root.
     void setUid(const QString& uid) { m_uid = uid; }
     void setTargetusername(const QString& name) { m_targetusername = name; }
