@@ -161,7 +161,7 @@ void TgVC::clickNavTitleButton() {
 
 void TgVC::clickMapButton() {
     auto* map = new TgMapVC;
-    map->setPlist(m_list);
+    map->setPlist(m_list.rows());
     map->setTitle(QStringLiteral("地图查看"));
     navigation::push(this, map, navigation::BackItem::None);
 }
