@@ -208,6 +208,8 @@ void FakePortal::reset() {
     m_requests.clear();
     m_scripts.clear();
     m_pictures.clear();
+    // A reply an earlier test held (and perhaps never released) must not be the one the next test releases.
+    m_held.clear();
 }
 
 int FakePortal::heldCount(const QString& key) const {

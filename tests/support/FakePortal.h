@@ -100,7 +100,7 @@ public:
     int openUnanswered() const;
     // Forgets the recorded requests (the scripts stay).
     void clear();
-    // Forgets the scripts too.
+    // Forgets the scripts and the held replies too.
     void reset();
 
     // Requests whose held reply still waits (for the key when given).
