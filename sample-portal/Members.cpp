@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QtDebug>
+#include <cmath>
 
 namespace {
 
@@ -37,6 +38,8 @@ QJsonObject Member::toJson() const {
         {QStringLiteral("questionid"), questionid},
         {QStringLiteral("answer"), answer},
         {QStringLiteral("phone"), phone},
+        {QStringLiteral("balance"),
+         QStringLiteral("%1.%2").arg(balanceCents / 100).arg(balanceCents % 100, 2, 10, QLatin1Char('0'))},
     };
 }
 
@@ -57,6 +60,7 @@ std::optional<Member> Member::fromJson(const QJsonObject& o) {
     m.questionid = static_cast<int>(o.value(QStringLiteral("questionid")).toInteger());
     m.answer = o.value(QStringLiteral("answer")).toString();
     m.phone = o.value(QStringLiteral("phone")).toString();
+    m.balanceCents = std::llround(o.value(QStringLiteral("balance")).toVariant().toDouble() * 100.0);
     return m;
 }
 
@@ -137,6 +141,39 @@ bool Members::setPassword(const QString& username, const QString& password) {
                 qWarning().noquote() << "sample portal: cannot write" << m_addedFile;
         }
     }
+    return found;
+}
+
+namespace {
+// Applies `change` to the member with that uid, in the store and in the added file when it is one of those.
+template <typename Change> bool changeMember(QList<Member>& members, QList<Member>& added, qint64 uid, Change change) {
+    bool found = false;
+    for (Member& m : members) {
+        if (m.uid == uid) {
+            change(m);
+            found = true;
+        }
+    }
+    for (Member& m : added) {
+        if (m.uid == uid)
+            change(m);
+    }
+    return found;
+}
+} // namespace
+
+bool Members::setTguid(qint64 uid, qint64 tguid) {
+    const bool found = changeMember(m_members, m_added, uid, [tguid](Member& m) { m.tguid = tguid; });
+    if (found && !saveAdded())
+        qWarning().noquote() << "sample portal: cannot write" << m_addedFile;
+    return found;
+}
+
+bool Members::setBalance(qint64 uid, qint64 balanceCents) {
+    const bool found =
+        changeMember(m_members, m_added, uid, [balanceCents](Member& m) { m.balanceCents = balanceCents; });
+    if (found && !saveAdded())
+        qWarning().noquote() << "sample portal: cannot write" << m_addedFile;
     return found;
 }
 

@@ -19,7 +19,8 @@ struct Member {
     qint64 tguid = 0;   // bound group-buy account, 0 when none
     int questionid = 0; // security question 1 to 7, 0 when none
     QString answer;
-    QString phone; // where a password-recovery code is sent
+    QString phone;           // where a password-recovery code is sent
+    qint64 balanceCents = 0; // the group-buy account's balance ("balance" as a decimal text in the files)
 
     QJsonObject toJson() const;
     // Missing members read as their defaults; a record without a user name is not a member.
@@ -46,6 +47,10 @@ public:
     // A new password (password recovery). An added member keeps it in `addedFile`; a seed member keeps
     // it while the store lives. False when there is no such member.
     bool setPassword(const QString& username, const QString& password);
+
+    // Binds a group-buy account to the member / sets the group-buy balance, kept like a new password.
+    bool setTguid(qint64 uid, qint64 tguid);
+    bool setBalance(qint64 uid, qint64 balanceCents);
 
     // Reads both files again (an edit of the seed by hand while the portal runs).
     void reload();

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -15,8 +16,10 @@
 #include <QTcpSocket>
 #include <QTextStream>
 #include <QUrlQuery>
+#include <QVersionNumber>
 
 #include <algorithm>
+#include <cmath>
 
 namespace sampleencoding {
 
@@ -187,6 +190,37 @@ QJsonObject infoReply(const QString& dataDir, const QString& type) {
                        {QStringLiteral("msg"), QString()},
                        {QStringLiteral("data"), html},
                        {QStringLiteral("activities"), QJsonObject{{QStringLiteral("data"), html}}}};
+}
+
+// "checknewversion": status 2 with a download address when the client's "nowversion" is older than
+// the sample's newest version, else status 1; a msg in both cases.
+QJsonObject versionReply(const QHash<QString, QString>& form, const QString& base) {
+    static const QVersionNumber newest(1, 4);
+    const QVersionNumber version = QVersionNumber::fromString(form.value(QStringLiteral("nowversion")));
+    if (!version.isNull() && version < newest)
+        return QJsonObject{{QStringLiteral("status"), 2},
+                           {QStringLiteral("msg"), QStringLiteral("发现新版本%1,请下载更新").arg(newest.toString())},
+                           {QStringLiteral("url"), QString(base + QStringLiteral("/download/"))}};
+    return QJsonObject{{QStringLiteral("status"), 1}, {QStringLiteral("msg"), QStringLiteral("当前已是最新版本")}};
+}
+
+// "user_edit": the member named by musername with the token mtoken changes the password from
+// tpasswordold to tpasswordnew; status 1 when changed, else 0 with the reason.
+QJsonObject passwordChangeReply(Members& members, const QHash<QString, QString>& form) {
+    const auto refusal = [](const QString& msg) {
+        return QJsonObject{{QStringLiteral("status"), 0}, {QStringLiteral("msg"), msg}};
+    };
+    const std::optional<Member> member = members.byName(form.value(QStringLiteral("musername")));
+    if (!member || member->token != form.value(QStringLiteral("mtoken")))
+        return refusal(QStringLiteral("登录已失效,请重新登录"));
+    if (form.value(QStringLiteral("tusername")) != member->username)
+        return refusal(QStringLiteral("只能修改自己的密码"));
+    if (member->password != form.value(QStringLiteral("tpasswordold")))
+        return refusal(QStringLiteral("当前密码不正确"));
+    const QString password = form.value(QStringLiteral("tpasswordnew"));
+    if (password.isEmpty() || !members.setPassword(member->username, password))
+        return refusal(QStringLiteral("修改失败"));
+    return QJsonObject{{QStringLiteral("status"), 1}, {QStringLiteral("msg"), QStringLiteral("密码已修改")}};
 }
 
 // Password recovery: "findpwcode" sends the code (always "1234" here) to a member's phone and names the
@@ -379,12 +413,70 @@ SamplePortal::Answer SamplePortal::fileAnswer(const QString& relativePath, const
     return a;
 }
 
+std::optional<Member> SamplePortal::memberOf(const QHash<QString, QString>& form) const {
+    const std::optional<Member> member = m_members.byUid(form.value(QStringLiteral("uid")).toLongLong());
+    const QString token = form.value(QStringLiteral("token"));
+    if (!member || token.isEmpty() || member->token != token)
+        return std::nullopt;
+    return member;
+}
+
+QJsonArray SamplePortal::threadPosts(const QString& tid) const {
+    if (tid.toLongLong() <= 0)
+        return {};
+    const QJsonObject threads =
+        readJson(QStringLiteral("plugin/readpid.json")).toObject().value(QStringLiteral("threads")).toObject();
+    QJsonArray filePosts = threads.value(tid).toArray();
+    if (filePosts.isEmpty())
+        filePosts = threads.value(QStringLiteral("default")).toArray();
+    return m_forum.posts(tid, filePosts);
+}
+
+namespace {
+
+// "getfidtypes": a board's post types ("plugin/getfidtypes.json": {"types": {"<fid>": [...], "default": [...]}}).
+QJsonObject typesReply(const QJsonValue& file, const QString& fid) {
+    const QJsonObject types = file.toObject().value(QStringLiteral("types")).toObject();
+    QJsonValue list = types.value(fid);
+    if (!list.isArray())
+        list = types.value(QStringLiteral("default"));
+    return QJsonObject{{QStringLiteral("status"), 1},
+                       {QStringLiteral("msg"), QString()},
+                       {QStringLiteral("activities"), list.isArray() ? list : QJsonArray()}};
+}
+
+// The data file with one thread's posts replaced ("readpid") or a board's rows led by new threads ("readtid").
+QJsonValue withThread(const QJsonValue& file, const QString& tid, const QJsonArray& posts) {
+    QJsonObject root = file.toObject();
+    QJsonObject threads = root.value(QStringLiteral("threads")).toObject();
+    threads.insert(tid, posts);
+    root.insert(QStringLiteral("threads"), threads);
+    return root;
+}
+
+QJsonValue withBoardRows(const QJsonValue& file, const QString& fid, const QJsonArray& rows) {
+    if (rows.isEmpty())
+        return file;
+    QJsonObject root = file.toObject();
+    QJsonObject boards = root.value(QStringLiteral("boards")).toObject();
+    QJsonValue listed = boards.value(fid);
+    QJsonArray merged = rows;
+    for (const QJsonValue& row : (listed.isArray() ? listed : root.value(QStringLiteral("default"))).toArray())
+        merged.append(row);
+    boards.insert(fid, merged);
+    root.insert(QStringLiteral("boards"), boards);
+    return root;
+}
+
+} // namespace
+
 SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash<QString, QString>& query,
-                                                const QHash<QString, QString>& form) {
+                                                const QHash<QString, QString>& form,
+                                                const QList<multipart::Part>& parts) {
     if (func == QLatin1String("uploadfile")) {
         Answer a;
         a.contentType = "text/plain; charset=utf-8";
-        a.body = "101";
+        a.body = m_forum.upload(memberOf(form), parts);
         return a;
     }
     const QJsonObject fallback{{QStringLiteral("status"), 1},
@@ -397,12 +489,30 @@ SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash
         value = registerReply(m_members, form);
     else if (func == QLatin1String("showinfo"))
         value = infoReply(m_dataDir, form.value(QStringLiteral("type")));
+    else if (func == QLatin1String("checknewversion"))
+        value = versionReply(form, QStringLiteral("http://127.0.0.1:%1").arg(serverPorts().value(0)));
+    else if (func == QLatin1String("user_edit"))
+        value = passwordChangeReply(m_members, form);
     else if (func == QLatin1String("findpwcode") || func == QLatin1String("findpwreset"))
         value = recoveryReply(func, m_members, m_recoveries, form);
     else if (func == QLatin1String("readpid"))
-        value = readpidReply(value, query);
+        value = readpidReply(
+            withThread(value, query.value(QStringLiteral("tid")), threadPosts(query.value(QStringLiteral("tid")))),
+            query);
     else if (func == QLatin1String("readtid"))
-        value = readtidReply(value, query);
+        value = readtidReply(withBoardRows(value, query.value(QStringLiteral("fid")),
+                                           m_forum.threadRows(query.value(QStringLiteral("fid")))),
+                             query);
+    else if (func == QLatin1String("getfidtypes"))
+        value = typesReply(value, form.value(QStringLiteral("fid")));
+    else if (func == QLatin1String("posttid"))
+        value =
+            m_forum.postThread(memberOf(form), query.value(QStringLiteral("fid")), form, QDateTime::currentDateTime());
+    else if (func == QLatin1String("reply"))
+        value = m_forum.reply(memberOf(form), query.value(QStringLiteral("tid")),
+                              threadPosts(query.value(QStringLiteral("tid"))), form, QDateTime::currentDateTime());
+    else if (func == QLatin1String("edittid"))
+        value = m_forum.edit(memberOf(form), threadPosts(form.value(QStringLiteral("tid"))), form);
     else if (func == QLatin1String("getfid"))
         value = getfidReply(value, form);
     else if (SampleUserCentre::handles(func))
@@ -500,27 +610,25 @@ QJsonObject teamReply(const QJsonValue& teamFile, const QJsonValue& listFile, co
     return QJsonObject{{QStringLiteral("error"), QStringLiteral("0")}, {QStringLiteral("data"), *deal}};
 }
 
-// "app_buy.php?id=": the member (muid and mtoken must match) orders; a member without a bound
-// group-buy account is told to bind one first. Placed orders are numbered from 30001.
-QJsonObject orderReply(const Members& members, const QJsonValue& teamFile, const QJsonValue& listFile,
-                       const QHash<QString, QString>& query, const QHash<QString, QString>& form) {
-    static qint64 nextOrderId = 30001;
+// The member whose muid and mtoken the form carries.
+std::optional<Member> loggedInMember(const Members& members, const QHash<QString, QString>& form) {
     const std::optional<Member> member = members.byUid(form.value(QStringLiteral("muid")).toLongLong());
     const QString token = form.value(QStringLiteral("mtoken"));
     if (!member || token.isEmpty() || member->token != token)
-        return groupBuyRefusal(QStringLiteral("请先登录后再购买"));
-    if (member->tguid <= 0)
-        return groupBuyRefusal(QStringLiteral("请在\"更多\"栏目里绑定团购帐号"));
-    const QString id = query.value(QStringLiteral("id"), form.value(QStringLiteral("id")));
-    if (!sampleDeal(teamFile, listFile, id))
-        return groupBuyRefusal(QStringLiteral("该团购不存在或已结束"));
-    if (form.value(QStringLiteral("mobile")).isEmpty())
-        return groupBuyRefusal(QStringLiteral("请填写手机号码"));
-    if (form.value(QStringLiteral("quantity")).toInt() < 1)
-        return groupBuyRefusal(QStringLiteral("购买数量不正确"));
-    return QJsonObject{
-        {QStringLiteral("error"), QStringLiteral("0")},
-        {QStringLiteral("data"), QJsonObject{{QStringLiteral("order_id"), QString::number(nextOrderId++)}}}};
+        return std::nullopt;
+    return member;
+}
+
+QString cents(qint64 value) {
+    return QStringLiteral("%1.%2").arg(value / 100).arg(value % 100, 2, 10, QLatin1Char('0'));
+}
+
+qint64 centsOf(const QJsonValue& value) {
+    return std::llround(value.toVariant().toDouble() * 100.0);
+}
+
+QJsonObject groupBuySuccess(const QJsonObject& data) {
+    return QJsonObject{{QStringLiteral("error"), QStringLiteral("0")}, {QStringLiteral("data"), data}};
 }
 
 } // namespace
@@ -544,11 +652,180 @@ SamplePortal::Answer SamplePortal::groupBuyAnswer(const QString& script, const Q
         a.contentType = "text/html; charset=utf-8";
         a.body =
             compact(script == QLatin1String("team") ? teamReply(teamFile, listFile, query.value(QStringLiteral("id")))
-                                                    : orderReply(m_members, teamFile, listFile, query, form));
+                                                    : orderReply(teamFile, listFile, query, form));
+        return a;
+    }
+    if (script == QLatin1String("app_check") || script == QLatin1String("app_pay") ||
+        script == QLatin1String("bindaccount") || script == QLatin1String("app_mycoupon")) {
+        Answer a;
+        a.contentType = "text/html; charset=utf-8";
+        a.body = compact(script == QLatin1String("app_check")     ? checkReply(form)
+                         : script == QLatin1String("app_pay")     ? payReply(form)
+                         : script == QLatin1String("bindaccount") ? bindReply(form)
+                                                                  : couponReply(form));
+        return a;
+    }
+    if (script == QLatin1String("app_pay/notify_url")) {
+        Answer a;
+        a.contentType = "text/plain; charset=utf-8";
+        a.body = notifyReply(form);
         return a;
     }
     const QJsonObject fallback{{QStringLiteral("error"), QStringLiteral("0")}, {QStringLiteral("data"), QJsonArray()}};
     return fileAnswer(QStringLiteral("groupbuy/%1.json").arg(script), fallback);
+}
+
+// "app_buy.php?id=": the member (muid and mtoken must match) orders; a member without a bound
+// group-buy account is told to bind one first. Placed orders are numbered from 30001.
+QJsonObject SamplePortal::orderReply(const QJsonValue& teamFile, const QJsonValue& listFile,
+                                     const QHash<QString, QString>& query, const QHash<QString, QString>& form) {
+    const std::optional<Member> member = loggedInMember(m_members, form);
+    if (!member)
+        return groupBuyRefusal(QStringLiteral("请先登录后再购买"));
+    if (member->tguid <= 0)
+        return groupBuyRefusal(QStringLiteral("请在\"更多\"栏目里绑定团购帐号"));
+    const QString id = query.value(QStringLiteral("id"), form.value(QStringLiteral("id")));
+    const std::optional<QJsonObject> deal = sampleDeal(teamFile, listFile, id);
+    if (!deal)
+        return groupBuyRefusal(QStringLiteral("该团购不存在或已结束"));
+    if (form.value(QStringLiteral("mobile")).isEmpty())
+        return groupBuyRefusal(QStringLiteral("请填写手机号码"));
+    const int quantity = form.value(QStringLiteral("quantity")).toInt();
+    if (quantity < 1)
+        return groupBuyRefusal(QStringLiteral("购买数量不正确"));
+    Order order;
+    order.id = QString::number(m_nextOrderId++);
+    order.dealId = id;
+    order.title = deal->value(QStringLiteral("title")).toString();
+    order.uid = member->uid;
+    order.quantity = quantity;
+    order.unitCents = centsOf(deal->value(QStringLiteral("team_price")));
+    order.mobile = form.value(QStringLiteral("mobile"));
+    order.remark = form.value(QStringLiteral("remark"));
+    m_orders.insert(order.id, order);
+    return groupBuySuccess(QJsonObject{{QStringLiteral("order_id"), order.id}});
+}
+
+// "app_check.php": the member's order with the group-buy balance and what is left to pay online.
+QJsonObject SamplePortal::checkReply(const QHash<QString, QString>& form) {
+    const std::optional<Member> member = loggedInMember(m_members, form);
+    if (!member)
+        return groupBuyRefusal(QStringLiteral("请先登录"));
+    const auto it = m_orders.constFind(form.value(QStringLiteral("id")));
+    if (it == m_orders.cend() || it->uid != member->uid)
+        return groupBuyRefusal(QStringLiteral("订单不存在"));
+    const qint64 total = it->unitCents * it->quantity;
+    const bool covered = member->balanceCents >= total;
+    return groupBuySuccess(
+        QJsonObject{{QStringLiteral("price"), cents(it->unitCents)},
+                    {QStringLiteral("quantity"), QString::number(it->quantity)},
+                    {QStringLiteral("origin"), cents(total)},
+                    {QStringLiteral("mobile"), it->mobile},
+                    {QStringLiteral("remark"), it->remark},
+                    {QStringLiteral("usermoney"), cents(member->balanceCents)},
+                    {QStringLiteral("newpaymoney"), cents(covered ? total : total - member->balanceCents)},
+                    {QStringLiteral("credityes"), covered ? QStringLiteral("1") : QStringLiteral("0")}});
+}
+
+// "app_pay.php": pays from the balance when it covers the order, else asks for an online payment of the
+// rest under a trade number of its own.
+QJsonObject SamplePortal::payReply(const QHash<QString, QString>& form) {
+    const std::optional<Member> member = loggedInMember(m_members, form);
+    if (!member)
+        return groupBuyRefusal(QStringLiteral("请先登录"));
+    const auto it = m_orders.find(form.value(QStringLiteral("id")));
+    if (it == m_orders.end() || it->uid != member->uid)
+        return groupBuyRefusal(QStringLiteral("订单不存在"));
+    if (it->paid)
+        return groupBuyRefusal(QStringLiteral("该订单已支付"));
+    const qint64 total = it->unitCents * it->quantity;
+    if (member->balanceCents >= total) {
+        m_members.setBalance(member->uid, member->balanceCents - total);
+        it->paid = true;
+        return groupBuySuccess(QJsonObject{{QStringLiteral("credityes"), QStringLiteral("1")},
+                                           {QStringLiteral("newpaymoney"), cents(total)}});
+    }
+    it->onlineCents = total - member->balanceCents;
+    if (it->payId.isEmpty())
+        it->payId = QStringLiteral("go-%1-%2").arg(it->id).arg(it->onlineCents);
+    return groupBuySuccess(QJsonObject{{QStringLiteral("credityes"), QStringLiteral("0")},
+                                       {QStringLiteral("newpaymoney"), cents(it->onlineCents)},
+                                       {QStringLiteral("pay_id"), it->payId}});
+}
+
+// "app_pay/notify_url.php": the payment service's notice of a finished online payment. The order it
+// names, for the amount asked, is paid and the balance that made up the rest is spent. Answers "success"
+// when the notice is taken, "fail" otherwise. (The sample portal does not check the service's signature.)
+QByteArray SamplePortal::notifyReply(const QHash<QString, QString>& form) {
+    const QString payId = form.value(QStringLiteral("out_trade_no"));
+    const QString status = form.value(QStringLiteral("trade_status"));
+    for (Order& order : m_orders) {
+        if (order.payId.isEmpty() || order.payId != payId)
+            continue;
+        if (status != QLatin1String("TRADE_SUCCESS") ||
+            cents(order.onlineCents) != form.value(QStringLiteral("total_fee")))
+            return "fail";
+        if (!order.paid) {
+            order.paid = true;
+            if (const std::optional<Member> member = m_members.byUid(order.uid)) {
+                const qint64 spent = order.unitCents * order.quantity - order.onlineCents;
+                m_members.setBalance(member->uid, std::max<qint64>(0, member->balanceCents - spent));
+            }
+        }
+        return "success";
+    }
+    return "fail";
+}
+
+// "app_mycoupon.php": one coupon per unit of each of the member's paid orders, newest order first.
+QJsonObject SamplePortal::couponReply(const QHash<QString, QString>& form) {
+    const std::optional<Member> member = loggedInMember(m_members, form);
+    if (!member)
+        return groupBuyRefusal(QStringLiteral("请先登录"));
+    QList<Order> paid;
+    for (const Order& order : std::as_const(m_orders)) {
+        if (order.uid == member->uid && order.paid)
+            paid.append(order);
+    }
+    std::sort(paid.begin(), paid.end(),
+              [](const Order& a, const Order& b) { return a.id.toLongLong() > b.id.toLongLong(); });
+    QJsonArray coupons;
+    for (const Order& order : std::as_const(paid)) {
+        for (int unit = 1; unit <= order.quantity; ++unit) {
+            const QString number = QStringLiteral("%1%2").arg(order.id).arg(unit, 2, 10, QLatin1Char('0'));
+            // A code of its own for each coupon, the same on every ask.
+            const QByteArray hash = QCryptographicHash::hash(number.toUtf8(), QCryptographicHash::Sha1).toHex();
+            coupons.append(QJsonObject{{QStringLiteral("cptitle"), order.title},
+                                       {QStringLiteral("id"), number},
+                                       {QStringLiteral("secret"), QString::fromLatin1(hash.left(8)).toUpper()},
+                                       {QStringLiteral("cpendymd"), QStringLiteral("2013-12-31")},
+                                       {QStringLiteral("team_price"), cents(order.unitCents)}});
+        }
+    }
+    return QJsonObject{{QStringLiteral("error"), QStringLiteral("0")}, {QStringLiteral("data"), coupons}};
+}
+
+// "bindaccount.php?type=1": binds the group-buy account named by tusername and tpassword to the logged-in
+// member. A group-buy account is the forum account of the same name and password.
+QJsonObject SamplePortal::bindReply(const QHash<QString, QString>& form) {
+    const auto refusal = [](const QString& message) {
+        return QJsonObject{
+            {QStringLiteral("error"), 1},
+            {QStringLiteral("data"), QJsonObject{{QStringLiteral("uid"), 0}, {QStringLiteral("msg"), message}}}};
+    };
+    const std::optional<Member> member = loggedInMember(m_members, form);
+    if (!member)
+        return refusal(QStringLiteral("请先登录论坛帐号"));
+    const std::optional<Member> account = m_members.byName(form.value(QStringLiteral("tusername")));
+    if (!account || account->password != form.value(QStringLiteral("tpassword")))
+        return refusal(QStringLiteral("团购帐号或密码错误"));
+    const qint64 tguid = account->tguid > 0 ? account->tguid : account->uid;
+    m_members.setTguid(member->uid, tguid);
+    return QJsonObject{{QStringLiteral("error"), 0},
+                       {QStringLiteral("data"), QJsonObject{{QStringLiteral("uid"), tguid},
+                                                            {QStringLiteral("username"), account->username},
+                                                            {QStringLiteral("mobile"), account->phone},
+                                                            {QStringLiteral("msg"), QStringLiteral("绑定成功")}}}};
 }
 
 SamplePortal::Answer SamplePortal::page(const QString& name) {
@@ -632,8 +909,16 @@ QJsonObject focusReply(const QJsonValue& file, const QString& base) {
 SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& queryText, const QByteArray& body,
                                           const QByteArray& contentType) {
     const QHash<QString, QString> query = parseQuery(queryText);
-    const QHash<QString, QString> form =
+    QHash<QString, QString> form =
         contentType.startsWith("application/x-www-form-urlencoded") ? parseForm(body) : QHash<QString, QString>();
+    QList<multipart::Part> parts;
+    if (contentType.startsWith("multipart/form-data")) {
+        parts = multipart::decode(body, multipart::headerParameter(contentType, "boundary"));
+        for (const multipart::Part& part : std::as_const(parts)) {
+            if (part.fileName.isEmpty())
+                form.insert(part.name, QString::fromUtf8(part.data));
+        }
+    }
 
     if (path == QLatin1String("/plugin.php") &&
         query.value(QStringLiteral("func")) == QLatin1String("homepictextlist")) {
@@ -651,7 +936,7 @@ SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& qu
         return a;
     }
     if (path == QLatin1String("/plugin.php"))
-        return pluginAnswer(query.value(QStringLiteral("func")), query, form);
+        return pluginAnswer(query.value(QStringLiteral("func")), query, form, parts);
     if (path == QLatin1String("/api/mobile/index.php")) {
         if (query.value(QStringLiteral("module")) == QLatin1String("hotthread")) {
             Answer a;
@@ -672,12 +957,19 @@ SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& qu
     }
     if (path == QLatin1String("/uc_server/avatar.php"))
         return picture(QStringLiteral("avatar") + query.value(QStringLiteral("uid")), QSize(96, 96));
+    if (const std::optional<QByteArray> uploaded = m_forum.picture(path)) {
+        Answer a;
+        a.contentType = uploaded->startsWith("\xFF\xD8") ? "image/jpeg" : "image/png";
+        a.body = *uploaded;
+        return a;
+    }
     if (path.startsWith(QLatin1String("/static/")) || path.endsWith(QLatin1String(".png")) ||
         path.endsWith(QLatin1String(".jpg")))
         return picture(path, QSize(320, 200));
     if (path == QLatin1String("/"))
         return page(QStringLiteral("index"));
-    if (path == QLatin1String("/house/") || path == QLatin1String("/message/") || path == QLatin1String("/wap/"))
+    if (path == QLatin1String("/house/") || path == QLatin1String("/message/") || path == QLatin1String("/wap/") ||
+        path == QLatin1String("/download/"))
         return page(path.mid(1).chopped(1));
 
     Answer a;

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include "Members.h"
+#include "Multipart.h"
+#include "SampleForum.h"
 #include "UserCentre.h"
 
 class QHttpServerRequest;
@@ -33,12 +35,33 @@ public:
     // The forum's members ("members.json" of the data folder); registration adds to it.
     Members& members() { return m_members; }
 
+    // A placed order of the group-buy server, kept while the portal runs.
+    struct Order {
+        QString id;
+        QString dealId;
+        QString title;
+        qint64 uid = 0;
+        int quantity = 0;
+        qint64 unitCents = 0;
+        QString mobile;
+        QString remark;
+        QString payId;          // the online payment's trade number, once asked for
+        qint64 onlineCents = 0; // what the online payment is for
+        bool paid = false;
+    };
+    const QHash<QString, Order>& orders() const { return m_orders; }
+
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
-    Answer pluginAnswer(const QString& func, const QHash<QString, QString>& query, const QHash<QString, QString>& form);
+    Answer pluginAnswer(const QString& func, const QHash<QString, QString>& query, const QHash<QString, QString>& form,
+                        const QList<multipart::Part>& parts);
+    // The member a form's uid and token name, when they match.
+    std::optional<Member> memberOf(const QHash<QString, QString>& form) const;
+    // A thread's posts: the data file's (a thread it lacks reads as "default") with what was written here.
+    QJsonArray threadPosts(const QString& tid) const;
     Answer groupBuyAnswer(const QString& script, const QHash<QString, QString>& query,
                           const QHash<QString, QString>& form);
     Answer fileAnswer(const QString& relativePath, const QJsonValue& fallback);
@@ -49,8 +72,19 @@ private:
 
     QString m_dataDir;
     Members m_members;
+    SampleForum m_forum;
     SampleUserCentre m_userCentre{m_dataDir, m_members};
     QHash<QString, QString> m_recoveries; // password recoveries under way: vid -> member name
+    QHash<QString, Order> m_orders;       // by order id
+    qint64 m_nextOrderId = 30001;
+
+    QJsonObject orderReply(const QJsonValue& teamFile, const QJsonValue& listFile, const QHash<QString, QString>& query,
+                           const QHash<QString, QString>& form);
+    QJsonObject checkReply(const QHash<QString, QString>& form);
+    QJsonObject payReply(const QHash<QString, QString>& form);
+    QByteArray notifyReply(const QHash<QString, QString>& form);
+    QJsonObject bindReply(const QHash<QString, QString>& form);
+    QJsonObject couponReply(const QHash<QString, QString>& form);
 };
 
 // Field rules for the encodings the client reads: "activities.*.text" walks objects and, at "*",

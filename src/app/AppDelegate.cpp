@@ -9,6 +9,7 @@
 #include "app/user/MyVC.h"
 #include "common/AppColors.h"
 #include "common/Config.h"
+#include "common/PaymentOrder.h"
 #include "common/StoredKeys.h"
 #include "platform/services/AnalyticsClient.h"
 #include "platform/services/Base64.h"
@@ -31,6 +32,8 @@ using platform::OutsideCalls;
 namespace {
 
 const QString kPaymentDone = QStringLiteral("支付完成,请注意查收短信或在App'我的-团购券'中查看相关信息");
+// A signed result for no order of ours, or for one already paid.
+const QString kNotOurs = QStringLiteral("该支付结果不属于本机待支付的订单,已忽略");
 
 void showNotice(const QString& message) {
     auto* alert = new platform::AlertView(QStringLiteral("提示"), message);
@@ -61,6 +64,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(const QVariantMap& la
     m_mapManager = new platform::MapManager(this);
     if (!m_mapManager->start(config.mapKey, nullptr))
         platform::log::line(QStringLiteral("manager start failed!"));
+    platform::PaymentClient::shared().setAppProgram(config.paymentClientProgram);
 
     // 3. The window.
     m_window = new platform::Window;
@@ -199,18 +203,29 @@ void AppDelegate::parseURLApplication(const QUrl& url) {
     const std::optional<platform::PaymentResult> result = platform::PaymentClient::shared().handleOpenUrl(url);
     if (!result)
         return; // not the payment client's return
-    if (result->statusCode != platform::PaymentClient::kSucceeded) {
-        showNotice(result->statusMessage);
-        return;
-    }
-    const std::optional<QByteArray> signature = platform::base64::decodeStrict(result->signString.toUtf8());
-    const bool verified = signature && platform::rsa::verify(result->resultString.toUtf8(), *signature,
+    payment::PendingPayments& pending = payment::PendingPayments::shared();
+    showNotice(paymentReturnMessage(*result, pending));
+    pending.announceReturn();
+}
+
+QString AppDelegate::paymentReturnMessage(const platform::PaymentResult& result, payment::PendingPayments& pending) {
+    if (result.statusCode != platform::PaymentClient::kSucceeded)
+        return result.statusMessage;
+    const std::optional<QByteArray> signature = platform::base64::decodeStrict(result.signString.toUtf8());
+    const bool verified = signature && platform::rsa::verify(result.resultString.toUtf8(), *signature,
                                                              Config::instance().paymentPublicKey);
-    if (!verified) {
-        showNotice(QStringLiteral("签名错误"));
-        return;
+    if (!verified)
+        return QStringLiteral("签名错误");
+    // Only the signed part counts: the memo beside it is no one's word.
+    switch (pending.settle(result.resultString)) {
+    case payment::PendingPayments::Verdict::Paid:
+        return kPaymentDone;
+    case payment::PendingPayments::Verdict::NotSuccess:
+        return QStringLiteral("订单支付失败");
+    case payment::PendingPayments::Verdict::NotPending:
+        break;
     }
-    showNotice(result->statusMessage.isEmpty() ? kPaymentDone : result->statusMessage);
+    return kNotOurs;
 }
 
 void AppDelegate::tabBarControllerDidTapIndex(int index) {

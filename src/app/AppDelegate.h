@@ -6,7 +6,11 @@
 #include <QUrl>
 #include <QVariantMap>
 
+namespace payment {
+class PendingPayments;
+}
 namespace platform {
+struct PaymentResult;
 class MapManager;
 class TabBarController;
 class Window;
@@ -39,6 +43,9 @@ public:
                                                        const QVariant& annotation);
     // The payment return: verifies the payment client's result and shows it.
     void parseURLApplication(const QUrl& url);
+    // What the return shows: a failure's own message; for a success, the verdict on its signed part, which
+    // must name an order handed off and not yet paid.
+    static QString paymentReturnMessage(const platform::PaymentResult& result, payment::PendingPayments& pending);
 
     // The app's handling of a tapped tab.
     void tabBarControllerDidTapIndex(int index);

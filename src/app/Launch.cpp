@@ -11,6 +11,7 @@
 #include "platform/net/UrlChannel.h"
 #include "platform/services/Log.h"
 #include "platform/services/NotificationCenter.h"
+#include "platform/services/PaymentClient.h"
 
 int runPortalApp(QApplication& app) {
     QCommandLineParser parser;
@@ -54,6 +55,8 @@ int runPortalApp(QApplication& app) {
         platform::log::line(QStringLiteral("starting without the URL hand-over"));
         break;
     case platform::UrlChannel::Claim::Listening:
+        // The payment client program comes back through this channel.
+        platform::PaymentClient::shared().setReturnChannel(channel.name());
         break;
     }
 

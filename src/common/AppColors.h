@@ -16,4 +16,8 @@ inline QColor startupBarTint() {
 inline QColor badgeBlue() {
     return QColor::fromRgbF(31.0f / 255.0f, 41.0f / 255.0f, 1.0f, 1.0f);
 }
+// Behind the cards of the thread, hot-thread and news lists.
+inline QColor listGrey() {
+    return QColor(0xee, 0xee, 0xee);
+}
 } // namespace appcolors

@@ -38,6 +38,9 @@ void Config::reset() {
     paymentPrivateKey.clear();
     paymentPartner.clear();
     paymentSeller.clear();
+    mapCenterLatitude = kSampleCityLatitude;
+    mapCenterLongitude = kSampleCityLongitude;
+    paymentClientProgram.clear();
     timeoutSeconds = kDefaultTimeoutSeconds;
     allowInsecureHttp = false;
     m_insecureWarned = false;
@@ -133,6 +136,19 @@ bool Config::load(const QString& filePath) {
     key("payment_private_key", paymentPrivateKey);
     key("payment_partner", paymentPartner);
     key("payment_seller", paymentSeller);
+
+    // A centre is taken only as a whole, and only inside the globe.
+    const QJsonObject map = json::object(root.value(QLatin1String("map")));
+    const QJsonValue latitude = map.value(QLatin1String("latitude"));
+    const QJsonValue longitude = map.value(QLatin1String("longitude"));
+    if (latitude.isDouble() && longitude.isDouble() && std::abs(latitude.toDouble()) <= 90 &&
+        std::abs(longitude.toDouble()) <= 180) {
+        mapCenterLatitude = latitude.toDouble();
+        mapCenterLongitude = longitude.toDouble();
+    }
+    const QJsonValue program = root.value(QLatin1String("payment_client"));
+    if (program.isString())
+        paymentClientProgram = program.toString();
     return true;
 }
 

@@ -12,11 +12,12 @@ public:
 
     // Reads a JSON config file: {"servers": {"forum", "groupbuy", "classifieds", "site"},
     // "keys": {"appkey", "analytics", "map", "push_app_id", "push_client_key", "payment_public_key",
-    // "payment_private_key", "payment_partner", "payment_seller"},
-    // "network": {"timeout_seconds", "allow_insecure_http"}}. Unknown members are ignored; returns false
-    // (and keeps what it had) when the file cannot be read or is not a JSON object. A server address
-    // that isServerUrlAllowed() refuses is logged and the server keeps its earlier address; a timeout
-    // that is not a positive number keeps the earlier one. The timeout applies to every request at once.
+    // "payment_private_key", "payment_partner", "payment_seller"}, "map": {"latitude", "longitude"},
+    // "payment_client": program, "network": {"timeout_seconds", "allow_insecure_http"}}. Unknown members
+    // are ignored; returns false (and keeps what it had) when the file cannot be read or is not a JSON
+    // object. A server address that isServerUrlAllowed() refuses is logged and the server keeps its
+    // earlier address; a timeout that is not a positive number keeps the earlier one. The timeout applies
+    // to every request at once.
     bool load(const QString& filePath);
 
     // $CITYPORTAL_CONFIG, when set, through load().
@@ -37,6 +38,13 @@ public:
     QString paymentPartner;
     QString paymentSeller;
 
+    // The city the deal map opens on.
+    double mapCenterLatitude = kSampleCityLatitude;
+    double mapCenterLongitude = kSampleCityLongitude;
+
+    // The payment client program the payment hand-off starts (the stand-in of this repository).
+    QString paymentClientProgram;
+
     // Seconds a request may go without a byte moving before it fails ("network.timeout_seconds").
     double timeoutSeconds = kDefaultTimeoutSeconds;
     // Plain http to servers other than this machine ("network.allow_insecure_http"); off by default.
@@ -52,6 +60,9 @@ public:
     static constexpr const char* kVersion = "1.4";
     static constexpr const char* kPlatformWord = "iOS";
     static constexpr int kDefaultSamplePort = 8780;
+    // The sample portal's city, where its deals' shops stand.
+    static constexpr double kSampleCityLatitude = 36.0611;
+    static constexpr double kSampleCityLongitude = 103.8343;
     static constexpr double kDefaultTimeoutSeconds = 30;
     static constexpr double kMaxTimeoutSeconds = 600;
 

@@ -1,5 +1,8 @@
 #include "common/Navigation.h"
 
+#include <QApplication>
+#include <QLabel>
+
 #include "common/AppColors.h"
 #include "platform/services/Device.h"
 #include "platform/ui/NavigationBar.h"
@@ -33,6 +36,22 @@ void push(platform::Screen* from, platform::Screen* next, BackItem style, bool h
     prepareToPush(from, style);
     next->setHidesBottomBarWhenPushed(hidesBottomBar);
     stack->push(next, true);
+}
+
+QLabel* titleLabel(QWidget* parent, const QString& objectName, int pixelSize, const QString& text) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setText(text);
+    return label;
 }
 
 } // namespace navigation

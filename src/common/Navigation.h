@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QString>
+
+class QLabel;
+class QWidget;
+
 namespace platform {
 class Screen;
 }
@@ -20,5 +25,9 @@ void prepareToPush(platform::Screen* from, BackItem style);
 
 // All three steps. Takes `next`; it is deleted when `from` has no navigation stack.
 void push(platform::Screen* from, platform::Screen* next, BackItem style, bool hidesBottomBar = true);
+
+// A label of a bar's title view (and of what drops from it): white plain text, centred, on a clear
+// background, in the system font of `pixelSize`.
+QLabel* titleLabel(QWidget* parent, const QString& objectName, int pixelSize, const QString& text);
 
 } // namespace navigation

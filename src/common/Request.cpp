@@ -4,6 +4,7 @@
 
 #include "common/BaseAccount.h"
 #include "common/Config.h"
+#include "common/sysconfig.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 
@@ -181,6 +182,31 @@ Handle send(const Request& request, QObject* context, Success success, FailureHa
             if (failure)
                 failure(Failure{response, error, json});
         });
+}
+
+Handle sendUpload(const Request& request, const QList<platform::ImagePart>& pictures, QObject* context,
+                  std::function<void(const QString& text)> success, FailureHandler failure) {
+    platform::HttpClient client(baseUrlOf(request.server));
+    platform::HttpRequest http;
+    http.path = request.path;
+    http.form = request.form;
+    return client.startImageUpload(
+        http, pictures, kUploadJpegQuality, context,
+        [success = std::move(success)](const platform::HttpResponse& response) {
+            if (success)
+                success(QString::fromUtf8(response.body));
+        },
+        [failure = std::move(failure)](const platform::HttpResponse& response, const platform::HttpError& error) {
+            if (failure)
+                failure(Failure{response, error, QJsonValue(QJsonValue::Undefined)});
+        });
+}
+
+RequestForm& RequestForm::addStoredLoginParams() {
+    set(QStringLiteral("uid"), sysconfig::getUserId());
+    set(QStringLiteral("username"), sysconfig::getUserName());
+    set(QStringLiteral("token"), BaseAccount::getInstance().usertoken());
+    return *this;
 }
 
 namespace plugin {

@@ -76,6 +76,9 @@ public:
     RequestForm& addLoginParams(const BaseAccount& account);
     // musername, muid and mtoken of the record; absent values are left out.
     RequestForm& addMLoginParams(const BaseAccount& account);
+    // uid and username as stored, token of a fresh account record (the group-buy lists); absent values
+    // are left out.
+    RequestForm& addStoredLoginParams();
 
     const platform::Form& fields() const { return m_form; }
 
@@ -110,6 +113,14 @@ using Handle = platform::RequestHandle;
 // "text/html" and "text/plain" accepted. Continuations run on the main thread and not after `context`
 // is gone (a null context always runs them); a context that goes aborts the request.
 Handle send(const Request& request, QObject* context, Success success, FailureHandler failure);
+
+// JPEG quality of uploaded pictures.
+inline constexpr double kUploadJpegQuality = 0.7;
+
+// Sends a picture upload the portal's way: one multipart POST, the form as text parts sorted by name, each
+// picture as a JPEG file part; the reply body is read as text. Continuations as for send().
+Handle sendUpload(const Request& request, const QList<platform::ImagePart>& pictures, QObject* context,
+                  std::function<void(const QString& text)> success, FailureHandler failure);
 
 // Plugin reply: status, msg and activities.
 namespace plugin {

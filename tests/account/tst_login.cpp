@@ -105,6 +105,7 @@ private:
     platform::Window* m_window = nullptr;
     Presenter* m_presenter = nullptr;
     platform::MemorySecretStore* m_secrets = nullptr;
+    ProgressHud::Look m_hudLook = ProgressHud::Look::Spinner;
 
     LoginInterface* login() const {
         return m_presenter && m_presenter->container ? m_presenter->container->loginInterface() : nullptr;
@@ -126,13 +127,13 @@ private:
         QVERIFY(!login()->isPickerShown());
     }
     void tapLogin() { uitest::tap(find("loginButton")); }
-    // Logs in with a scripted reply and waits for the HUD's answer.
+    // Logs in with a scripted reply and waits for the HUD's answer; m_hudLook is the look it came with.
     void loginWith(const Reply& reply, const QString& hud, const QString& name = QStringLiteral("岚川小明"),
                    const QString& password = QStringLiteral("123456")) {
         m_portal->reply(kLoginKey, reply);
         fill(name, password);
         tapLogin();
-        QTRY_COMPARE(uitest::hudText(), hud);
+        QVERIFY(uitest::waitForHudText(hud, &m_hudLook));
     }
     // A login that went through: stored keys written and the push record saved.
     void successfulLogin(const QString& password) {
@@ -297,7 +298,7 @@ private Q_SLOTS:
             expected << "anser";
         expected.sort();
         QCOMPARE(names, expected);
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("用户不存在"));
+        QVERIFY(uitest::waitForHudText(QStringLiteral("用户不存在")));
     }
 
     void emptyCredentialsSendNothing_data() {
@@ -329,7 +330,7 @@ private Q_SLOTS:
         // A complete form afterwards is the first and only request.
         fill(QStringLiteral("carol"), QStringLiteral("pw2"));
         tapLogin();
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("密码错误"));
+        QVERIFY(uitest::waitForHudText(QStringLiteral("密码错误")));
         QCOMPARE(m_portal->count(kLoginKey), 1);
         QCOMPARE(m_portal->last(kLoginKey).formMap.value("username"), b64("carol"));
     }
@@ -372,7 +373,7 @@ private Q_SLOTS:
         const int saves = platform::PushClient::shared().currentInstallation().saveCount();
 
         loginWith(loginReply(activities), text);
-        QCOMPARE(ProgressHud::look(), look);
+        QCOMPARE(m_hudLook, look);
 
         if (!loggedIn) {
             QCOMPARE(defaults.stringForKey("token"), QStringLiteral("old-token"));
@@ -419,9 +420,9 @@ private Q_SLOTS:
         m_portal->reply(kLoginKey, {loginReply({{"status", -2}}), loginReply({{"status", -1}})});
         fill(QStringLiteral("alice"), QStringLiteral("pw"));
         tapLogin();
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("密码错误"));
+        QVERIFY(uitest::waitForHudText(QStringLiteral("密码错误")));
         tapLogin();
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("用户不存在"));
+        QVERIFY(uitest::waitForHudText(QStringLiteral("用户不存在")));
         QCOMPARE(m_portal->count(kLoginKey), 2);
     }
 
@@ -455,7 +456,7 @@ private Q_SLOTS:
         else
             activities.insert(field, value);
         loginWith(loginReply(activities), QStringLiteral("登录失败"));
-        QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+        QCOMPARE(m_hudLook, ProgressHud::Look::Error);
         QVERIFY(!UserDefaults::standard().contains("token"));
         QVERIFY(!UserDefaults::standard().contains("userid"));
         QVERIFY(!UserDefaults::standard().contains("username"));
@@ -476,7 +477,7 @@ private Q_SLOTS:
     void networkFailure() {
         QFETCH(Reply, reply);
         loginWith(reply, QStringLiteral("登录失败,请检查网络后重试"));
-        QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+        QCOMPARE(m_hudLook, ProgressHud::Look::Error);
         QVERIFY(!UserDefaults::standard().contains("token"));
         QVERIFY(!UserDefaults::standard().contains("save_account"));
         QCOMPARE(m_presenter->did, 0);
@@ -674,7 +675,7 @@ private Q_SLOTS:
         QCOMPARE(m_portal->count(kLoginKey), 0);
         password->setText(QStringLiteral("pw"));
         password->pressReturn();
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("用户不存在"));
+        QVERIFY(uitest::waitForHudText(QStringLiteral("用户不存在")));
         QCOMPARE(m_portal->count(kLoginKey), 1);
         QVERIFY(!password->hasFocus());
     }
@@ -718,24 +719,24 @@ private Q_SLOTS:
     void closingWhileTheRequestRuns() {
         QFETCH(bool, succeeds);
         Reply reply = succeeds ? loginReply(memberActivities()) : Reply::json(QJsonObject(), 502);
-        m_portal->reply(kLoginKey, reply.withDelay(1500));
+        m_portal->reply(kLoginKey, reply.held());
         const int saves = platform::PushClient::shared().currentInstallation().saveCount();
         fill(QStringLiteral("岚川小明"), QStringLiteral("pw-closing"));
         tapLogin();
-        QTRY_COMPARE(m_portal->count(kLoginKey), 1);
+        QTRY_COMPARE(m_portal->heldCount(kLoginKey), 1);
         uitest::tap(find("closeButton"));
         QCOMPARE(m_presenter->cancelled, 1);
         QTRY_VERIFY(!m_presenter->container);
         QCOMPARE(uitest::hudText(), QString()); // the reply is still out
 
-        QTRY_VERIFY_WITH_TIMEOUT(!uitest::hudText().isEmpty(), 5000);
+        QVERIFY(m_portal->release(kLoginKey));
+        QVERIFY(uitest::waitForHudText(succeeds ? QStringLiteral("登录成功")
+                                                : QStringLiteral("登录失败,请检查网络后重试")));
         QCOMPARE(m_presenter->did, 0);
         if (!succeeds) {
-            QCOMPARE(uitest::hudText(), QStringLiteral("登录失败,请检查网络后重试"));
             QVERIFY(!UserDefaults::standard().contains("token"));
             return;
         }
-        QCOMPARE(uitest::hudText(), QStringLiteral("登录成功"));
         QCOMPARE(UserDefaults::standard().stringForKey("token"), QStringLiteral("tok-abc"));
         QCOMPARE(UserDefaults::standard().stringForKey("save_account"), QStringLiteral("岚川小明"));
         QCOMPARE(UserDefaults::standard().stringForKey("issavepw"), QStringLiteral("1"));
@@ -909,7 +910,7 @@ private Q_SLOTS:
         }
         fill(name, password);
         tapLogin();
-        QTRY_COMPARE(uitest::hudText(), text);
+        QVERIFY(uitest::waitForHudText(text));
         if (userid.isEmpty()) {
             QVERIFY(!UserDefaults::standard().contains("userid"));
             QCOMPARE(m_presenter->did, 0);

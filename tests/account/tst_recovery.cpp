@@ -81,10 +81,9 @@ QVariantMap result(const QVariant& state, const QVariant& msg = {}, const QVaria
 // Runs a blocking recovery call on a worker thread while this thread keeps serving the portal.
 QVariantMap offMainThread(std::function<QVariantMap()> call) {
     QFuture<QVariantMap> future = QtConcurrent::run(std::move(call));
-    QDeadlineTimer deadline(10000);
-    while (!future.isFinished() && !deadline.hasExpired())
-        QTest::qWait(10);
-    return future.isFinished() ? future.result() : QVariantMap{{QStringLiteral("timedOut"), true}};
+    if (!QTest::qWaitFor([&future] { return future.isFinished(); }, 10000))
+        return QVariantMap{{QStringLiteral("timedOut"), true}};
+    return future.result();
 }
 
 } // namespace

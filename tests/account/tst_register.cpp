@@ -15,6 +15,7 @@
 #include "app/account/RegistInterface.h"
 #include "common/Config.h"
 #include "platform/services/Base64.h"
+#include "platform/services/PushClient.h"
 #include "platform/services/SecretStore.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/AlertView.h"
@@ -288,8 +289,9 @@ private Q_SLOTS:
         m_portal->reply(QStringLiteral("plugin:register"), FakePortal::Reply::json(reply));
         tapRegister();
 
-        QTRY_COMPARE(uitest::hudText(), hud);
-        QCOMPARE(ProgressHud::look(), success ? ProgressHud::Look::Success : ProgressHud::Look::Error);
+        ProgressHud::Look look = ProgressHud::Look::Spinner;
+        QVERIFY(uitest::waitForHudText(hud, &look));
+        QCOMPARE(look, success ? ProgressHud::Look::Success : ProgressHud::Look::Error);
         if (success) {
             QTRY_COMPARE(m_presenter->cancelCount, 1);
             QTRY_VERIFY(!m_presenter->container);
@@ -339,6 +341,34 @@ private Q_SLOTS:
         QCOMPARE(stored(QLatin1StringView("token")), QVariant(QStringLiteral("tok-new")));
     }
 
+    // The push record names the new member, as after a login; a refused registration leaves the
+    // previous member's tags alone.
+    void pushRecordNamesTheNewMember_data() {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QVariant>("uid");
+        QTest::addColumn<QVariant>("name");
+        QTest::newRow("registered") << registerReply(1, successFields()) << QVariant(qint64(10099))
+                                    << QVariant(QStringLiteral("岚川新人"));
+        QTest::newRow("refused") << registerReply(-3) << QVariant(QStringLiteral("17"))
+                                 << QVariant(QStringLiteral("前一位会员"));
+    }
+
+    void pushRecordNamesTheNewMember() {
+        QFETCH(QJsonObject, reply);
+        QFETCH(QVariant, uid);
+        QFETCH(QVariant, name);
+        platform::Installation& installation = platform::PushClient::shared().currentInstallation();
+        installation.setValue(QStringLiteral("portaluid"), QStringLiteral("17"));
+        installation.setValue(QStringLiteral("portaluname"), QStringLiteral("前一位会员"));
+        openRegistration();
+        fillValid();
+        m_portal->reply(QStringLiteral("plugin:register"), FakePortal::Reply::json(reply));
+        tapRegister();
+        QTRY_VERIFY(!uitest::hudText().isEmpty());
+        QCOMPARE(installation.value(QStringLiteral("portaluid")).toString(), uid.toString());
+        QCOMPARE(installation.value(QStringLiteral("portaluname")), name);
+    }
+
     void networkFailure_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("contentType");
@@ -355,8 +385,9 @@ private Q_SLOTS:
             QStringLiteral("plugin:register"),
             FakePortal::Reply::json(registerReply(1, successFields()), status).withContentType(contentType));
         tapRegister();
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("注册失败,请检查网络重试"));
-        QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+        ProgressHud::Look look = ProgressHud::Look::Spinner;
+        QVERIFY(uitest::waitForHudText(QStringLiteral("注册失败,请检查网络重试"), &look));
+        QCOMPARE(look, ProgressHud::Look::Error);
         QVERIFY(!UserDefaults::standard().contains(QStringLiteral("userid")));
         QCOMPARE(m_presenter->cancelCount, 0);
         QVERIFY(m_presenter->container);
@@ -390,12 +421,14 @@ private Q_SLOTS:
         openRegistration();
         fillValid();
         m_portal->reply(QStringLiteral("plugin:register"),
-                        FakePortal::Reply::json(registerReply(1, successFields())).withDelay(300));
+                        FakePortal::Reply::json(registerReply(1, successFields())).held());
         tapRegister();
-        QTRY_COMPARE(m_portal->count(QStringLiteral("plugin:register")), 1);
+        QTRY_COMPARE(m_portal->heldCount(QStringLiteral("plugin:register")), 1);
         QPointer<RegistInterface> screen = regist();
         uitest::tap(button(regist(), "closeButton"));
         QTRY_VERIFY(!screen);
+        QVERIFY(!UserDefaults::standard().contains(QStringLiteral("userid")));
+        QVERIFY(m_portal->release(QStringLiteral("plugin:register")));
         QTRY_COMPARE(stored(QLatin1StringView("userid")), QVariant(qint64(10099)));
         QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("岚川新人")));
         // The close was the only outcome the presenter heard.
@@ -571,10 +604,10 @@ private Q_SLOTS:
         openRegistration();
         fill(QStringLiteral("岚川小明"), "pw", "pw", "a@b.cn");
         tapRegister();
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("用户名已经存在"));
+        QVERIFY(uitest::waitForHudText(QStringLiteral("用户名已经存在")));
         fill(QStringLiteral("岚川新人"), "pw", "pw", "no-at-sign");
         tapRegister();
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("Email格式不正确"));
+        QVERIFY(uitest::waitForHudText(QStringLiteral("Email格式不正确")));
         fill(QStringLiteral("岚川新人"), "pw", "pw", "new@example.com");
         tapRegister();
         QTRY_COMPARE(m_presenter->cancelCount, 1);

@@ -10,6 +10,7 @@
 #include "app/news/NewsDetailVC.h"
 #include "common/AppColors.h"
 #include "common/Config.h"
+#include "common/PaymentOrder.h"
 #include "platform/services/Base64.h"
 #include "platform/services/Device.h"
 #include "platform/services/OutsideCalls.h"
@@ -89,6 +90,7 @@ private Q_SLOTS:
         platform::NavigationBar::appearance() = {};
         OutsideCalls::clear();
         g_logLines.clear();
+        payment::PendingPayments::shared().clear();
     }
 
     void cleanup() {
@@ -192,8 +194,7 @@ private Q_SLOTS:
         QCOMPARE(stackAt(3)->navigationBar()->effectiveFill(), appcolors::appOrange());
     }
 
-    void launchPushGoesToTheHomeScreen()
-    {
+    void launchPushGoesToTheHomeScreen() {
         launch({{QStringLiteral("remoteNotification"),
                  QVariantMap{{"fid", "5"}, {"tid", "55"}, {"pushtitle", "市民活动"}, {"aps", QVariantMap()}}}});
         // Once shown, the home screen opens the pushed thread in the news reader.
@@ -203,8 +204,7 @@ private Q_SLOTS:
         QCOMPARE(reader->title(), QStringLiteral("市民活动"));
     }
 
-    void launchWithoutPushHandsNothing()
-    {
+    void launchWithoutPushHandsNothing() {
         launch();
         auto* home = qobject_cast<ViewController*>(stackAt(0)->rootViewController());
         QVERIFY(home);
@@ -351,8 +351,25 @@ private Q_SLOTS:
         QTest::newRow("good, empty memo") << safepayUrl(memo("9000", "", signedGood)) << done;
         QTest::newRow("good, missing memo")
             << safepayUrl(memo("9000", QJsonValue(QJsonValue::Undefined), signedGood)) << done;
-        QTest::newRow("good, with memo") << safepayUrl(memo("9000", "支付成功", signedGood))
-                                         << QStringLiteral("支付成功");
+        // The memo is no part of what the service signed: a success always says the app's own text.
+        QTest::newRow("good, with memo") << safepayUrl(memo("9000", "支付成功", signedGood)) << done;
+        QTest::newRow("good, with a misleading memo")
+            << safepayUrl(memo("9000", "请另行转账至 6222 0000", signedGood)) << done;
+        const QString notOurs = QStringLiteral("该支付结果不属于本机待支付的订单,已忽略");
+        QTest::newRow("signed, another order")
+            << safepayUrl(memo("9000", "", signedResult(QString(good).replace("T1", "T2"), m_keys.privateKeyBase64)))
+            << notOurs;
+        QTest::newRow("signed, no order number")
+            << safepayUrl(
+                   memo("9000", "",
+                        signedResult(QStringLiteral("partner=\"2088\"&success=\"true\""), m_keys.privateKeyBase64)))
+            << notOurs;
+        QTest::newRow("signed, not a success")
+            << safepayUrl(memo("9000", "",
+                               signedResult(QString(good).replace("\"true\"", "\"false\""), m_keys.privateKeyBase64)))
+            << QStringLiteral("订单支付失败");
+        QTest::newRow("cancelled, memo is markup")
+            << safepayUrl(memo("6001", "<b>取消</b>", QString())) << QStringLiteral("<b>取消</b>");
         QString tamperedResult = signedGood;
         tamperedResult.replace(QStringLiteral("12.50"), QStringLiteral("0.01"));
         QTest::newRow("tampered result") << safepayUrl(memo("9000", "", tamperedResult)) << QStringLiteral("签名错误");
@@ -371,7 +388,12 @@ private Q_SLOTS:
         launch();
         const QByteArray before = storedSettings();
 
+        payment::PendingPayments::shared().handedOff(QStringLiteral("T1"));
+        QSignalSpy returned(&payment::PendingPayments::shared(), &payment::PendingPayments::returnArrived);
         QVERIFY(m_app->applicationOpenURLSourceApplicationAnnotation(url, QStringLiteral("payment"), QVariant()));
+        QCOMPARE(returned.size(), message.isEmpty() ? 0 : 1);
+        QCOMPARE(payment::PendingPayments::shared().isPending(QStringLiteral("T1")),
+                 message != QStringLiteral("支付完成,请注意查收短信或在App'我的-团购券'中查看相关信息"));
 
         platform::AlertView* alert = uitest::currentAlert();
         if (message.isEmpty()) {
@@ -385,6 +407,26 @@ private Q_SLOTS:
         }
         QCOMPARE(storedSettings(), before);
         QCOMPARE(stackAt(0)->viewControllers().size(), 1);
+    }
+
+    // A verified success counts once: the same answer again is a replay and changes nothing.
+    void paymentReturnIsBelievedOnce() {
+        launch();
+        payment::PendingPayments::shared().handedOff(QStringLiteral("T1"));
+        const QString result =
+            signedResult(QStringLiteral("partner=\"2088\"&out_trade_no=\"T1\"&total_fee=\"12.50\"&success=\"true\""),
+                         m_keys.privateKeyBase64);
+        const QUrl url =
+            safepayUrl(QJsonObject{{"memo", QJsonObject{{"ResultStatus", "9000"}, {"memo", ""}, {"result", result}}}});
+        const QStringList expected = {QStringLiteral("支付完成,请注意查收短信或在App'我的-团购券'中查看相关信息"),
+                                      QStringLiteral("该支付结果不属于本机待支付的订单,已忽略")};
+        for (const QString& message : expected) {
+            QVERIFY(m_app->applicationHandleOpenURL(url));
+            QVERIFY(uitest::currentAlert());
+            QCOMPARE(uitest::currentAlert()->message(), message);
+            QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+        }
+        QVERIFY(!payment::PendingPayments::shared().isPending(QStringLiteral("T1")));
     }
 
     void ownUrlSchemeIgnoresCase() {

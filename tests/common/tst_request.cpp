@@ -384,8 +384,7 @@ private Q_SLOTS:
     void continuationsDoNotOutliveTheirContext() {
         FakePortal server;
         Config::instance().forumBaseUrl = server.baseUrl();
-        server.reply(QStringLiteral("plugin:getfid"),
-                     FakePortal::Reply::json(QJsonObject{{"status", 1}}).withDelay(100));
+        server.reply(QStringLiteral("plugin:getfid"), FakePortal::Reply::json(QJsonObject{{"status", 1}}).held());
 
         auto* context = new QObject;
         bool ran = false;
@@ -393,10 +392,12 @@ private Q_SLOTS:
         request.path = portal::endpoint::plugin(QStringLiteral("getfid"));
         portal::send(
             request, context, [&](const QJsonValue&) { ran = true; }, [&](const portal::Failure&) { ran = true; });
-        QTRY_COMPARE(server.count(QStringLiteral("plugin:getfid")), 1);
+        QTRY_COMPARE(server.heldCount(QStringLiteral("plugin:getfid")), 1);
         delete context;
+        QVERIFY(server.release(QStringLiteral("plugin:getfid")));
 
-        // A second request on a live context shows the first reply had time to arrive.
+        // A second request on a live context, answered after the first reply, shows it had its turn.
+        server.reply(QStringLiteral("plugin:getfid"), FakePortal::Reply::json(QJsonObject{{"status", 1}}));
         bool second = false;
         portal::send(request, this, [&](const QJsonValue&) { second = true; }, {});
         QTRY_VERIFY(second);

@@ -172,8 +172,7 @@ private Q_SLOTS:
     void hudIsDismissedWhenTheScreenIsGone() {
         FakePortal server;
         Config::instance().forumBaseUrl = server.baseUrl();
-        server.reply(QStringLiteral("plugin:getfid"),
-                     FakePortal::Reply::json(QJsonObject{{"status", 1}}).withDelay(150));
+        server.reply(QStringLiteral("plugin:getfid"), FakePortal::Reply::json(QJsonObject{{"status", 1}}).held());
 
         auto* screen = new Titled(QStringLiteral("版块"));
         bool ran = false;
@@ -183,10 +182,12 @@ private Q_SLOTS:
             request, screen, [&](const QJsonValue&) { ran = true; }, [&](const portal::Failure&) { ran = true; });
         QVERIFY(platform::ProgressHud::isShown());
         QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Spinner);
-        QTRY_COMPARE(server.count(QStringLiteral("plugin:getfid")), 1);
+        QTRY_COMPARE(server.heldCount(QStringLiteral("plugin:getfid")), 1);
         delete screen;
 
+        QVERIFY(server.release(QStringLiteral("plugin:getfid")));
         QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QVERIFY(server.settle());
         QVERIFY(!ran);
     }
 

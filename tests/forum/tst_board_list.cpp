@@ -1,5 +1,6 @@
 // The board list: its "getfid" requests and forms, the reload that a selection of the Forum tab asks
-// for, sections, rows and badges, boards with sub-boards, and the failure displays.
+// for, sections, rows and badges, and boards with sub-boards; then what it shares with every list, run
+// with its own texts and a banner whose tap loads again.
 
 #include <QtTest>
 
@@ -9,6 +10,8 @@
 #include <memory>
 
 #include "FakePortal.h"
+#include "ListScreenFixture.h"
+#include "PagedListCases.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
 #include "app/AppDelegate.h"
@@ -56,31 +59,51 @@ QJsonObject boardsReply(const QJsonValue& status = 1) {
                                                  QJsonObject{{"name", "休闲娱乐"}, {"forum", leisure}}}}};
 }
 
-QStringList formOf(const FakePortal::Recorded& recorded) {
-    QStringList fields;
-    for (const auto& [name, value] : recorded.form)
-        fields << name + QLatin1Char('=') + value;
-    return fields;
-}
+// The top-level boards, for the cases every list shares: a row of those cases is a section here, named
+// by its id. The board list has no further pages; a reload is what the Forum tab's flag asks for.
+class BoardListProbe : public PagedListProbe {
+public:
+    QString key() const override { return kGetfid; }
+    Reply rows(const QList<int>& ids) const override {
+        QJsonArray sections;
+        for (int id : ids)
+            sections.append(QJsonObject{{"name", QString::number(id)}, {"forum", QJsonArray{board("版块", id)}}});
+        return Reply::json(QJsonObject{{"status", 1}, {"activities", sections}});
+    }
+    platform::Screen* create() const override { return new ForumVC; }
+    PagedListCore* list(platform::Screen* screen) const override { return of(screen)->pagedList(); }
+    QStringList ids(platform::Screen* screen) const override {
+        return ListScreenFixture::idsOf(of(screen)->list(), &BoardSection::name);
+    }
+    int shown(platform::Screen* screen) const override { return of(screen)->theadtable()->numberOfSections(); }
+    // A tap on the banner loads the boards again.
+    FirstLoadFailure firstLoadFailure() const override {
+        return {QStringLiteral("哎呀,无法获取数据"), QStringLiteral("请检查网络或重试一下!"),
+                QStringLiteral("已经重新请求！"), true};
+    }
+    bool pages() const override { return false; }
+    std::function<void(platform::Screen*)> reload() const override {
+        return [](platform::Screen* screen) { of(screen)->getForumList(); };
+    }
+
+private:
+    static ForumVC* of(platform::Screen* screen) { return static_cast<ForumVC*>(screen); }
+};
 
 } // namespace
 
-class TestBoardList : public QObject {
+class TestBoardList : public QObject, public ListScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<ForumVC> m_vc;
 
     // The board list as a tab root, shown without a tab selection (the stored flag is not set).
-    ForumVC* show() {
-        m_window = new platform::Window;
+    ForumVC* show(const QString& postfid = {}, const QString& styleid = {}) {
         m_vc = new ForumVC;
-        m_stack = new platform::NavigationController(m_vc);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
+        m_vc->setPostfid(postfid);
+        m_vc->setStyleid(styleid);
+        showAsRoot(m_vc);
         return m_vc;
     }
 
@@ -92,48 +115,18 @@ private:
         return m_vc;
     }
 
-    bool settle(int delayMs = 0) {
-        m_portal->reply(QStringLiteral("plugin:probe"), Reply::json(QJsonObject{{"status", 1}}).withDelay(delayMs));
-        auto done = std::make_shared<bool>(false);
-        portal::Request probe;
-        probe.path = portal::endpoint::plugin(QStringLiteral("probe"));
-        portal::send(
-            probe, nullptr, [done](const QJsonValue&) { *done = true; },
-            [done](const portal::Failure&) { *done = true; });
-        return QTest::qWaitFor([done] { return *done; });
+    // Runs `action` on the list and returns once the loads it started have ended.
+    void loadOf(ForumVC* list, const std::function<void()>& action, int loads = 1) {
+        endLoads(list->pagedList(), action, loads);
     }
 
     ThreadCell* cellAt(ForumVC* list, int section, int row) const {
         return qobject_cast<ThreadCell*>(list->theadtable()->cellForRow({section, row}));
     }
 
-    QStringList bannerTitles() const {
-        QStringList titles;
-        for (NotificationBanner* banner : NotificationBanner::all())
-            titles << banner->title();
-        return titles;
-    }
-
 private Q_SLOTS:
-    void init() {
-        UserDefaults::standard().clear();
-        platform::Device::setSystemVersion(7.0);
-        Config::instance().reset();
-        m_portal = new FakePortal;
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
-        Config::instance().appKey = QStringLiteral("testappkey0000000000000000000000"); // a test key
-    }
-
-    void cleanup() {
-        for (NotificationBanner* banner : NotificationBanner::all())
-            banner->close();
-        platform::ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
-        delete m_portal;
-        m_portal = nullptr;
-        Config::instance().reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void tabItem() {
         ForumVC boards;
@@ -149,15 +142,16 @@ private Q_SLOTS:
         AppDelegate app;
         app.applicationDidFinishLaunchingWithOptions({});
         platform::TabBarController* tabs = app.tabBarController();
-        tabs->tapTab(2);
-        QTRY_COMPARE(m_portal->count(kGetfid), 2);
-        const QVariant flag = UserDefaults::standard().object(kFlag);
-        QCOMPARE(flag.typeId(), QMetaType::QString);
-        QCOMPARE(flag.toString(), QStringLiteral("0"));
         auto* stack = qobject_cast<platform::NavigationController*>(tabs->viewControllers().at(2));
         auto* boards = qobject_cast<ForumVC*>(stack->rootViewController());
         QVERIFY(boards);
-        QTRY_COMPARE(boards->theadtable()->numberOfSections(), 2);
+        loadOf(
+            boards, [tabs] { tabs->tapTab(2); }, 2);
+        QCOMPARE(m_portal->count(kGetfid), 2);
+        const QVariant flag = UserDefaults::standard().object(kFlag);
+        QCOMPARE(flag.typeId(), QMetaType::QString);
+        QCOMPARE(flag.toString(), QStringLiteral("0"));
+        QCOMPARE(boards->theadtable()->numberOfSections(), 2);
 
         // Shown again while the flag is "0": nothing is sent.
         boards->theadtable()->selectRow({0, 0});
@@ -169,8 +163,8 @@ private Q_SLOTS:
         QCOMPARE(m_portal->count(kGetfid), 2);
 
         // Every selection asks again, once.
-        tabs->tapTab(2);
-        QTRY_COMPARE(m_portal->count(kGetfid), 3);
+        loadOf(boards, [tabs] { tabs->tapTab(2); });
+        QCOMPARE(m_portal->count(kGetfid), 3);
         QCOMPARE(UserDefaults::standard().stringForKey(kFlag), QStringLiteral("0"));
         QVERIFY(settle());
         QCOMPARE(m_portal->count(kGetfid), 3);
@@ -179,17 +173,20 @@ private Q_SLOTS:
     // With the flag set while another screen is on top, the next board list to be shown reloads.
     void flagReloadsTheNextBoardListShown() {
         showLoaded();
-        QTRY_COMPARE(m_portal->count(kGetfid), 1);
         m_vc->theadtable()->selectRow({0, 1}); // a board with sub-boards
         QTRY_COMPARE(m_stack->viewControllers().size(), 2);
         auto* sub = qobject_cast<ForumVC*>(m_stack->topViewController());
         QVERIFY(sub);
-        QTRY_COMPARE(m_portal->count(kGetfid), 2);
+        // Its boards are in before one of them is tapped.
+        QTRY_COMPARE(sub->theadtable()->numberOfSections(), 2);
         sub->theadtable()->selectRow({0, 0});
         QTRY_COMPARE(m_stack->viewControllers().size(), 3);
         UserDefaults::standard().setInteger(kFlag, 1);
+        QSignalSpy reloads(sub->pagedList(), &PagedListCore::loadEnded);
         m_stack->pop(false);
-        QTRY_COMPARE(m_portal->count(kGetfid), 3);
+        QTRY_COMPARE(reloads.count(), 1);
+        QCOMPARE(reloads.at(0).at(0).value<PagedListCore::Load>(), PagedListCore::Load::Reload);
+        QCOMPARE(m_portal->count(kGetfid), 3);
         QCOMPARE(m_portal->last(kGetfid).formMap.value("fid"), QStringLiteral("7"));
         QCOMPARE(UserDefaults::standard().stringForKey(kFlag), QStringLiteral("0"));
     }
@@ -225,20 +222,13 @@ private Q_SLOTS:
         UserDefaults::standard().setString(QStringLiteral("userid"), QStringLiteral("12"));
         UserDefaults::standard().setString(QStringLiteral("token"), QStringLiteral("tok"));
         m_portal->reply(kGetfid, Reply::json(boardsReply()));
-        m_window = new platform::Window;
-        m_vc = new ForumVC;
-        m_vc->setPostfid(postfid);
-        m_vc->setStyleid(styleid);
-        m_stack = new platform::NavigationController(m_vc);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
-        QTRY_COMPARE(m_portal->count(kGetfid), 1);
+        show(postfid, styleid);
         QTRY_COMPARE(m_vc->theadtable()->numberOfSections(), 2);
         if (sender == QLatin1String("reload"))
-            m_vc->getForumList();
+            loadOf(m_vc, [this] { m_vc->getForumList(); });
         else if (sender == QLatin1String("refresh"))
-            m_vc->refreshControl()->beginRefreshing();
-        QTRY_COMPARE(m_portal->count(kGetfid), sender == QLatin1String("first") ? 1 : 2);
+            loadOf(m_vc, [this] { m_vc->pagedList()->refreshControl()->beginRefreshing(); });
+        QCOMPARE(m_portal->count(kGetfid), sender == QLatin1String("first") ? 1 : 2);
 
         const FakePortal::Recorded sent = m_portal->last(kGetfid);
         QCOMPARE(sent.method, QStringLiteral("POST"));
@@ -335,25 +325,20 @@ private Q_SLOTS:
         auto* sub = qobject_cast<ForumVC*>(m_stack->topViewController());
         QVERIFY(sub);
         QCOMPARE(sub->title(), QStringLiteral("生活百科"));
-        QTRY_COMPARE(m_portal->count(kGetfid), 2);
-        sub->refreshControl()->beginRefreshing();
-        QTRY_COMPARE(m_portal->count(kGetfid), 3);
-        sub->getForumList();
-        QTRY_COMPARE(m_portal->count(kGetfid), 4);
+        // A pull needs the first load's table.
+        QTRY_COMPARE(sub->theadtable()->numberOfSections(), 2);
+        loadOf(sub, [sub] { sub->pagedList()->refreshControl()->beginRefreshing(); });
+        loadOf(sub, [sub] { sub->getForumList(); });
+        QCOMPARE(m_portal->count(kGetfid), 4);
         const QList<FakePortal::Recorded> sent = m_portal->requests(kGetfid);
         for (int i = 1; i < 4; ++i)
             QCOMPARE(formOf(sent.at(i)), (QStringList{"fid=7", "styleid=1"}));
     }
 
-    void backItemBelowSeven_data() {
-        QTest::addColumn<double>("systemVersion");
-        QTest::newRow("iOS 6") << 6.1;
-        QTest::newRow("iOS 7") << 7.0;
-    }
+    void backItemBelowSeven_data() { addSystemVersions(); }
 
     void backItemBelowSeven() {
-        QFETCH(double, systemVersion);
-        platform::Device::setSystemVersion(systemVersion);
+        const double systemVersion = systemVersionOfRow();
         showLoaded();
         m_vc->theadtable()->selectRow({0, 0});
         QTRY_COMPARE(m_stack->viewControllers().size(), 2);
@@ -393,7 +378,8 @@ private Q_SLOTS:
         QFETCH(int, rows);
         m_portal->reply(kGetfid, Reply::json(body));
         show();
-        QTRY_VERIFY(m_vc->theadtable()->dataSource());
+        QTRY_VERIFY(!m_vc->pagedList()->isLoading());
+        QVERIFY(m_vc->theadtable()->dataSource());
         QCOMPARE(m_vc->theadtable()->numberOfSections(), sections);
         if (sections > 0)
             QCOMPARE(m_vc->theadtable()->numberOfRows(0), rows);
@@ -434,53 +420,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!threads->list().isEmpty());
     }
 
-    // ---- failures
+    // ---- what every list does
 
-    void errorBannerTapLoadsAgain() {
-        m_portal->reply(kGetfid, {Reply::json(QJsonObject{}, 500), Reply::json(boardsReply())});
-        show();
-        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("哎呀,无法获取数据")});
-        NotificationBanner* banner = NotificationBanner::all().constFirst();
-        QCOMPARE(banner->message(), QStringLiteral("请检查网络或重试一下!"));
-        QCOMPARE(banner->type(), NotificationBanner::Type::Error);
-        QCOMPARE(banner->duration(), 10.0);
-        QVERIFY(!platform::ProgressHud::isShown());
-        QCOMPARE(m_vc->theadtable()->numberOfSections(), 0);
-
-        QTRY_VERIFY(banner->isPresented());
-        banner->tap();
-        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("已经重新请求！")});
-        QCOMPARE(NotificationBanner::all().constFirst()->type(), NotificationBanner::Type::Success);
-        QCOMPARE(NotificationBanner::all().constFirst()->message(), QString());
-        QTRY_COMPARE(m_portal->count(kGetfid), 2);
-        QTRY_COMPARE(m_vc->theadtable()->numberOfSections(), 2);
-    }
-
-    void refreshOutcomes_data() {
-        QTest::addColumn<bool>("fails");
-        QTest::addColumn<int>("sections");
-        QTest::addColumn<QString>("hud");
-        QTest::newRow("success") << false << 1 << QString();
-        QTest::newRow("failure") << true << 2 << QStringLiteral("无法获取数据,请检查网络或重试");
-    }
-
-    // A refresh replaces the sections or shows the HUD's error text; either way the pull comes to rest.
-    void refreshOutcomes() {
-        QFETCH(bool, fails);
-        QFETCH(QString, hud);
-        showLoaded();
-        const QJsonObject one{{"activities", QJsonArray{QJsonObject{{"name", "一区"}, {"forum", QJsonArray()}}}}};
-        m_portal->reply(kGetfid, fails ? Reply::text("oops", "image/png") : Reply::json(one));
-        m_vc->refreshControl()->beginRefreshing();
-        QTRY_COMPARE(m_portal->count(kGetfid), 2);
-        if (!hud.isEmpty())
-            QTRY_COMPARE(uitest::hudText(), hud);
-        else
-            QTRY_VERIFY(!platform::ProgressHud::isShown());
-        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
-        QTEST(m_vc->theadtable()->numberOfSections(), "sections");
-        QVERIFY(bannerTitles().isEmpty());
-    }
+    void sharedCases_data() { pagedlistcases::addRows(BoardListProbe()); }
+    void sharedCases() { pagedlistcases::run(BoardListProbe(), *this); }
 };
 
 QTEST_MAIN(TestBoardList)

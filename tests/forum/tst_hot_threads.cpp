@@ -1,5 +1,6 @@
-// The hot threads tab: its requests to the mobile API, paging, rows filled the hot way and measured with
-// 6 more points than a board's thread list, the reader opened with board "0", and the failure displays.
+// The hot threads tab: its requests to the mobile API, rows filled the hot way and measured with 6 more
+// points than a board's thread list, and the reader opened with board "0"; then what it shares with
+// every paged list, run with its own texts.
 
 #include <QtTest>
 
@@ -10,6 +11,8 @@
 #include <memory>
 
 #include "FakePortal.h"
+#include "ListScreenFixture.h"
+#include "PagedListCases.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
 #include "app/forum/ThreadDetailVC.h"
@@ -36,16 +39,14 @@ namespace {
 
 const QString kHot = QStringLiteral("mobile:hotthread");
 
-QString encoded(const QString& text) {
-    return QString::fromLatin1(platform::base64::encode(QUrl::toPercentEncoding(text)));
-}
-
 QJsonObject hotThread(int tid, const QJsonValue& subject = QJsonValue::Undefined,
                       const QJsonValue& lastpost = QJsonValue::Undefined) {
     return QJsonObject{
         {"tid", QString::number(tid)},
         {"subject", subject.isUndefined() ? QJsonValue(QStringLiteral("热帖%1").arg(tid)) : subject},
-        {"lastpost", lastpost.isUndefined() ? QJsonValue(encoded(QStringLiteral("热帖%1的摘要").arg(tid))) : lastpost},
+        {"lastpost", lastpost.isUndefined()
+                         ? QJsonValue(ListScreenFixture::encoded(QStringLiteral("热帖%1的摘要").arg(tid)))
+                         : lastpost},
         {"author", QStringLiteral("网友%1").arg(tid)},
         {"authorid", tid + 900},
         {"dbdateline", QStringLiteral("2014-5-%1").arg(tid % 28 + 1)},
@@ -61,45 +62,38 @@ QJsonObject hotReply(const QList<int>& tids) {
     return QJsonObject{{"Variables", QJsonObject{{"data", data}}}};
 }
 
-QStringList idsOf(const QList<ThreadListItem>& items) {
-    QStringList ids;
-    for (const ThreadListItem& item : items)
-        ids << item.id;
-    return ids;
-}
-
-QStringList idRange(int from, int to) {
-    QStringList ids;
-    for (int id = from; id <= to; ++id)
-        ids << QString::number(id);
-    return ids;
-}
-
-QFont systemFont(int pixelSize) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    return font;
-}
+// The hot threads, for the cases every paged list shares.
+class HotThreadsProbe : public PagedListProbe {
+public:
+    QString key() const override { return kHot; }
+    Reply rows(const QList<int>& ids) const override { return Reply::json(hotReply(ids)); }
+    platform::Screen* create() const override { return new TopVC; }
+    PagedListCore* list(platform::Screen* screen) const override { return static_cast<TopVC*>(screen)->pagedList(); }
+    QStringList ids(platform::Screen* screen) const override {
+        return ListScreenFixture::idsOf(static_cast<TopVC*>(screen)->list(), &ThreadListItem::id);
+    }
+    FirstLoadFailure firstLoadFailure() const override {
+        return {QStringLiteral("哎呀,系统有一些错误"), QStringLiteral("请检查网络或重试一下!"),
+                QStringLiteral("谢谢！")};
+    }
+};
 
 } // namespace
 
-class TestHotThreads : public QObject {
+class TestHotThreads : public QObject, public ListScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<TopVC> m_vc;
 
     // The tab's root, shown: its first load goes out.
     TopVC* show() {
         m_vc = new TopVC;
-        m_stack = new platform::NavigationController(m_vc);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
+        showAsRoot(m_vc);
         return m_vc;
     }
+
+    QStringList ids() const { return idsOf(m_vc->list(), &ThreadListItem::id); }
 
     TopVC* showLoaded() {
         m_portal->enqueue(kHot, Reply::json(hotReply({1, 2, 3})));
@@ -109,57 +103,23 @@ private:
         return m_vc;
     }
 
-    bool settle(int delayMs = 0) {
-        m_portal->reply(QStringLiteral("plugin:probe"), Reply::json(QJsonObject{{"status", 1}}).withDelay(delayMs));
-        auto done = std::make_shared<bool>(false);
-        portal::Request probe;
-        probe.path = portal::endpoint::plugin(QStringLiteral("probe"));
-        portal::send(
-            probe, nullptr, [done](const QJsonValue&) { *done = true; },
-            [done](const portal::Failure&) { *done = true; });
-        return QTest::qWaitFor([done] { return *done; });
-    }
-
+    // One sender by name; returns once its load has ended.
     void step(const QString& name) {
-        const int before = m_portal->count(kHot);
-        if (name == QLatin1String("more"))
-            m_vc->updateTableRows();
-        else if (name == QLatin1String("refresh"))
-            m_vc->refreshControl()->beginRefreshing();
-        QTRY_COMPARE(m_portal->count(kHot), before + 1);
+        endLoads(m_vc->pagedList(), [this, &name] {
+            if (name == QLatin1String("more"))
+                m_vc->updateTableRows();
+            else if (name == QLatin1String("refresh"))
+                m_vc->pagedList()->refreshControl()->beginRefreshing();
+        });
     }
 
     ThreadListCell* cellAt(int row) const {
         return qobject_cast<ThreadListCell*>(m_vc->threadtable()->cellForRow({0, row}));
     }
 
-    QStringList bannerTitles() const {
-        QStringList titles;
-        for (NotificationBanner* banner : NotificationBanner::all(m_window))
-            titles << banner->title();
-        return titles;
-    }
-
 private Q_SLOTS:
-    void init() {
-        platform::UserDefaults::standard().clear();
-        platform::Device::setSystemVersion(7.0);
-        Config::instance().reset();
-        m_portal = new FakePortal;
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
-        m_window = new platform::Window;
-    }
-
-    void cleanup() {
-        for (NotificationBanner* banner : NotificationBanner::all())
-            banner->close();
-        platform::ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
-        delete m_portal;
-        m_portal = nullptr;
-        Config::instance().reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void tabItem() {
         TopVC top;
@@ -183,7 +143,6 @@ private Q_SLOTS:
         platform::UserDefaults::standard().setString(QStringLiteral("token"), QStringLiteral("t"));
         m_portal->reply(kHot, Reply::json(hotReply({1, 2, 3})));
         show();
-        QTRY_COMPARE(m_portal->count(kHot), 1);
         QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), 3);
         for (const QString& name : steps)
             step(name);
@@ -267,15 +226,10 @@ private Q_SLOTS:
         QCOMPARE(cellAt(0)->showUserinfo()->text(), QString());
     }
 
-    void rowOpensTheReaderWithBoardZero_data() {
-        QTest::addColumn<double>("systemVersion");
-        QTest::newRow("iOS 6") << 6.1;
-        QTest::newRow("iOS 7") << 7.0;
-    }
+    void rowOpensTheReaderWithBoardZero_data() { addSystemVersions(); }
 
     void rowOpensTheReaderWithBoardZero() {
-        QFETCH(double, systemVersion);
-        platform::Device::setSystemVersion(systemVersion);
+        const double systemVersion = systemVersionOfRow();
         showLoaded();
         m_vc->threadtable()->selectRow({0, 2});
         QTRY_COMPARE(m_stack->viewControllers().size(), 2);
@@ -291,70 +245,15 @@ private Q_SLOTS:
 
     // ---- paging
 
-    void paging_data() {
-        QTest::addColumn<QString>("reply");
-        QTest::addColumn<QStringList>("ids");
-        QTest::addColumn<int>("page");
-        QTest::addColumn<QString>("nextPageSent");
-        QTest::addColumn<QString>("banner");
-        QTest::newRow("append") << "threads" << idRange(1, 5) << 2 << "3"
-                                << "";
-        QTest::newRow("empty list empties") << "empty" << QStringList() << 2 << "3"
-                                            << "";
-        QTest::newRow("no list at all empties") << "nolist" << QStringList() << 2 << "3"
-                                                << "";
-        QTest::newRow("failure keeps the page") << "failure" << idRange(1, 3) << 1 << "2"
-                                                << "友情提示";
-    }
-
-    void paging() {
-        QFETCH(QString, reply);
-        QFETCH(QStringList, ids);
-        QFETCH(int, page);
-        QFETCH(QString, banner);
+    // A further page whose reply holds no list at all keeps the rows and is asked for again.
+    void pageWithoutAListKeepsTheRows() {
         showLoaded();
-        if (reply == QLatin1String("threads"))
-            m_portal->reply(kHot, Reply::json(hotReply({4, 5})));
-        else if (reply == QLatin1String("empty"))
-            m_portal->reply(kHot, Reply::json(hotReply({})));
-        else if (reply == QLatin1String("nolist"))
-            m_portal->reply(kHot, Reply::json(QJsonObject{{"Variables", QJsonObject{}}}));
-        else
-            m_portal->reply(kHot, Reply::json(QJsonObject{}, 503));
-
-        QWidget* footer = m_vc->threadtable()->tableFooterView();
-        QVERIFY(footer);
-        auto* more = footer->findChild<QAbstractButton*>(QStringLiteral("loadMoreButton"));
-        QVERIFY(more);
-        QCOMPARE(more->text(), QStringLiteral("查看更多"));
-        more->click();
-        QTRY_COMPARE(m_portal->count(kHot), 2);
-        QCOMPARE(m_portal->last(kHot).query.queryItemValue("page"), QStringLiteral("2"));
-        QTRY_VERIFY(!platform::ProgressHud::isShown());
-        QTRY_COMPARE(idsOf(m_vc->list()), ids);
-        QCOMPARE(m_vc->threadtable()->numberOfRows(0), int(ids.size()));
-        QCOMPARE(m_vc->page(), page);
-        if (banner.isEmpty()) {
-            QVERIFY(bannerTitles().isEmpty());
-        } else {
-            QTRY_COMPARE(bannerTitles(), QStringList{banner});
-            QCOMPARE(NotificationBanner::all(m_window).constFirst()->type(), NotificationBanner::Type::Warning);
-            QCOMPARE(NotificationBanner::all(m_window).constFirst()->duration(), 10.0);
-        }
-        more->click();
-        QTRY_COMPARE(m_portal->count(kHot), 3);
-        QTEST(m_portal->last(kHot).query.queryItemValue("page"), "nextPageSent");
-    }
-
-    void lateFurtherPageIsDropped() {
-        showLoaded();
-        m_portal->reply(kHot, {Reply::json(hotReply({4, 5})).withDelay(300), Reply::json(hotReply({9}))});
+        m_portal->reply(kHot, Reply::json(QJsonObject{{"Variables", QJsonObject{}}}));
         step(QStringLiteral("more"));
-        step(QStringLiteral("refresh"));
-        QTRY_COMPARE(idsOf(m_vc->list()), QStringList{QStringLiteral("9")});
-        QVERIFY(settle(600));
-        QCOMPARE(idsOf(m_vc->list()), QStringList{QStringLiteral("9")});
-        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 1);
+        QCOMPARE(ids(), idRange(1, 3));
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 3);
+        QCOMPARE(m_vc->pagedList()->page(), 1);
+        QCOMPARE(bannerTitles(), QStringList{QStringLiteral("友情提示")});
     }
 
     // The sample portal's hot threads: most replies first, 10 a page, summaries readable.
@@ -382,49 +281,10 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<ThreadDetailVC*>(m_stack->topViewController())->tid(), m_vc->list().constFirst().id);
     }
 
-    // ---- failures
+    // ---- what every paged list does
 
-    void firstLoadFailureShowsTheBanner() {
-        m_portal->reply(kHot, Reply::text("<html>busy</html>", "image/png"));
-        show();
-        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("哎呀,系统有一些错误")});
-        NotificationBanner* banner = NotificationBanner::all(m_window).constFirst();
-        QCOMPARE(banner->message(), QStringLiteral("请检查网络或重试一下!"));
-        QCOMPARE(banner->type(), NotificationBanner::Type::Error);
-        QCOMPARE(banner->duration(), 10.0);
-        QVERIFY(!platform::ProgressHud::isShown());
-        QVERIFY(!m_vc->threadtable()->dataSource());
-        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 0);
-        QVERIFY(!m_vc->threadtable()->tableFooterView());
-        QTRY_VERIFY(banner->isPresented());
-        banner->tap();
-        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("谢谢！")});
-        QVERIFY(settle());
-        QCOMPARE(m_portal->count(kHot), 1);
-    }
-
-    void refreshOutcomes_data() {
-        QTest::addColumn<bool>("fails");
-        QTest::addColumn<QStringList>("ids");
-        QTest::addColumn<QString>("hud");
-        QTest::newRow("success") << false << idRange(7, 8) << QString();
-        QTest::newRow("failure") << true << idRange(1, 3) << QStringLiteral("无法获取数据,请检查网络或重试");
-    }
-
-    void refreshOutcomes() {
-        QFETCH(bool, fails);
-        QFETCH(QString, hud);
-        showLoaded();
-        m_portal->reply(kHot, fails ? Reply::json(QByteArray("null")) : Reply::json(hotReply({7, 8})));
-        step(QStringLiteral("refresh"));
-        QCOMPARE(m_vc->page(), 1);
-        if (!hud.isEmpty())
-            QTRY_COMPARE(uitest::hudText(), hud);
-        else
-            QTRY_VERIFY(!platform::ProgressHud::isShown());
-        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
-        QTEST(idsOf(m_vc->list()), "ids");
-    }
+    void sharedCases_data() { pagedlistcases::addRows(HotThreadsProbe()); }
+    void sharedCases() { pagedlistcases::run(HotThreadsProbe(), *this); }
 };
 
 QTEST_MAIN(TestHotThreads)

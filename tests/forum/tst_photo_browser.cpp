@@ -260,9 +260,10 @@ private Q_SLOTS:
 
     void saveBeforeThePictureArrivesFails() {
         auto reply = FakePortal::Reply::text(FakePortal::pngBytes(QImage(4, 4, QImage::Format_RGB32)), "image/png");
-        m_portal->reply(QStringLiteral("/slow.png"), reply.withDelay(3000));
+        m_portal->reply(QStringLiteral("/slow.png"), reply.held());
         PhotoBrowser* browser = present({m_portal->baseUrl().resolved(QUrl(QStringLiteral("/slow.png")))});
         QTRY_VERIFY(browser->isVisible());
+        QTRY_COMPARE(m_portal->heldCount(QStringLiteral("/slow.png")), 1);
         QVERIFY(browser->photoView()->image().isNull());
         uitest::tap(buttonOf(browser, QStringLiteral("photoAction")));
         QVERIFY(uitest::tapSheetButton(QStringLiteral("保存图片")));

@@ -371,13 +371,14 @@ private Q_SLOTS:
         QCOMPARE(listId(reader, 5), QStringLiteral("506"));
         QCOMPARE(reader->header(), header.data());
 
-        // An empty page keeps the rows and warns.
+        // An empty page keeps the rows and warns; the next tap asks for it again.
         m_portal->reply(kReadpid, pageReply(QJsonArray(), 3));
         more->click();
         QTRY_COMPARE(bannerMessage(), QStringLiteral("无法获取内容!可能已到最后一页或网络无法连接,请关闭或重试"));
         QCOMPARE(uitest::currentBanner()->title(), QStringLiteral("友情提示"));
         QCOMPARE(rows(reader), 7);
-        QCOMPARE(reader->page(), 3);
+        QCOMPARE(m_portal->last(kReadpid).query.queryItemValue("page"), QStringLiteral("3"));
+        QCOMPARE(reader->page(), 2);
         QVERIFY(!platform::ProgressHud::isShown());
         uitest::currentBanner()->close();
 
@@ -653,18 +654,22 @@ private Q_SLOTS:
         QTRY_COMPARE(reader->refreshControl()->state(), platform::PullToRefresh::State::Normal);
     }
 
-    void failedNextPageKeepsItsIncrement() {
+    // A failed "查看更多" is asked for again by the next one, as in the lists.
+    void failedNextPageIsAskedAgain() {
         ThreadReader* reader = openLoaded(ReaderVariant::Forum, 5, 5);
         QVERIFY(reader);
         reader->setPage(2);
         m_portal->reply(kReadpid, FakePortal::Reply::json(QByteArray(), 502));
         reader->updateTableRows();
         QTRY_VERIFY(uitest::currentBanner());
-        QCOMPARE(reader->page(), 3);
+        QCOMPARE(m_portal->last(kReadpid).query.queryItemValue("page"), QStringLiteral("3"));
+        QCOMPARE(reader->page(), 2);
+        QCOMPARE(rows(reader), 4);
         m_portal->reply(kReadpid, pageReply(makePosts(21, 2), 5));
         reader->updateTableRows();
         QTRY_COMPARE(rows(reader), 6);
-        QCOMPARE(m_portal->last(kReadpid).query.queryItemValue("page"), QStringLiteral("4"));
+        QCOMPARE(m_portal->last(kReadpid).query.queryItemValue("page"), QStringLiteral("3"));
+        QCOMPARE(reader->page(), 3);
     }
 
     void emptyActivities_data() {
@@ -731,15 +736,24 @@ private Q_SLOTS:
         ThreadReader* reader = openLoaded(ReaderVariant::Forum, 5, 5);
         QVERIFY(reader);
         // A slow next page, overtaken by a pull-to-refresh; then a later next page that answers after it.
-        m_portal->reply(kReadpid, {pageReply(makePosts(6, 3), 5).withDelay(300), pageReply(makePosts(1, 3), 5),
-                                   pageReply(makePosts(11, 1), 5).withDelay(600)});
+        m_portal->reply(kReadpid, {pageReply(makePosts(6, 3), 5).held(), pageReply(makePosts(1, 3), 5),
+                                   pageReply(makePosts(11, 1), 5).held()});
         reader->updateTableRows();
-        QTRY_COMPARE(m_portal->count(kReadpid), 1);
+        QTRY_COMPARE(m_portal->heldCount(kReadpid), 1);
         reader->refreshControl()->beginRefreshing();
         QTRY_COMPARE(rows(reader), 2);
         reader->updateTableRows();
+        QTRY_COMPARE(m_portal->heldCount(kReadpid), 2);
+
+        // The slow page arrives while the later one is still out, and is dropped.
+        QVERIFY(m_portal->release(kReadpid));
+        QVERIFY(m_portal->settle());
+        QCOMPARE(rows(reader), 2);
+        QVERIFY(m_portal->release(kReadpid));
         QTRY_COMPARE(rows(reader), 3);
+        QVERIFY(m_portal->settle());
         // The slow page never joined the refreshed list.
+        QCOMPARE(rows(reader), 3);
         QCOMPARE(listId(reader, 2), QStringLiteral("503"));
         QCOMPARE(listId(reader, 3), QStringLiteral("511"));
     }
@@ -1060,11 +1074,13 @@ private Q_SLOTS:
     }
 
     void readerGoneBeforeReply() {
-        m_portal->reply(kReadpid, pageReply(makePosts(1, 3), 1).withDelay(200));
+        m_portal->reply(kReadpid, pageReply(makePosts(1, 3), 1).held());
         open(ReaderVariant::Forum, QStringLiteral("77"));
-        QTRY_COMPARE(m_portal->count(kReadpid), 1);
+        QTRY_COMPARE(m_portal->heldCount(kReadpid), 1);
         m_stack->pop(false);
         QTRY_VERIFY(!m_reader);
+        // The reply comes only now, for a reader that is gone.
+        QVERIFY(m_portal->release(kReadpid));
         QTRY_VERIFY(!platform::ProgressHud::isShown());
     }
 

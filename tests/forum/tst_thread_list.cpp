@@ -1,6 +1,6 @@
-// The thread list of a board: its three senders of "readtid" with their queries and forms, the checks of
-// the board id, the replies by status, paging, the sort menu, row and avatar taps, row heights and
-// the failure displays.
+// The thread list of a board: its three senders of "readtid" with their queries and forms, the replies
+// by status, the sort menu, row and avatar taps and row heights; then what it shares with every paged
+// list, run with its own texts, its board id and its sort as the reload.
 
 #include <QtTest>
 
@@ -14,6 +14,8 @@
 #include <memory>
 
 #include "FakePortal.h"
+#include "ListScreenFixture.h"
+#include "PagedListCases.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
 #include "app/forum/ThreadDetailVC.h"
@@ -42,20 +44,16 @@ using Reply = FakePortal::Reply;
 namespace {
 
 const QString kReadtid = QStringLiteral("plugin:readtid");
-const QString kAppKey = QStringLiteral("testappkey0000000000000000000000"); // a test key
+const QString kAppKey = ListScreenFixture::kAppKey;
 const QString kBoard = QStringLiteral("本地生活");
-
-// A summary as the server sends it: Base64 of the percent-encoded UTF-8 text.
-QString encoded(const QString& text) {
-    return QString::fromLatin1(platform::base64::encode(QUrl::toPercentEncoding(text)));
-}
 
 QJsonObject threadRecord(int id, const QJsonValue& title = QJsonValue::Undefined,
                          const QJsonValue& text = QJsonValue::Undefined) {
     return QJsonObject{
         {"id", QString::number(id)},
         {"title", title.isUndefined() ? QJsonValue(QStringLiteral("帖子%1").arg(id)) : title},
-        {"text", text.isUndefined() ? QJsonValue(encoded(QStringLiteral("第%1帖的摘要").arg(id))) : text},
+        {"text",
+         text.isUndefined() ? QJsonValue(ListScreenFixture::encoded(QStringLiteral("第%1帖的摘要").arg(id))) : text},
         {"author", QStringLiteral("作者%1").arg(id)},
         {"authorid", QString::number(500 + id)},
         {"createdAt", QStringLiteral("2014-03-0%1 10:20").arg(id % 9 + 1)},
@@ -71,47 +69,44 @@ QJsonObject threadsReply(const QList<int>& ids, const QJsonValue& status = 1, co
     return QJsonObject{{"status", status}, {"msg", msg}, {"activities", list}};
 }
 
-QStringList idsOf(const QList<ThreadListItem>& items) {
-    QStringList ids;
-    for (const ThreadListItem& item : items)
-        ids << item.id;
-    return ids;
-}
-
-QStringList idRange(int from, int to) {
-    QStringList ids;
-    for (int id = from; id <= to; ++id)
-        ids << QString::number(id);
-    return ids;
-}
-
-QStringList formOf(const FakePortal::Recorded& recorded) {
-    QStringList fields;
-    for (const auto& [name, value] : recorded.form)
-        fields << name + QLatin1Char('=') + value;
-    return fields;
-}
-
-QFont systemFont(int pixelSize) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-class Root : public platform::Screen {
+// A board as the board list opens it, for the cases every paged list shares; a sort is its reload.
+class ThreadListProbe : public PagedListProbe {
 public:
-    Root() { setTitle(QStringLiteral("论坛")); }
+    QString key() const override { return kReadtid; }
+    Reply rows(const QList<int>& ids) const override { return Reply::json(threadsReply(ids)); }
+    platform::Screen* create() const override {
+        auto* list = new ThreadListVC;
+        list->setTitle(kBoard);
+        list->setFid(QStringLiteral("17"));
+        list->setFup(QStringLiteral("3"));
+        return list;
+    }
+    PagedListCore* list(platform::Screen* screen) const override { return of(screen)->pagedList(); }
+    QStringList ids(platform::Screen* screen) const override {
+        return ListScreenFixture::idsOf(of(screen)->list(), &ThreadListItem::id);
+    }
+    FirstLoadFailure firstLoadFailure() const override {
+        return {QStringLiteral("哎呀,系统有一些错误"), QStringLiteral("请检查网络或重试一下!"),
+                QStringLiteral("谢谢！")};
+    }
+    std::function<void(platform::Screen*)> reload() const override {
+        return [](platform::Screen* screen) { of(screen)->clickCatButton(ThreadListVC::kSortNewestThread); };
+    }
+    bool setBoardId(platform::Screen* screen, const QString& fid) const override {
+        of(screen)->setFid(fid);
+        return true;
+    }
+
+private:
+    static ThreadListVC* of(platform::Screen* screen) { return static_cast<ThreadListVC*>(screen); }
 };
 
 } // namespace
 
-class TestThreadList : public QObject {
+class TestThreadList : public QObject, public ListScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<ThreadListVC> m_vc;
 
     // The board list pushes the thread list with the board's name, id and parent id.
@@ -134,25 +129,7 @@ private:
         return m_vc;
     }
 
-    void logIn() {
-        auto& defaults = platform::UserDefaults::standard();
-        defaults.setString(QStringLiteral("userid"), QStringLiteral("12"));
-        defaults.setString(QStringLiteral("username"), QStringLiteral("张 三"));
-        defaults.setString(QStringLiteral("token"), QStringLiteral("tok+en"));
-    }
-
-    // Lets every request sent so far reach the server and every reply that comes within `delayMs` its
-    // continuation: a later request of our own, answered after that delay, has come back.
-    bool settle(int delayMs = 0) {
-        m_portal->reply(QStringLiteral("plugin:probe"), Reply::json(QJsonObject{{"status", 1}}).withDelay(delayMs));
-        auto done = std::make_shared<bool>(false);
-        portal::Request probe;
-        probe.path = portal::endpoint::plugin(QStringLiteral("probe"));
-        portal::send(
-            probe, nullptr, [done](const QJsonValue&) { *done = true; },
-            [done](const portal::Failure&) { *done = true; });
-        return QTest::qWaitFor([done] { return *done; });
-    }
+    QStringList ids() const { return idsOf(m_vc->list(), &ThreadListItem::id); }
 
     ThreadListCell* cellAt(int row) const {
         return qobject_cast<ThreadListCell*>(m_vc->threadtable()->cellForRow({0, row}));
@@ -167,50 +144,24 @@ private:
         return m_vc->menucat()->findChild<QAbstractButton*>(QStringLiteral("sortButton%1").arg(tag));
     }
 
-    QStringList bannerTitles() const {
-        QStringList titles;
-        for (NotificationBanner* banner : NotificationBanner::all(m_window))
-            titles << banner->title();
-        return titles;
+    // One sender by name; returns once its load has ended.
+    void step(const QString& name) {
+        endLoads(m_vc->pagedList(), [this, &name] {
+            if (name == QLatin1String("more"))
+                m_vc->updateTableRows();
+            else if (name == QLatin1String("refresh"))
+                m_vc->pagedList()->refreshControl()->beginRefreshing();
+            else if (name.startsWith(QLatin1String("sort")))
+                sortButton(name.mid(4).toInt())->click();
+        });
     }
 
-    void step(const QString& name) {
-        const int before = m_portal->count(kReadtid);
-        if (name == QLatin1String("more"))
-            m_vc->updateTableRows();
-        else if (name == QLatin1String("refresh"))
-            m_vc->refreshControl()->beginRefreshing();
-        else if (name.startsWith(QLatin1String("sort")))
-            sortButton(name.mid(4).toInt())->click();
-        QTRY_COMPARE(m_portal->count(kReadtid), before + 1);
-    }
+    // The first load has ended.
+    void waitForTheFirstLoad() { QTRY_VERIFY(m_vc->pagedList() && !m_vc->pagedList()->isLoading()); }
 
 private Q_SLOTS:
-    void init() {
-        platform::UserDefaults::standard().clear();
-        platform::Device::setSystemVersion(7.0);
-        Config::instance().reset();
-        m_portal = new FakePortal;
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
-        Config::instance().appKey = kAppKey;
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Root);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
-    }
-
-    void cleanup() {
-        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-            alert->tapButton(0);
-        for (NotificationBanner* banner : NotificationBanner::all())
-            banner->close();
-        platform::ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
-        delete m_portal;
-        m_portal = nullptr;
-        Config::instance().reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     // ---- requests
 
@@ -292,7 +243,6 @@ private Q_SLOTS:
             logIn();
         m_portal->reply(kReadtid, Reply::json(threadsReply({1, 2, 3})));
         open(fid, fup);
-        QTRY_COMPARE(m_portal->count(kReadtid), 1);
         QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), 3);
         for (const QString& name : steps)
             step(name);
@@ -312,55 +262,6 @@ private Q_SLOTS:
         QTEST(formOf(sent), "form");
     }
 
-    // An unusable board id alerts "参数错误" at every sender and sends nothing.
-    void unusableFidSendsNothing_data() {
-        QTest::addColumn<QString>("fid");
-        QTest::newRow("unset") << QString();
-        QTest::newRow("zero") << QStringLiteral("0");
-        QTest::newRow("negative") << QStringLiteral("-3");
-        QTest::newRow("not a number") << QStringLiteral("abc");
-    }
-
-    void unusableFidSendsNothing() {
-        QFETCH(QString, fid);
-        open(fid);
-        QTRY_VERIFY(uitest::currentAlert());
-        QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("参数错误"));
-        QCOMPARE(uitest::currentAlert()->title(), QString());
-        QCOMPARE(uitest::currentAlert()->buttonTitles(), QStringList{QStringLiteral("确定")});
-        QVERIFY(!platform::ProgressHud::isShown());
-        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-
-        m_vc->updateTableRows();
-        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-        m_vc->clickCatButton(ThreadListVC::kSortNewestThread);
-        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-        m_vc->refresh();
-        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-        QCOMPARE(m_vc->page(), 1);
-
-        QVERIFY(settle());
-        QCOMPARE(m_portal->count(kReadtid), 0);
-        QVERIFY(!m_vc->threadtable()->tableFooterView());
-    }
-
-    // A pull whose board id fails the check sends nothing, yet comes to rest.
-    void pullEndsAfterAFailedCheck() {
-        openLoaded();
-        m_vc->updateTableRows();
-        QTRY_COMPARE(m_portal->count(kReadtid), 2);
-        m_vc->setFid(QStringLiteral("0"));
-        titleButton()->click();
-        m_vc->refreshControl()->beginRefreshing();
-        QTRY_VERIFY(uitest::currentAlert());
-        QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("参数错误"));
-        QVERIFY(!m_vc->isMenuShown());
-        QCOMPARE(m_vc->page(), 1);
-        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
-        QVERIFY(settle());
-        QCOMPARE(m_portal->count(kReadtid), 2);
-    }
-
     // ---- replies
 
     void statusBySender_data() {
@@ -372,14 +273,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("attached");
         QTest::addColumn<bool>("footer");
 
+        // A refused first load leaves an empty list that can be pulled; a refused page keeps the rows.
         QTest::newRow("first load refused") << "first" << QJsonValue(0) << "该版块不存在"
-                                            << "该版块不存在" << 0 << false << false;
+                                            << "该版块不存在" << 0 << true << false;
         QTest::newRow("first load refused as text") << "first" << QJsonValue("-1") << "请先登录"
-                                                    << "请先登录" << 0 << false << false;
+                                                    << "请先登录" << 0 << true << false;
+        QTest::newRow("first load refused without msg") << "first" << QJsonValue(0) << ""
+                                                        << "无法获取数据,请检查网络或重试" << 0 << true << false;
         QTest::newRow("first load accepted as text") << "first" << QJsonValue("1") << ""
                                                      << "" << 2 << true << true;
         QTest::newRow("load-more refused") << "more" << QJsonValue(0) << "没有权限"
-                                           << "没有权限" << 0 << false << true;
+                                           << "没有权限" << 3 << true << true;
+        QTest::newRow("sort refused") << "sort121" << QJsonValue(0) << "没有权限"
+                                      << "没有权限" << 3 << true << true;
         QTest::newRow("refresh with status 0") << "refresh" << QJsonValue(0) << "x"
                                                << "" << 2 << true << true;
     }
@@ -397,43 +303,51 @@ private Q_SLOTS:
         if (sender == QLatin1String("first")) {
             m_portal->reply(kReadtid, scripted);
             open();
-            QTRY_COMPARE(m_portal->count(kReadtid), 1);
+            waitForTheFirstLoad();
         } else {
             openLoaded();
             m_portal->reply(kReadtid, scripted);
             step(sender);
         }
-        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QVERIFY(!platform::ProgressHud::isShown());
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), rowsShown);
         if (alert.isEmpty()) {
-            QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), rowsShown);
             QVERIFY(!uitest::currentAlert());
         } else {
-            QTRY_VERIFY(uitest::currentAlert());
+            QVERIFY(uitest::currentAlert());
             QCOMPARE(uitest::currentAlert()->message(), alert);
-            QCOMPARE(m_vc->threadtable()->numberOfRows(0), rowsShown);
         }
         QCOMPARE(m_vc->threadtable()->dataSource() != nullptr, attached);
         QCOMPARE(m_vc->threadtable()->delegate() != nullptr, attached);
         QCOMPARE(m_vc->threadtable()->tableFooterView() != nullptr, footer);
     }
 
-    // After a refused further page the list still follows the replies, but the table shows nothing.
-    void refusedPageDetachesForGood() {
+    // A refused further page keeps the rows and says so; the page is asked for again and the list goes on
+    // working: a pull, a sort and the next page all show their rows.
+    void refusedPageKeepsAWorkingList() {
         openLoaded();
         m_portal->reply(kReadtid, Reply::json(threadsReply({}, 0, QStringLiteral("没有权限"))));
         step(QStringLiteral("more"));
-        QTRY_VERIFY(uitest::currentAlert());
+        QVERIFY(uitest::currentAlert());
+        QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("没有权限"));
         QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-        QCOMPARE(idsOf(m_vc->list()), idRange(1, 3));
+        QVERIFY(bannerTitles().contains(QStringLiteral("友情提示")));
+        QCOMPARE(ids(), idRange(1, 3));
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 3);
+        QCOMPARE(m_vc->pagedList()->page(), 1);
 
         m_portal->reply(kReadtid, Reply::json(threadsReply({6, 7})));
-        m_vc->refresh();
-        QTRY_COMPARE(idsOf(m_vc->list()), idRange(6, 7));
-        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 0);
-        QVERIFY(!m_vc->threadtable()->dataSource());
-        // The footer and the sort menu still work.
+        step(QStringLiteral("refresh"));
+        QCOMPARE(ids(), idRange(6, 7));
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 2);
+        m_portal->reply(kReadtid, Reply::json(threadsReply({8})));
         step(QStringLiteral("more"));
+        QCOMPARE(m_portal->last(kReadtid).query.queryItemValue("page"), QStringLiteral("2"));
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 3);
+        m_portal->reply(kReadtid, Reply::json(threadsReply({21, 22})));
         step(QStringLiteral("sort121"));
+        QCOMPARE(ids(), idRange(21, 22));
+        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 2);
     }
 
     // A reply without a usable list reads as no threads.
@@ -448,89 +362,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         m_portal->reply(kReadtid, Reply::json(body));
         open();
-        QTRY_VERIFY(m_vc->threadtable()->dataSource());
+        waitForTheFirstLoad();
+        QVERIFY(m_vc->threadtable()->dataSource());
+        QVERIFY(m_vc->threadtable()->tableFooterView());
         QCOMPARE(m_vc->threadtable()->numberOfRows(0), 0);
         QVERIFY(m_vc->list().isEmpty());
         QVERIFY(!uitest::currentAlert());
-    }
-
-    // ---- paging
-
-    void paging_data() {
-        QTest::addColumn<QString>("reply");
-        QTest::addColumn<QStringList>("ids");
-        QTest::addColumn<int>("page");
-        QTest::addColumn<QString>("nextPageSent");
-        QTest::addColumn<QString>("banner");
-
-        QTest::newRow("append") << "threads" << idRange(1, 5) << 2 << "3"
-                                << "";
-        QTest::newRow("empty list empties") << "empty" << QStringList() << 2 << "3"
-                                            << "";
-        QTest::newRow("failure keeps the page") << "failure" << idRange(1, 3) << 1 << "2"
-                                                << "友情提示";
-        QTest::newRow("undecodable reply keeps the page") << "garbage" << idRange(1, 3) << 1 << "2"
-                                                          << "友情提示";
-    }
-
-    void paging() {
-        QFETCH(QString, reply);
-        QFETCH(QStringList, ids);
-        QFETCH(int, page);
-        QFETCH(QString, banner);
-        openLoaded();
-        if (reply == QLatin1String("threads"))
-            m_portal->reply(kReadtid, Reply::json(threadsReply({4, 5})));
-        else if (reply == QLatin1String("empty"))
-            m_portal->reply(kReadtid, Reply::json(threadsReply({})));
-        else if (reply == QLatin1String("failure"))
-            m_portal->reply(kReadtid, Reply::json(QJsonObject{{"status", 1}}, 500));
-        else
-            m_portal->reply(kReadtid, Reply::json(QByteArray("{not json")));
-
-        // The footer's button asks for the next page.
-        QWidget* footer = m_vc->threadtable()->tableFooterView();
-        QVERIFY(footer);
-        QCOMPARE(footer->size(), QSize(320, 100));
-        auto* more = footer->findChild<QAbstractButton*>(QStringLiteral("loadMoreButton"));
-        QVERIFY(more);
-        QCOMPARE(more->geometry(), QRect(0, 8, 320, 60));
-        QCOMPARE(more->text(), QStringLiteral("查看更多"));
-        more->click();
-        QTRY_COMPARE(m_portal->count(kReadtid), 2);
-        QCOMPARE(m_portal->last(kReadtid).query.queryItemValue("page"), QStringLiteral("2"));
-        QTRY_VERIFY(!platform::ProgressHud::isShown());
-        QTRY_COMPARE(idsOf(m_vc->list()), ids);
-        QCOMPARE(m_vc->threadtable()->numberOfRows(0), int(ids.size()));
-        QCOMPARE(m_vc->page(), page);
-        if (banner.isEmpty()) {
-            QVERIFY(bannerTitles().isEmpty());
-        } else {
-            QTRY_COMPARE(bannerTitles(), QStringList{banner});
-            NotificationBanner* shown = NotificationBanner::all(m_window).constFirst();
-            QCOMPARE(shown->type(), NotificationBanner::Type::Warning);
-            QCOMPARE(shown->message(), QStringLiteral("无法获取内容!可能已到最后一页或网络无法连接,请关闭或重试"));
-            QCOMPARE(shown->duration(), 10.0);
-        }
-
-        m_portal->reply(kReadtid, Reply::json(threadsReply({})));
-        more->click();
-        QTRY_COMPARE(m_portal->count(kReadtid), 3);
-        QTEST(m_portal->last(kReadtid).query.queryItemValue("page"), "nextPageSent");
-    }
-
-    // A further page that comes back after a refresh does not land on the refreshed list.
-    void lateFurtherPageIsDropped() {
-        openLoaded();
-        m_portal->reply(kReadtid, {Reply::json(threadsReply({4, 5})).withDelay(300), Reply::json(threadsReply({6}))});
-        step(QStringLiteral("more"));
-        step(QStringLiteral("refresh"));
-        QTRY_COMPARE(idsOf(m_vc->list()), QStringList{QStringLiteral("6")});
-        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
-        QVERIFY(settle(600));
-        QCOMPARE(idsOf(m_vc->list()), QStringList{QStringLiteral("6")});
-        QCOMPARE(m_vc->threadtable()->numberOfRows(0), 1);
-        QCOMPARE(m_vc->page(), 1);
     }
 
     // ---- sort menu
@@ -542,7 +379,7 @@ private Q_SLOTS:
         QCOMPARE(m_vc->titlevc()->textFormat(), Qt::PlainText);
         m_portal->reply(kReadtid, Reply::json(threadsReply({4, 5})));
         step(QStringLiteral("more"));
-        QTRY_COMPARE(m_vc->list().size(), 5);
+        QCOMPARE(m_vc->list().size(), 5);
 
         QVERIFY(!m_vc->isMenuShown());
         titleButton()->click();
@@ -552,13 +389,13 @@ private Q_SLOTS:
         QVERIFY(!m_vc->isMenuShown());
         QCOMPARE(m_vc->titlevc()->text(), QStringLiteral("最新发表"));
         QCOMPARE(m_vc->readtype(), QStringLiteral("1"));
-        QCOMPARE(m_vc->page(), 1);
+        QCOMPARE(m_vc->pagedList()->page(), 1);
         const FakePortal::Recorded sent = m_portal->last(kReadtid);
         QCOMPARE(sent.query.queryItemValue("page"), QStringLiteral("1"));
         QCOMPARE(sent.query.queryItemValue("type"), QStringLiteral("1"));
         QCOMPARE(sent.formMap.value("appkey"), kAppKey);
         QCOMPARE(sent.formMap.value("uid"), QStringLiteral("12"));
-        QTRY_COMPARE(idsOf(m_vc->list()), idRange(21, 22));
+        QCOMPARE(ids(), idRange(21, 22));
         QCOMPARE(m_vc->threadtable()->numberOfRows(0), 2);
     }
 
@@ -591,9 +428,9 @@ private Q_SLOTS:
         QVERIFY(effect->opacity() < 1.0);
         QTRY_COMPARE(effect->opacity(), 1.0);
 
-        m_vc->refreshControl()->beginRefreshing();
+        m_vc->pagedList()->refreshControl()->beginRefreshing();
         QVERIFY(!m_vc->isMenuShown());
-        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
+        QTRY_COMPARE(m_vc->pagedList()->refreshControl()->state(), platform::PullToRefresh::State::Normal);
 
         titleButton()->click();
         m_vc->threadtable()->selectRow({0, 0});
@@ -609,6 +446,7 @@ private Q_SLOTS:
         QVERIFY(uitest::tapAt(m_vc, below));
         QCOMPARE(m_stack->viewControllers().size(), 2);
         QVERIFY(m_vc->isMenuShown());
+        QVERIFY(!m_vc->pagedList()->isLoading());
         QCOMPARE(m_portal->count(kReadtid), 1);
 
         // Hidden, the same tap reaches the row under it.
@@ -620,15 +458,10 @@ private Q_SLOTS:
 
     // ---- taps
 
-    void rowOpensTheReader_data() {
-        QTest::addColumn<double>("systemVersion");
-        QTest::newRow("iOS 6") << 6.1;
-        QTest::newRow("iOS 7") << 7.0;
-    }
+    void rowOpensTheReader_data() { addSystemVersions(); }
 
     void rowOpensTheReader() {
-        QFETCH(double, systemVersion);
-        platform::Device::setSystemVersion(systemVersion);
+        const double systemVersion = systemVersionOfRow();
         openLoaded();
         platform::BarButtonItem* back = m_vc->navigationItem().backItem();
         QVERIFY(back);
@@ -670,11 +503,11 @@ private Q_SLOTS:
         QTRY_COMPARE(m_stack->viewControllers().size(), 2);
         for (int i = 0; i < 3; ++i) {
             m_portal->reply(kReadtid, Reply::json(threadsReply({7, 8, 9})));
-            m_vc->refresh();
-            QTRY_COMPARE(idsOf(m_vc->list()), idRange(7, 9));
+            m_vc->pagedList()->refresh();
+            QTRY_COMPARE(ids(), idRange(7, 9));
             m_portal->reply(kReadtid, Reply::json(threadsReply({1, 2, 3})));
-            m_vc->refresh();
-            QTRY_COMPARE(idsOf(m_vc->list()), idRange(1, 3));
+            m_vc->pagedList()->refresh();
+            QTRY_COMPARE(ids(), idRange(1, 3));
         }
         QTRY_VERIFY(cellAt(1));
         cellAt(1)->showUserinfo()->click();
@@ -684,14 +517,16 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<MyVC*>(m_stack->topViewController())->targetusername(), QStringLiteral("作者2"));
     }
 
-    void postItemWaitsForTheComposer() {
+    void postItemOpensTheComposer() {
         openLoaded();
         platform::BarButtonItem* post = m_vc->navigationItem().rightItem();
         QVERIFY(post);
         QCOMPARE(post->title(), QStringLiteral("发贴"));
         post->trigger();
         QVERIFY(settle());
-        QCOMPARE(m_stack->viewControllers().size(), 2);
+        QCOMPARE(m_stack->viewControllers().size(), 3);
+        QCOMPARE(m_stack->topViewController()->objectName(), QStringLiteral("ThreadPostVC"));
+        QCOMPARE(m_stack->topViewController()->title(), QStringLiteral("发贴"));
     }
 
     // ---- rows
@@ -766,57 +601,6 @@ private Q_SLOTS:
         QCOMPARE(cell->selectionStyle(), platform::TableViewCell::SelectionStyle::None);
     }
 
-    // ---- failures
-
-    void firstLoadFailureShowsTheBanner() {
-        m_portal->reply(kReadtid, Reply::json(QJsonObject{{"status", 1}}, 500));
-        open();
-        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("哎呀,系统有一些错误")});
-        NotificationBanner* banner = NotificationBanner::all(m_window).constFirst();
-        QCOMPARE(banner->message(), QStringLiteral("请检查网络或重试一下!"));
-        QCOMPARE(banner->type(), NotificationBanner::Type::Error);
-        QCOMPARE(banner->duration(), 10.0);
-        QVERIFY(!platform::ProgressHud::isShown());
-        QVERIFY(!m_vc->threadtable()->dataSource());
-        QVERIFY(!m_vc->threadtable()->tableFooterView());
-
-        QTRY_VERIFY(banner->isPresented());
-        banner->tap();
-        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("谢谢！")});
-        QCOMPARE(NotificationBanner::all(m_window).constFirst()->type(), NotificationBanner::Type::Success);
-        QCOMPARE(NotificationBanner::all(m_window).constFirst()->message(), QString());
-        QVERIFY(settle());
-        QCOMPARE(m_portal->count(kReadtid), 1);
-    }
-
-    void refreshOutcomes_data() {
-        QTest::addColumn<bool>("fails");
-        QTest::addColumn<QStringList>("ids");
-        QTest::addColumn<QString>("hud");
-        QTest::newRow("success") << false << idRange(5, 6) << QString();
-        QTest::newRow("failure") << true << idRange(1, 3) << QStringLiteral("无法获取数据,请检查网络或重试");
-    }
-
-    // A refresh replaces the rows or shows the HUD's error text; either way the pull comes to rest.
-    void refreshOutcomes() {
-        QFETCH(bool, fails);
-        QFETCH(QString, hud);
-        openLoaded();
-        m_portal->reply(kReadtid, fails ? Reply::json(QJsonObject{}, 502) : Reply::json(threadsReply({5, 6})));
-        step(QStringLiteral("refresh"));
-        QCOMPARE(m_vc->page(), 1);
-        if (!hud.isEmpty()) {
-            QTRY_COMPARE(uitest::hudText(), hud);
-            QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Error);
-        } else {
-            QTRY_VERIFY(!platform::ProgressHud::isShown());
-        }
-        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
-        QTEST(idsOf(m_vc->list()), "ids");
-        QCOMPARE(m_vc->threadtable()->numberOfRows(0), int(m_vc->list().size()));
-        QCOMPARE(m_portal->last(kReadtid).body, QByteArray());
-    }
-
     // ---- the loader
 
     // Items come back in the order their lists went in, measured as the cells measure them.
@@ -881,10 +665,11 @@ private Q_SLOTS:
 
         open(QStringLiteral("2"), QStringLiteral("1"));
         QTRY_COMPARE(m_vc->list().size(), 10);
-        for (const int expected : {20, 28, 0}) {
-            m_vc->updateTableRows();
-            QTRY_COMPARE(m_vc->list().size(), expected);
-            QTRY_VERIFY(!platform::ProgressHud::isShown());
+        // Past the last page the rows stay.
+        for (const int expected : {20, 28, 28}) {
+            step(QStringLiteral("more"));
+            QCOMPARE(m_vc->list().size(), expected);
+            QVERIFY(!platform::ProgressHud::isShown());
             if (expected == 28) {
                 QSet<QString> ids;
                 for (const ThreadListItem& item : m_vc->list()) {
@@ -894,30 +679,25 @@ private Q_SLOTS:
                 QCOMPARE(ids.size(), 28);
             }
         }
+        QVERIFY(bannerTitles().contains(QStringLiteral("友情提示")));
+        QCOMPARE(m_vc->pagedList()->page(), 3);
 
-        m_vc->clickCatButton(ThreadListVC::kSortSticky);
-        QTRY_COMPARE(m_vc->list().size(), sticky.size());
-        QStringList shown = idsOf(m_vc->list());
+        step(QStringLiteral("sort122"));
+        QCOMPARE(m_vc->list().size(), sticky.size());
+        QStringList shown = ids();
         shown.sort();
         sticky.sort();
         QCOMPARE(shown, sticky);
-        m_vc->clickCatButton(ThreadListVC::kSortNewestThread);
-        QTRY_COMPARE(m_vc->list().size(), 10);
+        step(QStringLiteral("sort121"));
+        QCOMPARE(m_vc->list().size(), 10);
         for (int i = 1; i < m_vc->list().size(); ++i)
             QVERIFY(m_vc->list().at(i - 1).createdAt >= m_vc->list().at(i).createdAt);
     }
 
-    // A reply that arrives after the list is gone touches nothing and leaves no HUD.
-    void replyAfterTheListIsGone() {
-        m_portal->reply(kReadtid, Reply::json(threadsReply({1})).withDelay(200));
-        open();
-        QTRY_COMPARE(m_portal->count(kReadtid), 1);
-        m_stack->pop(false);
-        QTRY_VERIFY(!m_vc);
-        QVERIFY(settle(400));
-        QVERIFY(!platform::ProgressHud::isShown());
-        QVERIFY(!uitest::currentAlert());
-    }
+    // ---- what every paged list does
+
+    void sharedCases_data() { pagedlistcases::addRows(ThreadListProbe()); }
+    void sharedCases() { pagedlistcases::run(ThreadListProbe(), *this); }
 };
 
 QTEST_MAIN(TestThreadList)

@@ -81,12 +81,12 @@ private:
         return m_vc;
     }
 
-    // Opens a deal whose reply has arrived and is shown.
+    // Opens a deal whose reply has arrived and is shown; null when it did not come.
     TgDetailVC* openLoaded(const QJsonObject& data = dealData()) {
         m_server->reply(kTeam, Reply::json(dealReply(data)));
         open(QStringLiteral("7"));
         if (!QTest::qWaitFor([&] { return m_vc && m_vc->table()->numberOfRows(0) == 3; }))
-            qWarning("the detail did not load");
+            return nullptr;
         return m_vc;
     }
 
@@ -176,7 +176,7 @@ private Q_SLOTS:
     }
 
     void dealIsShown() {
-        openLoaded();
+        QVERIFY(openLoaded());
         QVERIFY(!ProgressHud::isShown());
         QCOMPARE(m_vc->table()->numberOfSections(), 1);
 
@@ -223,12 +223,12 @@ private Q_SLOTS:
     void noticeSetsTheFirstRowHeight() {
         QJsonObject data = dealData();
         data["notice"] = "一行";
-        openLoaded(data);
+        QVERIFY(openLoaded(data));
         const qreal oneLine = m_vc->table()->rectForRow({0, 0}).height();
         m_stack->pop(false);
 
         data["notice"] = "第一行\n第二行\n第三行\n第四行\n第五行";
-        openLoaded(data);
+        QVERIFY(openLoaded(data));
         const qreal fiveLines = m_vc->table()->rectForRow({0, 0}).height();
         const int lineHeight = QFontMetrics(tg::systemFont(15)).lineSpacing();
         QCOMPARE(fiveLines - oneLine, 4.0 * lineHeight);
@@ -279,7 +279,7 @@ private Q_SLOTS:
 
     // The buy button opens the order form with the deal's price in cents, its limits and its title.
     void buyButtonOpensTheOrderForm() {
-        openLoaded();
+        QVERIFY(openLoaded());
         auto* buy = m_vc->table()->headerViewForSection(0)->findChild<QPushButton*>(QStringLiteral("buyButton"));
         QVERIFY(buy);
         uitest::tap(buy);
@@ -314,7 +314,7 @@ private Q_SLOTS:
     void rowTaps() {
         QFETCH(int, row);
         QFETCH(bool, opensPage);
-        openLoaded();
+        QVERIFY(openLoaded());
         QVERIFY(!m_vc->navigationItem().backItem());
         m_vc->table()->selectRow({0, row});
 
@@ -333,7 +333,7 @@ private Q_SLOTS:
 
     // Going back to the detail shows the same deal without asking again.
     void backFromTheOrderFormDoesNotReload() {
-        openLoaded();
+        QVERIFY(openLoaded());
         m_vc->clickBuyBtn();
         QVERIFY(qobject_cast<TgBuyVC*>(m_stack->topViewController()));
         m_stack->pop(false);

@@ -1,23 +1,27 @@
+// The deal list: its requests with the filter and the login, the banners of an empty list and of the
+// filters, rows and their heights, opening a deal, the bar's filter names and pickers, and the sample
+// portal's filtering; then what it shares with every list.
+
 #include <QtTest>
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPushButton>
 
 #include "FakePortal.h"
+#include "ListScreenFixture.h"
+#include "PagedListCases.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
 #include "app/groupbuy/TgDetailVC.h"
 #include "app/groupbuy/TgListCell.h"
+#include "app/groupbuy/TgMapVC.h"
 #include "app/groupbuy/TgSelectAreaVC.h"
 #include "app/groupbuy/TgSelectCatVC.h"
 #include "app/groupbuy/TgVC.h"
 #include "common/Config.h"
 #include "common/Request.h"
-#include "platform/net/HttpClient.h"
 #include "platform/services/Device.h"
 #include "platform/services/TextMeasurer.h"
 #include "platform/services/UserDefaults.h"
@@ -37,15 +41,10 @@ namespace {
 const QString kDeals = QStringLiteral("/api/mobile.php");
 const QString kErrorTitle = QStringLiteral("哎呀,系统有一些错误");
 
-// A title as the server sends it: Base64 of the percent-encoded UTF-8 text.
-QString encodedTitle(const QString& title) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(title).toBase64());
-}
-
 QJsonObject deal(const QString& id, const QString& title, const QJsonValue& teamPrice = QStringLiteral("12.5"),
                  const QJsonValue& marketPrice = QStringLiteral("30")) {
     return QJsonObject{{"id", id},
-                       {"title", encodedTitle(title)},
+                       {"title", ListScreenFixture::encoded(title)},
                        {"large_image_url", QStringLiteral("http://127.0.0.1:1/static/team/%1.jpg").arg(id)},
                        {"team_price", teamPrice},
                        {"market_price", marketPrice},
@@ -59,45 +58,67 @@ QJsonObject listReply(const QJsonArray& teams, const QJsonArray& areas = {}, con
     return QJsonObject{{"error", "0"}, {"data", QJsonObject{{"teams", teams}, {"areas", areas}, {"cats", cats}}}};
 }
 
-QStringList bannerTitles(platform::Window* window) {
-    QStringList titles;
-    for (NotificationBanner* banner : NotificationBanner::all(window))
-        titles << banner->title();
-    return titles;
-}
-
-class Home : public platform::Screen {
+// The deal list, for the cases every list shares: no further pages, the rows go as a load starts, and a
+// failed first load shows the HUD's text; a filter chosen is its reload.
+class DealListProbe : public PagedListProbe {
 public:
-    Home() { setTitle(QStringLiteral("首页")); }
+    QString key() const override { return kDeals; }
+    Reply rows(const QList<int>& ids) const override {
+        QJsonArray teams;
+        for (int id : ids)
+            teams.append(deal(QString::number(id), QStringLiteral("团购%1").arg(id)));
+        return Reply::json(listReply(teams));
+    }
+    platform::Screen* create() const override {
+        auto* list = new TgVC;
+        list->setTitle(QStringLiteral("岚川团购"));
+        return list;
+    }
+    PagedListCore* list(platform::Screen* screen) const override { return of(screen)->pagedList(); }
+    QStringList ids(platform::Screen* screen) const override {
+        return ListScreenFixture::idsOf(of(screen)->list(), &TgDeal::id);
+    }
+    FirstLoadFailure firstLoadFailure() const override { return {}; }
+    bool pages() const override { return false; }
+    bool emptiesWhileLoading() const override { return true; }
+    std::function<void(platform::Screen*)> reload() const override {
+        return [](platform::Screen* screen) {
+            of(screen)->setSelecArea({QStringLiteral("3"), QStringLiteral("东区")});
+        };
+    }
+
+private:
+    static TgVC* of(platform::Screen* screen) { return static_cast<TgVC*>(screen); }
 };
 
 } // namespace
 
-class TestDealList : public QObject {
+class TestDealList : public QObject, public ListScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_server = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<TgVC> m_vc;
 
-    // The home screen pushes the deal list with its title and waits for its first request.
+    // The home screen pushes the deal list with its title; its first load goes out.
     TgVC* open() {
-        m_vc = new TgVC;
-        m_vc->setTitle(QStringLiteral("岚川团购"));
-        m_vc->setHidesBottomBarWhenPushed(true);
-        m_stack->push(m_vc, false);
-        if (!QTest::qWaitFor([&] { return m_server->count(kDeals) >= 1; }))
-            qWarning("the deal list sent no request");
+        m_stack->push(create(), false);
         return m_vc;
     }
 
-    void logIn() {
-        auto& defaults = platform::UserDefaults::standard();
-        defaults.setString(QStringLiteral("userid"), QStringLiteral("12"));
-        defaults.setString(QStringLiteral("username"), QStringLiteral("张 三"));
-        defaults.setString(QStringLiteral("token"), QStringLiteral("tok+en"));
+    TgVC* create() {
+        m_vc = new TgVC;
+        m_vc->setTitle(QStringLiteral("岚川团购"));
+        m_vc->setHidesBottomBarWhenPushed(true);
+        return m_vc;
+    }
+
+    // Runs `action` and returns once the loads it started have ended.
+    void loads(const std::function<void()>& action, int count = 1) { endLoads(m_vc->pagedList(), action, count); }
+
+    // Opens the deal list and returns once its first load has ended.
+    void openAndLoad() {
+        create();
+        loads([this] { m_stack->push(m_vc, false); });
     }
 
     // A part of the title view the deal list shows now.
@@ -109,27 +130,8 @@ private:
     TgListCell* cellAt(int row) { return qobject_cast<TgListCell*>(m_vc->tableView()->cellForRow({0, row})); }
 
 private Q_SLOTS:
-    void init() {
-        platform::UserDefaults::standard().clear();
-        platform::Device::setSystemVersion(7.0);
-        Config::instance().reset();
-        m_server = new FakePortal;
-        Config::instance().forumBaseUrl = m_server->baseUrl();
-        Config::instance().groupBuyBaseUrl = m_server->baseUrl();
-        Config::instance().appKey = QStringLiteral("testappkey0000000000000000000000");
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Home);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
-    }
-
-    void cleanup() {
-        delete m_window;
-        m_window = nullptr;
-        platform::ProgressHud::dismiss();
-        delete m_server;
-        m_server = nullptr;
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void firstLoadSendsTheFilterAndTheLogin_data() {
         QTest::addColumn<bool>("loggedIn");
@@ -144,10 +146,14 @@ private Q_SLOTS:
         QFETCH(QStringList, fields);
         if (loggedIn)
             logIn();
-        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
-        open();
+        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        create();
+        loads([this] {
+            m_stack->push(m_vc, false);
+            QVERIFY(platform::ProgressHud::isShown());
+        });
 
-        const FakePortal::Recorded sent = m_server->last(kDeals);
+        const FakePortal::Recorded sent = m_portal->last(kDeals);
         QCOMPARE(sent.method, QStringLiteral("POST"));
         QCOMPARE(sent.query.query(QUrl::FullyEncoded), QStringLiteral("gid=0&area=0&sid=0"));
         QStringList names = sent.formMap.keys();
@@ -161,8 +167,7 @@ private Q_SLOTS:
             QCOMPARE(sent.formMap.value("token"), QStringLiteral("tok+en"));
             QVERIFY(sent.rawForm.contains(QStringLiteral("token=tok%2Ben")));
         }
-        QVERIFY(platform::ProgressHud::isShown());
-        QTRY_COMPARE(m_vc->list().size(), 1);
+        QCOMPARE(m_vc->list().size(), 1);
         QVERIFY(!platform::ProgressHud::isShown());
     }
 
@@ -198,16 +203,18 @@ private Q_SLOTS:
         QFETCH(QString, id);
         QFETCH(QString, subId);
         QFETCH(QString, query);
-        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
-        open();
-        QTRY_COMPARE(m_vc->list().size(), 1);
+        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        openAndLoad();
+        QCOMPARE(m_vc->list().size(), 1);
 
-        if (picker == QLatin1String("area"))
-            m_vc->setSelecArea({id, QStringLiteral("东区")});
-        else
-            m_vc->setSelecCat({{id, QStringLiteral("美食")}, {subId, QStringLiteral("火锅")}});
-        QTRY_COMPARE(m_server->count(kDeals), 2);
-        const FakePortal::Recorded sent = m_server->last(kDeals);
+        loads([&] {
+            if (picker == QLatin1String("area"))
+                m_vc->setSelecArea({id, QStringLiteral("东区")});
+            else
+                m_vc->setSelecCat({{id, QStringLiteral("美食")}, {subId, QStringLiteral("火锅")}});
+        });
+        QCOMPARE(m_portal->count(kDeals), 2);
+        const FakePortal::Recorded sent = m_portal->last(kDeals);
         QCOMPARE(sent.query.query(QUrl::FullyEncoded), query);
         QVERIFY(!sent.query.query(QUrl::FullyDecoded).contains(QStringLiteral("(null)")));
         QVERIFY(sent.formMap.contains(QStringLiteral("appkey")));
@@ -215,86 +222,95 @@ private Q_SLOTS:
 
     void refreshSendsTheFilterWithAnEmptyForm() {
         logIn();
-        m_server->reply(kDeals,
+        m_portal->reply(kDeals,
                         Reply::json(listReply({deal("1", "火锅")}, {QJsonObject{{"id", "3"}, {"name", "东区"}}})));
-        open();
-        QTRY_COMPARE(m_vc->list().size(), 1);
-        m_vc->setSelecArea({QStringLiteral("3"), QStringLiteral("东区")});
-        QTRY_COMPARE(m_server->count(kDeals), 2);
-        QTRY_COMPARE(m_vc->list().size(), 1);
+        openAndLoad();
+        QCOMPARE(m_vc->list().size(), 1);
+        loads([this] { m_vc->setSelecArea({QStringLiteral("3"), QStringLiteral("东区")}); });
+        QCOMPARE(m_vc->list().size(), 1);
 
-        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅"), deal("2", "烧烤")})).withDelay(100));
-        m_vc->refreshControl()->beginRefreshing();
-        QVERIFY(m_vc->list().isEmpty()); // the table shows no rows while it loads
-        QCOMPARE(m_vc->arealist().size(), 1);
-        QVERIFY(platform::ProgressHud::isShown());
-        QTRY_COMPARE(m_server->count(kDeals), 3);
-        const FakePortal::Recorded sent = m_server->last(kDeals);
+        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅"), deal("2", "烧烤")})).withDelay(100));
+        loads([this] {
+            m_vc->pagedList()->refreshControl()->beginRefreshing();
+            QVERIFY(m_vc->list().isEmpty()); // the table shows no rows while it loads
+            QCOMPARE(m_vc->tableView()->numberOfRows(0), 0);
+            QCOMPARE(m_vc->arealist().size(), 1);
+            QVERIFY(platform::ProgressHud::isShown());
+        });
+        const FakePortal::Recorded sent = m_portal->last(kDeals);
         QCOMPARE(sent.query.query(QUrl::FullyEncoded), QStringLiteral("gid=0&area=3&sid=0"));
         QVERIFY(sent.body.isEmpty());
         QVERIFY(sent.formMap.isEmpty());
 
-        QTRY_COMPARE(m_vc->list().size(), 2);
+        QCOMPARE(m_vc->list().size(), 2);
         QCOMPARE(m_vc->tableView()->numberOfRows(0), 2);
-        QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
+        QTRY_COMPARE(m_vc->pagedList()->refreshControl()->state(), platform::PullToRefresh::State::Normal);
         QVERIFY(!platform::ProgressHud::isShown());
     }
 
-    void refreshFailureShowsTheHudText() {
-        m_server->reply(kDeals,
+    // A failed pull empties the list, but the pickers keep what the last reply offered.
+    void refreshFailureKeepsThePickersRecords() {
+        m_portal->reply(kDeals,
                         Reply::json(listReply({deal("1", "火锅")}, {QJsonObject{{"id", "3"}, {"name", "东区"}}})));
-        open();
-        QTRY_COMPARE(m_vc->list().size(), 1);
-        m_server->reply(kDeals, Reply::json(QJsonObject{}, 500));
-        m_vc->refreshControl()->beginRefreshing();
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("无法获取数据,请检查网络或重试"));
+        openAndLoad();
+        QCOMPARE(m_vc->list().size(), 1);
+        m_portal->reply(kDeals, Reply::json(QJsonObject{}, 500));
+        loads([this] { m_vc->pagedList()->refreshControl()->beginRefreshing(); });
+        QCOMPARE(uitest::hudText(), QStringLiteral("无法获取数据,请检查网络或重试"));
         QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Error);
         QVERIFY(m_vc->list().isEmpty());
-        QCOMPARE(m_vc->arealist().size(), 1); // the pickers keep what the last reply offered
+        QCOMPARE(m_vc->arealist().size(), 1);
         QCOMPARE(m_vc->tableView()->numberOfRows(0), 0);
     }
 
-    void firstLoadFailureShowsNothing() {
-        m_server->reply(kDeals, Reply::text("<html>oops</html>", "image/png"));
-        open();
-        QTRY_VERIFY(!platform::ProgressHud::isShown());
-        QCOMPARE(uitest::hudText(), QString());
-        QVERIFY(!bannerTitles(m_window).contains(kErrorTitle));
+    // A failed first load says so with the HUD's text, not the banner of an empty list, and leaves the
+    // pickers nothing to offer.
+    void firstLoadFailureShowsTheHudText() {
+        m_portal->reply(kDeals, Reply::text("<html>oops</html>", "image/png"));
+        openAndLoad();
+        QCOMPARE(uitest::hudText(), QStringLiteral("无法获取数据,请检查网络或重试"));
+        QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Error);
+        QVERIFY(!bannerTitles().contains(kErrorTitle));
         QCOMPARE(m_vc->tableView()->numberOfRows(0), 0);
+        QVERIFY(m_vc->arealist().isEmpty());
+        QVERIFY(m_vc->catlist().isEmpty());
     }
 
-    // No deals on a first load: the error banner, queued behind the tips; on a refresh, nothing.
+    // No deals for the filter: the error banner, queued behind the tips; on a refresh, nothing.
     void emptyListBannerOnFirstLoadOnly_data() {
         QTest::addColumn<QJsonObject>("reply");
-        QTest::addColumn<bool>("refresh");
+        QTest::addColumn<QString>("then");
         QTest::addColumn<bool>("banner");
-        QTest::newRow("first load, empty teams") << listReply({}) << false << true;
-        QTest::newRow("first load, no teams") << QJsonObject{{"error", "0"}, {"data", QJsonObject{}}} << false << true;
+        const QString first;
+        QTest::newRow("first load, empty teams") << listReply({}) << first << true;
+        QTest::newRow("first load, no teams") << QJsonObject{{"error", "0"}, {"data", QJsonObject{}}} << first << true;
         QTest::newRow("first load, refusal")
-            << QJsonObject{{"error", "1"}, {"data", QJsonObject{{"msg", "系统维护"}}}} << false << true;
+            << QJsonObject{{"error", "1"}, {"data", QJsonObject{{"msg", "系统维护"}}}} << first << true;
         QTest::newRow("first load, teams of the wrong type")
-            << QJsonObject{{"error", "0"}, {"data", QJsonObject{{"teams", "none"}}}} << false << true;
-        QTest::newRow("first load, deals") << listReply({deal("1", "火锅")}) << false << false;
-        QTest::newRow("refresh, empty teams") << listReply({}) << true << false;
+            << QJsonObject{{"error", "0"}, {"data", QJsonObject{{"teams", "none"}}}} << first << true;
+        QTest::newRow("first load, deals") << listReply({deal("1", "火锅")}) << first << false;
+        QTest::newRow("refresh, empty teams") << listReply({}) << "refresh" << false;
+        QTest::newRow("area chosen, empty teams") << listReply({}) << "area" << true;
     }
 
     void emptyListBannerOnFirstLoadOnly() {
         QFETCH(QJsonObject, reply);
-        QFETCH(bool, refresh);
+        QFETCH(QString, then);
         QFETCH(bool, banner);
-        if (refresh)
-            m_server->reply(kDeals, {Reply::json(listReply({deal("1", "火锅")})), Reply::json(reply)});
+        if (!then.isEmpty())
+            m_portal->reply(kDeals, {Reply::json(listReply({deal("1", "火锅")})), Reply::json(reply)});
         else
-            m_server->reply(kDeals, Reply::json(reply));
-        open();
-
-        QTRY_VERIFY(!platform::ProgressHud::isShown());
-        if (refresh) {
-            m_vc->refreshControl()->beginRefreshing();
-            QTRY_COMPARE(m_server->count(kDeals), 2);
-            QTRY_COMPARE(m_vc->refreshControl()->state(), platform::PullToRefresh::State::Normal);
+            m_portal->reply(kDeals, Reply::json(reply));
+        openAndLoad();
+        QVERIFY(!platform::ProgressHud::isShown());
+        if (then == QLatin1String("refresh")) {
+            loads([this] { m_vc->pagedList()->refreshControl()->beginRefreshing(); });
+            QTRY_COMPARE(m_vc->pagedList()->refreshControl()->state(), platform::PullToRefresh::State::Normal);
+        } else if (then == QLatin1String("area")) {
+            QVERIFY(!bannerTitles().contains(kErrorTitle));
+            loads([this] { m_vc->setSelecArea({QStringLiteral("2"), QStringLiteral("西区")}); });
         }
-        const QStringList titles = bannerTitles(m_window);
+        const QStringList titles = bannerTitles();
         QCOMPARE(titles.value(0), QStringLiteral("团购提示"));
         QCOMPARE(titles.contains(kErrorTitle), banner);
         if (banner) {
@@ -303,11 +319,11 @@ private Q_SLOTS:
             QCOMPARE(error->type(), NotificationBanner::Type::Error);
             QCOMPARE(error->duration(), 10.0);
         }
-        QCOMPARE(m_vc->tableView()->numberOfRows(0), refresh || banner ? 0 : 1);
+        QCOMPARE(m_vc->tableView()->numberOfRows(0), !then.isEmpty() || banner ? 0 : 1);
     }
 
     void tipsBanner() {
-        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
         open();
         NotificationBanner* tips = uitest::currentBanner();
         QVERIFY(tips);
@@ -317,41 +333,7 @@ private Q_SLOTS:
         QCOMPARE(tips->duration(), 5.0);
         QTRY_COMPARE(m_vc->list().size(), 1);
         tips->tap();
-        QCOMPARE(bannerTitles(m_window), QStringList());
-    }
-
-    // A reply to the previous filter that arrives after the current one is dropped.
-    void staleReplyIsDropped() {
-        m_server->reply(kDeals, {Reply::json(listReply({deal("1", "旧筛选")})).withDelay(300),
-                                 Reply::json(listReply({deal("2", "新筛选"), deal("3", "新筛选二")}))});
-        // Deal-list replies that came off the wire (pictures share the network stack).
-        int dealReplies = 0;
-        QObject watch;
-        connect(platform::HttpClient::network(), &QNetworkAccessManager::finished, &watch,
-                [&dealReplies, port = m_server->port()](QNetworkReply* reply) {
-                    if (reply->url().port() == port && reply->url().path() == kDeals)
-                        ++dealReplies;
-                });
-        open();
-        m_vc->setSelecArea({QStringLiteral("2"), QStringLiteral("西区")});
-        QTRY_COMPARE(m_vc->list().size(), 2);
-        QVERIFY(!platform::ProgressHud::isShown());
-
-        // Once the old reply is in, one more request's continuation runs after the old one's.
-        QTRY_COMPARE(dealReplies, 2);
-        bool markerDone = false;
-        portal::Request marker;
-        marker.server = portal::Server::GroupBuy;
-        marker.path = portal::endpoint::groupBuy(QStringLiteral("marker.php"));
-        portal::send(
-            marker, nullptr, [&](const QJsonValue&) { markerDone = true; },
-            [&](const portal::Failure&) { markerDone = true; });
-        QTRY_VERIFY(markerDone);
-
-        QCOMPARE(m_vc->list().size(), 2);
-        QCOMPARE(m_vc->list().at(0).id, QStringLiteral("2"));
-        QCOMPARE(m_vc->tableView()->numberOfRows(0), 2);
-        QVERIFY(!platform::ProgressHud::isShown());
+        QCOMPARE(bannerTitles(), QStringList());
     }
 
     void rowShowsTheDeal_data() {
@@ -375,7 +357,7 @@ private Q_SLOTS:
         QJsonObject d = deal("7", "双人火锅套餐 <b>特价</b>", teamPrice, marketPrice);
         if (teamPrice.isUndefined())
             d.remove("team_price");
-        m_server->reply(kDeals, Reply::json(listReply({d})));
+        m_portal->reply(kDeals, Reply::json(listReply({d})));
         open();
         QTRY_COMPARE(m_vc->tableView()->numberOfRows(0), 1);
         QTRY_VERIFY(cellAt(0));
@@ -396,8 +378,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         const QString longTitle = QStringLiteral("仅售88元，价值200元的双人自助火锅，节假日通用，免费WiFi，"
                                                  "另有饮料畅饮一份，欢迎品尝");
-        QTest::newRow("one line") << encodedTitle("火锅") << "火锅";
-        QTest::newRow("wrapped") << encodedTitle(longTitle) << longTitle;
+        QTest::newRow("one line") << encoded("火锅") << "火锅";
+        QTest::newRow("wrapped") << encoded(longTitle) << longTitle;
         QTest::newRow("bad Base64") << "***" << QString();
         QTest::newRow("empty") << ""
                                << "";
@@ -408,7 +390,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QJsonObject d = deal("1", QString());
         d.insert("title", rawTitle);
-        m_server->reply(kDeals, Reply::json(listReply({d, deal("2", "第二")})));
+        m_portal->reply(kDeals, Reply::json(listReply({d, deal("2", "第二")})));
         open();
         QTRY_COMPARE(m_vc->tableView()->numberOfRows(0), 2);
 
@@ -433,7 +415,7 @@ private Q_SLOTS:
         QJsonArray teams;
         for (int i = 1; i <= 30; ++i)
             teams.append(deal(QString::number(i), QStringLiteral("团购 %1").arg(i)));
-        m_server->reply(kDeals, Reply::json(listReply(teams)));
+        m_portal->reply(kDeals, Reply::json(listReply(teams)));
         open();
         QTRY_COMPARE(m_vc->tableView()->numberOfRows(0), 30);
         m_vc->tableView()->scrollToRow({0, 29}, platform::TableView::ScrollPosition::Bottom, false);
@@ -460,7 +442,7 @@ private Q_SLOTS:
     void openingADeal() {
         QFETCH(bool, buyButton);
         QFETCH(QString, tid);
-        m_server->reply(kDeals, Reply::json(listReply({deal("007", "火锅")})));
+        m_portal->reply(kDeals, Reply::json(listReply({deal("007", "火锅")})));
         open();
         QTRY_VERIFY(cellAt(0));
         const QColor tint = m_stack->navigationBar()->tintColor();
@@ -494,7 +476,7 @@ private Q_SLOTS:
     void navigationBarNamesTheFilter() {
         QFETCH(QString, areaName);
         QFETCH(QString, rightTitle);
-        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
         open();
         QCOMPARE(m_stack->navigationBar()->rightButton()->text(), QStringLiteral("区域"));
         auto* label = titlePart<QLabel>(QStringLiteral("t"));
@@ -520,22 +502,24 @@ private Q_SLOTS:
 
     // Area "-1" is named in the bar but sends nothing.
     void areaMinusOneLoadsNothing() {
-        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
-        open();
-        QTRY_COMPARE(m_vc->list().size(), 1);
+        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        openAndLoad();
+        QCOMPARE(m_vc->list().size(), 1);
         m_vc->tgMore();
         QTRY_COMPARE(m_stack->viewControllers().size(), 3);
         m_vc->setSelecArea({QStringLiteral("-1"), QStringLiteral("附近")});
+        QVERIFY(!m_vc->pagedList()->isLoading());
         QTRY_COMPARE(m_stack->topViewController(), m_vc.data());
         QCOMPARE(m_stack->navigationBar()->rightButton()->text(), QStringLiteral("附近"));
         QCOMPARE(m_vc->area(), QStringLiteral("-1"));
-        QCOMPARE(m_server->count(kDeals), 1);
+        QVERIFY(settle());
+        QCOMPARE(m_portal->count(kDeals), 1);
         QCOMPARE(m_vc->list().size(), 1);
     }
 
     // The bar's buttons open the pickers with the records of the last reply.
     void barButtonsOpenThePickers() {
-        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")}, {QJsonObject{{"id", "3"}, {"name", "东区"}}},
+        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")}, {QJsonObject{{"id", "3"}, {"name", "东区"}}},
                                                       {QJsonObject{{"id", "5"}, {"name", "美食"}},
                                                        QJsonObject{{"id", "6"}, {"name", "娱乐"}}})));
         open();
@@ -560,9 +544,12 @@ private Q_SLOTS:
         m_stack->pop(false);
         QTRY_COMPARE(m_stack->topViewController(), m_vc.data());
 
-        // The map is not there yet: its button opens nothing.
+        // The map button opens the deal map with the deals shown.
         uitest::tap(titlePart(QStringLiteral("mapButton")));
-        QCOMPARE(m_stack->topViewController(), m_vc.data());
+        auto* map = qobject_cast<TgMapVC*>(m_stack->topViewController());
+        QVERIFY(map);
+        QCOMPARE(map->title(), QStringLiteral("地图查看"));
+        QCOMPARE(map->plist().size(), 1);
     }
 
     // The sample portal filters its deals as the portal does and sends titles the list decodes.
@@ -610,24 +597,23 @@ private Q_SLOTS:
             QVERIFY(deal.large_image_url.startsWith(QStringLiteral("http://127.0.0.1:%1/static/").arg(port)));
         }
 
-        m_vc->setSelecCat({{gid, QStringLiteral("类")}, {sid, QStringLiteral("类")}});
-        m_vc->setSelecArea({area, QStringLiteral("区")});
-        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        loads(
+            [&] {
+                m_vc->setSelecCat({{gid, QStringLiteral("类")}, {sid, QStringLiteral("类")}});
+                m_vc->setSelecArea({area, QStringLiteral("区")});
+            },
+            2);
+        QVERIFY(!platform::ProgressHud::isShown());
         QStringList shown;
         for (const TgDeal& deal : m_vc->list())
             shown << deal.id;
         QCOMPARE(shown, ids);
     }
 
-    // A reply that comes after the deal list is gone touches nothing and leaves no HUD.
-    void replyAfterTheListIsGone() {
-        m_server->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})).withDelay(150));
-        open();
-        QVERIFY(platform::ProgressHud::isShown());
-        m_stack->pop(false);
-        QTRY_VERIFY(m_vc.isNull());
-        QTRY_VERIFY(!platform::ProgressHud::isShown());
-    }
+    // ---- what every list does
+
+    void sharedCases_data() { pagedlistcases::addRows(DealListProbe()); }
+    void sharedCases() { pagedlistcases::run(DealListProbe(), *this); }
 };
 
 QTEST_MAIN(TestDealList)

@@ -90,6 +90,9 @@ private Q_SLOTS:
         Config::instance().forumBaseUrl = m_server->baseUrl();
         Config::instance().groupBuyBaseUrl = m_server->baseUrl();
         Config::instance().appKey = QStringLiteral("testappkey");
+        // The payment screen an order opens asks for its summary.
+        m_server->reply(QStringLiteral("/api/app_check.php"),
+                        Reply::json(QJsonObject{{"error", "0"}, {"data", QJsonObject{}}}));
         m_window = new platform::Window;
         m_stack = new platform::NavigationController(new Titled(QStringLiteral("团购详情")));
         m_window->setRootScreen(m_stack);
@@ -179,9 +182,10 @@ private Q_SLOTS:
 
         // A finished login closes the container and says so; the order waits for the next tap.
         m_form->showDidContainer();
-        QTRY_VERIFY(!m_window->topModal());
+        // Read at once: the text goes by itself after a second, which a slow close could outlast.
         QCOMPARE(ProgressHud::look(), ProgressHud::Look::Success);
         QCOMPARE(ProgressHud::text(), QStringLiteral("登陆成功"));
+        QTRY_VERIFY(!m_window->topModal());
         QCOMPARE(m_stack->topViewController(), m_form.data());
 
         // With a token the next tap orders, and it is the first request the server sees.
@@ -275,16 +279,17 @@ private Q_SLOTS:
         press(QStringLiteral("plusButton"), 2);
         field("phonetext")->setText(QStringLiteral("13800000000"));
         uitest::tap(button("orderButton"));
+        if (!hud.isEmpty()) {
+            ProgressHud::Look look = ProgressHud::Look::Spinner;
+            QVERIFY(uitest::waitForHudText(hud, &look));
+            QCOMPARE(look, ProgressHud::Look::Error);
+        }
         QTRY_COMPARE(m_server->count(kBuy), 1);
         QTRY_VERIFY(!m_form->isOrdering());
 
         QCOMPARE(QString::fromLatin1(m_stack->topViewController()->metaObject()->className()), opens);
-        if (hud.isEmpty()) {
+        if (hud.isEmpty())
             QVERIFY(!ProgressHud::isShown());
-        } else {
-            QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
-            QCOMPARE(ProgressHud::text(), hud);
-        }
         QVERIFY(button("orderButton")->isEnabled());
 
         if (auto* bind = qobject_cast<MoreBindTgVC*>(m_stack->topViewController())) {
@@ -413,12 +418,12 @@ private Q_SLOTS:
         open(5800, QStringLiteral("1"));
         field("phonetext")->setText(QStringLiteral("13800000000"));
         uitest::tap(button("orderButton"));
+        if (opens == QLatin1String("TgBuyVC"))
+            QVERIFY(uitest::waitForHudText(QStringLiteral("请先登录后再购买")));
         QTRY_VERIFY(!m_form->isOrdering());
         QCOMPARE(QString::fromLatin1(m_stack->topViewController()->metaObject()->className()), opens);
         if (auto* pay = qobject_cast<TgPayVC*>(m_stack->topViewController()))
             QVERIFY(pay->check_id().toLongLong() > 0);
-        if (opens == QLatin1String("TgBuyVC"))
-            QCOMPARE(ProgressHud::text(), QStringLiteral("请先登录后再购买"));
     }
 };
 

@@ -1,3 +1,7 @@
+// The deal filter pickers: the area picker, the category picker with row 0 for every category, the
+// sub-category picker's request and replies, the choice they complete, and their way back to the deal
+// list.
+
 #include <QtTest>
 
 #include <QJsonArray>
@@ -6,6 +10,7 @@
 #include <QLabel>
 
 #include "FakePortal.h"
+#include "ListScreenFixture.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
 #include "app/groupbuy/TgSelectAreaVC.h"
@@ -13,6 +18,7 @@
 #include "app/groupbuy/TgSelectSubCatVC.h"
 #include "app/groupbuy/TgVC.h"
 #include "common/Config.h"
+#include "common/PagedList.h"
 #include "platform/services/Device.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/NavigationBar.h"
@@ -72,13 +78,10 @@ QJsonArray categories(const QList<QPair<QString, QString>>& pairs) {
 
 } // namespace
 
-class TestPickers : public QObject {
+class TestPickers : public QObject, public ListScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_server = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     Receiver* m_receiver = nullptr;
 
     TgSelectCatVC* pushCategoryPicker(const QList<TgCategory>& list) {
@@ -98,27 +101,11 @@ private:
 
 private Q_SLOTS:
     void init() {
-        platform::UserDefaults::standard().clear();
-        platform::Device::setSystemVersion(7.0);
-        Config::instance().reset();
-        m_server = new FakePortal;
-        Config::instance().forumBaseUrl = m_server->baseUrl();
-        Config::instance().groupBuyBaseUrl = m_server->baseUrl();
-        Config::instance().appKey = QStringLiteral("testappkey0000000000000000000000");
-        m_window = new platform::Window;
         m_receiver = new Receiver;
-        m_stack = new platform::NavigationController(m_receiver);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
+        setUp(m_receiver);
     }
 
-    void cleanup() {
-        delete m_window;
-        m_window = nullptr;
-        platform::ProgressHud::dismiss();
-        delete m_server;
-        m_server = nullptr;
-    }
+    void cleanup() { tearDown(); }
 
     void areaPicker_data() {
         QTest::addColumn<QStringList>("names");
@@ -166,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(m_receiver->choices, QList<TgCategoryChoice>{TgCategoryChoice::allCategories()});
         QCOMPARE(m_receiver->choices.at(0).subCategory.name, QStringLiteral("所有分类"));
         QCOMPARE(m_stack->topViewController(), m_receiver);
-        QCOMPARE(m_server->count(kSubCategories), 0);
+        QCOMPARE(m_portal->count(kSubCategories), 0);
     }
 
     // The category id reaches the query escaped, and a missing one sends no "(null)".
@@ -186,7 +173,7 @@ private Q_SLOTS:
         platform::UserDefaults::standard().setString(QStringLiteral("userid"), QStringLiteral("12"));
         platform::UserDefaults::standard().setString(QStringLiteral("username"), QStringLiteral("张三"));
         platform::UserDefaults::standard().setString(QStringLiteral("token"), QStringLiteral("tok"));
-        m_server->reply(kSubCategories,
+        m_portal->reply(kSubCategories,
                         Reply::json(catlistBody(QJsonObject{{"catlist", categories({{"51", "火锅"}})}})));
         TgSelectCatVC* picker = pushCategoryPicker({{catId, QStringLiteral("美食")}});
         TgSelectSubCatVC* sub = openCategory(picker, 1);
@@ -195,8 +182,10 @@ private Q_SLOTS:
         QCOMPARE(sub->title(), QStringLiteral("美食"));
         QVERIFY(sub->hidesBottomBarWhenPushed());
 
-        QTRY_COMPARE(m_server->count(kSubCategories), 1);
-        const FakePortal::Recorded sent = m_server->last(kSubCategories);
+        // Its reply is in: the one sub-category is shown.
+        QTRY_COMPARE(sub->tableView()->numberOfRows(0), 1);
+        QCOMPARE(m_portal->count(kSubCategories), 1);
+        const FakePortal::Recorded sent = m_portal->last(kSubCategories);
         QCOMPARE(sent.method, QStringLiteral("POST"));
         QCOMPARE(sent.query.query(QUrl::FullyEncoded), query);
         QStringList fields = sent.formMap.keys();
@@ -231,7 +220,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QFETCH(bool, chosenAtOnce);
         QFETCH(QString, hud);
-        m_server->reply(kSubCategories, Reply::json(body, status));
+        m_portal->reply(kSubCategories, Reply::json(body, status));
         TgSelectCatVC* picker = pushCategoryPicker({{QStringLiteral("5"), QStringLiteral("美食")}});
         QPointer<TgSelectSubCatVC> sub = openCategory(picker, 1);
         QVERIFY(sub);
@@ -267,7 +256,7 @@ private Q_SLOTS:
     void subCategoryTap() {
         QFETCH(QString, subName);
         QFETCH(QString, reportedName);
-        m_server->reply(kSubCategories,
+        m_portal->reply(kSubCategories,
                         Reply::json(catlistBody(QJsonObject{{"catlist", categories({{"53", subName}})}})));
         TgSelectCatVC* picker = pushCategoryPicker({{QStringLiteral("5"), QStringLiteral("美食")}});
         TgSelectSubCatVC* sub = openCategory(picker, 1);
@@ -284,7 +273,7 @@ private Q_SLOTS:
 
     // Back from a category, then row 0: "all" for both entries, whatever was chosen before.
     void backThenRowZeroChoosesAll() {
-        m_server->reply(kSubCategories,
+        m_portal->reply(kSubCategories,
                         Reply::json(catlistBody(QJsonObject{{"catlist", categories({{"51", "火锅"}})}})));
         TgSelectCatVC* picker = pushCategoryPicker({{QStringLiteral("5"), QStringLiteral("美食")}});
         TgSelectSubCatVC* sub = openCategory(picker, 1);
@@ -307,11 +296,13 @@ private Q_SLOTS:
 
     void lateReplyAfterGoingBack() {
         QFETCH(bool, animatedBack);
-        m_server->reply(kSubCategories, Reply::json(catlistBody(QJsonObject{{"catlist", QJsonArray()}})).withDelay(80));
+        m_portal->reply(kSubCategories, Reply::json(catlistBody(QJsonObject{{"catlist", QJsonArray()}})).withDelay(80));
         TgSelectCatVC* picker = pushCategoryPicker({{QStringLiteral("5"), QStringLiteral("美食")}});
         QPointer<TgSelectSubCatVC> sub = openCategory(picker, 1);
         QVERIFY(sub);
-        QTRY_COMPARE(m_server->count(kSubCategories), 1);
+        // The request is at the server, its reply still held back: going back comes first.
+        QTRY_COMPARE(m_portal->count(kSubCategories), 1);
+        QVERIFY(platform::ProgressHud::isShown());
         m_stack->pop(animatedBack);
         if (!animatedBack)
             QTRY_VERIFY(sub.isNull());
@@ -362,8 +353,8 @@ private Q_SLOTS:
                                 {"data", QJsonObject{{"teams", QJsonArray()},
                                                      {"areas", QJsonArray()},
                                                      {"cats", categories({{"5", "美食"}, {"6", "娱乐"}})}}}};
-        m_server->reply(kDeals, Reply::json(deals));
-        m_server->reply(kSubCategories, Reply::json(catlistBody(QJsonObject{{"catlist", QJsonArray()}})));
+        m_portal->reply(kDeals, Reply::json(deals));
+        m_portal->reply(kSubCategories, Reply::json(catlistBody(QJsonObject{{"catlist", QJsonArray()}})));
         auto* list = new TgVC;
         list->setTitle(QStringLiteral("岚川团购"));
         m_stack->push(list, false);
@@ -373,11 +364,14 @@ private Q_SLOTS:
         auto* picker = qobject_cast<TgSelectCatVC*>(m_stack->topViewController());
         QVERIFY(picker);
         QTRY_COMPARE(picker->tableView()->numberOfRows(0), 3);
+        // The sub-category reply chooses the whole category, and the deal list loads it.
+        QSignalSpy loads(list->pagedList(), &PagedListCore::loadEnded);
         picker->tableView()->selectRow({0, 2});
+        QTRY_COMPARE(loads.count(), 1);
 
-        QTRY_COMPARE(m_server->count(kDeals), 2);
+        QCOMPARE(m_portal->count(kDeals), 2);
         QCOMPARE(m_stack->topViewController(), list);
-        QCOMPARE(m_server->last(kDeals).query.query(QUrl::FullyEncoded), QStringLiteral("gid=6&area=0&sid=0"));
+        QCOMPARE(m_portal->last(kDeals).query.query(QUrl::FullyEncoded), QStringLiteral("gid=6&area=0&sid=0"));
         QCOMPARE(list->catname(), QStringLiteral("娱乐"));
         auto* label = list->navigationItem().titleView()->findChild<QLabel*>(QStringLiteral("t"));
         QVERIFY(label);
@@ -390,23 +384,25 @@ private Q_SLOTS:
             {"error", "0"},
             {"data",
              QJsonObject{{"teams", QJsonArray()}, {"areas", categories({{"3", "东区"}})}, {"cats", QJsonArray()}}}};
-        m_server->reply(kDeals, Reply::json(deals));
+        m_portal->reply(kDeals, Reply::json(deals));
         auto* list = new TgVC;
         list->setTitle(QStringLiteral("岚川团购"));
         m_stack->push(list, false);
         QTRY_COMPARE(list->arealist().size(), 1);
+        QSignalSpy loads(list->pagedList(), &PagedListCore::loadEnded);
         list->setSelecArea({QStringLiteral("3"), QStringLiteral("东区")});
-        QTRY_COMPARE(m_server->count(kDeals), 2);
         // The new filter's load starts from empty lists; open the picker once its reply is in.
-        QTRY_COMPARE(list->arealist().size(), 1);
+        QTRY_COMPARE(loads.count(), 1);
+        QCOMPARE(list->arealist().size(), 1);
 
         list->tgMore();
         auto* picker = qobject_cast<TgSelectAreaVC*>(m_stack->topViewController());
         QVERIFY(picker);
         QTRY_COMPARE(picker->tableView()->numberOfRows(0), 2);
         picker->tableView()->selectRow({0, 0});
-        QTRY_COMPARE(m_server->count(kDeals), 3);
-        QCOMPARE(m_server->last(kDeals).query.query(QUrl::FullyEncoded), QStringLiteral("gid=0&area=0&sid=0"));
+        QTRY_COMPARE(loads.count(), 2);
+        QCOMPARE(m_portal->count(kDeals), 3);
+        QCOMPARE(m_portal->last(kDeals).query.query(QUrl::FullyEncoded), QStringLiteral("gid=0&area=0&sid=0"));
         QTRY_COMPARE(m_stack->topViewController(), list);
         QCOMPARE(m_stack->navigationBar()->rightButton()->text(), QStringLiteral("所有区域"));
     }

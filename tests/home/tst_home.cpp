@@ -21,7 +21,6 @@
 #include "app/news/NewsVC.h"
 #include "common/AppColors.h"
 #include "common/Config.h"
-#include "common/Request.h"
 #include "common/StoredKeys.h"
 #include "platform/services/Device.h"
 #include "platform/services/UserDefaults.h"
@@ -40,8 +39,6 @@ using Reply = FakePortal::Reply;
 namespace {
 
 const QString kSlides = QStringLiteral("plugin:homepictext");
-// Replies the screens opened from home wait for; they never come within a test.
-constexpr int kParked = 60000;
 
 QJsonArray focusItems(const QUrl& base, int count) {
     QJsonArray items;
@@ -95,24 +92,13 @@ private:
         return m_home;
     }
 
+    // The home screen with its slideshow of `count` pictures built; null when it was not built.
     ViewController* showWithSlides(int count) {
         m_portal->reply(kSlides, Reply::json(slidesReply(focusItems(m_portal->baseUrl(), count))));
         show();
         if (!QTest::qWaitFor([&] { return m_home->scrollView() != nullptr; }))
-            qWarning("the slideshow was not built");
+            return nullptr;
         return m_home;
-    }
-
-    // Waits until a request sent now has been answered, so that anything sent before it has arrived.
-    bool settle() {
-        m_portal->reply(QStringLiteral("plugin:probe"), Reply::json(QJsonObject{{"status", 1}}));
-        auto done = std::make_shared<bool>(false);
-        portal::Request probe;
-        probe.path = portal::endpoint::plugin(QStringLiteral("probe"));
-        portal::send(
-            probe, nullptr, [done](const QJsonValue&) { *done = true; },
-            [done](const portal::Failure&) { *done = true; });
-        return QTest::qWaitFor([done] { return *done; });
     }
 
     // Lets the home screen be shown again: something is pushed over it and popped.
@@ -130,13 +116,13 @@ private:
         return found;
     }
 
-    // Answers every request the opened screens send, later than any test waits.
+    // Holds back the reply of every request the opened screens send: none comes within a test.
     void parkOtherReplies() {
         for (const QString& key :
              {QStringLiteral("plugin:readpid"), QStringLiteral("plugin:getfid"), QStringLiteral("plugin:readtid"),
               QStringLiteral("plugin:homepictextlist"), QStringLiteral("/api/mobile.php"), QStringLiteral("/"),
               QStringLiteral("/house/"), QStringLiteral("/message/"), QStringLiteral("/wap/")})
-            m_portal->reply(key, Reply::json(QJsonObject{{"status", 1}}).withDelay(kParked));
+            m_portal->reply(key, Reply::json(QJsonObject{{"status", 1}}).held());
     }
 
 private Q_SLOTS:
@@ -196,7 +182,7 @@ private Q_SLOTS:
 
         // Shown again, the screen does not load again.
         coverAndReveal();
-        QVERIFY(settle());
+        QVERIFY(m_portal->settle());
         QCOMPARE(m_portal->count(kSlides), 1);
     }
 
@@ -306,7 +292,7 @@ private Q_SLOTS:
         QFETCH(int, pictures);
         QFETCH(QList<qreal>, offsets);
         ManualClock clock;
-        showWithSlides(pictures);
+        QVERIFY(showWithSlides(pictures));
         platform::PagedScrollView* scroll = m_home->scrollView();
         QVERIFY(scroll);
         // Nothing moves before the first 3.0 seconds have passed.
@@ -327,36 +313,46 @@ private Q_SLOTS:
     // still moves one page per 3.0 seconds.
     void oneAdvanceChainAfterARebuild() {
         ManualClock clock;
-        showWithSlides(3);
+        QVERIFY(showWithSlides(3));
         QCOMPARE(clock.advance(ViewController::kAdvanceMs), 1);
         QTRY_COMPARE(m_home->scrollView()->contentOffset(), 320.0);
 
+        // Both requests are out at once; their replies are let through one by one.
+        m_portal->reply(kSlides, Reply::json(slidesReply(focusItems(m_portal->baseUrl(), 3))).held());
         m_home->showerrors();
         m_home->showerrors();
         QTRY_VERIFY(uitest::currentBanner());
         uitest::currentBanner()->tap();
-        QTRY_COMPARE(m_portal->count(kSlides), 2);
         // The second error banner was queued before the first tap's success banner.
         QTRY_VERIFY(uitest::currentBanner() && uitest::currentBanner()->type() == NotificationBanner::Type::Error);
         uitest::currentBanner()->tap();
-        QTRY_COMPARE(m_portal->count(kSlides), 3);
+        QTRY_COMPARE(m_portal->heldCount(kSlides), 2);
+        QCOMPARE(m_portal->count(kSlides), 3);
+        for (int reply = 0; reply < 2; ++reply) {
+            const QPointer<platform::PagedScrollView> before = m_home->scrollView();
+            QVERIFY(before);
+            QVERIFY(m_portal->release(kSlides));
+            // Applied: a new slideshow stands in place of the one before.
+            QTRY_VERIFY(m_home->scrollView() && m_home->scrollView() != before.data());
+        }
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         QTRY_COMPARE(m_home->headerView()->findChildren<platform::PagedScrollView*>().size(), 1);
         QCOMPARE(m_home->headerView()->findChildren<platform::PageControl*>().size(), 1);
 
-        platform::PagedScrollView* scroll = m_home->scrollView();
+        const QPointer<platform::PagedScrollView> scroll = m_home->scrollView();
+        QVERIFY(scroll);
         QCOMPARE(scroll->contentOffset(), 0.0);
         QCOMPARE(clock.activeTimers(), 1);
         for (qreal expected : {320.0, 640.0, 0.0}) {
             QCOMPARE(clock.advance(ViewController::kAdvanceMs), 1);
-            QTRY_VERIFY(!scroll->isAnimating());
+            QTRY_VERIFY(scroll && !scroll->isAnimating());
             QCOMPARE(scroll->contentOffset(), expected);
         }
     }
 
     // A swipe moves the page indicator as an advance does.
     void swipeMovesThePageIndicator() {
-        showWithSlides(3);
+        QVERIFY(showWithSlides(3));
         platform::PagedScrollView* scroll = m_home->scrollView();
         QWidget* button = scroll->contentView()->findChild<QWidget*>(QStringLiteral("slideButton0"));
         const QPoint start = button->mapToGlobal(QPoint(200, 80));
@@ -440,7 +436,7 @@ private Q_SLOTS:
     }
 
     void pictureTagOutsideTheListOpensNothing() {
-        showWithSlides(2);
+        QVERIFY(showWithSlides(2));
         m_home->buttonPicPressed(2);
         m_home->buttonPicPressed(-1);
         QCOMPARE(m_stack->viewControllers().size(), 1);
@@ -500,7 +496,7 @@ private Q_SLOTS:
         QFETCH(QString, input);
         QFETCH(QRect, frame);
         QFETCH(QString, picture);
-        showWithSlides(1);
+        QVERIFY(showWithSlides(1));
         QAbstractButton* button = m_home->channelButton(tag);
         QCOMPARE(button != nullptr, !frame.isNull());
         if (button) {
@@ -547,7 +543,7 @@ private Q_SLOTS:
         QFETCH(double, version);
         QFETCH(bool, backItem);
         platform::Device::setSystemVersion(version);
-        showWithSlides(2);
+        QVERIFY(showWithSlides(2));
         QCOMPARE(m_home->title(), QStringLiteral("岚川在线"));
         const QColor tintBefore = m_stack->navigationBar()->tintColor();
         m_home->buttonPressed(ViewController::TagBoards);
@@ -600,7 +596,7 @@ private Q_SLOTS:
             QVERIFY(readers.isEmpty());
             QCOMPARE(m_stack->viewControllers().size(), 1);
             QTRY_COMPARE(m_portal->count(kSlides), 1);
-            QVERIFY(settle());
+            QVERIFY(m_portal->settle());
             QCOMPARE(m_portal->count(QStringLiteral("plugin:readpid")), 0);
             return;
         }
@@ -624,7 +620,7 @@ private Q_SLOTS:
         coverAndReveal();
         QTRY_COMPARE(m_stack->topViewController(), m_home.data());
         QCOMPARE(m_stack->viewControllers().size(), 1);
-        QVERIFY(settle());
+        QVERIFY(m_portal->settle());
         QCOMPARE(m_portal->count(QStringLiteral("plugin:readpid")), 1);
     }
 

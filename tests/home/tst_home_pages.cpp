@@ -78,13 +78,14 @@ private:
         return slides()->findChild<QAbstractButton*>(QStringLiteral("welcomeButton%1").arg(i));
     }
 
-    // A web channel of that type pushed on the home stack.
+    // A web channel of that type pushed on the home stack, once the home screen's own reply is in (its
+    // HUD is the one the channel shows too); null when that reply did not come.
     HomeInfoVC* openChannel(int typeId) {
         m_portal->reply(kSlides, Reply::json(QJsonObject{{"activities", QJsonArray()}}));
         UserDefaults::standard().setString(storedkeys::kIsShowPpt, QStringLiteral("1"));
         show();
-        if (!QTest::qWaitFor([] { return !platform::ProgressHud::isShown(); }))
-            qWarning("the home screen's HUD stayed");
+        if (!QTest::qWaitFor([this] { return m_home->scrollView() && !platform::ProgressHud::isShown(); }))
+            return nullptr;
         auto* channel = new HomeInfoVC;
         channel->setTypeid(typeId);
         channel->setHidesBottomBarWhenPushed(true);
@@ -251,6 +252,7 @@ private Q_SLOTS:
                         Reply::text(page(QStringLiteral("<h3>频道%1</h3>").arg(typeId)), "text/html; charset=utf-8")
                             .withDelay(300));
         HomeInfoVC* channel = openChannel(typeId);
+        QVERIFY(channel);
         platform::WebView* web = channel->mywebview();
         QVERIFY(web);
         QCOMPARE(web->objectName(), QStringLiteral("mywebview"));
@@ -269,13 +271,17 @@ private Q_SLOTS:
         m_portal->reply(QStringLiteral("/house/"),
                         Reply::text(page(QStringLiteral("<a href=\"/message/\">便民信息</a>")), "text/html"));
         m_portal->reply(QStringLiteral("/message/"),
-                        Reply::text(page(QStringLiteral("公交与天气")), "text/html").withDelay(300));
+                        Reply::text(page(QStringLiteral("公交与天气")), "text/html").held());
         HomeInfoVC* channel = openChannel(1);
+        QVERIFY(channel);
         platform::WebView* web = channel->mywebview();
         QTRY_VERIFY(web->plainText().contains(QStringLiteral("便民信息")));
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         Q_EMIT web->browser()->anchorClicked(QUrl(QStringLiteral("/message/")));
         QTRY_VERIFY(platform::ProgressHud::isShown());
+        QTRY_COMPARE(m_portal->heldCount(QStringLiteral("/message/")), 1);
+        QVERIFY(platform::ProgressHud::isShown());
+        QVERIFY(m_portal->release(QStringLiteral("/message/")));
         QTRY_VERIFY(web->plainText().contains(QStringLiteral("公交与天气")));
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         QCOMPARE(m_portal->count(QStringLiteral("/message/")), 1);
@@ -292,6 +298,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         m_portal->reply(QStringLiteral("/house/"), Reply::text("<p>x</p>", "text/html", status).withDelay(200));
         HomeInfoVC* channel = openChannel(1);
+        QVERIFY(channel);
         QVERIFY(platform::ProgressHud::isShown());
         QTRY_COMPARE(m_portal->count(QStringLiteral("/house/")), 1);
         QTRY_VERIFY(!channel->mywebview()->isLoading());
@@ -303,9 +310,10 @@ private Q_SLOTS:
 
     // Leaving while the page is still coming drops it, and the HUD with it.
     void leavingWhileLoadingDropsTheHud() {
-        m_portal->reply(QStringLiteral("/house/"), Reply::text(page("late"), "text/html").withDelay(60000));
+        m_portal->reply(QStringLiteral("/house/"), Reply::text(page("late"), "text/html").held());
         HomeInfoVC* channel = openChannel(1);
-        QTRY_COMPARE(m_portal->count(QStringLiteral("/house/")), 1);
+        QVERIFY(channel);
+        QTRY_COMPARE(m_portal->heldCount(QStringLiteral("/house/")), 1);
         QVERIFY(platform::ProgressHud::isShown());
         QPointer<HomeInfoVC> guard(channel);
         m_stack->pop(false);

@@ -40,6 +40,24 @@ struct Strip {
     }
 };
 
+// Animation time that moves only when the test steps it, so every step of an animation is seen however
+// loaded the machine is.
+class SteppedAnimationTime : public QAnimationDriver {
+public:
+    SteppedAnimationTime() { install(); }
+    ~SteppedAnimationTime() override { uninstall(); }
+    qint64 elapsed() const override { return m_elapsed; }
+    // Lets started animations join (they do on the next turn of the event loop), then moves time on.
+    void step(qint64 ms) {
+        QCoreApplication::processEvents();
+        m_elapsed += ms;
+        advance();
+    }
+
+private:
+    qint64 m_elapsed = 0;
+};
+
 // A finger moving sideways across `target` in steps, in the target's coordinates at the start (the
 // points stay where they are on the screen while the content moves under them).
 void swipe(QWidget* target, QPoint from, int dx) {
@@ -97,12 +115,15 @@ private Q_SLOTS:
 
     // An animated move reports its steps and comes to rest on the target once.
     void animatedMoveReportsStepsAndEnds() {
+        SteppedAnimationTime time;
         Strip strip;
         QSignalSpy scrolled(strip.view, &PagedScrollView::scrolled);
         QSignalSpy ended(strip.view, &PagedScrollView::scrollingEnded);
         strip.view->setContentOffset(640, true);
         QVERIFY(strip.view->isAnimating());
         QCOMPARE(strip.view->contentOffset(), 0.0); // it has only begun
+        for (int frame = 0; frame < 10 * PagedScrollView::kAnimationMs / 16 && strip.view->isAnimating(); ++frame)
+            time.step(16);
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(strip.view->contentOffset(), 640.0);
         QVERIFY(!strip.view->isAnimating());

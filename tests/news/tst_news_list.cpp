@@ -1,6 +1,6 @@
 // The news channel's list: its "homepictextlist" requests for the first page, further pages and
-// refreshes, the board id check, paging past the end and after failures, the failure displays, rows and
-// cells, the row tap into the news reader and the author's page; then the list against the sample portal.
+// refreshes, rows and cells, the row tap into the news reader and the author's page, the list against
+// the sample portal; then what it shares with every paged list, run with its own texts and board id.
 
 #include <QtTest>
 
@@ -12,6 +12,8 @@
 #include <memory>
 
 #include "FakePortal.h"
+#include "ListScreenFixture.h"
+#include "PagedListCases.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
 #include "app/news/NewsCell.h"
@@ -41,7 +43,6 @@ namespace {
 const QString kNews = QStringLiteral("plugin:homepictextlist");
 const QString kChannel = QStringLiteral("岚川新闻");
 const QString kWarningTitle = QStringLiteral("友情提示");
-const QString kWarningText = QStringLiteral("无法获取内容!可能已到最后一页或网络无法连接,请关闭或重试");
 
 QJsonObject newsRecord(int tid, const QString& fid = QStringLiteral("5")) {
     return QJsonObject{
@@ -63,17 +64,7 @@ QJsonObject newsReply(const QList<int>& tids) {
 }
 
 QStringList tidsOf(const QList<NewsItem>& items) {
-    QStringList tids;
-    for (const NewsItem& item : items)
-        tids << item.tid;
-    return tids;
-}
-
-QStringList tidRange(int from, int to) {
-    QStringList tids;
-    for (int tid = from; tid <= to; ++tid)
-        tids << QString::number(tid);
-    return tids;
+    return ListScreenFixture::idsOf(items, &NewsItem::tid);
 }
 
 // The query as the server decoded it, in wire order.
@@ -84,20 +75,35 @@ QStringList queryOf(const FakePortal::Recorded& recorded) {
     return pairs;
 }
 
-class Root : public platform::Screen {
+// The home screen's news channel, for the cases every paged list shares.
+class NewsListProbe : public PagedListProbe {
 public:
-    Root() { setTitle(QStringLiteral("首页")); }
+    QString key() const override { return kNews; }
+    Reply rows(const QList<int>& ids) const override { return Reply::json(newsReply(ids)); }
+    platform::Screen* create() const override {
+        auto* list = new NewsVC;
+        list->setTitle(kChannel);
+        list->setFid(QStringLiteral("5"));
+        return list;
+    }
+    PagedListCore* list(platform::Screen* screen) const override { return static_cast<NewsVC*>(screen)->pagedList(); }
+    QStringList ids(platform::Screen* screen) const override { return tidsOf(static_cast<NewsVC*>(screen)->list()); }
+    FirstLoadFailure firstLoadFailure() const override {
+        return {QStringLiteral("哎呀,系统有一些错误"), QStringLiteral("请检查网络或重试一下!"),
+                QStringLiteral("谢谢！")};
+    }
+    bool setBoardId(platform::Screen* screen, const QString& fid) const override {
+        static_cast<NewsVC*>(screen)->setFid(fid);
+        return true;
+    }
 };
 
 } // namespace
 
-class TestNewsList : public QObject {
+class TestNewsList : public QObject, public ListScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<NewsVC> m_vc;
 
     // The home screen pushes the list with the channel's title and board id.
@@ -116,77 +122,26 @@ private:
         open();
         if (!QTest::qWaitFor([&] { return m_vc->newsTable()->numberOfRows(0) == 3; }))
             qWarning("the first load showed no rows");
-        if (!QTest::qWaitFor([] { return !platform::ProgressHud::isShown(); }))
-            qWarning("the HUD stayed after the first load");
         return m_vc;
     }
 
-    // Lets every request sent so far reach the server and every reply that comes within `delayMs` its
-    // continuation: a later request of our own, answered after that delay, has come back.
-    bool settle(int delayMs = 0) {
-        m_portal->reply(QStringLiteral("plugin:probe"), Reply::json(QJsonObject{{"status", 1}}).withDelay(delayMs));
-        auto done = std::make_shared<bool>(false);
-        portal::Request probe;
-        probe.path = portal::endpoint::plugin(QStringLiteral("probe"));
-        portal::send(
-            probe, nullptr, [done](const QJsonValue&) { *done = true; },
-            [done](const portal::Failure&) { *done = true; });
-        return QTest::qWaitFor([done] { return *done; });
-    }
-
-    // One sender by name, waiting until its request reached the server.
+    // One sender by name; returns once its load has ended.
     void step(const QString& name) {
-        const int before = m_portal->count(kNews);
-        if (name == QLatin1String("more"))
-            moreButton()->click();
-        else if (name == QLatin1String("refresh"))
-            m_vc->refreshControl()->beginRefreshing();
-        QTRY_COMPARE(m_portal->count(kNews), before + 1);
+        endLoads(m_vc->pagedList(), [this, &name] {
+            if (name == QLatin1String("more"))
+                moreButton()->click();
+            else if (name == QLatin1String("refresh"))
+                m_vc->pagedList()->refreshControl()->beginRefreshing();
+        });
     }
 
-    QAbstractButton* moreButton() const {
-        QWidget* footer = m_vc->newsTable()->tableFooterView();
-        return footer ? footer->findChild<QAbstractButton*>(QStringLiteral("loadMoreButton")) : nullptr;
-    }
+    QAbstractButton* moreButton() const { return ListScreenFixture::moreButton(m_vc->newsTable()); }
 
     NewsCell* cellAt(int row) const { return qobject_cast<NewsCell*>(m_vc->newsTable()->cellForRow({0, row})); }
 
-    QStringList bannerTitles() const {
-        QStringList titles;
-        for (NotificationBanner* banner : NotificationBanner::all(m_window))
-            titles << banner->title();
-        return titles;
-    }
-
-    void closeBanners() {
-        for (NotificationBanner* banner : NotificationBanner::all())
-            banner->close();
-    }
-
 private Q_SLOTS:
-    void init() {
-        platform::UserDefaults::standard().clear();
-        platform::Device::setSystemVersion(7.0);
-        Config::instance().reset();
-        m_portal = new FakePortal;
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Root);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
-    }
-
-    void cleanup() {
-        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-            alert->tapButton(0);
-        closeBanners();
-        platform::ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
-        delete m_portal;
-        m_portal = nullptr;
-        Config::instance().reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     // ---- requests
 
@@ -217,8 +172,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_vc->newsTable()->numberOfRows(0), 3);
         for (const QString& name : steps) {
             step(name);
-            QTRY_VERIFY(!platform::ProgressHud::isShown());
-            QTRY_COMPARE(m_vc->refreshControl()->state(), PullToRefresh::State::Normal);
+            QVERIFY(!platform::ProgressHud::isShown());
+            QTRY_COMPARE(m_vc->pagedList()->refreshControl()->state(), PullToRefresh::State::Normal);
         }
 
         const FakePortal::Recorded sent = m_portal->last(kNews);
@@ -227,52 +182,6 @@ private Q_SLOTS:
         QTEST(queryOf(sent), "query");
         // No login or client parameters: the list is the same for everyone.
         QCOMPARE(sent.body, QByteArray());
-    }
-
-    // An unusable board id alerts "参数错误" and sends nothing, at every sender.
-    void unusableFidSendsNothing_data() {
-        QTest::addColumn<QString>("fid");
-        QTest::newRow("unset") << QString();
-        QTest::newRow("empty") << QStringLiteral("");
-        QTest::newRow("zero") << QStringLiteral("0");
-        QTest::newRow("negative") << QStringLiteral("-3");
-        QTest::newRow("not a number") << QStringLiteral("abc");
-    }
-
-    void unusableFidSendsNothing() {
-        QFETCH(QString, fid);
-        open(fid);
-        QTRY_VERIFY(uitest::currentAlert());
-        QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("参数错误"));
-        QCOMPARE(uitest::currentAlert()->title(), QString());
-        QCOMPARE(uitest::currentAlert()->buttonTitles(), QStringList{QStringLiteral("确定")});
-        QVERIFY(!platform::ProgressHud::isShown());
-        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-
-        m_vc->updateTableRows();
-        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-        m_vc->refresh();
-        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-        QCOMPARE(m_vc->page(), 1);
-
-        QVERIFY(settle());
-        QCOMPARE(m_portal->count(kNews), 0);
-        QVERIFY(!m_vc->newsTable()->dataSource());
-        QVERIFY(!m_vc->newsTable()->tableFooterView());
-    }
-
-    // A pull whose board id fails the check sends nothing, yet comes to rest.
-    void pullEndsAfterAFailedCheck() {
-        openLoaded();
-        step(QStringLiteral("more"));
-        m_vc->setFid(QStringLiteral("0"));
-        m_vc->refreshControl()->beginRefreshing();
-        QTRY_VERIFY(uitest::currentAlert());
-        QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("参数错误"));
-        QCOMPARE(m_vc->page(), 1);
-        QTRY_COMPARE(m_vc->refreshControl()->state(), PullToRefresh::State::Normal);
-        QVERIFY(settle());
-        QCOMPARE(m_portal->count(kNews), 2);
     }
 
     // ---- the first load
@@ -284,7 +193,7 @@ private Q_SLOTS:
         const auto body = [](const QJsonObject& object) {
             return QJsonDocument(object).toJson(QJsonDocument::Compact);
         };
-        QTest::newRow("three") << body(newsReply({1, 2, 3})) << tidRange(1, 3);
+        QTest::newRow("three") << body(newsReply({1, 2, 3})) << idRange(1, 3);
         QTest::newRow("status 0") << body(QJsonObject{{"status", 0}, {"activities", QJsonArray{newsRecord(7)}}})
                                   << QStringList{"7"};
         QTest::newRow("empty list") << body(newsReply({})) << QStringList();
@@ -298,10 +207,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         m_portal->reply(kNews, Reply::json(body));
         open();
-        QTRY_VERIFY(m_vc->newsTable()->dataSource());
+        QTRY_VERIFY(!m_vc->pagedList()->isLoading());
+        QVERIFY(m_vc->newsTable()->dataSource());
         QTEST(tidsOf(m_vc->list()), "tids");
         QCOMPARE(m_vc->newsTable()->numberOfRows(0), int(m_vc->list().size()));
-        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QVERIFY(!platform::ProgressHud::isShown());
         QCOMPARE(m_vc->newsTable()->delegate(), static_cast<platform::TableViewDelegate*>(m_vc));
         QVERIFY(bannerTitles().isEmpty());
     }
@@ -318,156 +228,8 @@ private Q_SLOTS:
         // A refresh keeps the one footer.
         m_portal->reply(kNews, Reply::json(newsReply({4})));
         step(QStringLiteral("refresh"));
-        QTRY_COMPARE(tidsOf(m_vc->list()), QStringList{"4"});
+        QCOMPARE(tidsOf(m_vc->list()), QStringList{"4"});
         QCOMPARE(m_vc->newsTable()->tableFooterView(), footer);
-    }
-
-    void firstLoadFailureShowsTheBanner_data() {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::newRow("server error") << 500 << QByteArray("{\"status\":1}");
-        QTest::newRow("not JSON") << 200 << QByteArray("<html>oops</html>");
-    }
-
-    void firstLoadFailureShowsTheBanner() {
-        QFETCH(int, status);
-        QFETCH(QByteArray, body);
-        m_portal->reply(kNews, Reply::json(body, status));
-        open();
-        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("哎呀,系统有一些错误")});
-        NotificationBanner* banner = NotificationBanner::all(m_window).constFirst();
-        QCOMPARE(banner->message(), QStringLiteral("请检查网络或重试一下!"));
-        QCOMPARE(banner->type(), NotificationBanner::Type::Error);
-        QCOMPARE(banner->duration(), 10.0);
-        QVERIFY(!platform::ProgressHud::isShown());
-        QVERIFY(!m_vc->newsTable()->dataSource());
-        QVERIFY(!m_vc->newsTable()->tableFooterView());
-
-        // The unattached table cannot start a pull.
-        m_vc->refreshControl()->beginRefreshing();
-        QCOMPARE(m_vc->refreshControl()->state(), PullToRefresh::State::Normal);
-
-        QTRY_VERIFY(banner->isPresented());
-        banner->tap();
-        QTRY_COMPARE(bannerTitles(), QStringList{QStringLiteral("谢谢！")});
-        QCOMPARE(NotificationBanner::all(m_window).constFirst()->type(), NotificationBanner::Type::Success);
-        QCOMPARE(NotificationBanner::all(m_window).constFirst()->message(), QString());
-        QVERIFY(settle());
-        QCOMPARE(m_portal->count(kNews), 1);
-    }
-
-    // ---- further pages
-
-    // After the first page (1..3), "查看更多" taps with these replies: what the list holds, which page the
-    // screen is on, whether the warning showed, and which page the next tap asks for.
-    void paging_data() {
-        QTest::addColumn<QList<int>>("statuses");
-        QTest::addColumn<QList<QList<int>>>("pages");
-        QTest::addColumn<QStringList>("tids");
-        QTest::addColumn<int>("page");
-        QTest::addColumn<bool>("warned");
-        QTest::addColumn<QString>("nextPageSent");
-
-        QTest::newRow("one page appended")
-            << QList<int>{200} << QList<QList<int>>{{4, 5}} << tidRange(1, 5) << 2 << false << "3";
-        QTest::newRow("two pages appended")
-            << QList<int>{200, 200} << QList<QList<int>>{{4, 5}, {6}} << tidRange(1, 6) << 3 << false << "4";
-        QTest::newRow("past the end keeps the rows")
-            << QList<int>{200, 200} << QList<QList<int>>{{4, 5}, {}} << tidRange(1, 5) << 2 << true << "3";
-        QTest::newRow("empty right away")
-            << QList<int>{200} << QList<QList<int>>{{}} << tidRange(1, 3) << 1 << true << "2";
-        QTest::newRow("failed page asked again")
-            << QList<int>{200, 503} << QList<QList<int>>{{4}, {5}} << tidRange(1, 4) << 2 << true << "3";
-        QTest::newRow("failure then success")
-            << QList<int>{503, 200} << QList<QList<int>>{{4}, {4, 5}} << tidRange(1, 5) << 2 << false << "3";
-    }
-
-    void paging() {
-        QFETCH(QList<int>, statuses);
-        QFETCH(QList<QList<int>>, pages);
-        QFETCH(bool, warned);
-        openLoaded();
-        for (int i = 0; i < pages.size(); ++i) {
-            closeBanners();
-            m_portal->reply(kNews, Reply::json(newsReply(pages.at(i)), statuses.at(i)));
-            step(QStringLiteral("more"));
-            QTRY_VERIFY(!platform::ProgressHud::isShown());
-        }
-        QVERIFY(settle());
-        QTEST(tidsOf(m_vc->list()), "tids");
-        QCOMPARE(m_vc->newsTable()->numberOfRows(0), int(m_vc->list().size()));
-        QTEST(m_vc->page(), "page");
-        QCOMPARE(bannerTitles().contains(kWarningTitle), warned);
-        if (warned) {
-            NotificationBanner* shown = NotificationBanner::all(m_window).constFirst();
-            QCOMPARE(shown->type(), NotificationBanner::Type::Warning);
-            QCOMPARE(shown->message(), kWarningText);
-            QCOMPARE(shown->duration(), 10.0);
-        }
-
-        m_portal->reply(kNews, Reply::json(newsReply({})));
-        step(QStringLiteral("more"));
-        QTEST(m_portal->last(kNews).query.queryItemValue("page"), "nextPageSent");
-    }
-
-    // A further page that comes back after a refresh does not land on the refreshed list.
-    void lateFurtherPageIsDropped() {
-        openLoaded();
-        m_portal->reply(kNews, {Reply::json(newsReply({4, 5})).withDelay(300), Reply::json(newsReply({6}))});
-        step(QStringLiteral("more"));
-        step(QStringLiteral("refresh"));
-        QTRY_COMPARE(tidsOf(m_vc->list()), QStringList{"6"});
-        QTRY_COMPARE(m_vc->refreshControl()->state(), PullToRefresh::State::Normal);
-        QVERIFY(settle(600));
-        QCOMPARE(tidsOf(m_vc->list()), QStringList{"6"});
-        QCOMPARE(m_vc->newsTable()->numberOfRows(0), 1);
-        QCOMPARE(m_vc->page(), 1);
-        QVERIFY(!platform::ProgressHud::isShown());
-    }
-
-    // ---- refresh
-
-    void refreshOutcomes_data() {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QJsonObject>("reply");
-        QTest::addColumn<QStringList>("tids");
-        QTest::addColumn<QString>("hud");
-        QTest::newRow("new rows") << 200 << newsReply({5, 6}) << tidRange(5, 6) << QString();
-        QTest::newRow("empty list empties the table") << 200 << newsReply({}) << QStringList() << QString();
-        QTest::newRow("no activities") << 200 << QJsonObject{{"status", 0}} << QStringList() << QString();
-        QTest::newRow("failure keeps the rows")
-            << 502 << QJsonObject{} << tidRange(1, 5) << QStringLiteral("无法获取数据,请检查网络或重试");
-    }
-
-    // A refresh replaces the rows or shows the HUD's error text; either way the pull comes to rest on page 1.
-    void refreshOutcomes() {
-        QFETCH(int, status);
-        QFETCH(QJsonObject, reply);
-        QFETCH(QString, hud);
-        openLoaded();
-        m_portal->reply(kNews, Reply::json(newsReply({4, 5})));
-        step(QStringLiteral("more"));
-        QTRY_COMPARE(m_vc->list().size(), 5);
-
-        m_portal->reply(kNews, Reply::json(reply, status));
-        step(QStringLiteral("refresh"));
-        QCOMPARE(m_vc->page(), 1);
-        if (!hud.isEmpty()) {
-            QTRY_COMPARE(uitest::hudText(), hud);
-            QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Error);
-        } else {
-            QTRY_VERIFY(!platform::ProgressHud::isShown());
-        }
-        QTRY_COMPARE(m_vc->refreshControl()->state(), PullToRefresh::State::Normal);
-        QTEST(tidsOf(m_vc->list()), "tids");
-        QCOMPARE(m_vc->newsTable()->numberOfRows(0), int(m_vc->list().size()));
-        QVERIFY(bannerTitles().isEmpty());
-    }
-
-    void refreshControlLooks() {
-        openLoaded();
-        QCOMPARE(m_vc->refreshControl()->bodyColor(), appcolors::appOrange());
-        QCOMPARE(m_vc->refreshControl()->skinColor(), appcolors::appOrange());
     }
 
     // ---- rows and cells
@@ -560,7 +322,7 @@ private Q_SLOTS:
         bare.remove("spicurl");
         m_portal->reply(kNews, Reply::json(QJsonObject{{"activities", QJsonArray{bare}}}));
         step(QStringLiteral("refresh"));
-        QTRY_COMPARE(tidsOf(m_vc->list()), QStringList{"2"});
+        QCOMPARE(tidsOf(m_vc->list()), QStringList{"2"});
         QTRY_VERIFY(cellAt(0));
         QVERIFY(cellAt(0)->pic()->isShowingPlaceholder());
         QCOMPARE(cellAt(0)->pic()->imageUrl(), QUrl());
@@ -635,21 +397,6 @@ private Q_SLOTS:
         QVERIFY(page->hidesBottomBarWhenPushed());
     }
 
-    // ---- lifetime
-
-    // A reply that arrives after the list is gone touches nothing and leaves no HUD.
-    void replyAfterTheListIsGone() {
-        m_portal->reply(kNews, Reply::json(newsReply({1})).withDelay(200));
-        open();
-        QTRY_COMPARE(m_portal->count(kNews), 1);
-        m_stack->pop(false);
-        QTRY_VERIFY(!m_vc);
-        QVERIFY(settle(400));
-        QVERIFY(!platform::ProgressHud::isShown());
-        QVERIFY(!uitest::currentAlert());
-        QVERIFY(bannerTitles().isEmpty());
-    }
-
     // ---- against the sample portal
 
     // The sample channel pages through its articles and says so past the last one.
@@ -676,17 +423,22 @@ private Q_SLOTS:
 
         int shown = pageSize;
         while (shown < total) {
-            moreButton()->click();
+            step(QStringLiteral("more"));
             shown = qMin(total, shown + pageSize);
-            QTRY_COMPARE(m_vc->newsTable()->numberOfRows(0), shown);
-            QTRY_VERIFY(!platform::ProgressHud::isShown());
+            QCOMPARE(m_vc->newsTable()->numberOfRows(0), shown);
+            QVERIFY(!platform::ProgressHud::isShown());
         }
-        const int lastPage = m_vc->page();
-        moreButton()->click();
-        QTRY_COMPARE(bannerTitles(), QStringList{kWarningTitle});
+        const int lastPage = m_vc->pagedList()->page();
+        step(QStringLiteral("more"));
+        QCOMPARE(bannerTitles(), QStringList{kWarningTitle});
         QCOMPARE(m_vc->newsTable()->numberOfRows(0), total);
-        QCOMPARE(m_vc->page(), lastPage);
+        QCOMPARE(m_vc->pagedList()->page(), lastPage);
     }
+
+    // ---- what every paged list does
+
+    void sharedCases_data() { pagedlistcases::addRows(NewsListProbe()); }
+    void sharedCases() { pagedlistcases::run(NewsListProbe(), *this); }
 };
 
 QTEST_MAIN(TestNewsList)

@@ -58,6 +58,9 @@ private Q_SLOTS:
     void pictures();
     void scriptedReplyShapes();
     void delayedReply();
+    void heldReplyWaitsForRelease();
+    void hangUpWhileHeldIsHarmless();
+    void settleIsNeitherScriptedNorRecorded();
     void hangUpDuringDelayIsHarmless();
     void recordsRequests();
 };
@@ -168,15 +171,94 @@ void TestFakePortal::scriptedReplyShapes() {
 void TestFakePortal::delayedReply() {
     FakePortal server;
     server.reply(QStringLiteral("/slow.php"), FakePortal::Reply::json(QJsonObject{{"s", 1}}).withDelay(250));
+    // Far longer than the test runs, however loaded the machine: it shows a waiting reply holds up no other.
+    server.reply(QStringLiteral("/parked.php"), FakePortal::Reply::json(QJsonObject{{"p", 1}}).withDelay(600000));
     QElapsedTimer clock;
     clock.start();
     auto slow = fetch(server, QStringLiteral("/slow.php"));
+    auto parked = fetch(server, QStringLiteral("/parked.php"));
     auto fast = fetch(server, QStringLiteral("/fast.php"));
     QTRY_VERIFY(fast->done);
-    QVERIFY(!slow->done);
+    QVERIFY(!parked->done);
     QTRY_VERIFY(slow->done);
     QVERIFY(clock.elapsed() >= 250);
     QCOMPARE(slow->response.body, QByteArray(R"({"s":1})"));
+    QVERIFY(!parked->done);
+}
+
+void TestFakePortal::heldReplyWaitsForRelease() {
+    FakePortal server;
+    server.reply(QStringLiteral("/held.php"), QList<FakePortal::Reply>{
+                                                  FakePortal::Reply::json(QJsonObject{{"h", 1}}).held(),
+                                                  FakePortal::Reply::json(QJsonObject{{"h", 2}}).held().withDelay(50),
+                                                  FakePortal::Reply::json(QJsonObject{{"h", 3}}),
+                                              });
+    QVERIFY(!server.release());
+    auto first = fetch(server, QStringLiteral("/held.php"));
+    QTRY_COMPARE(server.heldCount(QStringLiteral("/held.php")), 1);
+    auto second = fetch(server, QStringLiteral("/held.php"));
+    QTRY_COMPARE(server.heldCount(), 2);
+    QCOMPARE(server.count(QStringLiteral("/held.php")), 2);
+    QCOMPARE(server.heldCount(QStringLiteral("/other.php")), 0);
+
+    // Other requests, and the next reply of the same key, are answered meanwhile.
+    auto fast = fetch(server, QStringLiteral("/fast.php"));
+    auto third = fetch(server, QStringLiteral("/held.php"));
+    QTRY_VERIFY(fast->done && third->done);
+    QCOMPARE(third->response.body, QByteArray(R"({"h":3})"));
+    QVERIFY(server.settle());
+    QVERIFY(!first->done);
+    QVERIFY(!second->done);
+
+    // Released one at a time, oldest first.
+    QVERIFY(!server.release(QStringLiteral("/other.php")));
+    QVERIFY(server.release(QStringLiteral("/held.php")));
+    QTRY_VERIFY(first->done);
+    QCOMPARE(first->response.body, QByteArray(R"({"h":1})"));
+    QCOMPARE(server.heldCount(), 1);
+    QVERIFY(server.settle());
+    QVERIFY(!second->done);
+    QVERIFY(server.release());
+    QTRY_VERIFY(second->done);
+    QCOMPARE(second->response.body, QByteArray(R"({"h":2})"));
+    QCOMPARE(server.heldCount(), 0);
+    QVERIFY(!server.release());
+}
+
+void TestFakePortal::hangUpWhileHeldIsHarmless() {
+    FakePortal server;
+    server.reply(QStringLiteral("/held.php"), FakePortal::Reply::json(QJsonObject{{"h", 1}}).held());
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("GET /held.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QTRY_COMPARE(server.heldCount(QStringLiteral("/held.php")), 1);
+        socket.abort();
+    }
+    QVERIFY(server.release(QStringLiteral("/held.php")));
+    QCOMPARE(server.heldCount(), 0);
+    // The server goes on answering.
+    auto out = fetch(server, QStringLiteral("/fast.php"));
+    QTRY_VERIFY(out->done);
+    QCOMPARE(out->response.statusCode, 404);
+}
+
+void TestFakePortal::settleIsNeitherScriptedNorRecorded() {
+    FakePortal server;
+    QSignalSpy received(&server, &FakePortal::requestReceived);
+    QVERIFY(server.settle());
+    QVERIFY(server.requests().isEmpty());
+    QCOMPARE(received.size(), 0);
+
+    // A reply written before the settle has reached its continuation when the settle returns.
+    server.reply(QStringLiteral("/held.php"), FakePortal::Reply::json(QJsonObject{{"h", 1}}).held());
+    auto held = fetch(server, QStringLiteral("/held.php"));
+    QTRY_COMPARE(server.heldCount(), 1);
+    QVERIFY(server.release());
+    QVERIFY(server.settle());
+    QVERIFY(held->done);
+    QCOMPARE(held->response.body, QByteArray(R"({"h":1})"));
 }
 
 void TestFakePortal::hangUpDuringDelayIsHarmless() {

@@ -410,8 +410,8 @@ void TestHttpClient::destroyedContextSkipsContinuations_data() {
 void TestHttpClient::destroyedContextSkipsContinuations() {
     QFETCH(int, status);
     FakePortal server;
-    server.reply(QStringLiteral("/slow.php"), FakePortal::Reply::json(QJsonObject{{"a", 1}}, status).withDelay(150));
-    server.reply(QStringLiteral("/later.php"), FakePortal::Reply::json(QJsonObject{{"b", 2}}).withDelay(300));
+    server.reply(QStringLiteral("/slow.php"), FakePortal::Reply::json(QJsonObject{{"a", 1}}, status).held());
+    server.reply(QStringLiteral("/later.php"), FakePortal::Reply::json(QJsonObject{{"b", 2}}).held());
     HttpClient client(server.baseUrl());
 
     auto context = std::make_unique<QObject>();
@@ -421,12 +421,14 @@ void TestHttpClient::destroyedContextSkipsContinuations() {
     auto later = startJson(client, post(QStringLiteral("later.php")), nullptr);
     // Its context gone, the first request is aborted, whether or not it reached the server.
     context.reset();
-    QTRY_VERIFY(server.count(QStringLiteral("/slow.php")) >= 1);
+    QTRY_COMPARE(server.heldCount(QStringLiteral("/later.php")), 1);
 
-    // The later reply completes after both slow ones, so their continuations have had their turn.
-    QTRY_VERIFY(later->done);
-    QVERIFY(alive->done);
+    // Every slow reply that reached the server is answered, until the kept one has had its continuation.
+    QTRY_VERIFY((server.release(QStringLiteral("/slow.php")), alive->done));
     QCOMPARE(alive->succeeded, status == 200);
+    // The later reply completes after both slow ones, so their continuations have had their turn.
+    QVERIFY(server.release(QStringLiteral("/later.php")));
+    QTRY_VERIFY(later->done);
     QVERIFY(!dropped->done);
 }
 

@@ -1,7 +1,5 @@
-#include "platform/services/Base64.h"
 #include "platform/services/OutsideCalls.h"
 #include "platform/services/PaymentClient.h"
-#include "platform/services/Rsa.h"
 #include "platform/services/UserDefaults.h"
 
 #include <QJsonArray>
@@ -42,16 +40,22 @@ private Q_SLOTS:
     void otherHostsAreNotPaymentReturns_data();
     void otherHostsAreNotPaymentReturns();
     void unescapesChineseAsUtf8();
-    void payAnswersWithVerifiableResult_data();
-    void payAnswersWithVerifiableResult();
-    void tamperedAnswerDoesNotVerify();
-    void servicePublicKeyIsKeptAcrossRuns();
-    void keyAndOrderFilesArePrivate();
-    void missingPaymentApp();
+    void handOffRoundTrip();
+    void notHandOffs_data();
+    void notHandOffs();
+    void payTriesTheClientsAddressesInOrder_data();
+    void payTriesTheClientsAddressesInOrder();
+    void paymentProgramMissing_data();
+    void paymentProgramMissing();
+    void returnUrlRoundTrip_data();
+    void returnUrlRoundTrip();
+    void orderFields_data();
+    void orderFields();
+    void orderFileIsPrivate();
+    void paymentProgramGetsTheOrderAndTheChannel();
 };
 
 void TestPaymentClient::init() {
-    qunsetenv("CITYPORTAL_PAYMENT_MISSING");
     OutsideCalls::clear();
 }
 
@@ -169,130 +173,219 @@ void TestPaymentClient::unescapesChineseAsUtf8() {
     QCOMPARE(parsed->statusMessage, memo);
 }
 
-void TestPaymentClient::payAnswersWithVerifiableResult_data() {
-    QTest::addColumn<QString>("order");
-    QTest::addColumn<QString>("signedPart");
-    const QString spec = QStringLiteral("partner=\"2088\"&seller=\"2088\"&out_trade_no=\"P17\"&subject=\"双人套餐 "
-                                        "\"特价\"\"&body=\"双人套餐\"&total_fee=\"0.01\"&notify_url="
-                                        "\"http://127.0.0.1/api/app_pay/notify_url.php\"");
-    QTest::newRow("signed by the partner") << spec + QStringLiteral(R"(&sign="ab%2Bc%3D"&sign_type="RSA")") << spec;
-    QTest::newRow("plain description") << spec << spec;
+void TestPaymentClient::handOffRoundTrip() {
+    // An order string as the app makes it: Chinese text, quotes, an escaped signature.
+    const QString order =
+        QStringLiteral(R"(partner="2088"&subject="双人套餐 特价"&total_fee="0.01"&sign="ab%2Bc%3D"&sign_type="RSA")");
+    const PaymentHandOff handOff{order, QStringLiteral("cityportalOnline"), QStringLiteral("SafePay")};
+    const QUrl url = PaymentClient::handOffUrl(QStringLiteral("safepayclient"), handOff);
+    QCOMPARE(url.scheme(), QStringLiteral("safepayclient"));
+    QCOMPARE(url.host(), QStringLiteral("pay"));
+    const QByteArray query = url.query(QUrl::FullyEncoded).toLatin1();
+    // The JSON's quotes, braces, spaces and the signature's own escapes are escaped once more.
+    for (const char raw : {'"', '{', '}', ' '})
+        QVERIFY2(!query.contains(raw), query.constData());
+    QVERIFY(query.contains("%252B"));
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromPercentEncoding(query)).object();
+    QCOMPARE(json.keys(), (QStringList{"dataString", "fromAppUrlScheme", "requestType"}));
+
+    const std::optional<PaymentHandOff> read = PaymentClient::readHandOff(url);
+    QVERIFY(read.has_value());
+    QCOMPARE(read->dataString, order);
+    QCOMPARE(read->fromAppUrlScheme, QStringLiteral("cityportalOnline"));
+    QCOMPARE(read->requestType, QStringLiteral("SafePay"));
 }
 
-void TestPaymentClient::payAnswersWithVerifiableResult() {
-    QFETCH(QString, order);
-    QFETCH(QString, signedPart);
+void TestPaymentClient::notHandOffs_data() {
+    QTest::addColumn<QUrl>("url");
+    const auto handOff = [](const QString& scheme, const QJsonObject& json,
+                            const QString& host = QStringLiteral("pay")) {
+        return QUrl::fromEncoded(scheme.toLatin1() + "://" + host.toLatin1() + "/?" +
+                                 QJsonDocument(json).toJson(QJsonDocument::Compact).toPercentEncoding());
+    };
+    const QJsonObject good{{"dataString", "a=\"1\""}, {"fromAppUrlScheme", "cityportalOnline"}};
+    QTest::newRow("another app's scheme") << handOff(QStringLiteral("other"), good);
+    QTest::newRow("another host") << handOff(QStringLiteral("safepayclient"), good, QStringLiteral("safepay"));
+    QTest::newRow("not JSON") << QUrl(QStringLiteral("safepayclient://pay/?%7Bx"));
+    QTest::newRow("no order") << handOff(QStringLiteral("safepayclient"),
+                                         QJsonObject{{"fromAppUrlScheme", "cityportalOnline"}});
+    QTest::newRow("no return scheme") << handOff(QStringLiteral("safepayclient"), QJsonObject{{"dataString", "a"}});
+    QTest::newRow("return scheme with a path") << handOff(
+        QStringLiteral("safepayclient"), QJsonObject{{"dataString", "a"}, {"fromAppUrlScheme", "http://evil/"}});
+    QTest::newRow("return scheme not text")
+        << handOff(QStringLiteral("safepayclient"), QJsonObject{{"dataString", "a"}, {"fromAppUrlScheme", 7}});
+}
 
+void TestPaymentClient::notHandOffs() {
+    QFETCH(QUrl, url);
+    QVERIFY(!PaymentClient::readHandOff(url).has_value());
+}
+
+void TestPaymentClient::payTriesTheClientsAddressesInOrder_data() {
+    QTest::addColumn<QStringList>("answering"); // schemes whose address opens
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("tried");
+    QTest::newRow("first") << QStringList{"safepayclient", "safepayclient-lite"} << PaymentClient::kHandedOver << 1;
+    QTest::newRow("second") << QStringList{"safepayclient-lite"} << PaymentClient::kHandedOver << 2;
+    QTest::newRow("none") << QStringList() << PaymentClient::kNotInstalled << 2;
+}
+
+void TestPaymentClient::payTriesTheClientsAddressesInOrder() {
+    QFETCH(QStringList, answering);
+    QFETCH(int, answer);
+    QFETCH(int, tried);
     PaymentClient client;
-    QList<QUrl> opened;
-    client.pay(order, QStringLiteral("cityportalOnline"), [&opened](const QUrl& url) { opened.append(url); });
-    // The answer never comes inside the caller's own step.
-    QVERIFY(opened.isEmpty());
-    QTRY_COMPARE(opened.size(), 1);
-
-    const QUrl url = opened.first();
-    QCOMPARE(url.scheme(), QStringLiteral("cityportalonline"));
-    QCOMPARE(url.host(), QStringLiteral("safepay"));
-    QCOMPARE(url.path(), QStringLiteral("/"));
-
-    const std::optional<PaymentResult> result = client.handleOpenUrl(url);
-    QVERIFY(result.has_value());
-    QCOMPARE(result->statusCode, PaymentClient::kSucceeded);
-    QVERIFY(result->statusMessage.isEmpty());
-    QCOMPARE(result->resultString, signedPart);
-    QCOMPARE(result->signType, QStringLiteral("RSA"));
-    const std::optional<QByteArray> signature = base64::decodeStrict(result->signString.toLatin1());
-    QVERIFY(signature.has_value());
-    QVERIFY(rsa::verify(result->resultString.toUtf8(), *signature, client.servicePublicKey()));
-
-    QCOMPARE(OutsideCalls::entries(), (QStringList{QStringLiteral("payment.pay"), QStringLiteral("payment.openUrl")}));
-    const QJsonObject stored = outside::readState(client.filePath());
-    QCOMPARE(stored.value(QStringLiteral("appScheme")).toString(), QStringLiteral("cityportalOnline"));
-    QCOMPARE(stored.value(QStringLiteral("orders")).toArray(), QJsonArray{order});
-    QCOMPARE(client.orders(), QStringList{order});
-}
-
-void TestPaymentClient::tamperedAnswerDoesNotVerify() {
-    PaymentClient client;
-    QUrl opened;
-    client.pay(QStringLiteral(R"(total_fee="100.00")"), QStringLiteral("cityportalOnline"),
-               [&opened](const QUrl& url) { opened = url; });
-    QTRY_VERIFY(opened.isValid());
-    // Someone lowers the amount on the way back.
-    QString query = QString::fromUtf8(QByteArray::fromPercentEncoding(opened.query(QUrl::FullyEncoded).toLatin1()));
-    QVERIFY(query.contains(QStringLiteral("100.00")));
-    query.replace(QStringLiteral("100.00"), QStringLiteral("1.00"));
-    const std::optional<PaymentResult> result = client.handleOpenUrl(returnUrl(query.toUtf8()));
-    QVERIFY(result.has_value());
-    QCOMPARE(result->statusCode, 9000);
-    QCOMPARE(result->resultString, QStringLiteral(R"(total_fee="1.00")"));
-    QVERIFY(!rsa::verify(result->resultString.toUtf8(),
-                         base64::decodeStrict(result->signString.toLatin1()).value_or(QByteArray()),
-                         client.servicePublicKey()));
-}
-
-void TestPaymentClient::servicePublicKeyIsKeptAcrossRuns() {
-    QString first;
-    {
-        PaymentClient client;
-        first = client.servicePublicKey();
+    QList<QUrl> attempts;
+    client.setAppOpener([&](const QUrl& url) {
+        attempts.append(url);
+        return answering.contains(url.scheme());
+    });
+    const QString order = QStringLiteral(R"(total_fee="1.00"&sign="x"&sign_type="RSA")");
+    QCOMPARE(client.pay(order, QStringLiteral("cityportalOnline")), answer);
+    QCOMPARE(attempts.size(), tried);
+    QCOMPARE(attempts.first().scheme(), PaymentClient::appSchemes().at(0));
+    for (const QUrl& url : attempts)
+        QCOMPARE(PaymentClient::readHandOff(url)->dataString, order);
+    QCOMPARE(OutsideCalls::entries(), QStringList{QStringLiteral("payment.pay")});
+    const bool handed = answer == PaymentClient::kHandedOver;
+    QCOMPARE(client.orders(), handed ? QStringList{order} : QStringList());
+    if (handed) {
+        const QJsonObject stored = outside::readState(client.filePath());
+        QCOMPARE(stored.value(QStringLiteral("appScheme")).toString(), QStringLiteral("cityportalOnline"));
+        QCOMPARE(stored.value(QStringLiteral("orders")).toArray(), QJsonArray{order});
     }
-    QCOMPARE(first.size(), 216);
-    PaymentClient again;
-    QCOMPARE(again.servicePublicKey(), first);
-    QCOMPARE(outside::readState(dataLocation() + QStringLiteral("/payment-service.json"))
-                 .value(QStringLiteral("publicKey"))
-                 .toString(),
-             first);
 }
 
-void TestPaymentClient::keyAndOrderFilesArePrivate() {
+// Without an opener of its own the client starts the payment program; with none configured, or none
+// there, the payment client is missing.
+void TestPaymentClient::paymentProgramMissing_data() {
+    QTest::addColumn<QString>("program");
+    QTest::newRow("none configured") << QString();
+    QTest::newRow("no such file") << QStringLiteral("/nonexistent/payment_client");
+    QTest::newRow("not a program") << dataLocation();
+}
+
+void TestPaymentClient::paymentProgramMissing() {
+    QFETCH(QString, program);
+    PaymentClient client;
+    client.setAppProgram(program);
+    QCOMPARE(client.pay(QStringLiteral(R"(a="1")"), QStringLiteral("cityportalOnline")), PaymentClient::kNotInstalled);
+    QVERIFY(client.orders().isEmpty());
+}
+
+void TestPaymentClient::returnUrlRoundTrip_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("paid") << 9000 << QString()
+                          << QStringLiteral(R"(a="1"&success="true"&sign_type="RSA"&sign="ab+/=")");
+    QTest::newRow("cancelled") << 6001 << QStringLiteral("用户中途取消") << QString();
+    QTest::newRow("memo with escapes") << 4000 << QStringLiteral("100% & \"订单\" ?") << QString();
+}
+
+void TestPaymentClient::returnUrlRoundTrip() {
+    QFETCH(int, status);
+    QFETCH(QString, memo);
+    QFETCH(QString, result);
+    PaymentClient client;
+    const std::optional<PaymentResult> read =
+        client.handleOpenUrl(PaymentClient::returnUrl(QStringLiteral("cityportalOnline"), status, memo, result));
+    QVERIFY(read.has_value());
+    QCOMPARE(read->statusCode, status);
+    QCOMPARE(read->statusMessage, memo);
+    if (status == PaymentClient::kSucceeded) {
+        QCOMPARE(read->resultString, QStringLiteral(R"(a="1"&success="true")"));
+        QCOMPARE(read->signString, QStringLiteral("ab+/="));
+    }
+}
+
+void TestPaymentClient::orderFields_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("fields"); // name=value, in name order; empty: not an order text
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("two") << QStringLiteral(R"(b="2"&a="1")") << QStringList{"a=1", "b=2"} << true;
+    QTest::newRow("empty value") << QStringLiteral(R"(a="")") << QStringList{"a="} << true;
+    QTest::newRow("ampersand inside") << QStringLiteral(R"(subject="a&b=c"&x="1")")
+                                      << QStringList{"subject=a&b=c", "x=1"} << true;
+    QTest::newRow("empty text") << QString() << QStringList() << true;
+    QTest::newRow("key twice") << QStringLiteral(R"(a="1"&a="2")") << QStringList() << false;
+    QTest::newRow("unquoted") << QStringLiteral("a=1") << QStringList() << false;
+    QTest::newRow("unterminated") << QStringLiteral(R"(a="1)") << QStringList() << false;
+    QTest::newRow("trailing ampersand") << QStringLiteral(R"(a="1"&)") << QStringList() << false;
+    QTest::newRow("stray quote") << QStringLiteral(R"(a="1""&b="2")") << QStringList() << false;
+    QTest::newRow("no key") << QStringLiteral(R"(="1")") << QStringList() << false;
+}
+
+void TestPaymentClient::orderFields() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, fields);
+    QFETCH(bool, valid);
+    const std::optional<QMap<QString, QString>> read = PaymentClient::orderFields(text);
+    QCOMPARE(read.has_value(), valid);
+    if (!read)
+        return;
+    QStringList got;
+    for (auto it = read->cbegin(); it != read->cend(); ++it)
+        got << it.key() + QLatin1Char('=') + it.value();
+    QCOMPARE(got, fields);
+}
+
+// The orders handed over are kept where only this user can read them, also over a file left open before.
+void TestPaymentClient::orderFileIsPrivate() {
     const auto modeOf = [](const QString& path) {
         struct stat st {};
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     };
     ::umask(022); // the usual desktop mask, under which a plain write makes 0644 files
     const QString data = dataLocation();
-    // Left open by an older version: the folder and both files readable by every local user.
     QVERIFY(::chmod(QFile::encodeName(data).constData(), 0755) == 0);
-    const QString keyFile = data + QStringLiteral("/payment-service.json");
-    const QString orderFile = data + QStringLiteral("/payment.json");
-    for (const QString& path : {keyFile, orderFile}) {
-        QFile file(path);
+    PaymentClient client;
+    const QString orderFile = client.filePath();
+    {
+        QFile file(orderFile);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("{}");
-        file.close();
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
     }
+    QVERIFY(::chmod(QFile::encodeName(orderFile).constData(), 0644) == 0);
 
-    PaymentClient client;
-    QVERIFY(!client.servicePublicKey().isEmpty()); // makes and stores the key pair
-    client.pay(QStringLiteral("partner=\"2088\"&total_fee=\"1.00\""), QStringLiteral("cityportalOnline"), {});
+    client.setAppOpener([](const QUrl&) { return true; });
+    QCOMPARE(client.pay(QStringLiteral(R"(partner="2088"&total_fee="1.00")"), QStringLiteral("cityportalOnline")),
+             PaymentClient::kHandedOver);
 
     QCOMPARE(modeOf(data), 0700);
-    QCOMPARE(modeOf(keyFile), 0600);
     QCOMPARE(modeOf(orderFile), 0600);
-    QVERIFY(!outside::readState(keyFile).value(QStringLiteral("privateKey")).toString().isEmpty());
     QCOMPARE(outside::readState(orderFile).value(QStringLiteral("orders")).toArray().size(), 1);
 }
 
-void TestPaymentClient::missingPaymentApp() {
-    PaymentClient client;
-    QVERIFY(client.isInstalled());
-    qputenv("CITYPORTAL_PAYMENT_MISSING", "1");
-    QVERIFY(!client.isInstalled());
-    QStringList opened;
-    client.pay(QStringLiteral(R"(total_fee="1")"), QStringLiteral("cityportalOnline"),
-               [&opened](const QUrl&) { opened.append(QStringLiteral("missing")); });
-    QCOMPARE(OutsideCalls::entries(), QStringList{QStringLiteral("payment.pay")});
-    QVERIFY(client.orders().isEmpty());
+// The payment program is started with the hand-off address and told where the app listens.
+void TestPaymentClient::paymentProgramGetsTheOrderAndTheChannel() {
+    const QString out = dataLocation() + QStringLiteral("/program-saw.txt");
+    QFile::remove(out);
+    const QString program = dataLocation() + QStringLiteral("/fake-payment-client.sh");
+    {
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n%s\\n' \"$CITYPORTAL_RETURN_CHANNEL\" \"$1\" > \"%1.tmp\" && "
+                           "mv \"%1.tmp\" \"%1\"\n")
+                .arg(out)
+                .toUtf8());
+    }
+    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
-    // A later payment with the app present answers; an answer to the first would have come before it.
-    qunsetenv("CITYPORTAL_PAYMENT_MISSING");
-    client.pay(QStringLiteral(R"(total_fee="2")"), QStringLiteral("cityportalOnline"),
-               [&opened](const QUrl&) { opened.append(QStringLiteral("present")); });
-    QTRY_COMPARE(opened, QStringList{QStringLiteral("present")});
-    QCOMPARE(client.orders(), QStringList{QStringLiteral(R"(total_fee="2")")});
+    PaymentClient client;
+    client.setAppProgram(program);
+    client.setReturnChannel(QStringLiteral("/run/user/1/cityportal.socket"));
+    const QString order = QStringLiteral(R"(partner="2088"&subject="火锅 套餐"&total_fee="1.00")");
+    QCOMPARE(client.pay(order, QStringLiteral("cityportalOnline")), PaymentClient::kHandedOver);
+    QTRY_VERIFY(QFile::exists(out));
+    QFile saw(out);
+    QVERIFY(saw.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(saw.readAll()).split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), QStringLiteral("/run/user/1/cityportal.socket"));
+    const std::optional<PaymentHandOff> handOff = PaymentClient::readHandOff(QUrl(lines.value(1)));
+    QVERIFY(handOff.has_value());
+    QCOMPARE(handOff->dataString, order);
 }
 
 QTEST_GUILESS_MAIN(TestPaymentClient)

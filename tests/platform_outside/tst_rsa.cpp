@@ -20,6 +20,7 @@ private Q_SLOTS:
     void malformedPrivateKey_data();
     void malformedPrivateKey();
     void signatureIsDeterministicPkcs1();
+    void largerKeysWork_data();
     void largerKeysWork();
 
 private:
@@ -149,12 +150,20 @@ void TestRsa::signatureIsDeterministicPkcs1() {
     QCOMPARE(rsa::sign(message, m_pair.privateKeyBase64), rsa::sign(message, m_pair.privateKeyBase64));
 }
 
+void TestRsa::largerKeysWork_data() {
+    QTest::addColumn<int>("bits");
+    QTest::newRow("2048") << 2048;
+    // Larger than the 256 bytes a fixed buffer would hold: the buffer follows the key.
+    QTest::newRow("3072") << 3072;
+}
+
 void TestRsa::largerKeysWork() {
-    const rsa::KeyPair pair = rsa::generateKeyPair(2048);
+    QFETCH(int, bits);
+    const rsa::KeyPair pair = rsa::generateKeyPair(bits);
     QVERIFY(!pair.privateKeyBase64.isEmpty());
     const std::optional<QByteArray> signature = rsa::sign("m", pair.privateKeyBase64);
     QVERIFY(signature.has_value());
-    QCOMPARE(signature->size(), rsa::kMaxSignatureBytes);
+    QCOMPARE(signature->size(), bits / 8);
     QVERIFY(rsa::verify("m", *signature, pair.publicKeyBase64));
     QVERIFY(!rsa::verify("m", *signature, m_pair.publicKeyBase64));
 }

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 using namespace platform;
 using Banner = NotificationBanner;
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void hudTextDismissesItself_data();
     void hudTextDismissesItself();
     void hudShowCancelsTheAutoDismiss();
+    void waitingForAHudTextSeesItWhileTheThreadIsBusy();
     void hudLetsTapsThrough();
     void hudWithoutWindowKeepsState();
 
@@ -134,7 +137,7 @@ void TestOverlays::hudTextDismissesItself() {
     QVERIFY(label->wordWrap());
     QVERIFY(ProgressHud::shared()->width() <= m_window->width());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isShown(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isShown(), ProgressHud::kTextDuration + 5000);
     QVERIFY(clock.elapsed() >= ProgressHud::kTextDuration - 50);
     QCOMPARE(uitest::hudText(), QString());
     QVERIFY(!ProgressHud::shared()->isVisible());
@@ -155,7 +158,27 @@ void TestOverlays::hudShowCancelsTheAutoDismiss() {
     ProgressHud::showSuccess(QStringLiteral("一"));
     ProgressHud::showSuccess(QStringLiteral("二"));
     QCOMPARE(uitest::hudText(), QStringLiteral("二"));
-    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isShown(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isShown(), ProgressHud::kTextDuration + 5000);
+}
+
+void TestOverlays::waitingForAHudTextSeesItWhileTheThreadIsBusy() {
+    // The text shows while the main thread is blocked for longer than it stays, as a reply handler that
+    // writes files does; by the next poll it has gone.
+    QTimer::singleShot(0, this, [] {
+        ProgressHud::showSuccess(QStringLiteral("已保存"));
+        QThread::msleep(ProgressHud::kTextDuration + 300);
+    });
+    ProgressHud::Look look = ProgressHud::Look::Spinner;
+    QVERIFY(uitest::waitForHudText(QStringLiteral("已保存"), &look));
+    QCOMPARE(look, ProgressHud::Look::Success);
+    QTRY_VERIFY(!ProgressHud::isShown());
+
+    QTest::ignoreMessage(QtWarningMsg, "waitForHudText(失败): the HUD showed [已保存, 稍等]");
+    QTimer::singleShot(0, this, [] {
+        ProgressHud::showSuccess(QStringLiteral("已保存"));
+        ProgressHud::showError(QStringLiteral("稍等"));
+    });
+    QVERIFY(!uitest::waitForHudText(QStringLiteral("失败"), nullptr, 300));
 }
 
 void TestOverlays::hudLetsTapsThrough() {
@@ -180,7 +203,7 @@ void TestOverlays::hudWithoutWindowKeepsState() {
     QVERIFY(ProgressHud::isShown());
     QCOMPARE(ProgressHud::text(), QStringLiteral("完成"));
     QCOMPARE(ProgressHud::shared(), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isShown(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isShown(), ProgressHud::kTextDuration + 5000);
     ProgressHud::show();
     QVERIFY(ProgressHud::isShown());
     ProgressHud::dismiss();
@@ -252,7 +275,7 @@ void TestOverlays::bannerTimesOut() {
     QPointer<Banner> banner = Banner::show(nullptr, QStringLiteral("友情提示"), {}, Banner::Type::Warning, 0.3);
     QPointer<Banner> next = Banner::show(nullptr, QStringLiteral("下一条"), {}, Banner::Type::Warning, 0.3);
     QSignalSpy closed(banner.data(), &Banner::closed);
-    QVERIFY(closed.wait(3000));
+    QVERIFY(closed.wait(10000));
     QVERIFY(clock.elapsed() >= 250);
     QCOMPARE(uitest::currentBanner(), next.data());
     QTRY_COMPARE(uitest::currentBanner(), nullptr);

@@ -170,10 +170,9 @@ void WebViewTest::htmlStringFinishesOnTheNextTurn() {
 
 void WebViewTest::aNewLoadReplacesOneNotFinished() {
     QSignalSpy finished(m_view, &WebView::didFinishLoad);
-    m_portal->reply(QStringLiteral("/slow.html"),
-                    FakePortal::Reply::text("<p>slow page</p>", "text/html").withDelay(300));
+    m_portal->reply(QStringLiteral("/slow.html"), FakePortal::Reply::text("<p>slow page</p>", "text/html").held());
     m_view->loadRequest(m_portal->baseUrl().resolved(QUrl(QStringLiteral("/slow.html"))));
-    QTRY_COMPARE(m_portal->count(QStringLiteral("/slow.html")), 1);
+    QTRY_COMPARE(m_portal->heldCount(QStringLiteral("/slow.html")), 1);
     m_view->loadHtmlString(QStringLiteral("<p>first</p>"));
     m_view->loadHtmlString(QStringLiteral("<p>second</p>"));
     QTRY_COMPARE(finished.count(), 1);

@@ -1,5 +1,7 @@
 #include "FakePortal.h"
 
+#include "Multipart.h"
+
 #include <QBuffer>
 #include <QHostAddress>
 #include <QHttpServerRequest>
@@ -9,11 +11,17 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 
-#include <memory>
+#include <algorithm>
+
+#include "platform/net/HttpClient.h"
 
 namespace {
+
+// Answered by the server itself for settle(), never scripted or recorded.
+const QString kSettlePath = QStringLiteral("/fakeportal-settle");
 
 QString decodeFormText(QByteArray text) {
     // A form body may write a space as "+", as a browser does; our client never does.
@@ -35,55 +43,10 @@ QList<QPair<QString, QString>> decodeForm(const QByteArray& body) {
     return fields;
 }
 
-// The value of a header parameter such as `name="x"` or `boundary=y`; empty when absent.
-QByteArray headerParameter(const QByteArray& header, const QByteArray& parameter) {
-    for (QByteArray item : header.split(';')) {
-        item = item.trimmed();
-        const int eq = item.indexOf('=');
-        if (eq < 0 || item.left(eq).trimmed().toLower() != parameter)
-            continue;
-        QByteArray value = item.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-            value = value.mid(1, value.size() - 2);
-        return value;
-    }
-    return {};
-}
-
-QList<FakePortal::Part> decodeMultipart(const QByteArray& body, const QByteArray& boundary) {
+QList<FakePortal::Part> decodeMultipart(const QByteArray& body, const QByteArray& contentType) {
     QList<FakePortal::Part> parts;
-    const QByteArray delimiter = "--" + boundary;
-    qsizetype pos = body.indexOf(delimiter);
-    while (pos >= 0) {
-        pos += delimiter.size();
-        if (body.mid(pos, 2) == "--")
-            break;
-        if (body.mid(pos, 2) == "\r\n")
-            pos += 2;
-        const qsizetype headerEnd = body.indexOf("\r\n\r\n", pos);
-        if (headerEnd < 0)
-            break;
-        const qsizetype next = body.indexOf(QByteArray("\r\n" + delimiter), headerEnd + 4);
-        if (next < 0)
-            break;
-        FakePortal::Part part;
-        for (const QByteArray& line : body.mid(pos, headerEnd - pos).split('\n')) {
-            const int colon = line.indexOf(':');
-            if (colon < 0)
-                continue;
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            if (name == "content-disposition") {
-                part.name = QString::fromUtf8(headerParameter(value, "name"));
-                part.fileName = QString::fromUtf8(headerParameter(value, "filename"));
-            } else if (name == "content-type") {
-                part.contentType = QString::fromUtf8(value);
-            }
-        }
-        part.data = body.mid(headerEnd + 4, next - headerEnd - 4);
-        parts.append(part);
-        pos = next + 2;
-    }
+    for (const multipart::Part& part : multipart::decode(body, multipart::headerParameter(contentType, "boundary")))
+        parts.append({part.name, part.fileName, part.contentType, part.data});
     return parts;
 }
 
@@ -127,7 +90,7 @@ FakePortal::Reply FakePortal::Reply::text(const QByteArray& body, const QByteArr
 
 FakePortal::Reply FakePortal::Reply::never() {
     Reply r;
-    r.unanswered = true;
+    r.hold = true;
     return r;
 }
 
@@ -143,6 +106,11 @@ FakePortal::Reply& FakePortal::Reply::withContentType(const QByteArray& type) {
 
 FakePortal::Reply& FakePortal::Reply::withDelay(int ms) {
     delayMs = ms;
+    return *this;
+}
+
+FakePortal::Reply& FakePortal::Reply::held() {
+    hold = true;
     return *this;
 }
 
@@ -163,7 +131,7 @@ FakePortal::FakePortal(QObject* parent)
 }
 
 FakePortal::~FakePortal() {
-    m_unanswered.clear();
+    m_held.clear();
 }
 
 QUrl FakePortal::baseUrl() const {
@@ -225,7 +193,7 @@ int FakePortal::count(const QString& key) const {
 
 int FakePortal::openUnanswered() const {
     int open = 0;
-    for (const Unanswered& held : m_unanswered) {
+    for (const Held& held : m_held) {
         if (held.socket && held.socket->state() == QAbstractSocket::ConnectedState)
             ++open;
     }
@@ -240,6 +208,37 @@ void FakePortal::reset() {
     m_requests.clear();
     m_scripts.clear();
     m_pictures.clear();
+    // A reply an earlier test held (and perhaps never released) must not be the one the next test releases.
+    m_held.clear();
+}
+
+int FakePortal::heldCount(const QString& key) const {
+    return int(std::count_if(m_held.cbegin(), m_held.cend(),
+                             [&key](const Held& held) { return key.isEmpty() || held.key == key; }));
+}
+
+bool FakePortal::release(const QString& key) {
+    for (auto it = m_held.begin(); it != m_held.end(); ++it) {
+        if (!key.isEmpty() && it->key != key)
+            continue;
+        const Held held = *it;
+        m_held.erase(it);
+        if (held.socket && held.socket->state() == QAbstractSocket::ConnectedState)
+            writeReply(*held.responder, held.reply);
+        return true;
+    }
+    return false;
+}
+
+bool FakePortal::settle(int timeoutMs) {
+    auto done = std::make_shared<bool>(false);
+    platform::HttpRequest probe;
+    probe.method = QStringLiteral("GET");
+    probe.path = kSettlePath;
+    platform::HttpClient(baseUrl()).startJson(
+        probe, this, [done](const platform::HttpResponse&, const QJsonValue&) { *done = true; },
+        [done](const platform::HttpResponse&, const platform::HttpError&, const QJsonValue&) { *done = true; });
+    return QTest::qWaitFor([done] { return *done; }, timeoutMs);
 }
 
 FakePortal::Reply FakePortal::replyFor(const QString& key, const QString& path) {
@@ -256,6 +255,11 @@ FakePortal::Reply FakePortal::replyFor(const QString& key, const QString& path) 
 }
 
 bool FakePortal::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    if (request.url().path() == kSettlePath) {
+        QHttpServerResponder responder = makeResponder(request, socket);
+        writeReply(responder, Reply::json(QJsonObject{}));
+        return true;
+    }
     Recorded recorded;
     const QMetaEnum methods = QMetaEnum::fromType<QHttpServerRequest::Method>();
     recorded.method = QString::fromLatin1(methods.valueToKey(int(request.method()))).toUpper();
@@ -275,7 +279,7 @@ bool FakePortal::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
         recorded.rawForm = QString::fromUtf8(recorded.body);
         recorded.form = decodeForm(recorded.body);
     } else if (mediaType == "multipart/form-data") {
-        recorded.parts = decodeMultipart(recorded.body, headerParameter(contentType, "boundary"));
+        recorded.parts = decodeMultipart(recorded.body, contentType);
         for (const Part& part : std::as_const(recorded.parts)) {
             if (part.fileName.isEmpty())
                 recorded.form.append({part.name, QString::fromUtf8(part.data)});
@@ -288,8 +292,8 @@ bool FakePortal::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
 
     const Reply reply = replyFor(recorded.key, recorded.path);
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    if (reply.unanswered) {
-        m_unanswered.append({responder, QPointer<QTcpSocket>(socket)});
+    if (reply.hold) {
+        m_held.append({recorded.key, responder, QPointer<QTcpSocket>(socket), reply});
     } else if (reply.delayMs <= 0) {
         writeReply(*responder, reply);
     } else {

@@ -32,9 +32,9 @@ public:
         QByteArray contentType = QByteArrayLiteral("application/json");
         QByteArray body;
         int delayMs = 0;
+        // Held back until the test calls release(); the request is recorded at once.
+        bool hold = false;
         QList<QPair<QByteArray, QByteArray>> headers;
-        // Never answered: the request is recorded and its connection kept open (a server that hangs).
-        bool unanswered = false;
 
         static Reply json(const QJsonObject& object, int status = 200);
         static Reply json(const QJsonArray& array, int status = 200);
@@ -47,6 +47,8 @@ public:
         Reply& withStatus(int code);
         Reply& withContentType(const QByteArray& type);
         Reply& withDelay(int ms);
+        // The reply waits until release(), so a test decides when it arrives (a delay is then ignored).
+        Reply& held();
         Reply& withHeader(const QByteArray& name, const QByteArray& value);
     };
 
@@ -94,12 +96,24 @@ public:
     // The latest request (for the key when given); an empty record when there is none.
     Recorded last(const QString& key = {}) const;
     int count(const QString& key) const;
-    // Requests scripted never() whose client still holds the connection open.
+    // Held requests (never() ones among them) whose client still holds the connection open.
     int openUnanswered() const;
     // Forgets the recorded requests (the scripts stay).
     void clear();
-    // Forgets the scripts too.
+    // Forgets the scripts and the held replies too.
     void reset();
+
+    // Requests whose held reply still waits (for the key when given).
+    int heldCount(const QString& key = {}) const;
+    // Answers the oldest waiting held request (for the key when given); false when none waits. A client
+    // that hung up meanwhile gets nothing.
+    bool release(const QString& key = {});
+
+    // Sends a request of its own through the client's network stack and waits until its continuation has
+    // run. Continuations run in the order replies complete, so every reply written before has then been
+    // handled by its continuation (or dropped with its context). The request is neither scripted nor
+    // recorded.
+    [[nodiscard]] bool settle(int timeoutMs = 5000);
 
 Q_SIGNALS:
     void requestReceived(const QString& key);
@@ -109,6 +123,13 @@ protected:
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
+    struct Held {
+        QString key;
+        std::shared_ptr<QHttpServerResponder> responder;
+        QPointer<QTcpSocket> socket;
+        Reply reply;
+    };
+
     Reply replyFor(const QString& key, const QString& path);
 
     quint16 m_port = 0;
@@ -116,9 +137,5 @@ private:
     QHash<QString, QByteArray> m_pictures;
     QByteArray m_defaultPicture;
     QList<Recorded> m_requests;
-    struct Unanswered {
-        std::shared_ptr<QHttpServerResponder> responder;
-        QPointer<QTcpSocket> socket;
-    };
-    QList<Unanswered> m_unanswered;
+    QList<Held> m_held;
 };

@@ -8,12 +8,56 @@
 #include "platform/ui/Window.h"
 
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
+
+#include <memory>
 
 namespace uitest {
 
 QString hudText() {
     return platform::ProgressHud::text();
+}
+
+bool waitForHudText(const QString& text, platform::ProgressHud::Look* look, int timeoutMs) {
+    using platform::ProgressHud;
+    struct Seen {
+        bool found = false;
+        ProgressHud::Look look = ProgressHud::Look::Spinner;
+        QStringList texts;
+    };
+    auto seen = std::make_shared<Seen>();
+    const auto note = [seen, text] {
+        const QString now = ProgressHud::text();
+        if (seen->found || now.isEmpty())
+            return;
+        if (seen->texts.isEmpty() || seen->texts.constLast() != now)
+            seen->texts << now;
+        if (now == text) {
+            seen->found = true;
+            seen->look = ProgressHud::look();
+        }
+    };
+    note();
+    // The HUD reports each change as it happens; without a window the polls below still see the state.
+    QMetaObject::Connection connection;
+    if (ProgressHud* hud = ProgressHud::shared())
+        connection = QObject::connect(hud, &ProgressHud::stateChanged, hud, note);
+    const bool found = QTest::qWaitFor(
+        [seen, note] {
+            note();
+            return seen->found;
+        },
+        timeoutMs);
+    QObject::disconnect(connection);
+    if (!found) {
+        qWarning("waitForHudText(%s): the HUD showed [%s]", qPrintable(text),
+                 qPrintable(seen->texts.join(QStringLiteral(", "))));
+        return false;
+    }
+    if (look)
+        *look = seen->look;
+    return true;
 }
 
 platform::AlertView* currentAlert() {

@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <QString>
 
+#include "platform/ui/ProgressHud.h"
+
 class QWidget;
 
 namespace platform {
@@ -18,6 +20,14 @@ namespace uitest {
 
 // The HUD's text now (empty while it spins or is hidden).
 QString hudText();
+
+// Waits until the HUD shows `text`, seeing every change of the HUD rather than its state at each poll: a
+// text shows for a second only, and a main thread busy writing files can let that second pass between two
+// polls. `look`, when given, receives the look the text was shown with. False on time-out, with a warning
+// naming the texts that showed meanwhile. The default wait is long: on a loaded machine a reply can take
+// several seconds to come back, and a wait that succeeds returns as soon as the text shows.
+[[nodiscard]] bool waitForHudText(const QString& text, platform::ProgressHud::Look* look = nullptr,
+                                  int timeoutMs = 20000);
 
 // The top-most shown alert of the key window, or null.
 platform::AlertView* currentAlert();

@@ -5,6 +5,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTextEdit>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPainter>
+#include <QPlainTextEdit>
 
 #include "FakePortal.h"
 #include "SamplePortal.h"
@@ -15,23 +19,36 @@
 #include "app/account/RegXYVC.h"
 #include "app/account/RegistInterface.h"
 #include "app/forum/ForumVC.h"
+#include "app/forum/ReplyBar.h"
 #include "app/forum/ThreadDetailVC.h"
 #include "app/forum/ThreadListVC.h"
+#include "app/forum/ThreadPostVC.h"
 #include "app/forum/TopVC.h"
+#include "app/groupbuy/MoreBindTgVC.h"
+#include "app/groupbuy/TgAnnotation.h"
 #include "app/groupbuy/TgBuyVC.h"
 #include "app/groupbuy/TgDetailVC.h"
 #include "app/groupbuy/TgListCell.h"
+#include "app/groupbuy/TgMapVC.h"
+#include "app/groupbuy/TgPayVC.h"
 #include "app/groupbuy/TgSelectCatVC.h"
 #include "app/groupbuy/TgVC.h"
 #include "app/home/HomeInfoVC.h"
 #include "app/home/HomePPTVC.h"
 #include "app/home/ViewController.h"
+#include "app/more/MoreEditUserVC.h"
+#include "app/more/MoreSettingVC.h"
+#include "app/more/MoreShowInfoVC.h"
+#include "app/more/MoreVC.h"
 #include "app/news/NewsDetailVC.h"
 #include "app/news/NewsVC.h"
 #include "app/user/MyMsgDetailVC.h"
 #include "app/user/MyVC.h"
 #include "common/Config.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/GrowingTextView.h"
+#include "platform/ui/ImagePicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
@@ -39,7 +56,9 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 // Renders the app's screens with sample data to PNG files under the build folder, for a person to
@@ -158,6 +177,65 @@ private Q_SLOTS:
         }
     }
 
+    // The More tab logged out and logged in, its logout sheet, and the pages it opens.
+    void more() {
+        FakePortal server;
+        server.reply(QStringLiteral("plugin:showinfo"),
+                     FakePortal::Reply::json(
+                         QJsonObject{{"data", "<h3>客服热线</h3><p>岚川在线客服电话:0000-12345678(每天 9:00-21:00)</p>"
+                                              "<p>团购订单、退款和帐号问题,请在工作时间来电。</p>"}}));
+        AppDelegate app;
+        app.applicationDidFinishLaunchingWithOptions({});
+        Config::instance().forumBaseUrl = server.baseUrl();
+        platform::TabBarController* tabs = app.tabBarController();
+        tabs->tapTab(4);
+        auto* stack = qobject_cast<platform::NavigationController*>(tabs->viewControllers().at(4));
+        QVERIFY(stack);
+        auto* menu = qobject_cast<MoreVC*>(stack->rootViewController());
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->tableView());
+        shoot(app.window(), QStringLiteral("more"));
+
+        platform::UserDefaults& defaults = platform::UserDefaults::standard();
+        defaults.setString(QStringLiteral("userid"), QStringLiteral("10086"));
+        defaults.setString(QStringLiteral("username"), QStringLiteral("岚川小明"));
+        defaults.setString(QStringLiteral("token"), QStringLiteral("tour-token"));
+        defaults.setString(QStringLiteral("tg_bind_userid"), QStringLiteral("2001"));
+        menu->viewWillAppear(false);
+        shoot(app.window(), QStringLiteral("more-logged-in"));
+        menu->tableView()->selectRow({0, 1});
+        QTRY_VERIFY(!platform::ActionSheet::visibleSheets().isEmpty());
+        // The sheet has risen once its animation is gone.
+        QTRY_VERIFY(!platform::ActionSheet::visibleSheets().constFirst()->findChild<QVariantAnimation*>());
+        shoot(app.window(), QStringLiteral("more-logout-sheet"));
+        platform::ActionSheet::visibleSheets().constFirst()->tapButton(QStringLiteral("取消"));
+
+        menu->tableView()->selectRow({0, 0});
+        auto* edit = qobject_cast<MoreEditUserVC*>(stack->topViewController());
+        QVERIFY(edit);
+        QTRY_COMPARE(edit->pos(), QPoint(0, 0));
+        edit->oldpassword()->setText(QStringLiteral("secret"));
+        shoot(app.window(), QStringLiteral("more-password"));
+        stack->popToRoot(false);
+
+        menu->tableView()->selectRow({0, 4});
+        QVERIFY(qobject_cast<MoreSettingVC*>(stack->topViewController()));
+        QTRY_COMPARE(stack->topViewController()->pos(), QPoint(0, 0));
+        shoot(app.window(), QStringLiteral("more-cache"));
+        stack->popToRoot(false);
+
+        menu->tableView()->selectRow({1, 0});
+        auto* info = qobject_cast<MoreShowInfoVC*>(stack->topViewController());
+        QVERIFY(info);
+        QTRY_VERIFY(!info->mywebview()->plainText().isEmpty());
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QTRY_COMPARE(info->pos(), QPoint(0, 0));
+        shoot(app.window(), QStringLiteral("more-info"));
+        stack->popToRoot(false);
+        for (const char* key : {"userid", "username", "token", "tg_bind_userid"})
+            defaults.removeObject(QString::fromLatin1(key));
+    }
+
     // The login container as the My tab presents it, then with the question picker open.
     void login() {
         AppDelegate app;
@@ -268,7 +346,11 @@ private Q_SLOTS:
         auto* first = qobject_cast<TgListCell*>(list->tableView()->cellForRow({0, 0}));
         QVERIFY(first);
         QTRY_VERIFY(!first->productpic()->image().isNull());
-        QTest::qWaitFor([&] { return platform::NotificationBanner::current() != nullptr; }, 500);
+        // The tips banner shows for five seconds from the list's first showing; on a slow run it has gone.
+        if (!platform::NotificationBanner::current())
+            list->showtips();
+        QTRY_VERIFY(platform::NotificationBanner::current() &&
+                    platform::NotificationBanner::current()->y() == platform::Window::kStatusBarHeight);
         shoot(app.window(), QStringLiteral("deal-list-tips"));
         for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
             banner->close();
@@ -326,6 +408,70 @@ private Q_SLOTS:
         form->clickBuyNumBtn(TgBuyVC::kPlusTag);
         QTRY_COMPARE(form->pos(), QPoint(0, 0));
         shoot(app.window(), QStringLiteral("order-form"));
+    }
+
+    // The payment screen with the server's summary, the binding screen, and the deal map with a bubble.
+    void paymentBindingAndMap() {
+        FakePortal server;
+        server.reply(QStringLiteral("/api/app_check.php"),
+                     FakePortal::Reply::json(QJsonObject{{"error", "0"},
+                                                         {"data", QJsonObject{{"price", "58.00"},
+                                                                              {"quantity", "2"},
+                                                                              {"origin", "116.00"},
+                                                                              {"mobile", "13800000001"},
+                                                                              {"remark", "周六晚上用"},
+                                                                              {"usermoney", "20.00"},
+                                                                              {"newpaymoney", "96.00"},
+                                                                              {"credityes", "0"}}}}));
+        AppDelegate app;
+        app.applicationDidFinishLaunchingWithOptions({});
+        Config::instance().groupBuyBaseUrl = server.baseUrl();
+        auto* home = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(0));
+        QVERIFY(home);
+
+        auto* pay = new TgPayVC;
+        pay->setCheck_id(QStringLiteral("30001"));
+        pay->setTid(QStringLiteral("1"));
+        pay->setProtitle(QStringLiteral("仅售58元！价值128元的岚川老街火锅双人套餐，含锅底、肥牛、毛肚等12道菜品"));
+        pay->setPrice(QStringLiteral("58.00"));
+        pay->setNum(QStringLiteral("2"));
+        pay->setAllprice(QStringLiteral("116.00"));
+        home->push(pay, false);
+        QTRY_COMPARE(server.count(QStringLiteral("/api/app_check.php")), 1);
+        QTRY_COMPARE(pay->findChild<QLabel*>(QStringLiteral("payprice"))->text(), QStringLiteral("本次充值:96.00元"));
+        shoot(app.window(), QStringLiteral("payment"));
+
+        auto* bind = new MoreBindTgVC;
+        bind->setTitle(QStringLiteral("绑定团购帐号"));
+        bind->setHidesBottomBarWhenPushed(true);
+        home->push(bind, false);
+        bind->username()->setText(QStringLiteral("岚川小明"));
+        bind->password()->setText(QStringLiteral("123456"));
+        shoot(app.window(), QStringLiteral("binding"));
+
+        const auto deal = [](const char* id, const char* title, const char* price, const char* lat, const char* lon) {
+            TgDeal d;
+            d.id = QString::fromLatin1(id);
+            d.title = QString::fromUtf8(title);
+            d.team_price = QString::fromLatin1(price);
+            d.market_price = QStringLiteral("128");
+            d.shop_long = QString::fromLatin1(lat);
+            d.shop_lat = QString::fromLatin1(lon);
+            return d;
+        };
+        auto* map = new TgMapVC;
+        map->setPlist({deal("1", "岚川老街火锅双人套餐", "58", "36.0611", "103.8343"),
+                       deal("2", "手工现烤芝士蛋糕", "19.9", "36.0702", "103.8251"),
+                       deal("3", "岚川影城2D电影票", "25.5", "36.0560", "103.8420"),
+                       deal("4", "城西足疗", "68", "36.0633", "103.8180")});
+        map->setTitle(QStringLiteral("地图查看"));
+        map->setHidesBottomBarWhenPushed(true);
+        home->push(map, false);
+        QCOMPARE(map->mapAnnotations().size(), 4);
+        map->mapView()->selectAnnotation(map->mapAnnotations().first());
+        // The pins have dropped in.
+        QTRY_VERIFY(map->findChildren<QPropertyAnimation*>(QStringLiteral("pinDrop")).isEmpty());
+        shoot(app.window(), QStringLiteral("deal-map"));
     }
 
     // A forum thread in the forum tab's stack (its header, then its replies), then a news article.
@@ -539,6 +685,138 @@ private Q_SLOTS:
         list->clickNavTitleButton();
         QTRY_COMPARE(static_cast<QGraphicsOpacityEffect*>(list->menucat()->graphicsEffect())->opacity(), 1.0);
         shoot(app.window(), QStringLiteral("forum-thread-list-sort"));
+    }
+
+    // The reader's reply bar with a text and two photos picked, and the composer in each of its modes.
+    void replyBarAndComposer() {
+        FakePortal server;
+        const auto encoded = [](const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); };
+        const auto post = [&encoded](int floor, const QString& author, const QString& text) {
+            return QJsonObject{{"id", QString::number(6000 + floor)},
+                               {"fid", "2"},
+                               {"author", author},
+                               {"authorid", QString::number(20 + floor)},
+                               {"createdAt", "2026-12-13 18:20"},
+                               {"message", encoded(text)},
+                               {"img", "0"},
+                               {"images", "0"},
+                               {"views", "86"},
+                               {"replies", "3"},
+                               {"number", QString::number(floor)}};
+        };
+        QJsonObject first = post(1, QStringLiteral("骑行达人"),
+                                 QStringLiteral("滨江的自行车道周末开放了，有没有一起去骑一圈的？{:6_350:}"));
+        first.insert("title", QStringLiteral("周日上午滨江骑行，约吗"));
+        server.reply(
+            QStringLiteral("plugin:readpid"),
+            FakePortal::Reply::json(QJsonObject{
+                {"status", 1},
+                {"page", QJsonObject{{"pagecount", 1}}},
+                {"activities", QJsonArray{first, post(2, QStringLiteral("小雨点"), QStringLiteral("算我一个！")),
+                                          post(3, QStringLiteral("老街坊"), QStringLiteral("几点集合？"))}}}));
+        QJsonArray types;
+        const QStringList names{"游玩", "交通", "美食", "求助", "闲聊"};
+        for (int i = 0; i < names.size(); ++i)
+            types.append(QJsonObject{{"id", QString::number(11 + i)}, {"name", names.at(i)}});
+        server.reply(QStringLiteral("plugin:getfidtypes"),
+                     FakePortal::Reply::json(QJsonObject{{"status", 1}, {"activities", types}}));
+        auto& defaults = platform::UserDefaults::standard();
+        defaults.setString(QStringLiteral("userid"), QStringLiteral("10086"));
+        defaults.setString(QStringLiteral("username"), QStringLiteral("岚川小明"));
+        defaults.setString(QStringLiteral("token"), QStringLiteral("tour-token"));
+        // Photos as a camera would give them: sky over a river bank.
+        const auto photo = [](int hue) {
+            QImage image(480, 360, QImage::Format_RGB32);
+            QPainter painter(&image);
+            QLinearGradient sky(0, 0, 0, 360);
+            sky.setColorAt(0, QColor::fromHsv(hue, 90, 250));
+            sky.setColorAt(1, QColor::fromHsv(hue, 160, 170));
+            painter.fillRect(image.rect(), sky);
+            painter.setBrush(QColor(70, 130, 60));
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(QRect(-80, 230, 640, 260));
+            return image;
+        };
+        platform::ScriptedImagePicker script;
+        // The home screen under the forum tab had nothing to load; its banner is not these screens'.
+        const auto shootClean = [this](QWidget* window, const QString& name) {
+            for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
+                banner->close();
+            QTRY_VERIFY(window->findChildren<platform::NotificationBanner*>().isEmpty());
+            shoot(window, name);
+        };
+
+        AppDelegate app;
+        app.applicationDidFinishLaunchingWithOptions({});
+        Config::instance().forumBaseUrl = server.baseUrl();
+        app.tabBarController()->tapTab(2);
+        auto* forum = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(2));
+        QVERIFY(forum);
+        auto* reader = new ThreadDetailVC;
+        reader->setTid(QStringLiteral("3001"));
+        reader->setFid(QStringLiteral("2"));
+        reader->setTitle(QStringLiteral("周日上午滨江骑行"));
+        reader->setHidesBottomBarWhenPushed(true);
+        forum->push(reader, false);
+        QTRY_VERIFY(reader->header());
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        ReplyBar* bar = reader->replyBar();
+        for (int hue : {200, 30}) {
+            const qsizetype before = bar->photos().postPhotolist().size();
+            script.pickImage(photo(hue), photo(hue));
+            bar->addPhoto();
+            QVERIFY(platform::ActionSheet::visibleSheets().size() == 1);
+            QVERIFY(platform::ActionSheet::visibleSheets().first()->tapButton(QStringLiteral("相册照片")));
+            QTRY_COMPARE(bar->photos().postPhotolist().size(), before + 1);
+        }
+        QTRY_VERIFY(platform::ActionSheet::visibleSheets().isEmpty());
+        bar->textView()->setText(QStringLiteral("算上我，我带了两张上周拍的照片。\n九点在东门集合？"));
+        shootClean(app.window(), QStringLiteral("reply-bar"));
+
+        const auto openComposer = [&](int mode, const QString& title) {
+            auto* composer = new ThreadPostVC;
+            composer->setIsreply(mode);
+            composer->setFid(QStringLiteral("2"));
+            composer->setTid(QStringLiteral("3001"));
+            composer->setTitle(title);
+            return composer;
+        };
+        auto* fresh = openComposer(0, QStringLiteral("发贴"));
+        forum->push(fresh, false);
+        QTRY_COMPARE(fresh->catlist().size(), names.size());
+        fresh->clickOptionButton(0);
+        fresh->posttitle()->setText(QStringLiteral("滨江自行车道骑行攻略"));
+        fresh->postcont()->setPlainText(QStringLiteral("从东门进，沿江骑到银杏林大约四十分钟，沿途有三个补给点。"));
+        script.pickImage(photo(120), photo(120));
+        fresh->clickTool(ThreadPostVC::kLibraryTag);
+        QTRY_COMPARE(fresh->photos().postPhotolist().size(), 1);
+        fresh->posttitle()->resignFirstResponder();
+        QTRY_COMPARE(fresh->toolbar()->y(), ThreadPostVC::kToolbarRestingTop);
+        shootClean(app.window(), QStringLiteral("composer-new-thread"));
+        fresh->clickTypeOption();
+        shootClean(app.window(), QStringLiteral("composer-new-thread-types"));
+        forum->pop(false);
+
+        auto* reply = openComposer(1, QStringLiteral("回复贴子"));
+        reply->setReplytitle(QStringLiteral("[回复]#2楼贴子"));
+        forum->push(reply, false);
+        reply->postcont()->setPlainText(QStringLiteral("好呀，九点东门见！"));
+        reply->postcont()->clearFocus();
+        QTRY_COMPARE(reply->toolbar()->y(), ThreadPostVC::kToolbarRestingTop);
+        shootClean(app.window(), QStringLiteral("composer-reply"));
+        forum->pop(false);
+
+        auto* edit = openComposer(2, QStringLiteral("编辑主题"));
+        edit->setEditpid(QStringLiteral("6001"));
+        edit->setEdittitle(QStringLiteral("周日上午滨江骑行，约吗"));
+        edit->setEditcont(QStringLiteral("滨江的自行车道周末开放了，有没有一起去骑一圈的？\n[attach]31[/attach]"));
+        edit->setEdittypevalue(QStringLiteral("11"));
+        forum->push(edit, false);
+        QTRY_COMPARE(edit->catlist().size(), names.size());
+        shootClean(app.window(), QStringLiteral("composer-edit"));
+        forum->pop(false);
+        for (const char* key : {"userid", "username", "token"})
+            defaults.removeObject(QString::fromLatin1(key));
     }
 
     // The My tab of a logged-in member, another member's page, and a conversation, from the sample portal.

@@ -9,13 +9,13 @@
 #include "app/account/AccountViews.h"
 #include "app/account/BaseAccontContainer.h"
 #include "app/account/FindPWVC.h"
+#include "common/PushMember.h"
 #include "common/Request.h"
 #include "common/StoredKeys.h"
 #include "common/sysconfig.h"
 #include "platform/services/Base64.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
-#include "platform/services/PushClient.h"
 #include "platform/services/SecretStore.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/AlertView.h"
@@ -462,12 +462,7 @@ void LoginInterface::sendLogin() {
             if (self)
                 self->doLogin();
 
-            platform::Installation& installation = platform::PushClient::shared().currentInstallation();
-            const QJsonValue uid = field("uid");
-            installation.setValue(QStringLiteral("portaluid"), uid.toVariant());
-            if (!name.isNull())
-                installation.setValue(QStringLiteral("portaluname"), name);
-            installation.saveInBackground();
+            pushmember::set(field("uid").toVariant(), name);
         },
         [](const portal::Failure&) { ProgressHud::showError(QStringLiteral("登录失败,请检查网络后重试")); });
 }

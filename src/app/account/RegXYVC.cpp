@@ -3,10 +3,9 @@
 #include <QLabel>
 
 #include "app/account/AccountViews.h"
-#include "common/BaseAccount.h"
 #include "common/FailureDisplay.h"
+#include "common/InfoPage.h"
 #include "common/Request.h"
-#include "common/sysconfig.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/ui/ProgressHud.h"
@@ -18,13 +17,11 @@ using platform::ProgressHud;
 namespace {
 constexpr int kBarHeight = 44;
 constexpr int kTermsType = 2;
+constexpr int kTermsFontPixels = 22;
 } // namespace
 
 QString RegXYVC::pageHtml(const QString& webinfo) {
-    const QString style =
-        QStringLiteral("<style type=\"text/css\">img{width:300px;}"
-                       "body{background-color:#ffffff;font-size:22px;font-weight:normal;color:#404040;}</style>");
-    return QStringLiteral("<html><body>%1%2<br></body></html>").arg(style, webinfo);
+    return infopage::html(webinfo, kTermsFontPixels);
 }
 
 RegXYVC::RegXYVC(QWidget* parent)
@@ -74,18 +71,8 @@ void RegXYVC::loadTerms() {
     // Whatever the presenter set, the terms are type 2.
     m_typeid = kTermsType;
 
-    portal::RequestForm form;
-    form.set(QStringLiteral("type"), QString::number(m_typeid));
-    form.set(QStringLiteral("uid"), sysconfig::getUserId());
-    form.set(QStringLiteral("username"), sysconfig::getUserName());
-    form.addInfoClientParams();
-    form.set(QStringLiteral("token"), BaseAccount::getInstance().usertoken());
-
-    portal::Request request;
-    request.path = portal::endpoint::plugin(QStringLiteral("showinfo"));
-    request.form = form.fields();
     portal::sendWithHud(
-        request, this,
+        infopage::request(m_typeid), this,
         [this](const QJsonValue& reply) {
             platform::log::line(QStringLiteral("section JSON:") + platform::log::describe(reply));
             const QJsonValue data = json::path(reply, QLatin1StringView("activities.data"));

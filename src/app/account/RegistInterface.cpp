@@ -6,6 +6,7 @@
 #include "app/account/AccountViews.h"
 #include "app/account/BaseAccontContainer.h"
 #include "app/account/RegXYVC.h"
+#include "common/PushMember.h"
 #include "common/Request.h"
 #include "common/StoredKeys.h"
 #include "platform/services/Base64.h"
@@ -255,6 +256,8 @@ void RegistInterface::sendRegister() {
             storeAsReceived(storedkeys::kUserName, name);
             storeAsReceived(storedkeys::kReadAccess, field("readaccess"));
             storeAsReceived(storedkeys::kSaltKey, field("saltkey"));
+            // The new member gets their pushes on this device, as after a login.
+            pushmember::set(field("uid").toVariant(), name.isString() ? name.toString() : QString());
             if (self)
                 self->doRegOK();
         },

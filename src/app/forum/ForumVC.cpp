@@ -6,8 +6,6 @@
 
 #include "app/forum/ThreadCell.h"
 #include "app/forum/ThreadListVC.h"
-#include "common/AppColors.h"
-#include "common/FailureDisplay.h"
 #include "common/Navigation.h"
 #include "common/Request.h"
 #include "common/StoredKeys.h"
@@ -17,13 +15,11 @@
 #include "platform/services/Log.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/PullToRefresh.h"
 
 namespace json = platform::json;
 using platform::IndexPath;
-using platform::ProgressHud;
 using platform::TableView;
+using Load = PagedListCore::Load;
 
 namespace {
 const QColor kTableGrey(212, 212, 212);
@@ -58,34 +54,33 @@ QList<BoardSection> BoardSection::listFromJson(const QJsonValue& activities) {
 }
 
 ForumVC::ForumVC(QWidget* parent)
-    : Screen(parent) {
+    : Screen(parent)
+    , m_list(this, {.tableName = QStringLiteral("theadtable"),
+                    .background = kTableGrey,
+                    .pages = false,
+                    .firstLoadBanner = failures::ErrorBanner::Boards,
+                    .bannerTapReloads = true}) {
     setObjectName(QStringLiteral("ForumVC"));
     setTitle(QStringLiteral("论坛"));
     tabBarItem() = {QStringLiteral("tabbar_bbs_g"), title()};
-    m_table = new TableView(TableView::Style::Plain, this);
-    m_table->setObjectName(QStringLiteral("theadtable"));
+    // Every load asks for the same boards; the fields only for a sub-board list.
+    m_list.setRequest([this](Load, int) {
+        portal::RequestForm form;
+        form.set(QStringLiteral("fid"), m_postfid);
+        form.set(QStringLiteral("styleid"), m_styleid);
+        portal::Request request;
+        request.path = portal::endpoint::plugin(QStringLiteral("getfid"));
+        request.form = form.fields();
+        return std::optional(request);
+    });
+    m_list.setRows(
+        [](Load, const QJsonValue& reply) { return BoardSection::listFromJson(portal::plugin::activities(reply)); });
 }
 
-ForumVC::~ForumVC() {
-    m_table->setDataSource(nullptr);
-    m_table->setDelegate(nullptr);
-    delete m_table;
-    m_table = nullptr;
-}
-
-void ForumVC::resizeEvent(QResizeEvent* event) {
-    Screen::resizeEvent(event);
-    m_table->setGeometry(rect());
-}
+ForumVC::~ForumVC() = default;
 
 void ForumVC::viewDidLoad() {
     Screen::viewDidLoad();
-    m_refresh = new platform::PullToRefresh(m_table);
-    m_refresh->setObjectName(QStringLiteral("refreshControl"));
-    m_refresh->setBodyColor(appcolors::appOrange());
-    m_refresh->setSkinColor(appcolors::appOrange());
-    m_refresh->setOnRefresh([this] { refresh(); });
-
     auto* footer = new QWidget;
     footer->setObjectName(QStringLiteral("boardListFooter"));
     footer->resize(300, 30);
@@ -94,14 +89,11 @@ void ForumVC::viewDidLoad() {
     rule->setObjectName(QStringLiteral("footerImage"));
     rule->setPlaceholder(QStringLiteral("table_bgfooter_w.png"));
     rule->setGeometry(0, 0, 300, 3);
-    m_table->setTableFooterView(footer);
-    m_table->setBackgroundColor(kTableGrey);
-    m_table->setSeparatorStyle(TableView::SeparatorStyle::None);
-    m_table->setRowHeight(ThreadCell::kHeight);
-    m_list.clear();
+    theadtable()->setTableFooterView(footer);
+    theadtable()->setRowHeight(ThreadCell::kHeight);
     // The portal labels its board list in more ways than the other replies.
     platform::HttpClient::addAcceptableContentTypes({QStringLiteral("text/json"), QStringLiteral("*/*")});
-    load(Load::First);
+    m_list.loadFirst();
 }
 
 void ForumVC::viewDidAppear(bool animated) {
@@ -115,78 +107,25 @@ void ForumVC::viewDidAppear(bool animated) {
     }
 }
 
-void ForumVC::getForumList() {
-    load(Load::Reload);
-}
-
-void ForumVC::refresh() {
-    load(Load::Refresh);
-}
-
-void ForumVC::load(Load kind) {
-    portal::RequestForm form;
-    form.set(QStringLiteral("fid"), m_postfid);
-    form.set(QStringLiteral("styleid"), m_styleid);
-    portal::Request request;
-    request.path = portal::endpoint::plugin(QStringLiteral("getfid"));
-    request.form = form.fields();
-
-    const quint64 generation = ++m_generation;
-    // A reply older than the last load is dropped; the newer load owns the HUD.
-    portal::sendWithHud(
-        request, this,
-        [this, kind, generation](const QJsonValue& reply) {
-            if (kind == Load::Refresh)
-                failures::endRefresh(m_refresh);
-            if (generation != m_generation)
-                return;
-            m_list = BoardSection::listFromJson(portal::plugin::activities(reply));
-            ProgressHud::dismiss();
-            m_table->setDataSource(this);
-            m_table->setDelegate(this);
-            m_table->reloadData();
-        },
-        [this, kind, generation](const portal::Failure&) {
-            if (kind == Load::Refresh)
-                failures::endRefresh(m_refresh);
-            if (generation != m_generation)
-                return;
-            if (kind == Load::Refresh) {
-                failures::showRefreshFailure();
-                return;
-            }
-            ProgressHud::dismiss();
-            showerrors();
-        });
-}
-
-void ForumVC::showerrors() {
-    QPointer<ForumVC> self(this);
-    failures::showErrorBanner(this, failures::ErrorBanner::Boards, [self] {
-        if (self)
-            self->getForumList();
-    });
-}
-
 const BoardRecord* ForumVC::recordAt(const IndexPath& indexPath) const {
-    if (indexPath.section < 0 || indexPath.section >= m_list.size())
+    const BoardSection* section = m_list.at(indexPath.section);
+    if (!section || indexPath.row < 0 || indexPath.row >= section->forum.size())
         return nullptr;
-    const QList<BoardRecord>& boards = m_list.at(indexPath.section).forum;
-    if (indexPath.row < 0 || indexPath.row >= boards.size())
-        return nullptr;
-    return &boards.at(indexPath.row);
+    return &section->forum.at(indexPath.row);
 }
 
 int ForumVC::numberOfSections(TableView*) {
-    return int(m_list.size());
+    return m_list.count();
 }
 
 int ForumVC::numberOfRows(TableView*, int section) {
-    return section >= 0 && section < m_list.size() ? int(m_list.at(section).forum.size()) : 0;
+    const BoardSection* boards = m_list.at(section);
+    return boards ? int(boards->forum.size()) : 0;
 }
 
 QString ForumVC::titleForHeader(TableView*, int section) {
-    return section >= 0 && section < m_list.size() ? m_list.at(section).name : QString();
+    const BoardSection* boards = m_list.at(section);
+    return boards ? boards->name : QString();
 }
 
 platform::TableViewCell* ForumVC::cellForRow(TableView*, const IndexPath& indexPath) {

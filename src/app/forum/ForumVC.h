@@ -3,14 +3,11 @@
 #include <QList>
 #include <QString>
 
+#include "common/PagedList.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 
 class QJsonValue;
-
-namespace platform {
-class PullToRefresh;
-}
 
 // A board of the forum as the board list shows it; values in their text form.
 struct BoardRecord {
@@ -52,15 +49,14 @@ public:
     void viewDidAppear(bool animated) override;
 
     // Loads the boards again.
-    void getForumList();
+    void getForumList() { m_list.reload(); }
     // The load failure banner; a tap loads again.
-    void showerrors();
-    // The pull-to-refresh.
-    void refresh();
+    void showerrors() { m_list.showFirstLoadFailure(); }
 
-    const QList<BoardSection>& list() const { return m_list; }
-    platform::TableView* theadtable() const { return m_table; }
-    platform::PullToRefresh* refreshControl() const { return m_refresh; }
+    const QList<BoardSection>& list() const { return m_list.rows(); }
+    platform::TableView* theadtable() const { return m_list.table(); }
+    // Its pull-to-refresh and loads.
+    PagedListCore* pagedList() { return &m_list; }
 
     // TableViewDataSource and TableViewDelegate.
     int numberOfSections(platform::TableView* table) override;
@@ -70,19 +66,11 @@ public:
     qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
     void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    enum class Load { First, Reload, Refresh };
-    void load(Load kind);
     const BoardRecord* recordAt(const platform::IndexPath& indexPath) const;
 
     QString m_postfid;
     QString m_styleid;
-    QList<BoardSection> m_list;
-    // Every load takes the next number; a reply of an older one is dropped.
-    quint64 m_generation = 0;
-    platform::TableView* m_table = nullptr;
-    platform::PullToRefresh* m_refresh = nullptr;
+    // Last: its table goes before the rest of the screen.
+    PagedList<BoardSection> m_list;
 };

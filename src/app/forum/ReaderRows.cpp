@@ -154,11 +154,8 @@ void gotoUserhome(ReaderHost* host, int listIndex) {
     platform::Screen* reader = host ? host->readerScreen() : nullptr;
     if (!post || !reader)
         return;
-    const QString author = json::textOrEmpty(post->value(QLatin1String("author")));
-    auto* page = new MyVC;
-    page->setUid(json::textOrEmpty(post->value(QLatin1String("authorid"))));
-    page->setTargetusername(author);
-    page->setTitle(QStringLiteral("查看%1的信息").arg(author));
+    MyVC* page = MyVC::memberPage(json::textOrEmpty(post->value(QLatin1String("authorid"))),
+                                  json::textOrEmpty(post->value(QLatin1String("author"))));
     // The forum reader gives the user page its own back button; the news reader keeps the plain one.
     const auto backItem =
         host->readerVariant() == ReaderVariant::Forum ? navigation::BackItem::WithoutTint : navigation::BackItem::None;

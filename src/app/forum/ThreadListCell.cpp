@@ -96,32 +96,6 @@ protected:
     }
 };
 
-// "查看更多": grey title on the stretched cell background.
-class LoadMoreButton : public QAbstractButton {
-public:
-    explicit LoadMoreButton(QWidget* parent)
-        : QAbstractButton(parent)
-        , m_background(platform::imageNamed(QStringLiteral("table_detailcellbg_w.png"))) {
-        setObjectName(QStringLiteral("loadMoreButton"));
-        setText(QStringLiteral("查看更多"));
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        if (m_background.isNull())
-            painter.fillRect(rect(), Qt::white);
-        else
-            platform::drawStretched(painter, rect(), m_background, {4, 0, 4, 0});
-        painter.setPen(isDown() ? QColor(Qt::darkGray) : QColor(Qt::gray));
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    QPixmap m_background;
-};
-
 } // namespace
 
 const ThreadListCellStyle& ThreadListCellStyle::threadList() {
@@ -237,19 +211,6 @@ void ThreadListCell::prepareForReuse() {
     m_avatarWired = false;
     m_showUserinfo->setProperty("tag", QVariant());
     m_showUserinfo->setText(QString());
-}
-
-QWidget* ThreadListCell::loadMoreFooter(QObject* context, std::function<void()> onTap) {
-    auto* footer = new QWidget;
-    footer->setObjectName(QStringLiteral("loadMoreFooter"));
-    footer->resize(320, 100);
-    auto* more = new LoadMoreButton(footer);
-    more->setGeometry(0, 8, 320, 60);
-    QObject::connect(more, &QAbstractButton::clicked, context, [onTap = std::move(onTap)] {
-        if (onTap)
-            onTap();
-    });
-    return footer;
 }
 
 ThreadListLoader::ThreadListLoader(QObject* parent)

@@ -63,9 +63,6 @@ public:
     // The row the cell was last filled for.
     int row() const { return m_row; }
 
-    // The paged lists' footer: a 320 x 100 view holding the "查看更多" button at (0, 8, 320, 60).
-    static QWidget* loadMoreFooter(QObject* context, std::function<void()> onTap);
-
     QWidget* headbar() const { return m_headbar; }
     platform::ImageView* avtar() const { return m_avtar; }
     QAbstractButton* showUserinfo() const { return m_showUserinfo; }

@@ -10,6 +10,7 @@
 
 #include "app/forum/ThreadDetailVC.h"
 #include "app/forum/ThreadListCell.h"
+#include "app/forum/ThreadPostVC.h"
 #include "app/user/MyVC.h"
 #include "common/AppColors.h"
 #include "common/BaseAccount.h"
@@ -29,11 +30,11 @@ namespace json = platform::json;
 using platform::IndexPath;
 using platform::ProgressHud;
 using platform::TableView;
+using Load = PagedListCore::Load;
 
 namespace {
 
 const QString kBadFid = QStringLiteral("参数错误");
-const QColor kScreenGrey(0xee, 0xee, 0xee);
 
 struct SortEntry {
     int tag;
@@ -85,48 +86,31 @@ private:
     QPixmap m_picture;
 };
 
-QLabel* whiteLabel(QWidget* parent, const QString& name, int pixelSize, const QString& text) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(palette);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    label->setText(text);
-    return label;
-}
-
 } // namespace
 
 ThreadListVC::ThreadListVC(QWidget* parent)
-    : Screen(parent) {
+    : Screen(parent)
+    , m_loader(new ThreadListLoader(this))
+    , m_list(this, {.tableName = QStringLiteral("threadtable"),
+                    .background = appcolors::listGrey(),
+                    .firstLoadBanner = failures::ErrorBanner::ThreadList,
+                    .reloadFailsLikeFirstLoad = false}) {
     setObjectName(QStringLiteral("ThreadListVC"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kScreenGrey);
-    setPalette(palette);
-    m_table = new TableView(TableView::Style::Plain, this);
-    m_table->setObjectName(QStringLiteral("threadtable"));
-    m_loader = new ThreadListLoader(this);
+    m_list.setRequest([this](Load load, int page) { return request(load, page); });
+    // A refresh takes what comes, whatever the status.
+    m_list.setRefusal([](Load load, const QJsonValue& reply) -> std::optional<QString> {
+        if (load == Load::Refresh || portal::plugin::statusValue(reply) >= 1)
+            return std::nullopt;
+        return portal::plugin::msg(reply);
+    });
+    m_list.setRowsLater([this](Load load, const QJsonValue& reply, const PagedList<ThreadListItem>::Deliver& deliver) {
+        if (load == Load::First)
+            platform::log::line(QStringLiteral("return json: ") + platform::log::describe(reply));
+        m_loader->submit(portal::plugin::activities(reply), ThreadListItem::Source::Thread, deliver);
+    });
 }
 
-ThreadListVC::~ThreadListVC() {
-    // The table goes first: it must not ask a screen that is half gone.
-    m_table->setDataSource(nullptr);
-    m_table->setDelegate(nullptr);
-    delete m_table;
-    m_table = nullptr;
-}
-
-void ThreadListVC::resizeEvent(QResizeEvent* event) {
-    Screen::resizeEvent(event);
-    m_table->setGeometry(rect());
-}
+ThreadListVC::~ThreadListVC() = default;
 
 void ThreadListVC::viewDidLoad() {
     Screen::viewDidLoad();
@@ -142,21 +126,8 @@ void ThreadListVC::viewDidLoad() {
     // 3, 4. The title with its menu.
     buildTitleView();
     buildMenu();
-    // 5. Pull-to-refresh.
-    m_refresh = new platform::PullToRefresh(m_table);
-    m_refresh->setObjectName(QStringLiteral("refreshControl"));
-    m_refresh->setBodyColor(appcolors::appOrange());
-    m_refresh->setSkinColor(appcolors::appOrange());
-    m_refresh->setOnRefresh([this] { refresh(); });
-    // 6.
-    // Clear over the screen's grey; the table paints that grey itself, so nothing unpainted shows
-    // through the cards' rounded corners.
-    m_table->setBackgroundColor(kScreenGrey);
-    m_table->setSeparatorStyle(TableView::SeparatorStyle::None);
-    m_page = 1;
-    m_list.clear();
-    // 7.
-    load(Load::First);
+    // 5 to 7: the list's pull-to-refresh, page 1 and the first load.
+    m_list.loadFirst();
 }
 
 void ThreadListVC::buildTitleView() {
@@ -164,7 +135,7 @@ void ThreadListVC::buildTitleView() {
     view->setObjectName(QStringLiteral("threadListTitleView"));
     view->setFixedSize(220, 44);
     view->setAttribute(Qt::WA_TranslucentBackground);
-    m_titlevc = whiteLabel(view, QStringLiteral("titlevc"), 18, title() + QStringLiteral(" ▾"));
+    m_titlevc = navigation::titleLabel(view, QStringLiteral("titlevc"), 18, title() + QStringLiteral(" ▾"));
     m_titlevc->setGeometry(0, 2, 120, 40);
     auto* button = new ClearButton(view);
     button->setObjectName(QStringLiteral("navTitleButton"));
@@ -182,7 +153,7 @@ void ThreadListVC::buildMenu() {
     int y = 0;
     for (const SortEntry& entry : kSortEntries) {
         const QString text = QString::fromUtf8(entry.text);
-        QLabel* label = whiteLabel(m_menucat, QStringLiteral("sortLabel%1").arg(entry.tag), 16, text);
+        QLabel* label = navigation::titleLabel(m_menucat, QStringLiteral("sortLabel%1").arg(entry.tag), 16, text);
         label->setGeometry(0, y, 82, 37);
         auto* button = new ClearButton(m_menucat);
         button->setObjectName(QStringLiteral("sortButton%1").arg(entry.tag));
@@ -245,166 +216,37 @@ void ThreadListVC::clickCatButton(int tag) {
         if (m_titlevc)
             m_titlevc->setText(QString::fromUtf8(entry.text));
         m_readtype = QString::fromLatin1(entry.readtype);
-        m_page = 1;
-        getThreadList();
+        m_list.reload();
         return;
     }
-}
-
-void ThreadListVC::getThreadList() {
-    load(Load::Page);
-}
-
-void ThreadListVC::updateTableRows() {
-    ++m_page;
-    getThreadList();
-}
-
-void ThreadListVC::refresh() {
-    hideMenuNow();
-    m_page = 1;
-    load(Load::Refresh);
 }
 
 bool ThreadListVC::hasUsableFid() const {
     return !m_fid.isNull() && json::integerOfText(m_fid) > 0;
 }
 
-void ThreadListVC::load(Load kind) {
+std::optional<portal::Request> ThreadListVC::request(Load load, int page) {
+    if (load == Load::Refresh)
+        hideMenuNow();
     if (!hasUsableFid()) {
         alert(kBadFid);
-        // The control comes to rest so the list can be pulled again.
-        if (kind == Load::Refresh)
-            failures::endRefresh(m_refresh);
-        return;
+        return std::nullopt;
     }
-
     portal::Query query;
     query.add(QStringLiteral("fid"), m_fid)
         .addOrNull(QStringLiteral("fup"), m_fup)
-        .add(QStringLiteral("page"), qint64(m_page))
+        .add(QStringLiteral("page"), qint64(page))
         .addOrNull(QStringLiteral("type"), m_readtype);
+    // The first load sends the login, the sort and "查看更多" the login and the client, a pull nothing.
     portal::RequestForm form;
-    if (kind != Load::Refresh)
+    if (load != Load::Refresh)
         form.addLoginParams(BaseAccount::getInstance());
-    if (kind == Load::Page)
+    if (load == Load::Reload || load == Load::More)
         form.addClientParams();
     portal::Request request;
     request.path = portal::endpoint::plugin(QStringLiteral("readtid"), query);
     request.form = form.fields();
-
-    if (kind != Load::Page || m_page <= 1)
-        ++m_generation;
-    const quint64 generation = m_generation;
-    const int sentPage = m_page;
-    // A reply older than the last load that replaced the list is dropped; the newer load owns the HUD.
-    portal::sendWithHud(
-        request, this,
-        [this, kind, generation](const QJsonValue& reply) {
-            if (generation != m_generation) {
-                if (kind == Load::Refresh)
-                    failures::endRefresh(m_refresh);
-                return;
-            }
-            applyReply(kind, reply, generation);
-        },
-        [this, kind, generation, sentPage](const portal::Failure& failure) {
-            if (generation != m_generation) {
-                if (kind == Load::Refresh)
-                    failures::endRefresh(m_refresh);
-                return;
-            }
-            applyFailure(kind, sentPage, failure);
-        });
-}
-
-void ThreadListVC::applyReply(Load kind, const QJsonValue& reply, quint64 generation) {
-    const bool refused = portal::plugin::statusValue(reply) < 1;
-    // A refresh takes what comes, whatever the status.
-    if (refused && kind != Load::Refresh) {
-        ProgressHud::dismiss();
-        const QString msg = portal::plugin::msg(reply);
-        alert(msg.isEmpty() ? failures::kNoData : msg);
-        if (kind == Load::Page) {
-            m_detached = true;
-            m_table->setDataSource(nullptr);
-            m_table->setDelegate(nullptr);
-        }
-        return;
-    }
-    if (kind == Load::First)
-        platform::log::line(QStringLiteral("return json: ") + platform::log::describe(reply));
-    m_loader->submit(portal::plugin::activities(reply), ThreadListItem::Source::Thread,
-                     [this, kind, generation](const QList<ThreadListItem>& items) {
-                         if (generation != m_generation) {
-                             if (kind == Load::Refresh)
-                                 failures::endRefresh(m_refresh);
-                             return;
-                         }
-                         showItems(kind, items);
-                     });
-}
-
-void ThreadListVC::showItems(Load kind, const QList<ThreadListItem>& items) {
-    switch (kind) {
-    case Load::First:
-        m_list = items;
-        ProgressHud::dismiss();
-        attachTable();
-        if (!m_footerBuilt) {
-            m_footerBuilt = true;
-            m_table->setTableFooterView(ThreadListCell::loadMoreFooter(this, [this] { updateTableRows(); }));
-        }
-        m_table->reloadData();
-        return;
-    case Load::Page:
-        // Past the last page the list comes back empty, and so does the table.
-        if (!items.isEmpty() && m_page > 1)
-            m_list.append(items);
-        else
-            m_list = items;
-        ProgressHud::dismiss();
-        m_table->reloadData();
-        return;
-    case Load::Refresh:
-        m_list = items;
-        failures::endRefresh(m_refresh);
-        ProgressHud::dismiss();
-        m_table->reloadData();
-        return;
-    }
-}
-
-void ThreadListVC::applyFailure(Load kind, int sentPage, const portal::Failure& failure) {
-    switch (kind) {
-    case Load::First:
-        platform::log::line(QStringLiteral("return error: ") + failure.error.message);
-        platform::log::line(QStringLiteral("return json: ") + platform::log::describe(failure.json));
-        ProgressHud::dismiss();
-        showerrors();
-        return;
-    case Load::Page:
-        failures::showLoadMoreWarning(this);
-        // The page that failed is asked for again by the next "查看更多".
-        if (sentPage > 1 && m_page == sentPage)
-            m_page = sentPage - 1;
-        return;
-    case Load::Refresh:
-        failures::showRefreshFailure();
-        failures::endRefresh(m_refresh);
-        return;
-    }
-}
-
-void ThreadListVC::attachTable() {
-    if (m_detached)
-        return;
-    m_table->setDataSource(this);
-    m_table->setDelegate(this);
-}
-
-void ThreadListVC::showerrors() {
-    failures::showErrorBanner(this, failures::ErrorBanner::ThreadList);
+    return request;
 }
 
 void ThreadListVC::alert(const QString& message) {
@@ -412,22 +254,22 @@ void ThreadListVC::alert(const QString& message) {
 }
 
 void ThreadListVC::gotoUserhome(int row) {
-    if (row < 0 || row >= m_list.size())
+    const ThreadListItem* item = m_list.at(row);
+    if (!item)
         return;
-    const ThreadListItem& item = m_list.at(row);
-    auto* page = new MyVC;
-    page->setUid(item.authorid);
-    page->setTargetusername(item.author);
-    page->setTitle(QStringLiteral("查看%1的信息").arg(item.author));
-    navigation::push(this, page, navigation::BackItem::None);
+    navigation::push(this, MyVC::memberPage(item->authorid, item->author), navigation::BackItem::None);
 }
 
 void ThreadListVC::postThread() {
-    // The composer opens here, titled "发贴" with this board's fid, once the app has one.
+    // A new thread in this board; whether someone is logged in is the composer's concern.
+    auto* composer = new ThreadPostVC;
+    composer->setTitle(QStringLiteral("发贴"));
+    composer->setFid(fid());
+    navigation::push(this, composer, navigation::BackItem::None);
 }
 
 int ThreadListVC::numberOfRows(TableView*, int) {
-    return int(m_list.size());
+    return m_list.count();
 }
 
 platform::TableViewCell* ThreadListVC::cellForRow(TableView* table, const IndexPath& indexPath) {
@@ -437,28 +279,26 @@ platform::TableViewCell* ThreadListVC::cellForRow(TableView* table, const IndexP
         // Connected once per cell: a reused cell keeps this one connection.
         connect(cell, &ThreadListCell::showUserinfoTapped, this, &ThreadListVC::gotoUserhome);
     }
-    table->setSeparatorColor(Qt::transparent);
-    const bool known = indexPath.row >= 0 && indexPath.row < m_list.size();
-    cell->fill(known ? m_list.at(indexPath.row) : ThreadListItem(), indexPath.row, ThreadListCellStyle::threadList());
+    const ThreadListItem* item = m_list.at(indexPath.row);
+    cell->fill(item ? *item : ThreadListItem(), indexPath.row, ThreadListCellStyle::threadList());
     return cell;
 }
 
 qreal ThreadListVC::heightForRow(TableView*, const IndexPath& indexPath) {
-    if (indexPath.row < 0 || indexPath.row >= m_list.size())
-        return 0;
-    return ThreadListCell::rowHeight(m_list.at(indexPath.row), ThreadListCellStyle::threadList());
+    const ThreadListItem* item = m_list.at(indexPath.row);
+    return item ? ThreadListCell::rowHeight(*item, ThreadListCellStyle::threadList()) : 0;
 }
 
 void ThreadListVC::didSelectRow(TableView* table, const IndexPath& indexPath) {
-    if (indexPath.row < 0 || indexPath.row >= m_list.size())
+    const ThreadListItem* item = m_list.at(indexPath.row);
+    if (!item)
         return;
     table->deselectRow(indexPath);
-    const ThreadListItem& item = m_list.at(indexPath.row);
     navigation::prepareToPush(this, navigation::BackItem::WithTintBelow7);
     hideMenuNow();
     auto* reader = new ThreadDetailVC;
-    reader->setTitle(item.title);
-    reader->setTid(item.id);
+    reader->setTitle(item->title);
+    reader->setTid(item->id);
     reader->setFid(m_fid);
     navigation::push(this, reader, navigation::BackItem::None);
 }

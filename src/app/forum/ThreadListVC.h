@@ -6,19 +6,11 @@
 #include <QString>
 
 #include "app/forum/ThreadListItem.h"
+#include "common/PagedList.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 
-class QJsonValue;
 class ThreadListLoader;
-
-namespace platform {
-class PullToRefresh;
-}
-
-namespace portal {
-struct Failure;
-}
 
 // The threads of one board, a page at a time: a sort menu under the title, "查看更多" for the next page,
 // pull-to-refresh, "发贴" for a new thread; a row opens the thread, an avatar the author's page.
@@ -42,10 +34,10 @@ public:
 
     void viewDidLoad() override;
 
-    // Loads page page() with the current sort (further pages and sort choices).
-    void getThreadList();
-    // The footer's "查看更多": the next page.
-    void updateTableRows();
+    // Loads the list's current page with the current sort (further pages and sort choices).
+    void getThreadList() { m_list.loadPage(); }
+    // The footer's "查看更多": the board's next page.
+    void updateTableRows() { m_list.loadMore(); }
     // The title's button: shows or hides the sort menu.
     void clickNavTitleButton();
     // A sort entry (kSortNewestReply, kSortNewestThread or kSortSticky): page 1 in that order.
@@ -57,18 +49,16 @@ public:
     // The plain alert: no title, the message and "确定".
     void alert(const QString& message);
     // The first load's network failure banner.
-    void showerrors();
-    // The pull-to-refresh: page 1 again with an empty form.
-    void refresh();
+    void showerrors() { m_list.showFirstLoadFailure(); }
 
     // State.
-    const QList<ThreadListItem>& list() const { return m_list; }
-    int page() const { return m_page; }
+    const QList<ThreadListItem>& list() const { return m_list.rows(); }
     // "0", "1" or "2" once a sort entry was chosen; null before.
     QString readtype() const { return m_readtype; }
 
-    platform::TableView* threadtable() const { return m_table; }
-    platform::PullToRefresh* refreshControl() const { return m_refresh; }
+    platform::TableView* threadtable() const { return m_list.table(); }
+    // The list's page, pull-to-refresh (page 1 again with an empty form) and loads.
+    PagedListCore* pagedList() { return &m_list; }
     QLabel* titlevc() const { return m_titlevc; }
     QWidget* menucat() const { return m_menucat; }
     // Shown and not fading out.
@@ -80,18 +70,9 @@ public:
     qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
     void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    enum class Load { First, Page, Refresh };
-
     bool hasUsableFid() const;
-    void load(Load kind);
-    void applyReply(Load kind, const QJsonValue& reply, quint64 generation);
-    void showItems(Load kind, const QList<ThreadListItem>& items);
-    void applyFailure(Load kind, int sentPage, const portal::Failure& failure);
-    void attachTable();
+    std::optional<portal::Request> request(PagedListCore::Load load, int page);
     void buildTitleView();
     void buildMenu();
     void hideMenuNow();
@@ -100,18 +81,9 @@ private:
     QString m_fid;
     QString m_fup;
     QString m_readtype;
-    QList<ThreadListItem> m_list;
-    int m_page = 1;
-    // Every load that replaces the list takes the next number; a reply of an older one is dropped, so a
-    // late further page never lands on a refreshed or re-sorted list.
-    quint64 m_generation = 0;
-    // A refused further page detaches the table for the life of the screen.
-    bool m_detached = false;
-    bool m_footerBuilt = false;
-
-    platform::TableView* m_table = nullptr;
-    platform::PullToRefresh* m_refresh = nullptr;
     ThreadListLoader* m_loader = nullptr;
     QPointer<QLabel> m_titlevc;
     QWidget* m_menucat = nullptr;
+    // Last: its table goes before the rest of the screen.
+    PagedList<ThreadListItem> m_list;
 };

@@ -1,17 +1,18 @@
 #include "app/forum/ThreadReader.h"
 
+#include "app/forum/ReplyBar.h"
+
 #include <QAbstractButton>
-#include <QPainter>
 #include <QResizeEvent>
 
 #include "common/AppColors.h"
 #include "common/BaseAccount.h"
 #include "common/FailureDisplay.h"
+#include "common/PagedList.h"
 #include "common/Request.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/NotificationCenter.h"
-#include "platform/ui/Images.h"
 #include "platform/ui/NotificationBanner.h"
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/PullToRefresh.h"
@@ -27,29 +28,6 @@ const QString kBadTid = QStringLiteral("参数错误");
 // The table is meant to be see-through onto the reader's page; it paints opaquely, so it gets the
 // page's own colour instead.
 const QColor kPageColour = Qt::white;
-
-// "查看更多": grey title on the stretched cell background.
-class LoadMoreButton : public QAbstractButton {
-public:
-    explicit LoadMoreButton(QWidget* parent)
-        : QAbstractButton(parent)
-        , m_background(platform::imageNamed(QStringLiteral("table_detailcellbg_w.png"))) {
-        setObjectName(QStringLiteral("loadMoreButton"));
-        setText(QStringLiteral("查看更多"));
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        platform::drawStretched(painter, rect(), m_background, {4, 0, 4, 0});
-        painter.setPen(isDown() ? QColor(Qt::darkGray) : QColor(Qt::gray));
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    QPixmap m_background;
-};
 
 } // namespace
 
@@ -79,8 +57,7 @@ ThreadReader::ThreadReader(ReaderVariant variant, QWidget* parent)
 
     m_table = new platform::TableView(platform::TableView::Style::Plain, this);
     m_table->setObjectName(QStringLiteral("threadtable"));
-    m_replyBar = new QWidget(this);
-    m_replyBar->setObjectName(QStringLiteral("replyBar"));
+    m_replyBar = new ReplyBar(this);
     layoutViews();
     // A timer rather than a posted call, so painting and input get their turn between two batches.
     m_fillTimer.setSingleShot(true);
@@ -103,7 +80,7 @@ void ThreadReader::viewDidLoad() {
     m_refresh->setOnRefresh([this] { refreshFromTop(); });
     initInputVC();
     m_table->setBackgroundColor(kPageColour);
-    m_page = 1;
+    m_paging.restart();
     m_posts = QJsonArray();
     m_list = QJsonArray();
     startLoad(Load::First);
@@ -124,7 +101,16 @@ void ThreadReader::resizeEvent(QResizeEvent* event) {
 void ThreadReader::layoutViews() {
     const int barTop = qMax(0, height() - kReplyBarHeight);
     m_table->setGeometry(0, 0, width(), barTop);
-    m_replyBar->setGeometry(0, barTop, width(), kReplyBarHeight);
+    // The bar keeps its own height and rides above the keyboard.
+    m_replyBar->placeInView();
+}
+
+QWidget* ThreadReader::replyBarArea() const {
+    return m_replyBar;
+}
+
+void ThreadReader::initInputVC() {
+    m_replyBar->build();
 }
 
 qint64 ThreadReader::pagecount() const {
@@ -140,7 +126,7 @@ void ThreadReader::openReplyMenu(const QString&, const QString&, int) {
 }
 
 void ThreadReader::updateTableRows() {
-    ++m_page;
+    m_paging.advance();
     getThreadList();
 }
 
@@ -160,9 +146,9 @@ void ThreadReader::callBack() {
 void ThreadReader::reloadallinfo() {
     if (m_traits.reloadFromPageOne) {
         m_table->setBackgroundColor(kPageColour);
-        m_page = 1;
-    } else if (m_page < 1) {
-        m_page = 1;
+        m_paging.restart();
+    } else if (m_paging.page() < 1) {
+        m_paging.restart();
     }
     platform::log::line(QStringLiteral("section count:%1").arg(m_posts.size()));
     startLoad(Load::Reload);
@@ -173,7 +159,7 @@ void ThreadReader::updateThreadinfo(int scrollMode) {
 }
 
 void ThreadReader::refreshFromTop() {
-    m_page = 1;
+    m_paging.restart();
     startLoad(Load::Refresh);
 }
 
@@ -204,7 +190,10 @@ void ThreadReader::startLoad(Load load, int scrollMode) {
     }
 
     portal::Query query;
-    query.add(QStringLiteral("tid"), m_tid).add(QStringLiteral("page"), qint64(m_page));
+    // Every load but "查看更多" replaces the list: a reply of an older load is dropped, so it cannot
+    // overwrite a newer one.
+    const ListPaging::Ticket ticket = replacesList(load) ? m_paging.replacing() : m_paging.adding();
+    query.add(QStringLiteral("tid"), m_tid).add(QStringLiteral("page"), qint64(ticket.page));
     if (load == Load::NextPage)
         query.add(QStringLiteral("nextpage"), qint64(1));
     portal::RequestForm form;
@@ -222,13 +211,9 @@ void ThreadReader::startLoad(Load load, int scrollMode) {
     if (load == Load::AfterReply)
         platform::log::line(QStringLiteral("post url:%1").arg(request.path));
 
-    if (replacesList(load))
-        ++m_generation;
-    const quint64 generation = m_generation;
-    // A reply older than the last load that replaced the list is dropped; the newer load owns the HUD,
-    // but a pull still ends.
-    const auto current = [this, load, generation] {
-        if (generation == m_generation)
+    // The newer load owns the HUD, but a pull still ends.
+    const auto current = [this, load, ticket] {
+        if (m_paging.isCurrent(ticket))
             return true;
         if (load == Load::Refresh)
             failures::endRefresh(m_refresh);
@@ -236,17 +221,17 @@ void ThreadReader::startLoad(Load load, int scrollMode) {
     };
     portal::sendWithHud(
         request, this,
-        [this, current, load, scrollMode](const QJsonValue& reply) {
+        [this, current, load, ticket, scrollMode](const QJsonValue& reply) {
             if (current())
-                applyReply(load, reply, scrollMode);
+                applyReply(load, ticket, reply, scrollMode);
         },
-        [this, current, load](const portal::Failure& failure) {
+        [this, current, load, ticket](const portal::Failure& failure) {
             if (current())
-                applyFailure(load, failures::messageOrFallback(failure, failures::kNoData));
+                applyFailure(load, ticket, failures::messageOrFallback(failure, failures::kNoData));
         });
 }
 
-void ThreadReader::applyReply(Load load, const QJsonValue& reply, int scrollMode) {
+void ThreadReader::applyReply(Load load, const ListPaging::Ticket& ticket, const QJsonValue& reply, int scrollMode) {
     const QJsonArray activities = json::list(portal::plugin::activities(reply));
     const QJsonObject pageObject = json::object(json::member(reply, QLatin1String("page")));
 
@@ -287,14 +272,14 @@ void ThreadReader::applyReply(Load load, const QJsonValue& reply, int scrollMode
         return;
     }
     case Load::NextPage:
-        // Past the last page: the rows stay and the warning says so.
+        // Past the last page: the rows stay, the warning says so, and the next tap asks again.
         if (activities.isEmpty()) {
-            failures::showLoadMoreWarning(this);
+            applyFailure(load, ticket, QString());
             return;
         }
         m_pageinfo = pageObject;
         ProgressHud::dismiss();
-        if (m_page > 1) {
+        if (ticket.page > 1) {
             QJsonArray posts = m_posts;
             for (const QJsonValue& post : activities)
                 posts.append(post);
@@ -305,7 +290,7 @@ void ThreadReader::applyReply(Load load, const QJsonValue& reply, int scrollMode
         return;
     case Load::PageJump:
         if (activities.isEmpty()) {
-            applyFailure(load, QString());
+            applyFailure(load, ticket, QString());
             return;
         }
         ProgressHud::dismiss();
@@ -355,7 +340,7 @@ void ThreadReader::showMoreRows() {
     }
 }
 
-void ThreadReader::applyFailure(Load load, const QString& message) {
+void ThreadReader::applyFailure(Load load, const ListPaging::Ticket& ticket, const QString& message) {
     switch (load) {
     case Load::First:
     case Load::Reload:
@@ -364,6 +349,7 @@ void ThreadReader::applyFailure(Load load, const QString& message) {
         return;
     case Load::NextPage:
         failures::showLoadMoreWarning(this);
+        m_paging.askAgain(ticket);
         return;
     case Load::PageJump:
         ProgressHud::dismiss();

@@ -10,7 +10,10 @@
 
 #include "app/forum/ReaderRows.h"
 #include "app/forum/ThreadHeader.h"
+#include "common/ListPaging.h"
 #include "platform/ui/Screen.h"
+
+class ReplyBar;
 
 namespace platform {
 class PullToRefresh;
@@ -81,8 +84,8 @@ public:
 
     // Loaded state. The loaded posts: element 0 is the thread's first post.
     const QJsonArray& posts() const { return m_posts; }
-    int page() const { return m_page; }
-    void setPage(int page) { m_page = page; }
+    int page() const { return m_paging.page(); }
+    void setPage(int page) { m_paging.setPage(page); }
     QJsonObject pageinfo() const { return m_pageinfo; }
     qint64 pagecount() const;
     QString postpid() const { return m_postpid; }
@@ -91,8 +94,9 @@ public:
     platform::TableView* threadtable() const { return m_table; }
     platform::PullToRefresh* refreshControl() const { return m_refresh; }
     ThreadHeader* header() const { return m_header; }
-    // Where the reply bar goes; empty until it is built.
-    QWidget* replyBarArea() const { return m_replyBar; }
+    // The reply bar along the bottom; its parts are built when the view loads.
+    ReplyBar* replyBar() const { return m_replyBar; }
+    QWidget* replyBarArea() const;
 
     // The plain alert: no title, the message and "确定".
     void alert(const QString& message);
@@ -112,15 +116,15 @@ protected:
     void viewWillAppear(bool animated) override;
     void resizeEvent(QResizeEvent* event) override;
 
-    // Builds the reply bar into replyBarArea(); nothing yet.
-    virtual void initInputVC() {}
+    // Builds the reply bar's parts (once, as the view loads).
+    void initInputVC();
     // The news opener gives the first post's id before the first load replaces it.
     void setPostpidValue(const QString& pid) { m_postpid = pid; }
 
 private:
     void startLoad(Load load, int scrollMode = 0);
-    void applyReply(Load load, const QJsonValue& reply, int scrollMode);
-    void applyFailure(Load load, const QString& message);
+    void applyReply(Load load, const ListPaging::Ticket& ticket, const QJsonValue& reply, int scrollMode);
+    void applyFailure(Load load, const ListPaging::Ticket& ticket, const QString& message);
     // Puts a new header (and footer) on the table and attaches the rows.
     void showHeader(const QJsonObject& first, ThreadHeader::Layout layout);
     // The loaded posts become `posts`; the table shows them from the start again, or (appending) keeps the
@@ -139,16 +143,15 @@ private:
     QJsonArray m_list; // a prefix of m_posts while a long page joins the table
     QTimer m_fillTimer;
     std::function<void()> m_afterFill;
-    int m_page = 1;
+    // The page the next load asks for, and the generation of the load that last replaced the list.
+    ListPaging m_paging;
     QJsonObject m_pageinfo;
     QString m_postpid;
     QString m_postcont;
-    // Bumped by every load that replaces the list, so an older reply cannot overwrite a newer one.
-    quint64 m_generation = 0;
 
     platform::TableView* m_table = nullptr;
     platform::PullToRefresh* m_refresh = nullptr;
-    QWidget* m_replyBar = nullptr;
+    ReplyBar* m_replyBar = nullptr;
     QPointer<ThreadHeader> m_header;
     std::unique_ptr<ReplyRows> m_rows;
 };

@@ -3,15 +3,11 @@
 #include <QList>
 
 #include "app/forum/ThreadListItem.h"
+#include "common/PagedList.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 
-class QJsonValue;
 class ThreadListLoader;
-
-namespace platform {
-class PullToRefresh;
-}
 
 // Root of the "热贴" tab: the forum's hot threads from the mobile API, a page at a time; a row opens the
 // thread in the reader.
@@ -23,19 +19,17 @@ public:
 
     void viewDidLoad() override;
 
-    // Loads page page() (the footer's request).
-    void getThreadList();
+    // Loads the list's current page (the footer's request).
+    void getThreadList() { m_list.loadPage(); }
     // The footer's "查看更多": the next page.
-    void updateTableRows();
+    void updateTableRows() { m_list.loadMore(); }
     // The first load's failure banner.
-    void showerrors();
-    // The pull-to-refresh: page 1 again.
-    void refresh();
+    void showerrors() { m_list.showFirstLoadFailure(); }
 
-    const QList<ThreadListItem>& list() const { return m_list; }
-    int page() const { return m_page; }
-    platform::TableView* threadtable() const { return m_table; }
-    platform::PullToRefresh* refreshControl() const { return m_refresh; }
+    const QList<ThreadListItem>& list() const { return m_list.rows(); }
+    platform::TableView* threadtable() const { return m_list.table(); }
+    // Its page, pull-to-refresh and loads.
+    PagedListCore* pagedList() { return &m_list; }
 
     // TableViewDataSource and TableViewDelegate.
     int numberOfRows(platform::TableView* table, int section) override;
@@ -43,21 +37,8 @@ public:
     qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
     void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    enum class Load { First, Page, Refresh };
-    void load(Load kind);
-    void applyReply(Load kind, const QJsonValue& reply, quint64 generation);
-    void showItems(Load kind, const QList<ThreadListItem>& items);
-
-    QList<ThreadListItem> m_list;
-    int m_page = 1;
-    // Every load that replaces the list takes the next number; replies of older ones are dropped.
-    quint64 m_generation = 0;
-    bool m_footerBuilt = false;
     ThreadListLoader* m_loader = nullptr;
-    platform::TableView* m_table = nullptr;
-    platform::PullToRefresh* m_refresh = nullptr;
+    // Last: its table goes before the rest of the screen.
+    PagedList<ThreadListItem> m_list;
 };

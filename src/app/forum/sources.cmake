@@ -12,3 +12,9 @@ target_sources(portal_screens PRIVATE
     forum/ReplyText.h forum/ReplyText.cpp
     forum/ThreadDetailCell.h forum/ThreadDetailCell.cpp
 )
+# The reader's reply bar, the composer and the photo upload they share.
+target_sources(portal_screens PRIVATE
+    forum/ReplyBar.h forum/ReplyBar.cpp
+    forum/PhotoUpload.h forum/PhotoUpload.cpp
+    forum/ThreadPostVC.h forum/ThreadPostVC.cpp
+)

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPropertyAnimation>
 #include <cmath>
 #include <limits>
 
@@ -27,8 +26,8 @@ namespace {
 
 const platform::EdgeInsets kBackgroundCaps{10, 0, 3, 0};
 const platform::EdgeInsets kButtonCaps{20, 15, 25, 15};
-constexpr int kKeyboardHeight = 216;
-constexpr int kLiftDurationMs = 300;
+// The field and the room under it stay above the keyboard.
+constexpr int kLiftMargin = 100;
 
 const QColor kGrey = QColor::fromRgbF(0.5f, 0.5f, 0.5f);
 
@@ -128,9 +127,10 @@ void TgBuyVC::buildForm() {
     addLine(m_container, 229);
     m_buynotice = makeField(m_container, QStringLiteral("buynotice"), 240, QStringLiteral("订单附言"), 1,
                             TextField::ReturnKey::Done);
+    m_lift = new tg::ContentLift(m_container, kLiftMargin);
     for (TextField* field : {m_phonetext, m_buynotice}) {
-        field->onDidBeginEditing = [this](TextField* f) { liftFor(f); };
-        field->onDidEndEditing = [this](TextField*) { moveViewTo(0); };
+        field->onDidBeginEditing = [this](TextField* f) { m_lift->raiseFor(f, height()); };
+        field->onDidEndEditing = [this](TextField*) { m_lift->lower(); };
     }
     m_phonetext->onShouldReturn = [this](TextField*) {
         m_buynotice->becomeFirstResponder();
@@ -146,10 +146,6 @@ void TgBuyVC::buildForm() {
     m_orderButton->setObjectName(QStringLiteral("orderButton"));
     m_orderButton->setGeometry(20, 287, 280, 40);
     connect(m_orderButton, &QPushButton::clicked, this, &TgBuyVC::clickBuyBtn);
-
-    m_liftAnimation = new QPropertyAnimation(m_container, "pos", this);
-    m_liftAnimation->setObjectName(QStringLiteral("ResizeForKeyBoard"));
-    m_liftAnimation->setDuration(kLiftDurationMs);
 }
 
 qint64 TgBuyVC::totalCents() const {
@@ -179,24 +175,11 @@ void TgBuyVC::clickBuyNumBtn(int tag) {
 }
 
 int TgBuyVC::keyboardLift(int fieldY, int viewHeight) {
-    const int lift = (fieldY + 100) - (viewHeight - kKeyboardHeight);
-    return lift > 0 ? lift : 0;
+    return tg::ContentLift::liftFor(fieldY, kLiftMargin, viewHeight);
 }
 
-void TgBuyVC::liftFor(QWidget* field) {
-    const int lift = keyboardLift(field->y(), height());
-    if (lift > 0)
-        moveViewTo(lift);
-}
-
-void TgBuyVC::moveViewTo(int lift) {
-    m_lift = lift;
-    if (!m_liftAnimation)
-        return;
-    m_liftAnimation->stop();
-    m_liftAnimation->setStartValue(m_container->pos());
-    m_liftAnimation->setEndValue(QPoint(0, -lift));
-    m_liftAnimation->start();
+int TgBuyVC::currentLift() const {
+    return m_lift ? m_lift->lift() : 0;
 }
 
 void TgBuyVC::resignTextField() {

@@ -6,14 +6,14 @@
 #include "platform/ui/Screen.h"
 
 class QLabel;
-class QPropertyAnimation;
 
 namespace platform {
 class TextField;
 }
 namespace tg {
+class ContentLift;
 class ImageButton;
-}
+} // namespace tg
 
 // The order form: a logged-in user picks a quantity, gives a mobile number and a remark, and places
 // the order. Money is kept in cents so the total is exact.
@@ -65,7 +65,7 @@ public:
     // field stays above the keyboard (216).
     static int keyboardLift(int fieldY, int viewHeight);
     // The lift the view is at, or moving to.
-    int currentLift() const { return m_lift; }
+    int currentLift() const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -73,8 +73,6 @@ protected:
 private:
     void buildForm();
     void showAmounts();
-    void liftFor(QWidget* field);
-    void moveViewTo(int lift);
     void sendOrder();
     void finishOrder();
     void handleOrderReply(const QJsonValue& reply);
@@ -86,7 +84,6 @@ private:
     QString m_protitle;
     int m_num = 1;
     bool m_ordering = false;
-    int m_lift = 0;
 
     QWidget* m_container = nullptr;
     QLabel* m_numtext = nullptr;
@@ -96,6 +93,6 @@ private:
     platform::TextField* m_phonetext = nullptr;
     platform::TextField* m_buynotice = nullptr;
     tg::ImageButton* m_orderButton = nullptr;
-    QPropertyAnimation* m_liftAnimation = nullptr;
+    tg::ContentLift* m_lift = nullptr;
     QPointer<BaseAccontContainer> m_login;
 };

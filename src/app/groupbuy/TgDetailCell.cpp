@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QResizeEvent>
 
 #include "platform/services/TextMeasurer.h"
@@ -47,6 +48,38 @@ platform::EdgeInsets fitCaps(const platform::EdgeInsets& caps, const QSize& size
     fit(out.top, out.bottom, size.height());
     fit(out.left, out.right, size.width());
     return out;
+}
+
+ContentLift::ContentLift(QWidget* content, int margin)
+    : QObject(content)
+    , m_content(content)
+    , m_margin(margin)
+    , m_animation(new QPropertyAnimation(content, "pos", this)) {
+    m_animation->setObjectName(QStringLiteral("ResizeForKeyBoard"));
+    m_animation->setDuration(kDurationMs);
+}
+
+int ContentLift::liftFor(int fieldY, int margin, int viewHeight) {
+    const int lift = (fieldY + margin) - (viewHeight - kKeyboardHeight);
+    return lift > 0 ? lift : 0;
+}
+
+void ContentLift::raiseFor(const QWidget* field, int viewHeight) {
+    const int lift = liftFor(field->y(), m_margin, viewHeight);
+    if (lift >= 1)
+        moveTo(lift);
+}
+
+void ContentLift::lower() {
+    moveTo(0);
+}
+
+void ContentLift::moveTo(int lift) {
+    m_lift = lift;
+    m_animation->stop();
+    m_animation->setStartValue(m_content->pos());
+    m_animation->setEndValue(QPoint(m_content->x(), -lift));
+    m_animation->start();
 }
 
 StretchedImage::StretchedImage(const QString& imageName, const platform::EdgeInsets& caps, QWidget* parent)

@@ -9,6 +9,7 @@
 #include "platform/ui/TableViewCell.h"
 
 class QLabel;
+class QPropertyAnimation;
 
 // Small view pieces the deal detail, the order form and their neighbours draw with.
 namespace tg {
@@ -63,6 +64,35 @@ private:
     platform::EdgeInsets m_caps;
     QPixmap m_pixmap;
     int m_tag = 0;
+};
+
+// Moves a screen's content up while a text field low on it is edited, so that the keyboard (216 high)
+// leaves the field in sight, over 0.3 seconds (the animation is named "ResizeForKeyBoard").
+class ContentLift : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kKeyboardHeight = 216;
+    static constexpr int kDurationMs = 300;
+
+    // `margin`: how far below the field's top must stay above the keyboard.
+    ContentLift(QWidget* content, int margin);
+
+    // The whole points to lift for a field at `fieldY` on a view `viewHeight` high; 0 when it fits.
+    static int liftFor(int fieldY, int margin, int viewHeight);
+
+    // Lifts for the field when it needs it; lower() moves the content back.
+    void raiseFor(const QWidget* field, int viewHeight);
+    void lower();
+    // The lift the content is at, or moving to.
+    int lift() const { return m_lift; }
+
+private:
+    void moveTo(int lift);
+
+    QWidget* m_content;
+    int m_margin;
+    int m_lift = 0;
+    QPropertyAnimation* m_animation;
 };
 
 } // namespace tg

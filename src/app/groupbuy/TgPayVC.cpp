@@ -3,38 +3,262 @@
 #include <QLabel>
 
 #include "app/groupbuy/TgDetailCell.h"
+#include "common/BaseAccount.h"
+#include "common/Config.h"
+#include "common/FailureDisplay.h"
+#include "common/PaymentOrder.h"
+#include "common/Request.h"
+#include "platform/services/Json.h"
+#include "platform/services/Log.h"
+#include "platform/services/PaymentClient.h"
+#include "platform/services/UrlOpener.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHud.h"
+
+namespace json = platform::json;
+using platform::ProgressHud;
+
+namespace {
+
+const platform::EdgeInsets kBackgroundCaps{10, 0, 3, 0};
+const platform::EdgeInsets kButtonCaps{20, 15, 25, 15};
+const QColor kGrey = QColor::fromRgbF(0.5f, 0.5f, 0.5f);
+
+void addLine(QWidget* parent, int y) {
+    auto* line = new QWidget(parent);
+    line->setGeometry(20, y, 280, 1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    // The light grey (two thirds white) at alpha 0.6.
+    palette.setColor(QPalette::Window, QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 0.6f));
+    line->setPalette(palette);
+}
+
+QString field(const QJsonValue& data, const char* name) {
+    return json::textOrEmpty(json::member(data, QLatin1StringView(name)));
+}
+
+} // namespace
+
+QUrl TgPayVC::clientStorePage() {
+    return QUrl(QStringLiteral("https://itunes.apple.com/app/id535715926"));
+}
 
 TgPayVC::TgPayVC(QWidget* parent)
     : Screen(parent) {
     setObjectName(QStringLiteral("TgPayVC"));
     tg::setScreenBackground(this);
+    // A payment return re-opens the pay button, whatever it said.
+    connect(&payment::PendingPayments::shared(), &payment::PendingPayments::returnArrived, this, [this] {
+        m_awaitingReturn = false;
+        updatePayButton();
+    });
 }
 
+TgPayVC::~TgPayVC() = default;
+
 void TgPayVC::viewDidLoad() {
+    buildForm();
+    loadBuyInfo();
+}
+
+void TgPayVC::viewWillDisappear(bool animated) {
+    Screen::viewWillDisappear(animated);
+    // Leaving the screen ends the wait for the payment client; a running request keeps its lock.
+    m_awaitingReturn = false;
+    updatePayButton();
+}
+
+void TgPayVC::buildForm() {
     auto* container = new QWidget(this);
     container->setObjectName(QStringLiteral("payForm"));
-    container->setGeometry(0, 0, 320, 200);
-    auto* background =
-        new tg::StretchedImage(QStringLiteral("table_bg_w.png"), platform::EdgeInsets{10, 0, 3, 0}, container);
+    container->setGeometry(0, 0, 320, 346);
+    auto* background = new tg::StretchedImage(QStringLiteral("table_bg_w.png"), kBackgroundCaps, container);
     background->setGeometry(container->rect());
     background->setFallbackColor(Qt::white);
 
     QLabel* title = tg::makeLabel(container, QStringLiteral("protitle"), 12);
     title->setGeometry(20, 20, 280, 40);
     title->setWordWrap(true);
-    title->setText(m_protitle);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Long titles end with an ellipsis inside the two lines that fit.
+    title->setText(title->fontMetrics().elidedText(m_protitle, Qt::ElideRight, 280 * 2 - 20));
+    addLine(container, 70);
 
-    const QColor grey = QColor::fromRgbF(0.5f, 0.5f, 0.5f);
-    QLabel* order = tg::makeLabel(container, QStringLiteral("orderId"), 14, grey);
-    order->setGeometry(20, 70, 280, 24);
-    order->setText(QStringLiteral("订单号: ") + m_checkId);
+    m_proinfo = tg::makeLabel(container, QStringLiteral("proinfo"), 14, kGrey);
+    m_proinfo->setGeometry(20, 87, 280, 24);
+    m_proinfo->setText(QStringLiteral("单价:%1 X 数量:%2 = 总价:%3元").arg(m_price, m_num, m_allprice));
+    addLine(container, 121);
 
-    QLabel* summary = tg::makeLabel(container, QStringLiteral("proinfo"), 14, grey);
-    summary->setGeometry(20, 100, 280, 24);
-    summary->setText(QStringLiteral("单价:%1 X 数量:%2 = 总价:%3元").arg(m_price, m_num, m_allprice));
+    m_userprice = tg::makeLabel(container, QStringLiteral("userprice"), 14, kGrey);
+    m_userprice->setGeometry(20, 132, 280, 24);
+    m_userprice->setText(QStringLiteral("余额:%1元").arg(QStringLiteral("0.00")));
+    m_payprice = tg::makeLabel(container, QStringLiteral("payprice"), 14, kGrey);
+    m_payprice->setGeometry(20, 132, 280, 24);
+    m_payprice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_payprice->setText(QStringLiteral("本次在线支付:%1元").arg(QStringLiteral("0.00")));
+    addLine(container, 166);
 
-    QLabel* pending = tg::makeLabel(container, QStringLiteral("paymentPending"), 14, grey);
-    pending->setGeometry(20, 140, 280, 40);
-    pending->setWordWrap(true);
-    pending->setText(QStringLiteral("订单已提交,付款功能即将开放。"));
+    m_buyinfo = tg::makeLabel(container, QStringLiteral("buyinfo"), 14, kGrey);
+    m_buyinfo->setGeometry(20, 177, 280, 24);
+    m_buyinfo->setText(QStringLiteral("手机及附言"));
+
+    m_payButton =
+        new tg::ImageButton(QStringLiteral("确认无误,付款"), QStringLiteral("btn_bg_o.png"), kButtonCaps, container);
+    m_payButton->setObjectName(QStringLiteral("payButton"));
+    m_payButton->setGeometry(20, 231, 280, 40);
+    connect(m_payButton, &QPushButton::clicked, this, &TgPayVC::clickBuyBtn);
+    updatePayButton();
+}
+
+void TgPayVC::updatePayButton() {
+    if (m_payButton)
+        m_payButton->setEnabled(!isPaying());
+}
+
+void TgPayVC::loadBuyInfo() {
+    portal::Request request;
+    request.server = portal::Server::GroupBuy;
+    request.path =
+        portal::endpoint::groupBuy(QStringLiteral("app_check.php"), portal::Query().add(QStringLiteral("id"), m_tid));
+    request.form = portal::RequestForm()
+                       .set(QStringLiteral("id"), m_checkId)
+                       .addMLoginParams(BaseAccount::getInstance())
+                       .addClientParams()
+                       .fields();
+    portal::send(
+        request, this, [this](const QJsonValue& reply) { showCheck(reply); },
+        [](const portal::Failure& failure) {
+            ProgressHud::showError(failures::messageOrFallback(failure, failures::kNoData));
+        });
+}
+
+void TgPayVC::showCheck(const QJsonValue& reply) {
+    platform::log::line(QStringLiteral("return json: ") + platform::log::describe(reply));
+    const QJsonValue data = portal::groupbuy::data(reply);
+    if (!portal::groupbuy::isSuccess(reply) || !data.isObject()) {
+        const QString message = portal::groupbuy::failureMessage(reply);
+        ProgressHud::showError(message.isEmpty() ? failures::kNoData : message);
+        return;
+    }
+    m_proinfo->setText(QStringLiteral("单价:%1 X 数量:%2 = 总价:%3元")
+                           .arg(field(data, "price"), field(data, "quantity"), field(data, "origin")));
+    m_userprice->setText(QStringLiteral("帐户余额:%1元").arg(field(data, "usermoney")));
+    const QString toPay = field(data, "newpaymoney");
+    m_payprice->setText(field(data, "credityes") == QLatin1String("0")
+                            ? QStringLiteral("本次充值:%1元").arg(toPay)
+                            : QStringLiteral("本次余额支付:%1元").arg(toPay));
+    m_buyinfo->setText(QStringLiteral("手机:%1,订单附言:%2").arg(field(data, "mobile"), field(data, "remark")));
+}
+
+void TgPayVC::clickBuyBtn() {
+    // One tap, one payment.
+    if (isPaying())
+        return;
+    portal::Request request;
+    request.server = portal::Server::GroupBuy;
+    request.path =
+        portal::endpoint::groupBuy(QStringLiteral("app_pay.php"), portal::Query().add(QStringLiteral("id"), m_checkId));
+    request.form = portal::RequestForm()
+                       .set(QStringLiteral("id"), m_checkId)
+                       .addMLoginParams(BaseAccount::getInstance())
+                       .set(QStringLiteral("paytype"), QStringLiteral("alipay"))
+                       .addClientParams()
+                       .fields();
+    platform::log::line(QStringLiteral("dict url:") + platform::log::describe(request.form));
+    platform::log::line(QStringLiteral("post url:") + request.path);
+
+    m_requesting = true;
+    updatePayButton();
+    portal::send(
+        request, this,
+        [this](const QJsonValue& reply) {
+            m_requesting = false;
+            handlePayReply(reply);
+            updatePayButton();
+        },
+        [this](const portal::Failure& failure) {
+            m_requesting = false;
+            updatePayButton();
+            ProgressHud::showError(failures::messageOrFallback(failure, failures::kNoData));
+        });
+}
+
+void TgPayVC::handlePayReply(const QJsonValue& reply) {
+    platform::log::line(QStringLiteral("return json_pay: ") + platform::log::describe(reply));
+    const QJsonValue data = portal::groupbuy::data(reply);
+    const QString credityes = json::text(json::member(data, QLatin1StringView("credityes")));
+    if (portal::groupbuy::isSuccess(reply) && credityes == QLatin1String("0")) {
+        payOnline(data);
+        return;
+    }
+    // Paid from the balance only when the server says so plainly.
+    if (portal::groupbuy::isSuccess(reply) && !credityes.isEmpty()) {
+        ProgressHud::showSuccess(kBalancePaid);
+        if (platform::NavigationController* stack = navigationController())
+            stack->popToRoot(true);
+        return;
+    }
+    const QString message = portal::groupbuy::failureMessage(reply);
+    ProgressHud::showError(message.isEmpty() ? failures::kNoData : message);
+}
+
+void TgPayVC::payOnline(const QJsonValue& data) {
+    m_payOrigin = payment::totalFee(json::member(data, QLatin1StringView("newpaymoney"))).value_or(QString());
+    m_payId = json::textOrEmpty(json::member(data, QLatin1StringView("pay_id")));
+    clickBuyPay();
+}
+
+void TgPayVC::clickBuyPay() {
+    if (isPaying())
+        return;
+    const Config& config = Config::instance();
+    if (!payment::totalFee(QJsonValue(m_payOrigin)) || !payment::isUsableTradeNo(m_payId)) {
+        platform::log::line(
+            QStringLiteral("payment refused: amount \"%1\", trade number \"%2\"").arg(m_payOrigin, m_payId));
+        ProgressHud::showError(kBadOrder);
+        return;
+    }
+    payment::Order order;
+    order.partner = config.paymentPartner;
+    order.seller = config.paymentSeller.isEmpty() ? config.paymentPartner : config.paymentSeller;
+    order.tradeNo = m_payId;
+    order.subject = payment::quoteFree(m_protitle);
+    order.body = order.subject;
+    order.totalFee = m_payOrigin;
+    order.notifyUrl = portal::endpoint::payNotifyUrl();
+    const QString spec = order.spec();
+    platform::log::line(QStringLiteral("orderSpec = ") + spec);
+
+    const std::optional<QString> orderString =
+        config.paymentPartner.isEmpty() ? std::nullopt : payment::orderString(spec, config.paymentPrivateKey);
+    if (!orderString) {
+        platform::log::line(QStringLiteral("payment: the partner id or key is missing or cannot sign"));
+        ProgressHud::showError(kNoSigningKey);
+        return;
+    }
+    platform::log::line(QStringLiteral("orderString = ") + *orderString);
+
+    platform::PaymentClient& client = platform::PaymentClient::shared();
+    if (client.pay(*orderString, payment::kAppScheme) == platform::PaymentClient::kHandedOver) {
+        payment::PendingPayments::shared().handedOff(m_payId);
+        m_awaitingReturn = true;
+        updatePayButton();
+        return;
+    }
+    auto* alert = new platform::AlertView(QStringLiteral("提示"), kMissingClientMessage);
+    alert->setTag(kMissingClientTag);
+    QPointer<TgPayVC> self(this);
+    QPointer<platform::AlertView> shown(alert);
+    alert->addButton(QStringLiteral("确定"), platform::AlertView::Role::Cancel, [self, shown] {
+        if (self && shown)
+            self->alertViewClickedButtonAtIndex(shown, 0);
+    });
+    alert->show();
+}
+
+void TgPayVC::alertViewClickedButtonAtIndex(platform::AlertView* alert, int) {
+    if (alert && alert->tag() == kMissingClientTag)
+        platform::UrlOpener::shared().openUrl(clientStorePage());
 }

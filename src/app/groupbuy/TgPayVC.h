@@ -1,14 +1,37 @@
 #pragma once
 
+#include <QJsonValue>
+#include <QUrl>
+
 #include "platform/ui/Screen.h"
 
 class QLabel;
 
-// The payment of a placed order. For now it shows the order it was given; paying follows.
+namespace platform {
+class AlertView;
+}
+namespace tg {
+class ImageButton;
+}
+
+// The payment of a placed order: the server's summary of it, and payment on request, from the balance
+// when it covers the order, otherwise through the payment client with an order signed on the device.
 class TgPayVC : public platform::Screen {
     Q_OBJECT
 public:
+    // The alert that offers the payment client's store page.
+    static constexpr int kMissingClientTag = 123;
+    static inline const QString kMissingClientMessage = QStringLiteral("您还没有安装支付宝快捷支付，请先安装。");
+    static inline const QString kBalancePaid = QStringLiteral("支付成功,请查收短信或到团购订单中查看");
+    // The order the server sent cannot be put to the payment client.
+    static inline const QString kBadOrder = QStringLiteral("订单信息有误,无法支付");
+    // The partner's key or id is missing or cannot sign.
+    static inline const QString kNoSigningKey = QStringLiteral("支付签名失败,请联系客服");
+    // The payment client's page in the store.
+    static QUrl clientStorePage();
+
     explicit TgPayVC(QWidget* parent = nullptr);
+    ~TgPayVC() override;
 
     // Inputs (texts), set by the order form before the push.
     void setCheck_id(const QString& id) { m_checkId = id; }
@@ -25,13 +48,47 @@ public:
     QString num() const { return m_num; }
     QString allprice() const { return m_allprice; }
 
+    // What the payment reply asked for online.
+    QString pay_origin() const { return m_payOrigin; }
+    QString payid() const { return m_payId; }
+
+    // Paying: a payment request is under way, or an order was handed to the payment client and has not
+    // come back. The pay button is disabled meanwhile.
+    bool isPaying() const { return m_requesting || m_awaitingReturn; }
+
     void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
+
+    // The order check: the server's summary.
+    void loadBuyInfo();
+    // The pay button.
+    void clickBuyBtn();
+    // Builds, signs and hands over the payment order for pay_origin and payid.
+    void clickBuyPay();
+    // The missing-client alert's button.
+    void alertViewClickedButtonAtIndex(platform::AlertView* alert, int index);
 
 private:
+    void buildForm();
+    void showCheck(const QJsonValue& reply);
+    void handlePayReply(const QJsonValue& reply);
+    void payOnline(const QJsonValue& data);
+    void updatePayButton();
+
     QString m_checkId;
     QString m_tid;
     QString m_protitle;
     QString m_price;
     QString m_num;
     QString m_allprice;
+    QString m_payOrigin;
+    QString m_payId;
+    bool m_requesting = false;
+    bool m_awaitingReturn = false;
+
+    QLabel* m_proinfo = nullptr;
+    QLabel* m_userprice = nullptr;
+    QLabel* m_payprice = nullptr;
+    QLabel* m_buyinfo = nullptr;
+    tg::ImageButton* m_payButton = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "app/groupbuy/TgSelectAreaVC.h"
 
 #include <QLabel>
-#include <QVBoxLayout>
 
 #include "platform/ui/TableViewCell.h"
 
@@ -9,40 +8,26 @@ using platform::IndexPath;
 using platform::TableView;
 
 TgSelectAreaVC::TgSelectAreaVC(QWidget* parent)
-    : Screen(parent) {
+    : Screen(parent)
+    , m_table(this) {
     setObjectName(QStringLiteral("TgSelectAreaVC"));
-    m_table = new TableView(TableView::Style::Plain, this);
-    m_table->setObjectName(QStringLiteral("tableView"));
-    m_table->setRowHeight(44);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_table);
 }
 
-TgSelectAreaVC::~TgSelectAreaVC() {
-    m_table->setDataSource(nullptr);
-    m_table->setDelegate(nullptr);
-}
+TgSelectAreaVC::~TgSelectAreaVC() = default;
 
 void TgSelectAreaVC::viewDidLoad() {
     m_mylist = {TgArea{QStringLiteral("0"), QStringLiteral("所有区域")}};
     m_mylist += m_list;
-    m_table->setDelegate(this);
-    m_table->setDataSource(this);
-    m_table->reloadData();
+    m_table.attach(this, this);
+    m_table.table()->reloadData();
 }
 
 int TgSelectAreaVC::numberOfRows(TableView*, int) {
     return int(m_mylist.size());
 }
 
-platform::TableViewCell* TgSelectAreaVC::cellForRow(TableView* table, const IndexPath& indexPath) {
-    const QString cellId = QStringLiteral("Cell");
-    platform::TableViewCell* cell = table->dequeueReusableCell(cellId);
-    if (!cell)
-        cell = new platform::TableViewCell(platform::TableViewCell::Style::Default, cellId);
-    cell->textLabel()->setText(m_mylist.at(indexPath.row).name);
-    return cell;
+platform::TableViewCell* TgSelectAreaVC::cellForRow(TableView*, const IndexPath& indexPath) {
+    return m_table.nameCell(m_mylist.at(indexPath.row).name);
 }
 
 void TgSelectAreaVC::didSelectRow(TableView*, const IndexPath& indexPath) {

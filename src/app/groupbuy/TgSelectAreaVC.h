@@ -3,6 +3,7 @@
 #include <QList>
 
 #include "app/groupbuy/DealRecords.h"
+#include "app/groupbuy/PickerTable.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 
@@ -23,7 +24,7 @@ public:
 
     // The rows: the "all areas" record, then the list.
     const QList<TgArea>& mylist() const { return m_mylist; }
-    platform::TableView* tableView() const { return m_table; }
+    platform::TableView* tableView() const { return m_table.table(); }
 
     int numberOfRows(platform::TableView* table, int section) override;
     platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
@@ -33,5 +34,6 @@ private:
     QList<TgArea> m_list;
     QList<TgArea> m_mylist;
     DelegateRef<TgSelectAreaVCDelegate> m_delegate;
-    platform::TableView* m_table = nullptr;
+    // Last: its table goes before the rest of the screen.
+    PickerTable m_table;
 };

@@ -1,7 +1,6 @@
 #include "app/groupbuy/TgSelectCatVC.h"
 
 #include <QLabel>
-#include <QVBoxLayout>
 
 #include "app/groupbuy/TgSelectSubCatVC.h"
 #include "platform/services/Log.h"
@@ -26,43 +25,28 @@ QString describe(const TgCategoryChoice& choice) {
 } // namespace
 
 TgSelectCatVC::TgSelectCatVC(QWidget* parent)
-    : Screen(parent) {
+    : Screen(parent)
+    , m_table(this) {
     setObjectName(QStringLiteral("TgSelectCatVC"));
-    m_table = new TableView(TableView::Style::Plain, this);
-    m_table->setObjectName(QStringLiteral("tableView"));
-    m_table->setRowHeight(44);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_table);
 }
 
-TgSelectCatVC::~TgSelectCatVC() {
-    m_table->setDataSource(nullptr);
-    m_table->setDelegate(nullptr);
-}
+TgSelectCatVC::~TgSelectCatVC() = default;
 
 void TgSelectCatVC::viewDidLoad() {
     m_cats = {};
     m_mylist = {TgCategory{QStringLiteral("0"), QStringLiteral("所有分类")}};
     m_mylist += m_list;
     platform::log::line(QStringLiteral("list:%1,mylist:%2").arg(describe(m_list), describe(m_mylist)));
-    m_table->setDelegate(this);
-    m_table->setDataSource(this);
-    m_table->reloadData();
+    m_table.attach(this, this);
+    m_table.table()->reloadData();
 }
 
 int TgSelectCatVC::numberOfRows(TableView*, int) {
     return int(m_mylist.size());
 }
 
-platform::TableViewCell* TgSelectCatVC::cellForRow(TableView* table, const IndexPath& indexPath) {
-    const QString cellId = QStringLiteral("Cell");
-    platform::TableViewCell* cell = table->dequeueReusableCell(cellId);
-    if (!cell)
-        cell = new platform::TableViewCell(platform::TableViewCell::Style::Default, cellId);
-    cell->textLabel()->setText(m_mylist.at(indexPath.row).name);
-    cell->setAccessory(platform::TableViewCell::Accessory::DisclosureIndicator);
-    return cell;
+platform::TableViewCell* TgSelectCatVC::cellForRow(TableView*, const IndexPath& indexPath) {
+    return m_table.nameCell(m_mylist.at(indexPath.row).name, platform::TableViewCell::Accessory::DisclosureIndicator);
 }
 
 void TgSelectCatVC::didSelectRow(TableView*, const IndexPath& indexPath) {

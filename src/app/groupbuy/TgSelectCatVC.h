@@ -3,6 +3,7 @@
 #include <QList>
 
 #include "app/groupbuy/DealRecords.h"
+#include "app/groupbuy/PickerTable.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 
@@ -29,7 +30,7 @@ public:
     const QList<TgCategory>& mylist() const { return m_mylist; }
     // The choice being built.
     const TgCategoryChoice& cats() const { return m_cats; }
-    platform::TableView* tableView() const { return m_table; }
+    platform::TableView* tableView() const { return m_table.table(); }
 
     int numberOfRows(platform::TableView* table, int section) override;
     platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
@@ -40,5 +41,6 @@ private:
     QList<TgCategory> m_mylist;
     TgCategoryChoice m_cats;
     DelegateRef<TgSelectCatVCDelegate> m_delegate;
-    platform::TableView* m_table = nullptr;
+    // Last: its table goes before the rest of the screen.
+    PickerTable m_table;
 };

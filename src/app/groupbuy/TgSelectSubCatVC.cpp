@@ -2,12 +2,9 @@
 
 #include <QJsonValue>
 #include <QLabel>
-#include <QVBoxLayout>
 
-#include "common/BaseAccount.h"
 #include "common/FailureDisplay.h"
 #include "common/Request.h"
-#include "common/sysconfig.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/ui/NavigationController.h"
@@ -26,20 +23,12 @@ TgCategory wholeCategory() {
 } // namespace
 
 TgSelectSubCatVC::TgSelectSubCatVC(QWidget* parent)
-    : Screen(parent) {
+    : Screen(parent)
+    , m_table(this) {
     setObjectName(QStringLiteral("TgSelectSubCatVC"));
-    m_table = new TableView(TableView::Style::Plain, this);
-    m_table->setObjectName(QStringLiteral("tableView"));
-    m_table->setRowHeight(44);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_table);
 }
 
-TgSelectSubCatVC::~TgSelectSubCatVC() {
-    m_table->setDataSource(nullptr);
-    m_table->setDelegate(nullptr);
-}
+TgSelectSubCatVC::~TgSelectSubCatVC() = default;
 
 void TgSelectSubCatVC::viewDidLoad() {
     m_list.clear();
@@ -57,12 +46,7 @@ void TgSelectSubCatVC::getList() {
     request.server = portal::Server::GroupBuy;
     request.path =
         portal::endpoint::groupBuy(QStringLiteral("catlist.php"), portal::Query().add(QStringLiteral("sid"), m_catid));
-    portal::RequestForm form;
-    form.set(QStringLiteral("uid"), sysconfig::getUserId());
-    form.set(QStringLiteral("username"), sysconfig::getUserName());
-    form.set(QStringLiteral("token"), BaseAccount::getInstance().usertoken());
-    form.addClientParams();
-    request.form = form.fields();
+    request.form = portal::RequestForm().addStoredLoginParams().addClientParams().fields();
 
     portal::sendWithHud(
         request, this,
@@ -89,8 +73,7 @@ void TgSelectSubCatVC::takeReply(const QJsonValue& reply) {
     const QJsonValue catlist = json::member(data, QLatin1String("catlist"));
     if (data.isNull() || catlist.isNull()) {
         platform::ProgressHud::showError(QStringLiteral("暂无数据0"));
-        m_table->setDataSource(nullptr);
-        m_table->setDelegate(nullptr);
+        m_table.attach(nullptr, nullptr);
         report(wholeCategory());
         return;
     }
@@ -100,9 +83,8 @@ void TgSelectSubCatVC::takeReply(const QJsonValue& reply) {
         report(wholeCategory());
         return;
     }
-    m_table->setDelegate(this);
-    m_table->setDataSource(this);
-    m_table->reloadData();
+    m_table.attach(this, this);
+    m_table.table()->reloadData();
 }
 
 void TgSelectSubCatVC::report(const TgCategory& subCategory) {
@@ -114,13 +96,8 @@ int TgSelectSubCatVC::numberOfRows(TableView*, int) {
     return int(m_list.size());
 }
 
-platform::TableViewCell* TgSelectSubCatVC::cellForRow(TableView* table, const IndexPath& indexPath) {
-    const QString cellId = QStringLiteral("Cell");
-    platform::TableViewCell* cell = table->dequeueReusableCell(cellId);
-    if (!cell)
-        cell = new platform::TableViewCell(platform::TableViewCell::Style::Default, cellId);
-    cell->textLabel()->setText(m_list.at(indexPath.row).name);
-    return cell;
+platform::TableViewCell* TgSelectSubCatVC::cellForRow(TableView*, const IndexPath& indexPath) {
+    return m_table.nameCell(m_list.at(indexPath.row).name);
 }
 
 void TgSelectSubCatVC::didSelectRow(TableView*, const IndexPath& indexPath) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "app/groupbuy/DealRecords.h"
+#include "app/groupbuy/PickerTable.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 
@@ -31,7 +32,7 @@ public:
     void getList();
 
     const QList<TgCategory>& list() const { return m_list; }
-    platform::TableView* tableView() const { return m_table; }
+    platform::TableView* tableView() const { return m_table.table(); }
 
     int numberOfRows(platform::TableView* table, int section) override;
     platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
@@ -46,5 +47,6 @@ private:
     QString m_catid;
     QList<TgCategory> m_list;
     DelegateRef<TgSelectSubCatVCDelegate> m_delegate;
-    platform::TableView* m_table = nullptr;
+    // Last: its table goes before the rest of the screen.
+    PickerTable m_table;
 };

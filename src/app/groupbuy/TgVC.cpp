@@ -3,29 +3,25 @@
 #include <QJsonValue>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "app/groupbuy/TgDetailVC.h"
 #include "app/groupbuy/TgListCell.h"
+#include "app/groupbuy/TgMapVC.h"
 #include "app/groupbuy/TgSelectAreaVC.h"
 #include "app/groupbuy/TgSelectCatVC.h"
-#include "common/AppColors.h"
-#include "common/BaseAccount.h"
 #include "common/FailureDisplay.h"
 #include "common/Money.h"
 #include "common/Navigation.h"
 #include "common/Request.h"
-#include "common/sysconfig.h"
 #include "platform/services/Json.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/PullToRefresh.h"
 
 namespace json = platform::json;
 using platform::IndexPath;
 using platform::TableView;
+using Load = PagedListCore::Load;
 
 namespace {
 
@@ -37,23 +33,6 @@ QString priceText(const QString& price) {
     if (price.isEmpty())
         return {};
     return money::formatText(price) + QStringLiteral("元");
-}
-
-QLabel* titleViewLabel(QWidget* parent, const QString& name, const QRect& frame, int pixelSize, const QString& text) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(frame);
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(palette);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    label->setText(text);
-    return label;
 }
 
 QPushButton* clearButton(QWidget* parent, const QString& name, const QRect& frame) {
@@ -69,32 +48,26 @@ QPushButton* clearButton(QWidget* parent, const QString& name, const QRect& fram
 } // namespace
 
 TgVC::TgVC(QWidget* parent)
-    : Screen(parent) {
+    : Screen(parent)
+    , m_list(this, {.tableName = QStringLiteral("TgTable"),
+                    .background = kListBackground,
+                    .pages = false,
+                    .emptiesWhileLoading = true}) {
     setObjectName(QStringLiteral("TgVC"));
-    m_table = new TableView(TableView::Style::Plain, this);
-    m_table->setObjectName(QStringLiteral("TgTable"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_table);
+    m_list.setRequest([this](Load load, int) { return request(load); });
+    m_list.setRows([this](Load, const QJsonValue& reply) { return takeReply(reply); });
+    // A load of the filter that finds no deals says so; a pull that finds none does not.
+    m_list.setOnLoaded([this](Load load) {
+        if (load != Load::Refresh && m_list.rows().isEmpty())
+            showerrors();
+    });
 }
 
-TgVC::~TgVC() {
-    m_table->setDataSource(nullptr);
-    m_table->setDelegate(nullptr);
-}
+TgVC::~TgVC() = default;
 
 void TgVC::viewDidLoad() {
-    m_refresh = new platform::PullToRefresh(m_table);
-    m_refresh->setBodyColor(appcolors::appOrange());
-    m_refresh->setSkinColor(appcolors::appOrange());
-    m_refresh->setOnRefresh([this] { refresh(); });
-    // The table paints opaquely, so it takes the screen's own background where a clear one would show it.
-    m_table->setBackgroundColor(kListBackground);
-    m_table->setSeparatorStyle(TableView::SeparatorStyle::None);
-    m_table->setSeparatorColor(Qt::transparent);
-
     m_gid = m_sid = m_area = QStringLiteral("0");
-    getList();
+    m_list.loadFirst();
     showtips();
 }
 
@@ -113,9 +86,11 @@ void TgVC::rebuildNavigationBar() {
     titleView->setObjectName(QStringLiteral("dealListTitleView"));
     titleView->setFixedSize(170, 44);
     titleView->setAttribute(Qt::WA_TranslucentBackground);
-    m_t = titleViewLabel(titleView, QStringLiteral("t"), QRect(0, 4, 100, 40), 20, QString());
+    m_t = navigation::titleLabel(titleView, QStringLiteral("t"), 20, QString());
+    m_t->setGeometry(0, 4, 100, 40);
     showCategoryName();
-    titleViewLabel(titleView, QStringLiteral("mapLabel"), QRect(120, 4, 50, 40), 18, QStringLiteral("地图"));
+    navigation::titleLabel(titleView, QStringLiteral("mapLabel"), 18, QStringLiteral("地图"))
+        ->setGeometry(120, 4, 50, 40);
     QPushButton* mapButton = clearButton(titleView, QStringLiteral("mapButton"), QRect(120, 0, 50, 44));
     connect(mapButton, &QPushButton::clicked, this, &TgVC::clickMapButton);
     auto* arrow = new platform::ImageView(titleView);
@@ -132,78 +107,29 @@ void TgVC::showCategoryName() {
         m_t->setText(m_catname.isEmpty() ? QStringLiteral("分类") : m_catname);
 }
 
-void TgVC::getList() {
-    load(Load::First);
-}
-
-void TgVC::refresh() {
-    load(Load::Refresh);
-}
-
-void TgVC::load(Load kind) {
-    const quint64 generation = ++m_generation;
-    m_list.clear();
-    if (kind == Load::First) {
+std::optional<portal::Request> TgVC::request(Load load) {
+    // A load of the filter starts the pickers' records afresh; a pull keeps them.
+    if (load != Load::Refresh) {
         m_arealist.clear();
         m_catlist.clear();
     }
-    m_table->reloadData();
-
     portal::Request request;
     request.server = portal::Server::GroupBuy;
     request.path = portal::endpoint::groupBuy(QStringLiteral("mobile.php"), portal::Query()
                                                                                 .add(QStringLiteral("gid"), m_gid)
                                                                                 .add(QStringLiteral("area"), m_area)
                                                                                 .add(QStringLiteral("sid"), m_sid));
-    if (kind == Load::First) {
-        portal::RequestForm form;
-        form.set(QStringLiteral("uid"), sysconfig::getUserId());
-        form.set(QStringLiteral("username"), sysconfig::getUserName());
-        form.set(QStringLiteral("token"), BaseAccount::getInstance().usertoken());
-        form.addClientParams();
-        request.form = form.fields();
+    if (load != Load::Refresh) {
+        request.form = portal::RequestForm().addStoredLoginParams().addClientParams().fields();
     }
-
-    portal::sendWithHud(
-        request, this,
-        [this, kind, generation](const QJsonValue& reply) {
-            if (generation != m_generation) {
-                // A newer load owns the list and the HUD; a pull still comes to rest.
-                if (kind == Load::Refresh)
-                    failures::endRefresh(m_refresh);
-                return;
-            }
-            takeReply(reply);
-            if (kind == Load::Refresh)
-                failures::endRefresh(m_refresh);
-            platform::ProgressHud::dismiss();
-            if (kind == Load::First && m_list.isEmpty())
-                showerrors();
-            m_table->setDataSource(this);
-            m_table->setDelegate(this);
-            m_table->reloadData();
-        },
-        [this, kind, generation](const portal::Failure&) {
-            if (generation != m_generation) {
-                if (kind == Load::Refresh)
-                    failures::endRefresh(m_refresh);
-                return;
-            }
-            if (kind == Load::First) {
-                platform::ProgressHud::dismiss();
-                return;
-            }
-            failures::showRefreshFailure();
-            // The control comes to rest so the user can pull again.
-            failures::endRefresh(m_refresh);
-        });
+    return request;
 }
 
-void TgVC::takeReply(const QJsonValue& reply) {
+QList<TgDeal> TgVC::takeReply(const QJsonValue& reply) {
     const QJsonValue data = portal::groupbuy::data(reply);
-    m_list = TgDeal::listFromJson(json::member(data, QLatin1String("teams")));
     m_arealist = TgArea::listFromJson(json::member(data, QLatin1String("areas")));
     m_catlist = TgCategory::listFromJson(json::member(data, QLatin1String("cats")));
+    return TgDeal::listFromJson(json::member(data, QLatin1String("teams")));
 }
 
 void TgVC::showerrors() {
@@ -233,7 +159,12 @@ void TgVC::clickNavTitleButton() {
     navigation::push(this, picker, navigation::BackItem::None);
 }
 
-void TgVC::clickMapButton() {}
+void TgVC::clickMapButton() {
+    auto* map = new TgMapVC;
+    map->setPlist(m_list.rows());
+    map->setTitle(QStringLiteral("地图查看"));
+    navigation::push(this, map, navigation::BackItem::None);
+}
 
 void TgVC::setSelecArea(const TgArea& area) {
     // The filter changes first, so the bar rebuilt as this screen comes back names the new area.
@@ -268,7 +199,7 @@ void TgVC::openDeal(const QString& tid) {
 }
 
 int TgVC::numberOfRows(TableView*, int) {
-    return int(m_list.size());
+    return m_list.count();
 }
 
 platform::TableViewCell* TgVC::cellForRow(TableView* table, const IndexPath& indexPath) {
@@ -278,7 +209,8 @@ platform::TableViewCell* TgVC::cellForRow(TableView* table, const IndexPath& ind
         QPushButton* buy = cell->buybtn();
         connect(buy, &QPushButton::clicked, this, [this, buy] { gotoTgDetail(buy->property("tag").toLongLong()); });
     }
-    const TgDeal& deal = m_list.at(indexPath.row);
+    const TgDeal* found = m_list.at(indexPath.row);
+    const TgDeal deal = found ? *found : TgDeal();
     cell->title()->setText(deal.title);
     cell->layoutForTitleHeight(TgListCell::titleHeight(deal.title));
     cell->productpic()->setImageWithUrl(QUrl(deal.large_image_url), QStringLiteral("noavatar72.png"));
@@ -292,11 +224,11 @@ platform::TableViewCell* TgVC::cellForRow(TableView* table, const IndexPath& ind
 }
 
 qreal TgVC::heightForRow(TableView*, const IndexPath& indexPath) {
-    return TgListCell::rowHeight(m_list.at(indexPath.row).title);
+    const TgDeal* deal = m_list.at(indexPath.row);
+    return TgListCell::rowHeight(deal ? deal->title : QString());
 }
 
 void TgVC::didSelectRow(TableView*, const IndexPath& indexPath) {
-    if (indexPath.row < 0 || indexPath.row >= m_list.size())
-        return;
-    openDeal(m_list.at(indexPath.row).id);
+    if (const TgDeal* deal = m_list.at(indexPath.row))
+        openDeal(deal->id);
 }

@@ -5,15 +5,12 @@
 #include <QString>
 
 #include "app/groupbuy/DealRecords.h"
+#include "common/PagedList.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 
 class QJsonValue;
 class QLabel;
-
-namespace platform {
-class PullToRefresh;
-}
 
 // The deal list, the way into group buying: the deals of the current area and category filter, one row
 // each, reloaded by a pull. Its bar holds the area button, the category title and the map button.
@@ -30,19 +27,17 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
-    // Loads the deals of the current filter, with the login in the form.
-    void getList();
-    // What a pull does: loads the same filter again with an empty form.
-    void refresh();
+    // Loads the deals of the current filter, with the login in the form (a pull sends an empty form).
+    void getList() { m_list.reload(); }
     // Area button: pushes the area picker with the areas of the last reply.
     void tgMore();
     // Category title: pushes the category picker with the categories of the last reply.
     void clickNavTitleButton();
-    // Map button: the deal map is not part of the app yet, so it opens nothing.
+    // Map button: the deal map with the deals shown now.
     void clickMapButton();
     // A row's buy button: opens the deal by the integer value of its id.
     void gotoTgDetail(qint64 tag);
-    // The error banner of a first load that found no deals.
+    // The error banner of a load of the filter that found no deals.
     void showerrors();
     // The banner that tells where the filters are.
     void showtips();
@@ -56,12 +51,13 @@ public:
     QString area() const { return m_area; }
     QString areaname() const { return m_areaname; }
     QString catname() const { return m_catname; }
-    const QList<TgDeal>& list() const { return m_list; }
+    const QList<TgDeal>& list() const { return m_list.rows(); }
     const QList<TgArea>& arealist() const { return m_arealist; }
     const QList<TgCategory>& catlist() const { return m_catlist; }
 
-    platform::TableView* tableView() const { return m_table; }
-    platform::PullToRefresh* refreshControl() const { return m_refresh; }
+    platform::TableView* tableView() const { return m_list.table(); }
+    // Its pull-to-refresh and loads.
+    PagedListCore* pagedList() { return &m_list; }
 
     // TableViewDataSource and TableViewDelegate.
     int numberOfRows(platform::TableView* table, int section) override;
@@ -70,9 +66,8 @@ public:
     void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
 
 private:
-    enum class Load { First, Refresh };
-    void load(Load kind);
-    void takeReply(const QJsonValue& reply);
+    std::optional<portal::Request> request(PagedListCore::Load load);
+    QList<TgDeal> takeReply(const QJsonValue& reply);
     void openDeal(const QString& tid);
     void rebuildNavigationBar();
     void showCategoryName();
@@ -82,13 +77,9 @@ private:
     QString m_area = QStringLiteral("0");
     QString m_areaname;
     QString m_catname;
-    QList<TgDeal> m_list;
     QList<TgArea> m_arealist;
     QList<TgCategory> m_catlist;
-    // Each load takes the next number; a reply to an older one is dropped, so the newest filter wins.
-    quint64 m_generation = 0;
-
-    platform::TableView* m_table = nullptr;
-    platform::PullToRefresh* m_refresh = nullptr;
     QPointer<QLabel> m_t; // the category label of the title view
+    // Last: its table goes before the rest of the screen.
+    PagedList<TgDeal> m_list;
 };

@@ -12,7 +12,12 @@ target_sources(portal_screens PRIVATE
     groupbuy/DealRecords.h groupbuy/DealRecords.cpp
     groupbuy/TgListCell.h groupbuy/TgListCell.cpp
     groupbuy/TgVC.h groupbuy/TgVC.cpp
+    groupbuy/PickerTable.h groupbuy/PickerTable.cpp
     groupbuy/TgSelectAreaVC.h groupbuy/TgSelectAreaVC.cpp
     groupbuy/TgSelectCatVC.h groupbuy/TgSelectCatVC.cpp
     groupbuy/TgSelectSubCatVC.h groupbuy/TgSelectSubCatVC.cpp
+)
+target_sources(portal_screens PRIVATE
+    groupbuy/TgAnnotation.h groupbuy/TgAnnotation.cpp
+    groupbuy/TgMapVC.h groupbuy/TgMapVC.cpp
 )

@@ -4,16 +4,9 @@
 #include <QString>
 
 #include "app/news/NewsCell.h"
+#include "common/PagedList.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
-
-namespace platform {
-class PullToRefresh;
-}
-
-namespace portal {
-struct Failure;
-}
 
 // The news channel's articles: title, summary and picture per row, "查看更多" for the next page and
 // pull-to-refresh; a row opens the article in the news reader.
@@ -31,27 +24,23 @@ public:
 
     void viewDidLoad() override;
 
-    // Loads page page() of the channel.
-    void getThreadList();
-    // The footer's "查看更多": the next page.
-    void updateTableRows();
-    // The pull-to-refresh: the first page again.
-    void refresh();
+    // Loads the channel's current page.
+    void getThreadList() { m_list.loadPage(); }
+    // The footer's "查看更多": the next page of the channel.
+    void updateTableRows() { m_list.loadMore(); }
     // The plain alert: no title, the message and "确定".
     void alert(const QString& message);
-    // The first load's failure banner.
-    void showerrors();
+    // The banner of a first load that failed.
+    void showerrors() { m_list.showFirstLoadFailure(); }
     // The composer for this channel, titled "发贴".
     void postThread();
     // The author's page of the item at `tag`; a tag outside the list does nothing.
     void gotoUserhome(int tag);
 
-    // State.
-    const QList<NewsItem>& list() const { return m_list; }
-    int page() const { return m_page; }
-
-    platform::TableView* newsTable() const { return m_table; }
-    platform::PullToRefresh* refreshControl() const { return m_refresh; }
+    // State: the articles shown, and the list's page, pull-to-refresh and loads.
+    const QList<NewsItem>& list() const { return m_list.rows(); }
+    PagedListCore* pagedList() { return &m_list; }
+    platform::TableView* newsTable() const { return m_list.table(); }
 
     // TableViewDataSource and TableViewDelegate.
     int numberOfRows(platform::TableView* table, int section) override;
@@ -59,25 +48,10 @@ public:
     qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
     void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    enum class Load { First, Page, Refresh };
-
-    bool hasUsableFid() const;
-    void load(Load kind);
-    void applyReply(Load kind, const QList<NewsItem>& items);
-    void applyFailure(Load kind, int sentPage, const portal::Failure& failure);
+    std::optional<portal::Request> request(PagedListCore::Load load, int page);
 
     QString m_fid;
-    QList<NewsItem> m_list;
-    int m_page = 1;
-    // Every load that replaces the list takes the next number; an older reply is dropped, so a late
-    // further page never lands on a refreshed list.
-    quint64 m_generation = 0;
-    bool m_footerBuilt = false;
-
-    platform::TableView* m_table = nullptr;
-    platform::PullToRefresh* m_refresh = nullptr;
+    // Last: its table goes before the rest of the screen.
+    PagedList<NewsItem> m_list;
 };

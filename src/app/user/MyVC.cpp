@@ -100,6 +100,14 @@ void MyVC::resizeEvent(QResizeEvent* event) {
     m_table->setGeometry(rect());
 }
 
+MyVC* MyVC::memberPage(const QString& uid, const QString& name) {
+    auto* page = new MyVC;
+    page->setUid(uid);
+    page->setTargetusername(name);
+    page->setTitle(QStringLiteral("查看%1的信息").arg(name));
+    return page;
+}
+
 void MyVC::viewDidLoad() {
     Screen::viewDidLoad();
     // 1.

@@ -44,6 +44,9 @@ public:
     explicit MyVC(QWidget* parent = nullptr);
     ~MyVC() override;
 
+    // An author's page: the member's id and name, titled "查看<name>的信息".
+    static MyVC* memberPage(const QString& uid, const QString& name);
+
     // Inputs of a member page, set before the push; unset for the own page.
     void setUid(const QString& uid) { m_uid = uid; }
     void setTargetusername(const QString& name) { m_targetusername = name; }

@@ -5,6 +5,7 @@
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHttpMultiPart>
@@ -14,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPainter>
 #include <QPointer>
 #include <QThread>
 #include <QUrlQuery>
@@ -558,9 +560,14 @@ RequestHandle HttpClient::startJson(const HttpRequest& request, QObject* context
 
 RequestHandle HttpClient::startPlain(const HttpRequest& request, QObject* context, PlainSuccess success,
                                      PlainFailure failure) {
+    return startPlainWith(std::make_shared<RequestHandle::State>(), request, context, std::move(success),
+                          std::move(failure));
+}
+
+RequestHandle HttpClient::startPlainWith(const std::shared_ptr<RequestHandle::State>& state, const HttpRequest& request,
+                                         QObject* context, PlainSuccess success, PlainFailure failure) {
     const bool guarded = context != nullptr;
     QPointer<QObject> guard(context);
-    auto state = std::make_shared<RequestHandle::State>();
     QNetworkReply* reply = send(request);
     state->reply = reply;
     transfer::watch(reply, kMaxReplyBytes);
@@ -598,6 +605,47 @@ RequestHandle HttpClient::startPlain(const HttpRequest& request, QObject* contex
                 });
             },
             Qt::QueuedConnection);
+    });
+    return handle;
+}
+
+QByteArray HttpClient::jpegData(const QImage& image, double quality) {
+    if (image.isNull())
+        return {};
+    QImage opaque = image;
+    if (image.hasAlphaChannel()) {
+        opaque = QImage(image.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    opaque.save(&buffer, "JPG", qBound(0, qRound(quality * 100), 100));
+    return bytes;
+}
+
+RequestHandle HttpClient::startImageUpload(const HttpRequest& request, const QList<ImagePart>& images, double quality,
+                                           QObject* context, PlainSuccess success, PlainFailure failure) {
+    const bool guarded = context != nullptr;
+    QPointer<QObject> guard(context);
+    auto state = std::make_shared<RequestHandle::State>();
+    const RequestHandle handle(state);
+    handle.abortWith(context);
+    const QUrl baseUrl = m_baseUrl;
+    // Encoding a few photos takes longer than a frame: it stays off the main thread.
+    QtConcurrent::run([images, quality] {
+        QList<MultipartPart> parts;
+        for (const ImagePart& image : images)
+            parts.append({image.name, image.fileName, QStringLiteral("image/jpeg"), jpegData(image.image, quality)});
+        return parts;
+    }).then(QCoreApplication::instance(), [=](const QList<MultipartPart>& parts) {
+        if (state->aborted || state->finished || (guarded && guard.isNull()))
+            return;
+        HttpRequest upload = request;
+        upload.parts += parts;
+        HttpClient(baseUrl).startPlainWith(state, upload, guard.data(), success, failure);
     });
     return handle;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
@@ -33,6 +34,13 @@ struct MultipartPart {
     QString fileName;
     QString contentType;
     QByteArray data;
+};
+
+// A picture of an upload, sent as an image/jpeg file part.
+struct ImagePart {
+    QString name;
+    QString fileName;
+    QImage image;
 };
 
 struct HttpRequest {
@@ -134,6 +142,14 @@ public:
     static std::chrono::milliseconds transferTimeout();
     static void setTransferTimeout(std::chrono::milliseconds timeout);
 
+    // Picture upload: each picture is encoded as JPEG at `quality` (0 to 1) on a worker thread, then the
+    // request goes out as startPlain sends it, the pictures as file parts after the request's own parts.
+    // The handle also covers the encoding: aborted then, nothing is sent.
+    RequestHandle startImageUpload(const HttpRequest& request, const QList<ImagePart>& images, double quality,
+                                   QObject* context, PlainSuccess success, PlainFailure failure);
+    // The JPEG bytes of a picture at `quality` (0 to 1); a see-through picture is laid on white first.
+    static QByteArray jpegData(const QImage& image, double quality);
+
     // The headers the client adds to every request.
     static QByteArray defaultAcceptLanguage();
     static QByteArray defaultUserAgent();
@@ -145,6 +161,9 @@ public:
 
 private:
     QNetworkReply* send(const HttpRequest& request) const;
+    // startPlain on a handle state of the caller's (an upload's handle exists before its request).
+    RequestHandle startPlainWith(const std::shared_ptr<RequestHandle::State>& state, const HttpRequest& request,
+                                 QObject* context, PlainSuccess success, PlainFailure failure);
 
     QUrl m_baseUrl;
 };

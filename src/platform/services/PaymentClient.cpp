@@ -1,14 +1,14 @@
 #include "platform/services/PaymentClient.h"
 
-#include "platform/services/Base64.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/OutsideCalls.h"
-#include "platform/services/Rsa.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTimer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace platform {
@@ -17,8 +17,12 @@ namespace {
 const QString kTypeMarker = QStringLiteral("&sign_type=\"");
 const QString kSignMarker = QStringLiteral("sign=\"");
 
-QString servicePath() {
-    return outside::statePath(QStringLiteral("payment-service.json"));
+// Characters the phone's URL escaping of the hand-off leaves as they are.
+const QByteArray kHandOffUnescaped = QByteArrayLiteral("!$&'()*+,-./:;=?@_~");
+
+QJsonObject jsonOfQuery(const QUrl& url) {
+    const QByteArray text = QByteArray::fromPercentEncoding(url.query(QUrl::FullyEncoded).toLatin1());
+    return QJsonDocument::fromJson(text).object();
 }
 
 // Splits a successful answer into the signed part, the sign type and the signature; a part whose
@@ -46,32 +50,11 @@ void splitResult(const QString& result, PaymentResult& out) {
     }
 }
 
-// The order description the partner signed: the order string without the partner's own signature fields.
-QString orderDescription(const QString& orderString) {
-    qsizetype cut = orderString.size();
-    for (const QString& marker : {QStringLiteral("&sign=\""), kTypeMarker}) {
-        const qsizetype at = orderString.indexOf(marker);
-        if (at >= 0)
-            cut = std::min(cut, at);
-    }
-    return orderString.left(cut);
-}
 } // namespace
 
 PaymentClient& PaymentClient::shared() {
     static PaymentClient client;
     return client;
-}
-
-PaymentClient::PaymentClient(QObject* parent)
-    : QObject(parent) {}
-
-QString PaymentClient::filePath() const {
-    return outside::statePath(QStringLiteral("payment.json"));
-}
-
-bool PaymentClient::isInstalled() const {
-    return qEnvironmentVariable("CITYPORTAL_PAYMENT_MISSING") != QLatin1String("1");
 }
 
 std::optional<PaymentResult> PaymentClient::handleOpenUrl(const QUrl& url) {
@@ -80,8 +63,7 @@ std::optional<PaymentResult> PaymentClient::handleOpenUrl(const QUrl& url) {
         log::line(QStringLiteral("payment: not a payment return: %1").arg(log::describe(url)));
         return std::nullopt;
     }
-    const QString text = QString::fromUtf8(QByteArray::fromPercentEncoding(url.query(QUrl::FullyEncoded).toLatin1()));
-    const QJsonObject answer = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonObject answer = jsonOfQuery(url);
 
     PaymentResult result;
     result.statusCode = kFailed;
@@ -98,11 +80,110 @@ std::optional<PaymentResult> PaymentClient::handleOpenUrl(const QUrl& url) {
     return result;
 }
 
-void PaymentClient::pay(const QString& orderString, const QString& appScheme, std::function<void(QUrl)> openUrl) {
+PaymentClient::PaymentClient(QObject* parent)
+    : QObject(parent) {}
+
+QString PaymentClient::filePath() const {
+    return outside::statePath(QStringLiteral("payment.json"));
+}
+
+QStringList PaymentClient::appSchemes() {
+    return {QStringLiteral("safepayclient"), QStringLiteral("safepayclient-lite")};
+}
+
+QUrl PaymentClient::handOffUrl(const QString& paymentAppScheme, const PaymentHandOff& handOff) {
+    const QJsonObject object{{QStringLiteral("dataString"), handOff.dataString},
+                             {QStringLiteral("fromAppUrlScheme"), handOff.fromAppUrlScheme},
+                             {QStringLiteral("requestType"), handOff.requestType}};
+    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return QUrl::fromEncoded(paymentAppScheme.toLatin1() + "://pay/?" + json.toPercentEncoding(kHandOffUnescaped));
+}
+
+std::optional<PaymentHandOff> PaymentClient::readHandOff(const QUrl& url) {
+    if (!appSchemes().contains(url.scheme(), Qt::CaseInsensitive) ||
+        url.host().compare(QLatin1String("pay"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const QJsonObject object = jsonOfQuery(url);
+    PaymentHandOff handOff;
+    handOff.dataString = json::textOrEmpty(object.value(QStringLiteral("dataString")));
+    handOff.fromAppUrlScheme = json::textOrEmpty(object.value(QStringLiteral("fromAppUrlScheme")));
+    handOff.requestType = json::textOrEmpty(object.value(QStringLiteral("requestType")));
+    // The scheme becomes the start of the return address: a letter, then letters, digits, "+", "-", ".".
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*$"));
+    if (handOff.dataString.isEmpty() || !scheme.match(handOff.fromAppUrlScheme).hasMatch())
+        return std::nullopt;
+    return handOff;
+}
+
+QUrl PaymentClient::returnUrl(const QString& appScheme, int status, const QString& memo, const QString& result) {
+    QJsonObject fields{{QStringLiteral("ResultStatus"), QString::number(status)}, {QStringLiteral("result"), result}};
+    if (!memo.isNull())
+        fields.insert(QStringLiteral("memo"), memo);
+    const QJsonObject answer{{QStringLiteral("memo"), fields},
+                             {QStringLiteral("requestType"), QStringLiteral("safepay")}};
+    const QByteArray json = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    return QUrl::fromEncoded(appScheme.toLatin1() + "://safepay/?" + json.toPercentEncoding());
+}
+
+std::optional<QMap<QString, QString>> PaymentClient::orderFields(const QString& text) {
+    QMap<QString, QString> fields;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype equals = text.indexOf(QStringLiteral("=\""), at);
+        if (equals <= at)
+            return std::nullopt;
+        const QString key = text.mid(at, equals - at);
+        const qsizetype close = text.indexOf(QLatin1Char('"'), equals + 2);
+        if (close < 0 || key.contains(QLatin1Char('&')) || key.contains(QLatin1Char('"')) || fields.contains(key))
+            return std::nullopt;
+        fields.insert(key, text.mid(equals + 2, close - equals - 2));
+        at = close + 1;
+        if (at == text.size())
+            break;
+        // Fields are joined by "&", and the text does not end with one.
+        if (text.at(at) != QLatin1Char('&') || at + 1 == text.size())
+            return std::nullopt;
+        ++at;
+    }
+    return fields;
+}
+
+void PaymentClient::setAppOpener(AppOpener opener) {
+    m_opener = std::move(opener);
+}
+
+bool PaymentClient::openApp(const QUrl& address) const {
+    if (m_opener)
+        return m_opener(address);
+    // The payment program answers its first scheme only.
+    if (m_program.isEmpty() || address.scheme() != appSchemes().constFirst())
+        return false;
+    const QFileInfo program(m_program);
+    if (!program.isFile() || !program.isExecutable())
+        return false;
+    QProcess process;
+    process.setProgram(program.absoluteFilePath());
+    process.setArguments({QString::fromLatin1(address.toEncoded())});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!m_returnChannel.isEmpty())
+        environment.insert(QLatin1String(kReturnChannelVariable), m_returnChannel);
+    process.setProcessEnvironment(environment);
+    return process.startDetached();
+}
+
+int PaymentClient::pay(const QString& orderString, const QString& appScheme) {
     OutsideCalls::record(QStringLiteral("payment.pay"));
-    if (!isInstalled()) {
+    const PaymentHandOff handOff{orderString, appScheme, QStringLiteral("SafePay")};
+    bool opened = false;
+    for (const QString& scheme : appSchemes()) {
+        if (openApp(handOffUrl(scheme, handOff))) {
+            opened = true;
+            break;
+        }
+    }
+    if (!opened) {
         log::line(QStringLiteral("payment: no payment app installed, order not handed over"));
-        return;
+        return kNotInstalled;
     }
     m_orders.append(orderString);
     QJsonArray orders;
@@ -111,49 +192,7 @@ void PaymentClient::pay(const QString& orderString, const QString& appScheme, st
     outside::writeState(filePath(),
                         QJsonObject{{QStringLiteral("appScheme"), appScheme}, {QStringLiteral("orders"), orders}});
     log::line(QStringLiteral("payment: order handed over, returning to %1").arg(appScheme));
-
-    ensureKeyPair();
-    const QString signedPart = orderDescription(orderString);
-    const std::optional<QByteArray> signature = rsa::sign(signedPart.toUtf8(), m_privateKey);
-    if (!signature) {
-        log::line(QStringLiteral("payment: the service could not sign its answer"));
-        return;
-    }
-    const QString result = signedPart + kTypeMarker + QStringLiteral("RSA\"&") + kSignMarker +
-                           QString::fromLatin1(base64::encode(*signature)) + QLatin1Char('"');
-    const QJsonObject answer{
-        {QStringLiteral("memo"), QJsonObject{{QStringLiteral("ResultStatus"), QStringLiteral("9000")},
-                                             {QStringLiteral("memo"), QString()},
-                                             {QStringLiteral("result"), result}}},
-        {QStringLiteral("requestType"), QStringLiteral("safepay")}};
-    const QByteArray query =
-        QUrl::toPercentEncoding(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
-    const QUrl returnUrl(appScheme + QStringLiteral("://safepay/?") + QString::fromLatin1(query));
-    QTimer::singleShot(0, this, [openUrl = std::move(openUrl), returnUrl] {
-        if (openUrl)
-            openUrl(returnUrl);
-    });
-}
-
-QString PaymentClient::servicePublicKey() {
-    ensureKeyPair();
-    return m_publicKey;
-}
-
-void PaymentClient::ensureKeyPair() {
-    if (!m_publicKey.isEmpty())
-        return;
-    const QJsonObject stored = outside::readState(servicePath());
-    m_publicKey = stored.value(QStringLiteral("publicKey")).toString();
-    m_privateKey = stored.value(QStringLiteral("privateKey")).toString();
-    if (!m_publicKey.isEmpty() && !m_privateKey.isEmpty())
-        return;
-    const rsa::KeyPair pair = rsa::generateKeyPair();
-    m_publicKey = pair.publicKeyBase64;
-    m_privateKey = pair.privateKeyBase64;
-    // The stand-in's own key, made on this machine; kept so the public key stays the same across runs.
-    outside::writeState(servicePath(), QJsonObject{{QStringLiteral("publicKey"), m_publicKey},
-                                                   {QStringLiteral("privateKey"), m_privateKey}});
+    return kHandedOver;
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,47 +19,81 @@ struct PaymentResult {
     QString signString; // Base64 signature of resultString
 };
 
-// Stand-in for the payment client library and the payment app behind it. pay() completes every order
-// at once: it answers with the app's return URL carrying status 9000 and a result signed with the
-// stand-in's own key pair, so the app's signature check runs for real. Orders and the key pair are kept
-// in "payment.json" and "payment-service.json" under the data location.
+// What the app hands to the payment app: the signed order string and the scheme to return to.
+struct PaymentHandOff {
+    QString dataString;
+    QString fromAppUrlScheme;
+    QString requestType;
+};
+
+// Stand-in for the payment client library. pay() hands the order to the payment app through one of its
+// addresses; the payment app (our own stand-in program, or an in-process one in tests) answers later by
+// opening the app's return URL, which handleOpenUrl() reads. The orders handed over are kept in
+// "payment.json" under the data location.
 class PaymentClient : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSucceeded = 9000;
     static constexpr int kFailed = 4006;
+    static constexpr int kCancelled = 6001;
+
+    // pay()'s answers.
+    static constexpr int kHandedOver = 0;
+    static constexpr int kNotInstalled = 1;
 
     static PaymentClient& shared();
 
     // A client of its own (tests); the app uses shared().
     explicit PaymentClient(QObject* parent = nullptr);
 
+    // The payment app's schemes, tried in this order.
+    static QStringList appSchemes();
+
+    // "<scheme>://pay/?<escaped JSON>" for the payment app, and its reading back (nothing when the address
+    // is not a hand-off or its JSON does not hold the order string and a return scheme).
+    static QUrl handOffUrl(const QString& paymentAppScheme, const PaymentHandOff& handOff);
+    static std::optional<PaymentHandOff> readHandOff(const QUrl& url);
+
+    // The payment app's answer: "<appScheme>://safepay/?<escaped JSON>" with memo.ResultStatus, memo.memo
+    // and memo.result; a null memo text is left out.
+    static QUrl returnUrl(const QString& appScheme, int status, const QString& memo, const QString& result);
+
+    // The fields of an order or result text of the form key="value"&key="value"; nothing when the text is
+    // not of that form or a key comes twice.
+    static std::optional<QMap<QString, QString>> orderFields(const QString& text);
+
+    // How the system reaches another app by an address: true when an app took it.
+    using AppOpener = std::function<bool(const QUrl&)>;
+    // Puts `opener` in place of the default, which starts the payment program (when one is set) with the
+    // address as its argument. A null opener restores the default.
+    void setAppOpener(AppOpener opener);
+    void setAppProgram(const QString& program) { m_program = program; }
+    QString appProgram() const { return m_program; }
+    // Where the started program returns to: the running app's URL channel, handed to it in
+    // $CITYPORTAL_RETURN_CHANNEL (the phone knows where the app is; a program started here must be told).
+    void setReturnChannel(const QString& channel) { m_returnChannel = channel; }
+    static constexpr const char* kReturnChannelVariable = "CITYPORTAL_RETURN_CHANNEL";
+
+    // Hands the signed order string to the payment app, which returns to `appScheme` when done:
+    // kHandedOver, or kNotInstalled when none of its addresses opened. Journal: "payment.pay".
+    int pay(const QString& orderString, const QString& appScheme);
+
     // The payment result carried by a return URL of host "safepay" (any letter case), or nothing for any
     // other URL. Journal: "payment.openUrl".
     std::optional<PaymentResult> handleOpenUrl(const QUrl& url);
 
-    // Hands the signed order string to the payment app; its answer, the URL
-    // "<appScheme>://safepay/?<percent-escaped JSON>", goes to `openUrl` on the next event-loop turn.
-    // Does nothing more when the payment app is missing. Journal: "payment.pay".
-    void pay(const QString& orderString, const QString& appScheme, std::function<void(QUrl)> openUrl);
-
-    // False when the environment sets CITYPORTAL_PAYMENT_MISSING=1.
-    bool isInstalled() const;
-
-    // The public key (Base64 DER) that verifies the stand-in's answers; made once and kept across runs.
-    QString servicePublicKey();
-
-    // Order strings handed to pay(), oldest first.
+    // Order strings handed over, oldest first.
     QStringList orders() const { return m_orders; }
 
     QString filePath() const;
 
 private:
-    void ensureKeyPair();
+    bool openApp(const QUrl& address) const;
 
     QStringList m_orders;
-    QString m_publicKey;
-    QString m_privateKey;
+    QString m_program;
+    QString m_returnChannel;
+    AppOpener m_opener;
 };
 
 } // namespace platform

@@ -103,14 +103,17 @@ bool verify(const QByteArray& message, const QByteArray& signature, const QStrin
 std::optional<QByteArray> sign(const QByteArray& message, const QString& privateKeyBase64) {
     ErrorQueueGuard guard;
     Pkey key = privateKeyFrom(privateKeyBase64);
-    if (!key || EVP_PKEY_get_size(key.get()) > kMaxSignatureBytes)
+    if (!key || EVP_PKEY_get_bits(key.get()) > kMaxKeyBits)
+        return std::nullopt;
+    const int size = EVP_PKEY_get_size(key.get());
+    if (size <= 0)
         return std::nullopt;
     MdCtx ctx(EVP_MD_CTX_new());
     EVP_PKEY_CTX* keyCtx = nullptr;
     if (!ctx || EVP_DigestSignInit(ctx.get(), &keyCtx, EVP_sha1(), nullptr, key.get()) != 1 ||
         EVP_PKEY_CTX_set_rsa_padding(keyCtx, RSA_PKCS1_PADDING) <= 0)
         return std::nullopt;
-    QByteArray signature(kMaxSignatureBytes, Qt::Uninitialized);
+    QByteArray signature(size, Qt::Uninitialized);
     size_t length = size_t(signature.size());
     if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
                        reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size())) != 1)

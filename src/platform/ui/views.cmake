@@ -3,6 +3,7 @@ target_sources(platform_views PRIVATE
     TableViewCell.h TableViewCell.cpp
     PullToRefresh.h PullToRefresh.cpp
     ImageView.h ImageView.cpp
+    MapView.h MapView.cpp
     Images.h Images.cpp
     ../net/ImageLoader.h ../net/ImageLoader.cpp
 )

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+
+#include "app/groupbuy/DealRecords.h"
+#include "platform/ui/MapView.h"
+
+// A deal's pin on the deal map: where the shop stands, the deal's title and prices for the bubble, its id
+// and its position in the list the map was given.
+class TgAnnotation : public platform::MapAnnotation {
+    Q_OBJECT
+public:
+    TgAnnotation(const platform::Coordinate& coordinate, const QString& title, const QString& subtitle,
+                 const QString& adid, int rowid, QObject* parent = nullptr);
+
+    platform::Coordinate coordinate() const override { return m_coordinate; }
+    QString title() const override { return m_title; }
+    QString subtitle() const override { return m_subtitle; }
+    QString adid() const { return m_adid; }
+    int rowid() const { return m_rowid; }
+
+    // Where a deal's shop stands: shop_long is the latitude and shop_lat the longitude, each a decimal
+    // text; nothing unless both parse, neither is zero and both lie on the globe.
+    static std::optional<platform::Coordinate> positionOf(const TgDeal& deal);
+    // "原价:<market_price>,团购价:<team_price>".
+    static QString subtitleOf(const TgDeal& deal);
+
+private:
+    platform::Coordinate m_coordinate;
+    QString m_title;
+    QString m_subtitle;
+    QString m_adid;
+    int m_rowid = 0;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+
+#include "app/groupbuy/DealRecords.h"
+#include "platform/ui/MapView.h"
+#include "platform/ui/Screen.h"
+
+class TgAnnotation;
+
+// The deal map: the deals the deal list showed when it was opened, as pins around the city, with the
+// user's position. A pin's bubble opens the deal.
+class TgMapVC : public platform::Screen, public platform::MapViewDelegate {
+    Q_OBJECT
+public:
+    static constexpr double kSpanDegrees = 0.08;
+    static inline const QString kPinIdentifier = QStringLiteral("myAnnotation");
+
+    explicit TgMapVC(QWidget* parent = nullptr);
+    ~TgMapVC() override;
+
+    // The deals to show, as the deal list holds them now.
+    void setPlist(const QList<TgDeal>& plist) { m_plist = plist; }
+    const QList<TgDeal>& plist() const { return m_plist; }
+    // The deal pins on the map.
+    QList<TgAnnotation*> mapAnnotations() const { return m_mapAnnotations; }
+    platform::MapView* mapView() const { return m_mapView; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    // Lets go of the deals: pins on the map stay, no new ones are made.
+    void didReceiveMemoryWarning() override;
+
+    // The city, span 0.08 by 0.08 degrees.
+    void gotoLocation();
+
+    // MapViewDelegate.
+    platform::PinAnnotationView* mapViewViewForAnnotation(platform::MapView* mapView,
+                                                          platform::MapAnnotation* annotation) override;
+    void mapViewAnnotationViewForBubble(platform::MapView* mapView, platform::PinAnnotationView* view) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showPins();
+
+    QList<TgDeal> m_plist;
+    QList<TgAnnotation*> m_mapAnnotations;
+    platform::MapView* m_mapView = nullptr;
+};

@@ -1,0 +1,733 @@
+#include <QtTest>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+
+#include "FakePortal.h"
+#include "PaymentApp.h"
+#include "SamplePortal.h"
+#include "UiHelpers.h"
+#include "app/AppDelegate.h"
+#include "app/groupbuy/TgPayVC.h"
+#include "common/Config.h"
+#include "common/FailureDisplay.h"
+#include "common/PaymentOrder.h"
+#include "platform/services/Base64.h"
+#include "platform/services/PaymentClient.h"
+#include "platform/services/Rsa.h"
+#include "platform/services/UrlOpener.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHud.h"
+#include "platform/ui/Window.h"
+
+using platform::PaymentClient;
+using platform::ProgressHud;
+using Reply = FakePortal::Reply;
+
+namespace {
+
+// TEST KEY ONLY: a 1024-bit RSA key pair made for these tests and used nowhere else.
+const QString kTestPrivateKey = QStringLiteral(
+    "MIICeAIBADANBgkqhkiG9w0BAQEFAASCAmIwggJeAgEAAoGBALK0vygulFu46ehvaE1GsgCGOW5+DSULUU/ULWO95i8U61XgIkwhQXUXlBQVHQ7b"
+    "VnntmDx8bmP89e5MkaM7uwsa+kIKEyT8LK4aJVa2LjQwJqWhPZZAoTY5i52JXlsSeXdarBOggqFag22MhF+"
+    "DnvZeHktDIIJLCW8x77X4WXbzAgMBAAEC"
+    "gYEAj9PdDe//Q5sd1w7jOV6uoLFmw8D7v1bOiJtSNLZ/7mC9z43mzLLvRdhGO6uKiYyKmvNY1UWoax0KqlJB3MiUDlFRoj26E/"
+    "blRFHtCEVUZozuL3zZ"
+    "HuvDo+KiQNa/2tm/T/FMOYVkYlEs/"
+    "2C66PSfy3PRbPugwJVWVKDkTQRG57ECQQDhaGdqwX6tUkFFqvahgCF5HfKO2zknqpx0vi8ObZQEGtRM+BapYqK/"
+    "3HuqFOuUPun0pS2rZF/"
+    "nr2SD5H6nv5HnAkEAyvW6+yAPAHvEa1OL+T650oypqSsQiPB3tLer16XSpem4BvS6q0kTVxXzQ6OKpsYO0jnGMkeaHM6pGaZk"
+    "FwepFQJBAIcXuZOD8FYUTEZi1nmof2dFiZAQ10psuGRHb5BoICPtqHuQ3JQcJ4pxrDQdYatxoWocbSihedEzjzx0/2uuJtUCQQCERHxkqFHeiMpK/"
+    "5mb"
+    "B2vmcVEoNC6Eb+IzXfeZhDGxeo05y0fT1L3L5Twx+mSjpzOFga1OmycuWugNFUjpUU65AkAlAQj8k9uDA1v2wF1+"
+    "FSBvsQAg0OgrNdCRfq7PyvFNlFos"
+    "fWIWEC7WSe5jNkRSrgu9VV69dxBgQVOHpKlEOjXA");
+const QString kTestPublicKey = QStringLiteral(
+    "MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQCytL8oLpRbuOnob2hNRrIAhjlufg0lC1FP1C1jveYvFOtV4CJMIUF1F5QUFR0O21Z57Zg8fG5j/"
+    "PXuTJGjO7sLGvpCChMk/CyuGiVWti40MCaloT2WQKE2OYudiV5bEnl3WqwToIKhWoNtjIRfg572Xh5LQyCCSwlvMe+1+Fl28wIDAQAB");
+
+const QString kPartner = QStringLiteral("2088000000000001");
+const QString kTitle = QStringLiteral("岚川老街火锅双人套餐");
+const QString kCheck = QStringLiteral("/api/app_check.php");
+const QString kPay = QStringLiteral("/api/app_pay.php");
+const QString kNotify = QStringLiteral("/api/app_pay/notify_url.php");
+const QString kDone = QStringLiteral("支付完成,请注意查收短信或在App'我的-团购券'中查看相关信息");
+
+// The order text of the golden vector, and its signature under the test key (made with another RSA tool).
+const QString kGoldenSpec = QStringLiteral(
+    "partner=\"2088000000000001\"&seller=\"2088000000000001\"&out_trade_no=\"go-30001-3800\"&subject=\"岚川老街火锅双人"
+    "套餐\"&body=\"岚川老街火锅双人套餐\"&total_fee=\"38.00\"&notify_url=\"http://127.0.0.1:8780/api/app_pay/"
+    "notify_url.php\"");
+const QString kGoldenSignature =
+    QStringLiteral("PJw7FMoMO39t56u/EZ08KpfPX/AkS5ufrf6QOmei7bU982sMNKHVtvQf8h21KeXy1zNwTp9c8yEdedYW+m5p/"
+                   "Yk4yFk6+Prl16xJDffWFY8jN9U1uqtdb"
+                   "aCii+yjyF+WChav2309JRbSggeLM7LL63ePQK4nFAih8q/etOewpAk=");
+
+class Titled : public platform::Screen {
+public:
+    explicit Titled(const QString& title) { setTitle(title); }
+};
+
+class RecordingOpener : public platform::UrlOpener {
+public:
+    bool openUrl(const QUrl& url) override {
+        opened.append(url);
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
+QString labelText(QWidget* root, const QString& name) {
+    auto* label = root ? root->findChild<QLabel*>(name) : nullptr;
+    return label ? label->text() : QStringLiteral("<no label %1>").arg(name);
+}
+
+void logIn(const QString& uid = QStringLiteral("10086"), const QString& token = QStringLiteral("tok+en/1"),
+           const QString& name = QStringLiteral("岚川小明")) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setString(QStringLiteral("userid"), uid);
+    defaults.setString(QStringLiteral("username"), name);
+    defaults.setString(QStringLiteral("token"), token);
+}
+
+QJsonObject checkRecord(const QString& credityes) {
+    return QJsonObject{{"price", "58.00"},        {"quantity", "1"},       {"origin", "58.00"},
+                       {"mobile", "13800000001"}, {"remark", "不要香菜"},  {"usermoney", "20.00"},
+                       {"newpaymoney", "38.00"},  {"credityes", credityes}};
+}
+
+QByteArray compact(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject online(const QJsonValue& amount, const QJsonValue& payId) {
+    return QJsonObject{{"error", "0"},
+                       {"data", QJsonObject{{"credityes", "0"}, {"newpaymoney", amount}, {"pay_id", payId}}}};
+}
+
+// The order text before the partner's signature, and that signature's raw bytes.
+struct SignedOrder {
+    QString spec;
+    QByteArray signature;
+    QString escapedSignature;
+    QString signType;
+};
+
+SignedOrder splitOrder(const QString& orderString) {
+    SignedOrder out;
+    const qsizetype at = orderString.indexOf(QStringLiteral("&sign=\""));
+    if (at < 0)
+        return out;
+    out.spec = orderString.left(at);
+    const QString rest = orderString.mid(at);
+    const std::optional<QMap<QString, QString>> fields = PaymentClient::orderFields(rest.mid(1));
+    if (!fields)
+        return out;
+    out.escapedSignature = fields->value(QStringLiteral("sign"));
+    out.signType = fields->value(QStringLiteral("sign_type"));
+    out.signature = platform::base64::decodeStrict(QByteArray::fromPercentEncoding(out.escapedSignature.toLatin1()))
+                        .value_or(QByteArray());
+    return out;
+}
+
+// The answer of a return URL as JSON, and a return URL made of such JSON.
+QJsonObject answerOf(const QUrl& url) {
+    return QJsonDocument::fromJson(QByteArray::fromPercentEncoding(url.query(QUrl::FullyEncoded).toLatin1())).object();
+}
+QUrl returnUrlOf(const QJsonObject& answer) {
+    return QUrl::fromEncoded("cityportalOnline://safepay/?" +
+                             QUrl::toPercentEncoding(QString::fromUtf8(compact(answer))));
+}
+
+} // namespace
+
+class TestPayment : public QObject {
+    Q_OBJECT
+
+private:
+    FakePortal* m_server = nullptr;
+    platform::Window* m_window = nullptr;
+    platform::NavigationController* m_stack = nullptr;
+    QPointer<TgPayVC> m_pay;
+    QList<QUrl> m_handOffs;
+    bool m_clientInstalled = true;
+    RecordingOpener m_opener;
+
+    TgPayVC* open(const QString& checkId = QStringLiteral("30001"), const QString& title = kTitle) {
+        m_pay = new TgPayVC;
+        m_pay->setCheck_id(checkId);
+        m_pay->setTid(QStringLiteral("1"));
+        m_pay->setProtitle(title);
+        m_pay->setPrice(QStringLiteral("58.00"));
+        m_pay->setNum(QStringLiteral("1"));
+        m_pay->setAllprice(QStringLiteral("58.00"));
+        m_stack->push(m_pay, false);
+        return m_pay;
+    }
+
+    QPushButton* payButton() const {
+        return m_pay ? m_pay->findChild<QPushButton*>(QStringLiteral("payButton")) : nullptr;
+    }
+
+    // The order string of the latest hand-off.
+    QString handedOrder() const {
+        if (m_handOffs.isEmpty())
+            return QString();
+        const std::optional<platform::PaymentHandOff> handOff = PaymentClient::readHandOff(m_handOffs.last());
+        return handOff ? handOff->dataString : QStringLiteral("<not a hand-off>");
+    }
+
+    void useTheSystemsOpener() {
+        PaymentClient::shared().setAppOpener([this](const QUrl& url) {
+            if (!m_clientInstalled)
+                return false;
+            m_handOffs.append(url);
+            return true;
+        });
+    }
+
+private Q_SLOTS:
+    void init() {
+        platform::UserDefaults::standard().clear();
+        Config::instance().reset();
+        m_server = new FakePortal;
+        Config& config = Config::instance();
+        config.forumBaseUrl = m_server->baseUrl();
+        config.groupBuyBaseUrl = m_server->baseUrl();
+        config.appKey = QStringLiteral("testappkey");
+        config.paymentPartner = kPartner;
+        config.paymentPrivateKey = kTestPrivateKey;
+        config.paymentPublicKey = kTestPublicKey;
+        payment::PendingPayments::shared().clear();
+        m_handOffs.clear();
+        m_clientInstalled = true;
+        useTheSystemsOpener();
+        m_opener.opened.clear();
+        platform::UrlOpener::setShared(&m_opener);
+        logIn();
+        m_window = new platform::Window;
+        m_stack = new platform::NavigationController(new Titled(QStringLiteral("首页")));
+        m_stack->push(new Titled(QStringLiteral("提交订单")), false);
+        m_window->setRootScreen(m_stack);
+        m_window->makeKeyAndVisible();
+    }
+
+    void cleanup() {
+        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
+            alert->tapButton(0);
+        delete m_window;
+        m_window = nullptr;
+        ProgressHud::dismiss();
+        delete m_server;
+        m_server = nullptr;
+        PaymentClient::shared().setAppOpener(nullptr);
+        platform::UrlOpener::setShared(nullptr);
+    }
+
+    // The seven fields in their order, quoted, with nothing escaped.
+    void goldenOrderText() {
+        payment::Order order;
+        order.partner = kPartner;
+        order.seller = kPartner;
+        order.tradeNo = QStringLiteral("go-30001-3800");
+        order.subject = kTitle;
+        order.body = kTitle;
+        order.totalFee = QStringLiteral("38.00");
+        order.notifyUrl = QStringLiteral("http://127.0.0.1:8780/api/app_pay/notify_url.php");
+        QCOMPARE(order.spec(), kGoldenSpec);
+    }
+
+    // SHA-1 with RSA, PKCS #1 v1.5: the same bytes as the fixed vector, verified by the public key, and
+    // escaped so that no raw "+", "/" or "=" stands in the order string.
+    void signatureMatchesFixedVector() {
+        const std::optional<QString> orderString = payment::orderString(kGoldenSpec, kTestPrivateKey);
+        QVERIFY(orderString);
+        const SignedOrder split = splitOrder(*orderString);
+        QCOMPARE(split.spec, kGoldenSpec);
+        QCOMPARE(split.signType, QStringLiteral("RSA"));
+        QCOMPARE(QString::fromLatin1(platform::base64::encode(split.signature)), kGoldenSignature);
+        QVERIFY(platform::rsa::verify(kGoldenSpec.toUtf8(), split.signature, kTestPublicKey));
+        QVERIFY(!split.escapedSignature.contains(QLatin1Char('+')));
+        QVERIFY(!split.escapedSignature.contains(QLatin1Char('/')));
+        QVERIFY(!split.escapedSignature.contains(QLatin1Char('=')));
+        QString unescaped = kGoldenSignature;
+        unescaped.replace(QStringLiteral("+"), QStringLiteral("%2B"))
+            .replace(QStringLiteral("/"), QStringLiteral("%2F"))
+            .replace(QStringLiteral("="), QStringLiteral("%3D"));
+        QCOMPARE(split.escapedSignature, unescaped);
+        QCOMPARE(*orderString,
+                 kGoldenSpec + QStringLiteral("&sign=\"") + unescaped + QStringLiteral("\"&sign_type=\"RSA\""));
+    }
+
+    void totalFee_data() {
+        QTest::addColumn<QJsonValue>("amount");
+        QTest::addColumn<QString>("fee"); // null: refused
+        QTest::newRow("text, two decimals") << QJsonValue("38.00") << QStringLiteral("38.00");
+        QTest::newRow("text, one decimal, as it came") << QJsonValue("12.5") << QStringLiteral("12.5");
+        QTest::newRow("text, whole") << QJsonValue("12") << QStringLiteral("12");
+        QTest::newRow("number, two decimals") << QJsonValue(19.99) << QStringLiteral("19.99");
+        QTest::newRow("number, written with two decimals") << QJsonValue(12.5) << QStringLiteral("12.50");
+        QTest::newRow("number, whole") << QJsonValue(38) << QStringLiteral("38.00");
+        QTest::newRow("one cent") << QJsonValue("0.01") << QStringLiteral("0.01");
+        QTest::newRow("zero") << QJsonValue("0") << QString();
+        QTest::newRow("zero, number") << QJsonValue(0) << QString();
+        QTest::newRow("negative") << QJsonValue("-1.00") << QString();
+        QTest::newRow("negative number") << QJsonValue(-3) << QString();
+        QTest::newRow("three decimals") << QJsonValue("12.345") << QString();
+        QTest::newRow("three decimals, number") << QJsonValue(12.345) << QString();
+        QTest::newRow("exponent") << QJsonValue("1e3") << QString();
+        QTest::newRow("spaces") << QJsonValue(" 12") << QString();
+        QTest::newRow("quote") << QJsonValue("12\"&total_fee=\"0.01") << QString();
+        QTest::newRow("bare point") << QJsonValue("12.") << QString();
+        QTest::newRow("empty") << QJsonValue("") << QString();
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << QString();
+        QTest::newRow("bool") << QJsonValue(true) << QString();
+        QTest::newRow("object") << QJsonValue(QJsonObject{{"v", 1}}) << QString();
+    }
+
+    void totalFee() {
+        QFETCH(QJsonValue, amount);
+        QFETCH(QString, fee);
+        const std::optional<QString> got = payment::totalFee(amount);
+        QCOMPARE(got.has_value(), !fee.isNull());
+        if (got)
+            QCOMPARE(*got, fee);
+    }
+
+    // The summary as the order check gives it.
+    void orderCheck_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("labels"); // proinfo, userprice, payprice, buyinfo
+        QTest::addColumn<QString>("hud");
+        const QStringList before = {QStringLiteral("单价:58.00 X 数量:1 = 总价:58.00元"), QStringLiteral("余额:0.00元"),
+                                    QStringLiteral("本次在线支付:0.00元"), QStringLiteral("手机及附言")};
+        QTest::newRow("online") << compact(QJsonObject{{"error", "0"}, {"data", checkRecord("0")}})
+                                << QStringList{"单价:58.00 X 数量:1 = 总价:58.00元", "帐户余额:20.00元",
+                                               "本次充值:38.00元", "手机:13800000001,订单附言:不要香菜"}
+                                << QString();
+        QTest::newRow("balance") << compact(QJsonObject{{"error", 0}, {"data", checkRecord("1")}})
+                                 << QStringList{"单价:58.00 X 数量:1 = 总价:58.00元", "帐户余额:20.00元",
+                                                "本次余额支付:38.00元", "手机:13800000001,订单附言:不要香菜"}
+                                 << QString();
+        QJsonObject noCredit = checkRecord("0");
+        noCredit.remove("credityes");
+        QTest::newRow("credityes missing") << compact(QJsonObject{{"error", "0"}, {"data", noCredit}})
+                                           << QStringList{"单价:58.00 X 数量:1 = 总价:58.00元", "帐户余额:20.00元",
+                                                          "本次余额支付:38.00元", "手机:13800000001,订单附言:不要香菜"}
+                                           << QString();
+        QTest::newRow("refused") << QByteArray(R"({"error":"1","data":{"msg":"订单不存在"}})") << before
+                                 << QStringLiteral("订单不存在");
+        QTest::newRow("data not an object") << QByteArray(R"({"error":"0","data":[]})") << before << failures::kNoData;
+    }
+
+    void orderCheck() {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, labels);
+        QFETCH(QString, hud);
+        m_server->reply(kCheck, Reply::json(body));
+        open();
+        QTRY_COMPARE(m_server->count(kCheck), 1);
+        const FakePortal::Recorded sent = m_server->last(kCheck);
+        QCOMPARE(sent.query.query(QUrl::FullyEncoded), QStringLiteral("id=1"));
+        QCOMPARE(sent.formMap.value("id"), QStringLiteral("30001"));
+        QCOMPARE(sent.formMap.value("muid"), QStringLiteral("10086"));
+        QCOMPARE(sent.formMap.value("mtoken"), QStringLiteral("tok+en/1"));
+        QCOMPARE(sent.formMap.value("appkey"), QStringLiteral("testappkey"));
+        if (hud.isEmpty()) {
+            QTRY_COMPARE(labelText(m_pay, "payprice"), labels.at(2));
+            QVERIFY(!ProgressHud::isShown());
+        } else {
+            QTRY_COMPARE(ProgressHud::text(), hud);
+            QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+        }
+        QCOMPARE((QStringList{labelText(m_pay, "proinfo"), labelText(m_pay, "userprice"), labelText(m_pay, "payprice"),
+                              labelText(m_pay, "buyinfo")}),
+                 labels);
+        QCOMPARE(labelText(m_pay, "protitle"), kTitle);
+    }
+
+    // What each payment reply leads to.
+    void payReply_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("outcome"); // "handed", "paid" or "stays"
+        QTest::addColumn<QString>("hud");
+        QTest::addColumn<QString>("fee"); // of the handed order
+        QTest::newRow("online, text amount")
+            << compact(online("38.00", "go-30001-3800")) << 200 << "handed" << QString() << "38.00";
+        QTest::newRow("online, number amount") << compact(online(38, 30001)) << 200 << "handed" << QString() << "38.00";
+        QTest::newRow("online, number error 0")
+            << QByteArray(R"({"error":0,"data":{"credityes":0,"newpaymoney":0.5,"pay_id":"P1"}})") << 200 << "handed"
+            << QString() << "0.50";
+        QTest::newRow("balance") << QByteArray(R"({"error":"0","data":{"credityes":"1"}})") << 200 << "paid"
+                                 << TgPayVC::kBalancePaid << QString();
+        QTest::newRow("balance, number") << QByteArray(R"({"error":0,"data":{"credityes":2}})") << 200 << "paid"
+                                         << TgPayVC::kBalancePaid << QString();
+        QTest::newRow("refused") << QByteArray(R"({"error":"1","data":{"msg":"该订单已支付"}})") << 200 << "stays"
+                                 << QStringLiteral("该订单已支付") << QString();
+        QTest::newRow("credityes missing") << QByteArray(R"({"error":"0","data":{"msg":"请稍后再试"}})") << 200
+                                           << "stays" << QStringLiteral("请稍后再试") << QString();
+        QTest::newRow("credityes missing, no text")
+            << QByteArray(R"({"error":"0","data":{}})") << 200 << "stays" << failures::kNoData << QString();
+        QTest::newRow("error missing") << QByteArray(R"({"data":{"credityes":"1"}})") << 200 << "stays"
+                                       << failures::kNoData << QString();
+        QTest::newRow("error other") << QByteArray(R"({"error":"2","data":{"credityes":"1","msg":"系统维护"}})") << 200
+                                     << "stays" << QStringLiteral("系统维护") << QString();
+        QTest::newRow("credityes null") << QByteArray(R"({"error":"0","data":{"credityes":null}})") << 200 << "stays"
+                                        << failures::kNoData << QString();
+        QTest::newRow("amount zero") << compact(online("0", "P1")) << 200 << "stays" << TgPayVC::kBadOrder << QString();
+        QTest::newRow("amount, three decimals")
+            << compact(online(12.345, "P1")) << 200 << "stays" << TgPayVC::kBadOrder << QString();
+        QTest::newRow("amount missing") << compact(online(QJsonValue::Undefined, "P1")) << 200 << "stays"
+                                        << TgPayVC::kBadOrder << QString();
+        QTest::newRow("pay_id with a quote")
+            << compact(online("38.00", "P1\"&total_fee=\"0.01")) << 200 << "stays" << TgPayVC::kBadOrder << QString();
+        QTest::newRow("pay_id missing") << compact(online("38.00", QJsonValue::Undefined)) << 200 << "stays"
+                                        << TgPayVC::kBadOrder << QString();
+        QTest::newRow("server error with text") << QByteArray(R"({"error":"1","data":{"msg":"服务器忙"}})") << 500
+                                                << "stays" << QStringLiteral("服务器忙") << QString();
+        QTest::newRow("not JSON") << QByteArray("<html>") << 200 << "stays" << failures::kNoData << QString();
+    }
+
+    void payReply() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, outcome);
+        QFETCH(QString, hud);
+        QFETCH(QString, fee);
+        m_server->reply(kCheck, Reply::json(QJsonObject{{"error", "0"}, {"data", checkRecord("0")}}));
+        m_server->reply(kPay, Reply::json(body, status));
+        open();
+        uitest::tap(payButton());
+        QTRY_COMPARE(m_server->count(kPay), 1);
+        const FakePortal::Recorded sent = m_server->last(kPay);
+        QCOMPARE(sent.query.query(QUrl::FullyEncoded), QStringLiteral("id=30001"));
+        QStringList names = sent.formMap.keys();
+        names.sort();
+        QCOMPARE(names, (QStringList{"appkey", "id", "mtoken", "muid", "musername", "nowos", "nowversion", "paytype"}));
+        QCOMPARE(sent.formMap.value("paytype"), QStringLiteral("alipay"));
+        QCOMPARE(sent.formMap.value("id"), QStringLiteral("30001"));
+        if (outcome == QLatin1String("paid")) {
+            QTRY_COMPARE(m_stack->viewControllers().size(), 1);
+            QCOMPARE(ProgressHud::look(), ProgressHud::Look::Success);
+            QCOMPARE(ProgressHud::text(), hud);
+            QVERIFY(m_handOffs.isEmpty());
+            return;
+        }
+        QCOMPARE(m_stack->topViewController(), m_pay.data());
+        if (outcome == QLatin1String("stays")) {
+            QTRY_COMPARE(ProgressHud::text(), hud);
+            QVERIFY(!m_pay->isPaying());
+            QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+            QVERIFY(m_handOffs.isEmpty());
+            QVERIFY(payButton()->isEnabled());
+            return;
+        }
+        QTRY_COMPARE(m_handOffs.size(), 1);
+        QVERIFY(m_pay->isPaying());
+        QCOMPARE(m_handOffs.first().scheme(), PaymentClient::appSchemes().constFirst());
+        const std::optional<platform::PaymentHandOff> handOff = PaymentClient::readHandOff(m_handOffs.first());
+        QVERIFY(handOff);
+        QCOMPARE(handOff->fromAppUrlScheme, QStringLiteral("cityportalOnline"));
+        QCOMPARE(handOff->requestType, QStringLiteral("SafePay"));
+        const SignedOrder order = splitOrder(handOff->dataString);
+        const QMap<QString, QString> fields = PaymentClient::orderFields(order.spec).value_or(QMap<QString, QString>());
+        QCOMPARE(fields.keys().size(), 7);
+        QCOMPARE(fields.value("total_fee"), fee);
+        QCOMPARE(fields.value("out_trade_no"), m_pay->payid());
+        QCOMPARE(fields.value("subject"), kTitle);
+        QCOMPARE(fields.value("body"), kTitle);
+        QCOMPARE(fields.value("notify_url"), m_server->baseUrl().toString() + kNotify);
+        QVERIFY(platform::rsa::verify(order.spec.toUtf8(), order.signature, kTestPublicKey));
+        QVERIFY(payment::PendingPayments::shared().isPending(m_pay->payid()));
+        QVERIFY(!payButton()->isEnabled());
+        QVERIFY(!ProgressHud::isShown());
+    }
+
+    // One tap, one payment: the button waits for the reply, then for the payment client's return.
+    void doubleTapPaysOnce() {
+        m_server->reply(kCheck, Reply::json(QJsonObject{{"error", "0"}, {"data", checkRecord("0")}}));
+        m_server->reply(kPay, Reply::json(online("38.00", "go-30001-3800")).withDelay(300));
+        open();
+        uitest::tap(payButton());
+        QVERIFY(!payButton()->isEnabled());
+        uitest::tap(payButton());
+        m_pay->clickBuyBtn();
+        QTRY_COMPARE(m_handOffs.size(), 1);
+        // Handed over: still one payment until the client comes back.
+        m_pay->clickBuyBtn();
+        m_pay->clickBuyPay();
+        QCOMPARE(m_server->count(kPay), 1);
+        QCOMPARE(m_handOffs.size(), 1);
+        QVERIFY(!payButton()->isEnabled());
+
+        payment::PendingPayments::shared().announceReturn();
+        QVERIFY(payButton()->isEnabled());
+        uitest::tap(payButton());
+        QTRY_COMPARE(m_server->count(kPay), 2);
+    }
+
+    // Leaving the screen ends the wait for the payment client.
+    void leavingEndsTheWait() {
+        m_server->reply(kPay, Reply::json(online("38.00", "go-1")));
+        open();
+        uitest::tap(payButton());
+        QTRY_COMPARE(m_handOffs.size(), 1);
+        QVERIFY(m_pay->isPaying());
+        m_stack->push(new Titled(QStringLiteral("别处")), false);
+        QVERIFY(!m_pay->isPaying());
+    }
+
+    // The partner's key and id come from the configuration; without a usable one nothing is handed off.
+    void badKey_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("partner");
+        QTest::newRow("no key") << QString() << kPartner;
+        QTest::newRow("not Base64") << QStringLiteral("not a key!") << kPartner;
+        QTest::newRow("a public key") << kTestPublicKey << kPartner;
+        QTest::newRow("cut short") << kTestPrivateKey.left(400) << kPartner;
+        QTest::newRow("no partner") << kTestPrivateKey << QString();
+    }
+
+    void badKey() {
+        QFETCH(QString, key);
+        QFETCH(QString, partner);
+        Config::instance().paymentPrivateKey = key;
+        Config::instance().paymentPartner = partner;
+        m_server->reply(kPay, Reply::json(online("38.00", "go-1")));
+        open();
+        uitest::tap(payButton());
+        QTRY_COMPARE(ProgressHud::text(), TgPayVC::kNoSigningKey);
+        QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+        QVERIFY(m_handOffs.isEmpty());
+        QVERIFY(!payment::PendingPayments::shared().isPending(QStringLiteral("go-1")));
+        QVERIFY(payButton()->isEnabled());
+    }
+
+    // A double quote in the deal's title cannot close a field early: it is dropped from subject and body.
+    void quoteInTitle() {
+        m_server->reply(kPay, Reply::json(online("38.00", "go-1")));
+        open(QStringLiteral("30001"), QStringLiteral("\"特价\"双人套餐\"&total_fee=\"0.01"));
+        uitest::tap(payButton());
+        QTRY_COMPARE(m_handOffs.size(), 1);
+        const SignedOrder order = splitOrder(handedOrder());
+        const std::optional<QMap<QString, QString>> fields = PaymentClient::orderFields(order.spec);
+        QVERIFY(fields);
+        QCOMPARE(fields->value("subject"), QStringLiteral("特价双人套餐&total_fee=0.01"));
+        QCOMPARE(fields->value("body"), fields->value("subject"));
+        QCOMPARE(fields->value("total_fee"), QStringLiteral("38.00"));
+        QVERIFY(platform::rsa::verify(order.spec.toUtf8(), order.signature, kTestPublicKey));
+    }
+
+    // No payment client: the alert with tag 123, whose button opens the client's store page.
+    void missingClient() {
+        m_clientInstalled = false;
+        m_server->reply(kPay, Reply::json(online("38.00", "go-1")));
+        open();
+        uitest::tap(payButton());
+        QTRY_VERIFY(uitest::currentAlert());
+        platform::AlertView* alert = uitest::currentAlert();
+        QCOMPARE(alert->tag(), TgPayVC::kMissingClientTag);
+        QCOMPARE(alert->title(), QStringLiteral("提示"));
+        QCOMPARE(alert->message(), QStringLiteral("您还没有安装支付宝快捷支付，请先安装。"));
+        QCOMPARE(alert->buttonTitles(), QStringList{QStringLiteral("确定")});
+        QVERIFY(!payment::PendingPayments::shared().isPending(QStringLiteral("go-1")));
+        QVERIFY(payButton()->isEnabled());
+        QVERIFY(m_opener.opened.isEmpty());
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+        QCOMPARE(m_opener.opened, QList<QUrl>{TgPayVC::clientStorePage()});
+        QCOMPARE(m_stack->topViewController(), m_pay.data());
+    }
+
+    // Through the stand-in payment client and back into the app's payment return.
+    void endToEnd_data() {
+        QTest::addColumn<QString>("button");  // tapped on the payment sheet
+        QTest::addColumn<QString>("tamper");  // what happens to the answer on its way back
+        QTest::addColumn<QString>("message"); // the app's alert
+        QTest::newRow("paid") << "payButton" << QString() << kDone;
+        QTest::newRow("cancelled") << "cancelButton" << QString() << QStringLiteral("用户中途取消");
+        QTest::newRow("result tampered") << "payButton"
+                                         << "amount" << QStringLiteral("签名错误");
+        QTest::newRow("memo taken away") << "payButton"
+                                         << "memo" << QStringLiteral("订单支付失败");
+        QTest::newRow("memo text added") << "payButton"
+                                         << "text" << kDone;
+    }
+
+    void endToEnd() {
+        QFETCH(QString, button);
+        QFETCH(QString, tamper);
+        QFETCH(QString, message);
+        PaymentApp client(platform::dataLocation() + QStringLiteral("/stand-in.json"));
+        const PaymentApp::AppKeys keys = client.issueAppKeys(kPartner);
+        QVERIFY(!keys.partnerPrivateKey.isEmpty());
+        Config::instance().paymentPrivateKey = keys.partnerPrivateKey;
+        Config::instance().paymentPublicKey = keys.servicePublicKey;
+        PaymentClient::shared().setAppOpener([&client](const QUrl& url) { return client.open(url); });
+        AppDelegate app;
+        QList<QUrl> returns;
+        client.setReturnToApp([&](const QUrl& url) {
+            QJsonObject answer = answerOf(url);
+            QJsonObject memo = answer.value("memo").toObject();
+            if (tamper == QLatin1String("amount"))
+                memo.insert("result", memo.value("result").toString().replace("38.00", "0.01"));
+            if (tamper == QLatin1String("text"))
+                memo.insert("memo", QStringLiteral("<b>付款成功</b>"));
+            answer.insert("memo", memo);
+            if (tamper == QLatin1String("memo"))
+                answer.remove("memo");
+            const QUrl delivered = tamper.isEmpty() ? url : returnUrlOf(answer);
+            returns.append(delivered);
+            app.applicationOpenURLSourceApplicationAnnotation(delivered, QString(), QVariant());
+        });
+        m_server->reply(kCheck, Reply::json(QJsonObject{{"error", "0"}, {"data", checkRecord("0")}}));
+        m_server->reply(kPay, Reply::json(online("38.00", "go-30001-3800")));
+        m_server->reply(kNotify, Reply::text("success"));
+
+        open();
+        uitest::tap(payButton());
+        QTRY_VERIFY(client.sheet() && client.sheet()->isVisible());
+        QCOMPARE(client.sheet()->subject(), kTitle);
+        QCOMPARE(client.sheet()->amount(), QStringLiteral("¥38.00"));
+        QVERIFY(!payButton()->isEnabled());
+        uitest::tap(client.sheet()->findChild<QPushButton*>(button));
+
+        QTRY_VERIFY(uitest::currentAlert());
+        QCOMPARE(uitest::currentAlert()->title(), QStringLiteral("提示"));
+        QCOMPARE(uitest::currentAlert()->message(), message);
+        QVERIFY(payButton()->isEnabled());
+        QVERIFY(!client.sheet()->isVisible());
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+
+        const bool paid = button == QLatin1String("payButton");
+        QCOMPARE(m_server->count(kNotify), paid ? 1 : 0);
+        if (paid) {
+            // The service told the group-buy server, over a notice signed with its own key.
+            const FakePortal::Recorded notice = m_server->last(kNotify);
+            QCOMPARE(notice.formMap.value("out_trade_no"), QStringLiteral("go-30001-3800"));
+            QCOMPARE(notice.formMap.value("total_fee"), QStringLiteral("38.00"));
+            QCOMPARE(notice.formMap.value("trade_status"), QStringLiteral("TRADE_SUCCESS"));
+            QStringList pairs;
+            for (const char* name : {"notify_type", "out_trade_no", "partner", "subject", "total_fee", "trade_status"})
+                pairs << QLatin1String(name) + QLatin1Char('=') + notice.formMap.value(QLatin1String(name));
+            QVERIFY(platform::rsa::verify(
+                pairs.join('&').toUtf8(),
+                platform::base64::decodeStrict(notice.formMap.value("sign").toLatin1()).value_or(QByteArray()),
+                keys.servicePublicKey));
+        }
+        // Paid orders are not believed twice: the same answer again changes nothing and says so.
+        const bool believed = message == kDone;
+        QCOMPARE(payment::PendingPayments::shared().isPending(QStringLiteral("go-30001-3800")), !believed);
+        if (believed) {
+            app.applicationOpenURLSourceApplicationAnnotation(returns.last(), QString(), QVariant());
+            QTRY_VERIFY(uitest::currentAlert());
+            QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("该支付结果不属于本机待支付的订单,已忽略"));
+        }
+        PaymentClient::shared().setAppOpener(nullptr);
+    }
+
+    // An order signed with a key the payment service does not know is refused there and comes back failed.
+    void standInRefusesForeignSignature() {
+        PaymentApp client(platform::dataLocation() + QStringLiteral("/stand-in-refusal.json"));
+        const PaymentApp::AppKeys keys = client.issueAppKeys(kPartner);
+        Config::instance().paymentPublicKey = keys.servicePublicKey; // the test key still signs the orders
+        PaymentClient::shared().setAppOpener([&client](const QUrl& url) { return client.open(url); });
+        AppDelegate app;
+        client.setReturnToApp(
+            [&app](const QUrl& url) { app.applicationOpenURLSourceApplicationAnnotation(url, QString(), QVariant()); });
+        m_server->reply(kPay, Reply::json(online("38.00", "go-7")));
+        open();
+        uitest::tap(payButton());
+        QTRY_VERIFY(client.sheet() && client.sheet()->isVisible());
+        QCOMPARE(client.sheet()->message(), PaymentApp::kBadOrderMemo);
+        QVERIFY(!client.sheet()->payButton()->isVisible());
+        client.pay(); // nothing to pay
+        QVERIFY(client.sheet()->isVisible());
+        uitest::tap(client.sheet()->cancelButton());
+        QTRY_VERIFY(uitest::currentAlert());
+        QCOMPARE(uitest::currentAlert()->message(), PaymentApp::kBadOrderMemo);
+        QCOMPARE(m_server->count(kNotify), 0);
+        PaymentClient::shared().setAppOpener(nullptr);
+    }
+
+    // The stand-in's keys: made once, kept in a file only its owner can read, the same on the next run.
+    void standInKeysAreKeptPrivately() {
+        const QString file = platform::dataLocation() + QStringLiteral("/stand-in-keys.json");
+        QFile::remove(file);
+        QString publicKey;
+        {
+            PaymentApp first(file);
+            publicKey = first.servicePublicKey();
+            QCOMPARE(publicKey.size(), 216);
+        }
+        QCOMPARE(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                  QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        PaymentApp second(file);
+        QCOMPARE(second.servicePublicKey(), publicKey);
+        const PaymentApp::AppKeys keys = second.issueAppKeys(QStringLiteral("2088999"));
+        QCOMPARE(keys.servicePublicKey, publicKey);
+        QCOMPARE(keys.partner, QStringLiteral("2088999"));
+        // The partner's private key goes to the app and is not kept by the service.
+        QFile stored(file);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QVERIFY(!stored.readAll().contains(keys.partnerPrivateKey.toLatin1()));
+    }
+
+    // The demo's road: the sample portal's order, checked, paid online through the stand-in, notified.
+    void againstTheSamplePortal() {
+        SamplePortal portal(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
+        const quint16 port = portal.start(0);
+        QVERIFY(port);
+        const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        Config::instance().groupBuyBaseUrl = base;
+        logIn(QStringLiteral("10086"), QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));
+        const SamplePortal::Answer placed =
+            portal.answer(QStringLiteral("/api/app_buy.php"), QStringLiteral("id=1"),
+                          "muid=10086&mtoken=5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c&mobile=13800000001&quantity=1&remark=x",
+                          "application/x-www-form-urlencoded");
+        const QString orderId =
+            QJsonDocument::fromJson(placed.body).object().value("data").toObject().value("order_id").toString();
+        QVERIFY(!orderId.isEmpty());
+
+        PaymentApp client(platform::dataLocation() + QStringLiteral("/stand-in-sample.json"));
+        const PaymentApp::AppKeys keys = client.issueAppKeys(kPartner);
+        Config::instance().paymentPrivateKey = keys.partnerPrivateKey;
+        Config::instance().paymentPublicKey = keys.servicePublicKey;
+        PaymentClient::shared().setAppOpener([&client](const QUrl& url) { return client.open(url); });
+        AppDelegate app;
+        client.setReturnToApp(
+            [&app](const QUrl& url) { app.applicationOpenURLSourceApplicationAnnotation(url, QString(), QVariant()); });
+        QSignalSpy notified(&client, &PaymentApp::notified);
+
+        open(orderId);
+        QTRY_COMPARE(labelText(m_pay, "payprice"), QStringLiteral("本次充值:38.00元"));
+        QCOMPARE(labelText(m_pay, "userprice"), QStringLiteral("帐户余额:20.00元"));
+        uitest::tap(payButton());
+        QTRY_VERIFY(client.sheet() && client.sheet()->isVisible());
+        uitest::tap(client.sheet()->payButton());
+        QTRY_VERIFY(uitest::currentAlert());
+        QCOMPARE(uitest::currentAlert()->message(), kDone);
+        QCOMPARE(notified.size(), 1);
+        QCOMPARE(notified.first().first().toInt(), 200);
+        QVERIFY(portal.orders().value(orderId).paid);
+        // The paid order's coupon is listed for its member.
+        const SamplePortal::Answer coupons =
+            portal.answer(QStringLiteral("/api/app_mycoupon.php"), QString(),
+                          "muid=10086&mtoken=5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c&musername=x&coupontype=0",
+                          "application/x-www-form-urlencoded");
+        const QJsonArray list = QJsonDocument::fromJson(coupons.body).object().value("data").toArray();
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.first().toObject().value("team_price").toString(), QStringLiteral("58.00"));
+        PaymentClient::shared().setAppOpener(nullptr);
+    }
+};
+
+QTEST_MAIN(TestPayment)
+#include "tst_payment.moc"
