@@ -80,6 +80,8 @@ PagedListCore::PagedListCore(platform::Screen* screen, platform::TableViewDataSo
     TableView* table = m_screenTable.table();
     table->setSeparatorStyle(TableView::SeparatorStyle::None);
     table->setSeparatorColor(Qt::transparent);
+    if (!options.pullToRefresh)
+        return;
     m_refresh = new platform::PullToRefresh(table);
     m_refresh->setObjectName(QStringLiteral("refreshControl"));
     m_refresh->setBodyColor(appcolors::appOrange());
@@ -113,6 +115,16 @@ void PagedListCore::loadPage() {
 void PagedListCore::refresh() {
     m_paging.restart();
     load(Load::Refresh);
+}
+
+void PagedListCore::clear() {
+    m_paging.restart();
+    m_paging.replacing();
+    // A dropped load leaves the HUD to a newer one; there may be none.
+    if (isLoading())
+        ProgressHud::dismiss();
+    clearRows();
+    table()->reloadData();
 }
 
 bool PagedListCore::load(Load kind) {
@@ -149,6 +161,14 @@ bool PagedListCore::stillCurrent(const Ticket& ticket) {
 void PagedListCore::replied(const Ticket& ticket, const QJsonValue& reply) {
     if (!stillCurrent(ticket))
         return;
+    if (m_refusalShown && m_refusalShown(ticket.load, reply)) {
+        if (ticket.load == Load::More)
+            m_paging.askAgain(ticket.paging);
+        if (ticket.load == Load::Refresh)
+            failures::endRefresh(m_refresh);
+        finish(ticket.load);
+        return;
+    }
     if (m_refusal) {
         if (const std::optional<QString> message = m_refusal(ticket.load, reply)) {
             refused(ticket, *message);

@@ -87,6 +87,8 @@ public:
         QColor background = {};
         // "查看更多" under the rows once a load filled the list, and further pages.
         bool pages = true;
+        // The orange pull-to-refresh; a list without it cannot be pulled.
+        bool pullToRefresh = true;
         // A failed first load shows this banner; without one, the HUD's "无法获取数据,请检查网络或重试".
         std::optional<failures::ErrorBanner> firstLoadBanner = std::nullopt;
         // A tap on that banner loads the list again.
@@ -104,12 +106,16 @@ public:
     using Refusal = std::function<std::optional<QString>(Load load, const QJsonValue& reply)>;
     // Runs once a reply's rows are in the table.
     using Loaded = std::function<void(Load load)>;
+    // A screen that shows a refusal its own way: true when the reply was one and the screen has shown it.
+    // The core then only ends the load (a further page is asked for again); rows and table stay as they are.
+    using RefusalShown = std::function<bool(Load load, const QJsonValue& reply)>;
 
     ~PagedListCore() override;
 
     void setRequest(RequestBuilder build) { m_request = std::move(build); }
     void setRefusal(Refusal refusal) { m_refusal = std::move(refusal); }
     void setOnLoaded(Loaded loaded) { m_loaded = std::move(loaded); }
+    void setRefusalShown(RefusalShown shown) { m_refusalShown = std::move(shown); }
 
     platform::TableView* table() const { return m_screenTable.table(); }
     platform::PullToRefresh* refreshControl() const { return m_refresh; }
@@ -126,6 +132,9 @@ public:
     void loadPage();
     // What a pull does; the control ends with every outcome.
     void refresh();
+    // No rows until the list is loaded again: the loads under way are dropped and the rows go at once
+    // (a list whose next rows are not asked for, such as a tab that has none).
+    void clear();
     // What a failed first load shows.
     void showFirstLoadFailure();
 
@@ -174,6 +183,7 @@ private:
     RequestBuilder m_request;
     Refusal m_refusal;
     Loaded m_loaded;
+    RefusalShown m_refusalShown;
 };
 
 // The core with the screen's rows.

@@ -4,11 +4,10 @@
 #include <QGraphicsOpacityEffect>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTextEdit>
 #include <QLabel>
-#include <QPropertyAnimation>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPropertyAnimation>
 
 #include "FakePortal.h"
 #include "SamplePortal.h"
@@ -43,6 +42,7 @@
 #include "app/news/NewsDetailVC.h"
 #include "app/news/NewsVC.h"
 #include "app/user/MyMsgDetailVC.h"
+#include "app/user/MyMsgListVC.h"
 #include "app/user/MyVC.h"
 #include "common/Config.h"
 #include "platform/services/UserDefaults.h"
@@ -819,7 +819,8 @@ private Q_SLOTS:
             defaults.removeObject(QString::fromLatin1(key));
     }
 
-    // The My tab of a logged-in member, another member's page, and a conversation, from the sample portal.
+    // The My tab of a logged-in member, another member's page, the conversation list and a conversation,
+    // from the sample portal.
     void userCentre() {
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         QVERIFY(sample.start(0));
@@ -854,15 +855,23 @@ private Q_SLOTS:
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         shoot(app.window(), QStringLiteral("user-member"));
 
-        auto* conversation = new MyMsgDetailVC;
-        conversation->setPlid(QStringLiteral("801"));
-        conversation->setFrienduid(QStringLiteral("10087"));
-        conversation->setTitle(QStringLiteral("与岚川小红的往来消息"));
-        conversation->setHidesBottomBarWhenPushed(true);
-        stack->push(conversation, false);
+        stack->pop(false);
+        QTRY_COMPARE(stack->topViewController(), my);
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        my->buttonPressed(MyVC::TagMessages);
+        auto* messages = qobject_cast<MyMsgListVC*>(stack->topViewController());
+        QVERIFY(messages);
+        QTRY_COMPARE(messages->msgtable()->numberOfRows(0), 3);
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QTRY_COMPARE(messages->pos(), QPoint(0, 0));
+        shoot(app.window(), QStringLiteral("user-message-list"));
+
+        messages->msgtable()->selectRow({0, 0});
+        auto* conversation = qobject_cast<MyMsgDetailVC*>(stack->topViewController());
+        QVERIFY(conversation);
         QTRY_COMPARE(conversation->bubbleData().size(), 5);
         QTRY_VERIFY(!platform::ProgressHud::isShown());
-        conversation->textView()->setPlainText(QStringLiteral("好的，九点北门见！"));
+        conversation->textView()->setText(QStringLiteral("好的，九点北门见！"));
         shoot(app.window(), QStringLiteral("user-conversation"));
         store.clear();
         store.setString(QStringLiteral("isshowppt"), QStringLiteral("1"));

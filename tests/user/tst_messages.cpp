@@ -20,6 +20,7 @@
 #include "platform/services/NotificationCenter.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/GrowingTextView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
 #include "platform/ui/ProgressHud.h"
@@ -110,7 +111,7 @@ private:
         return m_vc;
     }
 
-    void type(const QString& text) { m_vc->textView()->setPlainText(text); }
+    void type(const QString& text) { m_vc->textView()->setText(text); }
 
     void closeAlerts() {
         for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
@@ -295,7 +296,7 @@ private Q_SLOTS:
         // No spinner is left behind, nothing is sent and the text stays.
         QVERIFY(!ProgressHud::isShown());
         QCOMPARE(m_portal->count(kSend), 0);
-        QCOMPARE(m_vc->textView()->toPlainText(), text);
+        QCOMPARE(m_vc->textView()->text(), text);
     }
 
     void sendSuccessAddsOneBubble() {
@@ -305,8 +306,11 @@ private Q_SLOTS:
         const QString text = QStringLiteral("在的 a+b=c & 100%\n第二行");
         type(text);
         uitest::tap(m_vc->sendButton());
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("已经成功发送消息!"));
-        QCOMPARE(ProgressHud::look(), ProgressHud::Look::Success);
+        {
+            ProgressHud::Look look = ProgressHud::Look::Spinner;
+            QVERIFY(uitest::waitForHudText(QStringLiteral("已经成功发送消息!"), &look));
+            QCOMPARE(look, ProgressHud::Look::Success);
+        }
         const FakePortal::Recorded sent = m_portal->last(kSend);
         QCOMPARE(sent.formMap.value(QStringLiteral("plid")), QStringLiteral("801"));
         QCOMPARE(sent.formMap.value(QStringLiteral("uid")), QStringLiteral("12"));
@@ -324,7 +328,7 @@ private Q_SLOTS:
         QStringList rows = kinds(m_vc->bubbleTable()->rows());
         QCOMPARE(rows.takeLast(), QStringLiteral("typing"));
         QCOMPARE(rows.takeLast(), QStringLiteral("mine"));
-        QVERIFY(m_vc->textView()->toPlainText().isEmpty());
+        QVERIFY(m_vc->textView()->text().isEmpty());
         QVERIFY(m_vc->sendButton()->isEnabled());
     }
 
@@ -356,10 +360,13 @@ private Q_SLOTS:
         m_portal->reply(kSend, Reply::json(body, code));
         type(QStringLiteral("还在吗"));
         uitest::tap(m_vc->sendButton());
-        QTRY_COMPARE(uitest::hudText(), hud);
-        QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+        {
+            ProgressHud::Look look = ProgressHud::Look::Spinner;
+            QVERIFY(uitest::waitForHudText(hud, &look));
+            QCOMPARE(look, ProgressHud::Look::Error);
+        }
         QCOMPARE(m_vc->bubbleData().size(), 1);
-        QCOMPARE(m_vc->textView()->toPlainText(), QStringLiteral("还在吗"));
+        QCOMPARE(m_vc->textView()->text(), QStringLiteral("还在吗"));
         QVERIFY(m_vc->sendButton()->isEnabled());
     }
 
@@ -373,7 +380,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_portal->count(kSend), 1);
         QVERIFY(!m_vc->sendButton()->isEnabled());
         m_vc->sayPressed();
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("已经成功发送消息!"));
+        QVERIFY(uitest::waitForHudText(QStringLiteral("已经成功发送消息!")));
         QCOMPARE(m_portal->count(kSend), 1);
         QCOMPARE(m_vc->bubbleData().size(), 1);
     }
@@ -411,14 +418,14 @@ private Q_SLOTS:
         storeLogin();
         openLoaded({});
         QWidget* bar = m_vc->containerView();
-        QTextEdit* input = m_vc->textView();
+        platform::GrowingTextView* input = m_vc->textView();
         const int bottom = bar->geometry().bottom();
         const int oneLine = input->height();
         QStringList lines;
         QList<int> heights;
         for (int i = 1; i <= 7; ++i) {
             lines << QStringLiteral("第%1行").arg(i);
-            input->setPlainText(lines.join(QLatin1Char('\n')));
+            input->setText(lines.join(QLatin1Char('\n')));
             heights << input->height();
             // The bottom edge stays put; the bar is as much taller as the input.
             QCOMPARE(bar->geometry().bottom(), bottom);
@@ -429,17 +436,17 @@ private Q_SLOTS:
         // The seventh line scrolls inside a six-line input.
         QCOMPARE(heights.at(6), heights.at(5));
         // Fewer lines: it shrinks back.
-        input->setPlainText(QStringLiteral("一行"));
+        input->setText(QStringLiteral("一行"));
         QCOMPARE(input->height(), oneLine);
         QCOMPARE(bar->height(), MyMsgDetailVC::kBarHeight);
         QCOMPARE(bar->geometry().bottom(), bottom);
         // Return inserts a line break; only the button sends.
-        input->setPlainText(QString());
-        input->setFocus();
-        QTest::keyClicks(input, QStringLiteral("ab"));
-        QTest::keyClick(input, Qt::Key_Return);
-        QTest::keyClicks(input, QStringLiteral("cd"));
-        QCOMPARE(input->toPlainText(), QStringLiteral("ab\ncd"));
+        input->setText(QString());
+        input->becomeFirstResponder();
+        QTest::keyClicks(input->internalTextView(), QStringLiteral("ab"));
+        QTest::keyClick(input->internalTextView(), Qt::Key_Return);
+        QTest::keyClicks(input->internalTextView(), QStringLiteral("cd"));
+        QCOMPARE(input->text(), QStringLiteral("ab\ncd"));
         QCOMPARE(m_portal->count(kSend), 0);
     }
 
@@ -462,7 +469,7 @@ private Q_SLOTS:
                  (QStringList{"H", "theirs", "mine", "theirs", "H", "mine", "theirs", "typing"}));
         type(QStringLiteral("到了，北门见"));
         uitest::tap(m_vc->sendButton());
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("已经成功发送消息!"));
+        QVERIFY(uitest::waitForHudText(QStringLiteral("已经成功发送消息!")));
         QCOMPARE(m_vc->bubbleData().size(), 6);
 
         // Opened again, the conversation has the message.
@@ -479,7 +486,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!ProgressHud::isShown());
         type(QStringLiteral("再确认一下时间"));
         uitest::tap(m_vc->sendButton());
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("已经成功发送消息!"));
+        QVERIFY(uitest::waitForHudText(QStringLiteral("已经成功发送消息!")));
         m_stack->pop(false);
         QTRY_VERIFY(!m_vc);
         openConversation(QStringLiteral("801"), QStringLiteral("10087"));

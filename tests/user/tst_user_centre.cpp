@@ -346,8 +346,11 @@ private Q_SLOTS:
         login->usernameField()->setText(QStringLiteral("岚川小明"));
         login->passwordField()->setText(QStringLiteral("wrong"));
         uitest::tap(uitest::findByName(login, QStringLiteral("loginButton")));
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("密码错误"));
-        QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+        {
+            ProgressHud::Look look = ProgressHud::Look::Spinner;
+            QVERIFY(uitest::waitForHudText(QStringLiteral("密码错误"), &look));
+            QCOMPARE(look, ProgressHud::Look::Error);
+        }
         QVERIFY(m_vc->container());
 
         // Cancelled: dismissed, the banner comes back with the screen.
@@ -463,15 +466,16 @@ private Q_SLOTS:
             m_vc->updateinfo();
         else
             m_vc->initvc();
+        if (!hud.isEmpty()) {
+            ProgressHud::Look look = ProgressHud::Look::Spinner;
+            QVERIFY(uitest::waitForHudText(hud, &look));
+            QCOMPARE(look, ProgressHud::Look::Error);
+        }
         QTRY_COMPARE(m_portal->count(kInfo), before + 1);
         if (!alert.isEmpty()) {
             QTRY_VERIFY(uitest::currentAlert());
             QCOMPARE(uitest::currentAlert()->message(), alert);
             QCOMPARE(uitest::currentAlert()->title(), QString());
-        }
-        if (!hud.isEmpty()) {
-            QTRY_COMPARE(uitest::hudText(), hud);
-            QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
         }
         QTRY_COMPARE(label(QStringLiteral("myuser")), name);
         QTRY_VERIFY(!ProgressHud::isShown() || !ProgressHud::text().isEmpty());
@@ -646,8 +650,11 @@ private Q_SLOTS:
         m_portal->reply(kFriend, Reply::json(body, code));
         m_vc->mgUser();
         QVERIFY(uitest::tapAlertButton(QStringLiteral("加为好友")));
-        QTRY_COMPARE(uitest::hudText(), hud);
-        QCOMPARE(ProgressHud::look(), success ? ProgressHud::Look::Success : ProgressHud::Look::Error);
+        {
+            ProgressHud::Look look = ProgressHud::Look::Spinner;
+            QVERIFY(uitest::waitForHudText(hud, &look));
+            QCOMPARE(look, success ? ProgressHud::Look::Success : ProgressHud::Look::Error);
+        }
         const FakePortal::Recorded sent = m_portal->last(kFriend);
         QCOMPARE(sent.formMap.value(QStringLiteral("touid")), QStringLiteral("7"));
         QCOMPARE(sent.formMap.value(QStringLiteral("tousername")), QStringLiteral("阿青"));
@@ -687,15 +694,22 @@ private Q_SLOTS:
         openMemberPage(QStringLiteral("7"), QStringLiteral("阿青"));
         QVERIFY(settled(3));
         m_vc->addFriend();
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("添加好友请求成功"));
+        QVERIFY(uitest::waitForHudText(QStringLiteral("添加好友请求成功")));
         QTRY_VERIFY(m_portal->count(kList) >= 1);
         QVERIFY(!log.linesStartingWith(QStringLiteral("post userinfo:")).isEmpty());
         QTRY_VERIFY(log.linesStartingWith(QStringLiteral("dict:")).size() >= 2);
         for (const QString& line : log.lines())
             QVERIFY2(!line.contains(QStringLiteral("secret-token-99")), qPrintable(line));
+        // The forms with a token show it masked: the header's, the list's and the friend request's.
+        int masked = 0;
         for (const QString& line :
-             log.linesStartingWith(QStringLiteral("post userinfo:")) + log.linesStartingWith(QStringLiteral("dict:")))
+             log.linesStartingWith(QStringLiteral("post userinfo:")) + log.linesStartingWith(QStringLiteral("dict:"))) {
+            if (!line.contains(QStringLiteral("token")))
+                continue;
             QVERIFY2(line.contains(QStringLiteral("***")), qPrintable(line));
+            ++masked;
+        }
+        QVERIFY(masked >= 3);
     }
 
     // ---- against the sample portal
@@ -728,7 +742,7 @@ private Q_SLOTS:
         QCOMPARE(label(QStringLiteral("grouptitletext")), QStringLiteral("会员等级:注册会员"));
         QTRY_VERIFY(!ProgressHud::isShown());
         page->addFriend();
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("添加好友请求成功"));
+        QVERIFY(uitest::waitForHudText(QStringLiteral("添加好友请求成功")));
         // A friend already.
         m_stack->pop(false);
         auto* friendPage = new MyVC;
@@ -739,7 +753,7 @@ private Q_SLOTS:
         QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("岚川小红"));
         QTRY_VERIFY(!ProgressHud::isShown());
         friendPage->addFriend();
-        QTRY_COMPARE(uitest::hudText(), QStringLiteral("添加好友请求失败"));
+        QVERIFY(uitest::waitForHudText(QStringLiteral("添加好友请求失败")));
     }
 };
 

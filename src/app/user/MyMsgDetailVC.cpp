@@ -6,7 +6,6 @@
 #include <QResizeEvent>
 #include <QStringDecoder>
 
-#include "app/user/GrowingInput.h"
 #include "app/user/StoredMember.h"
 #include "common/FailureDisplay.h"
 #include "common/Request.h"
@@ -15,6 +14,7 @@
 #include "platform/services/Log.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/GrowingTextView.h"
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/StretchedImageView.h"
 
@@ -151,19 +151,21 @@ void MyMsgDetailVC::buildInputBar() {
         platform::StretchedImageView::withLeftTopCaps(QStringLiteral("MessageEntryBackground.png"), 13, 22, bar);
     background->setObjectName(QStringLiteral("entryBackground"));
 
-    m_textView = new usercentre::GrowingInput(bar);
+    m_textView = new platform::GrowingTextView(bar);
     m_textView->setObjectName(QStringLiteral("textView"));
+    m_textView->setGeometry(6, 3, 240, kBarHeight);
+    m_textView->setContentInset({0, 5, 0, 5});
     QFont font = m_textView->font();
     font.setPixelSize(15);
     m_textView->setFont(font);
-    m_textView->setContentInsets(5, 5);
-    QPalette palette = m_textView->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    m_textView->setPalette(palette);
-    m_textView->setGeometry(6, 3, 240, kBarHeight);
     m_textView->setMinNumberOfLines(kMinLines);
     m_textView->setMaxNumberOfLines(kMaxLines);
-    m_textView->setOnWillChangeHeight([this](int height) { growingTextViewWillChangeHeight(height); });
+    m_textView->setReturnKeyType(platform::TextField::ReturnKey::Go);
+    // The input's one-line height is its resting height, whatever the bar was built with.
+    m_textView->resize(m_textView->width(), m_textView->measuredHeight());
+    m_textView->onWillChangeHeight = [this](platform::GrowingTextView*, int height) {
+        growingTextViewWillChangeHeight(height);
+    };
 
     auto* frame =
         platform::StretchedImageView::withLeftTopCaps(QStringLiteral("MessageEntryInputField.png"), 13, 22, bar);
@@ -188,10 +190,6 @@ void MyMsgDetailVC::buildInputBar() {
     // The bar starts one input line high: the input has taken its one-line height by now.
     bar->setGeometry(0, height() - kBarHeight, width(), kBarHeight);
     bar->show();
-}
-
-QTextEdit* MyMsgDetailVC::textView() const {
-    return m_textView;
 }
 
 void MyMsgDetailVC::resizeEvent(QResizeEvent* event) {
@@ -321,7 +319,7 @@ void MyMsgDetailVC::sayPressed() {
         return;
     // 1.
     ProgressHud::show();
-    const QString text = m_textView ? m_textView->toPlainText() : QString();
+    const QString text = m_textView ? m_textView->text() : QString();
     // 2.
     if (text.isEmpty()) {
         alert(kEmptyMessage);
@@ -368,8 +366,8 @@ void MyMsgDetailVC::sayPressed() {
                 appendBubble(text, QDateTime::currentDateTime(), BubbleSide::Mine);
                 m_bubbleTable->reloadData();
                 m_bubbleTable->scrollToBottom(false);
-                m_textView->clear();
-                m_textView->clearFocus();
+                m_textView->setText(QString());
+                m_textView->resignFirstResponder();
                 return;
             }
             const QString info = json::text(json::member(reply, QLatin1String("info")));

@@ -8,10 +8,9 @@
 #include "platform/ui/Screen.h"
 
 class QAbstractButton;
-class QTextEdit;
 
-namespace usercentre {
-class GrowingInput;
+namespace platform {
+class GrowingTextView;
 }
 
 // One conversation of private messages: the messages the server had when it opened, as chat bubbles,
@@ -59,7 +58,7 @@ public:
     const QList<platform::BubbleData>& bubbleData() const { return m_bubbleData; }
     platform::BubbleTable* bubbleTable() const { return m_bubbleTable; }
     QWidget* containerView() const { return m_containerView; }
-    QTextEdit* textView() const;
+    platform::GrowingTextView* textView() const { return m_textView; }
     QAbstractButton* sendButton() const { return m_sendButton; }
     // The height the input bar takes from the bottom: the keyboard's while it is up.
     int keyboardHeight() const { return m_keyboardHeight; }
@@ -81,7 +80,7 @@ private:
 
     platform::BubbleTable* m_bubbleTable = nullptr;
     QWidget* m_containerView = nullptr;
-    usercentre::GrowingInput* m_textView = nullptr;
+    platform::GrowingTextView* m_textView = nullptr;
     QAbstractButton* m_sendButton = nullptr;
     int m_keyboardHeight = 0;
 };

@@ -3,7 +3,11 @@
 #include <QAbstractButton>
 #include <QLabel>
 
+#include "app/forum/ThreadDetailVC.h"
+#include "app/forum/ThreadListCell.h"
+#include "app/user/MyFriendListCell.h"
 #include "app/user/MyMsgDetailVC.h"
+#include "app/user/MyMsgListVC.h"
 #include "app/user/StoredMember.h"
 #include "common/BaseAccount.h"
 #include "common/FailureDisplay.h"
@@ -18,6 +22,7 @@
 #include "platform/ui/StretchedImageView.h"
 #include "platform/ui/TableViewCell.h"
 
+using Load = PagedListCore::Load;
 using platform::IndexPath;
 using platform::NotificationBanner;
 using platform::ProgressHud;
@@ -39,6 +44,8 @@ const QString kGuest = QStringLiteral("游客");
 const QColor kGrey = QColor::fromRgbF(0.5f, 0.5f, 0.5f);
 const QColor kLightGrey = QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f);
 const QColor kTableGrey(212, 212, 212);
+// The "查看更多" footer's height while it is shown.
+constexpr int kFooterHeight = 100;
 
 // The header's invisible buttons: the captions and counters under them show through.
 class ClearButton : public QAbstractButton {
@@ -78,27 +85,50 @@ QString pathText(const QJsonObject& info, QLatin1StringView path) {
 
 } // namespace
 
+QList<UserCentreRow> UserCentreRow::listFromReply(const QJsonValue& reply, int tabtype) {
+    const QJsonValue activities = portal::plugin::activities(reply);
+    QList<UserCentreRow> rows;
+    if (tabtype == 3) {
+        for (const QJsonValue& value : json::list(activities)) {
+            if (!value.isObject())
+                continue;
+            const QJsonObject o = value.toObject();
+            UserCentreRow row;
+            row.fuid = json::text(o.value(QLatin1String("fuid")));
+            row.fusername = json::text(o.value(QLatin1String("fusername")));
+            row.dateline = json::text(o.value(QLatin1String("dateline")));
+            rows.append(row);
+        }
+        return rows;
+    }
+    for (ThreadListItem& item : ThreadListItem::listFromJson(activities, ThreadListItem::Source::Thread)) {
+        ThreadListCell::measure(item);
+        rows.append(UserCentreRow{item, {}, {}, {}});
+    }
+    return rows;
+}
+
 MyVC::MyVC(QWidget* parent)
-    : Screen(parent) {
+    : Screen(parent)
+    , m_list(this, {.tableName = QStringLiteral("threadtable"),
+                    .background = kTableGrey,
+                    .pullToRefresh = false,
+                    .firstLoadBanner = failures::ErrorBanner::UserCentre}) {
     setObjectName(QStringLiteral("MyVC"));
     setTitle(QStringLiteral("我的"));
     tabBarItem() = {QStringLiteral("tabbar_my_g"), title()};
-    m_table = new TableView(TableView::Style::Plain, this);
-    m_table->setObjectName(QStringLiteral("threadtable"));
+    m_list.setRequest([this](Load load, int page) { return listRequest(load, page); });
+    m_list.setRefusalShown([this](Load, const QJsonValue& reply) { return listRefused(reply); });
+    // A reply applies to the tab that asked for it: choosing a tab drops what was under way.
+    m_list.setRows([this](Load, const QJsonValue& reply) {
+        const QList<UserCentreRow> rows = UserCentreRow::listFromReply(reply, m_tabtype);
+        platform::log::line(QStringLiteral("return info:%1, %2").arg(m_list.page()).arg(rows.size()));
+        return rows;
+    });
+    m_list.setOnLoaded([this](Load) { showFooter(tabPages(m_tabtype)); });
 }
 
-MyVC::~MyVC() {
-    // The table goes first: it must not ask a screen that is half gone.
-    m_table->setDataSource(nullptr);
-    m_table->setDelegate(nullptr);
-    delete m_table;
-    m_table = nullptr;
-}
-
-void MyVC::resizeEvent(QResizeEvent* event) {
-    Screen::resizeEvent(event);
-    m_table->setGeometry(rect());
-}
+MyVC::~MyVC() = default;
 
 MyVC* MyVC::memberPage(const QString& uid, const QString& name) {
     auto* page = new MyVC;
@@ -112,7 +142,6 @@ void MyVC::viewDidLoad() {
     Screen::viewDidLoad();
     // 1.
     m_ismyself = m_targetusername.isNull();
-    m_page = 1;
     // 2.
     if (json::integerOfText(BaseAccount::getInstance().user_id()) < 1) {
         ProgressHud::showError(kPleaseLogin);
@@ -191,10 +220,8 @@ void MyVC::showLogin() {
 void MyVC::showDidContainer() {
     plog::line(QStringLiteral("ok,login ok"));
     dismissModal(true);
-    if (json::integerOfText(BaseAccount::getInstance().user_id()) > 0) {
-        getTablist(m_tabtype);
-        m_table->reloadData();
-    }
+    if (json::integerOfText(BaseAccount::getInstance().user_id()) > 0)
+        reloadTab();
     ProgressHud::showSuccess(QStringLiteral("登陆成功"));
     initvc();
 }
@@ -280,10 +307,10 @@ void MyVC::initvc() {
     moveMarker(m_tabtype);
 
     // 3.
-    m_table->setTableHeaderView(header);
-    m_table->setBackgroundColor(kTableGrey);
+    threadtable()->setTableHeaderView(header);
+    threadtable()->setBackgroundColor(kTableGrey);
     attachTable();
-    m_table->reloadData();
+    threadtable()->reloadData();
 
     // 4.-5.
     m_info = QJsonObject();
@@ -335,9 +362,8 @@ void MyVC::applyHeaderReply(HeaderRequest which, const QJsonValue& reply) {
         const QString shown = pathText(m_info, QLatin1String("base.uid"));
         if (!shown.isNull())
             m_uid = shown;
-        getTablist(m_tabtype);
-        if (which == HeaderRequest::Second)
-            m_table->reloadData();
+        // The tab from its first page again: the rows are replaced, never repeated.
+        reloadTab();
         return;
     }
     // 2 or more: refused with a reason.
@@ -348,7 +374,7 @@ void MyVC::applyHeaderReply(HeaderRequest which, const QJsonValue& reply) {
     ProgressHud::showError(msg == kExpiredMsg ? kExpiredText : msg);
     if (QLabel* name = headerLabel(QStringLiteral("myuser")))
         name->setText(kGuest);
-    m_table->reloadData();
+    threadtable()->reloadData();
 }
 
 void MyVC::fillHeader() {
@@ -386,14 +412,24 @@ void MyVC::fillHeader() {
 }
 
 void MyVC::attachTable() {
-    m_table->setDataSource(this);
-    m_table->setDelegate(this);
+    threadtable()->setDataSource(this);
+    threadtable()->setDelegate(this);
 }
 
 void MyVC::detachTable() {
-    m_table->setDataSource(nullptr);
-    m_table->setDelegate(nullptr);
-    m_table->reloadData();
+    threadtable()->setDataSource(nullptr);
+    threadtable()->setDelegate(nullptr);
+    threadtable()->reloadData();
+}
+
+void MyVC::showFooter(bool shown) {
+    // The footer keeps its place in the table only while it is shown.
+    QWidget* footer = threadtable()->tableFooterView();
+    if (!footer)
+        return;
+    for (QWidget* child : footer->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setVisible(shown);
+    footer->resize(footer->width(), shown ? kFooterHeight : 0);
 }
 
 void MyVC::moveMarker(int tabtype) {
@@ -406,31 +442,105 @@ void MyVC::moveMarker(int tabtype) {
 
 void MyVC::buttonPressed(int tag) {
     switch (tag) {
-    case TagMessages:
+    case TagMessages: {
+        // Nothing of the list changes: it is loaded again when the screen comes back.
+        auto* messages = new MyMsgListVC;
+        messages->setTitle(QStringLiteral("消息"));
+        navigation::push(this, messages, navigation::BackItem::WithoutTint);
+        return;
+    }
     case TagCoupons:
-        // Nothing of the list changes: it is loaded again when the screen comes back. The coupon list
-        // comes with the group-buy binding; until then its button does nothing.
+        // The coupon list comes with the group-buy binding; until then its button does nothing.
         return;
     default:
         break;
     }
     if (tag < TagThreads || tag > TagCredits)
         return;
-    m_page = 1;
-    m_list = QJsonArray();
-    m_table->reloadData();
+    // The chosen tab shows nothing until its own rows come; a reply for the tab before is dropped.
+    m_list.clear();
     m_tabtype = tag - TagThreads;
     moveMarker(m_tabtype);
-    getTablist(m_tabtype);
+    showFooter(tabPages(m_tabtype));
+    if (tabLoads(m_tabtype))
+        m_list.reload();
+}
+
+bool MyVC::tabLoads(int tabtype) const {
+    switch (tabtype) {
+    case 0:
+    case 1:
+        return true;
+    case 2:
+    case 3: {
+        const QString stored = usercentre::storedMember().name;
+        return !stored.isEmpty() && m_targetusername == stored;
+    }
+    default:
+        return false;
+    }
+}
+
+bool MyVC::tabPages(int tabtype) {
+    return tabtype == 0 || tabtype == 1;
 }
 
 void MyVC::getTablist(int tabtype) {
-    Q_UNUSED(tabtype);
+    if (tabtype != m_tabtype) {
+        m_list.clear();
+        m_tabtype = std::clamp(tabtype, 0, 4);
+        moveMarker(m_tabtype);
+        showFooter(tabPages(m_tabtype));
+    }
+    if (tabLoads(m_tabtype))
+        m_list.loadPage();
+    else
+        m_list.clear();
+}
+
+void MyVC::reloadTab() {
+    if (tabLoads(m_tabtype))
+        m_list.reload();
+    else
+        m_list.clear();
 }
 
 void MyVC::updateTableRows() {
-    ++m_page;
-    getTablist(m_tabtype);
+    if (tabLoads(m_tabtype) && tabPages(m_tabtype))
+        m_list.loadMore();
+}
+
+std::optional<portal::Request> MyVC::listRequest(Load load, int page) {
+    // No pull here, and a tab that is never asked for sends nothing.
+    if (load == Load::Refresh || !tabLoads(m_tabtype))
+        return std::nullopt;
+    settleMember();
+    portal::RequestForm form;
+    form.addMLoginParams(BaseAccount::getInstance());
+    form.set(QStringLiteral("tuid"), m_uid).set(QStringLiteral("tusername"), m_targetusername);
+    plog::line(QStringLiteral("dict:%1").arg(plog::describe(form.fields())));
+    portal::Request request;
+    request.path = portal::endpoint::plugin(
+        QStringLiteral("readmyinfo"),
+        portal::Query().add(QStringLiteral("infotype"), qint64(m_tabtype)).add(QStringLiteral("page"), qint64(page)));
+    request.form = form.fields();
+    return request;
+}
+
+bool MyVC::listRefused(const QJsonValue& reply) {
+    if (portal::plugin::statusValue(reply) >= 1)
+        return false;
+    const QString msg = portal::plugin::msg(reply);
+    if (msg == kExpiredMsg) {
+        ProgressHud::showError(kExpiredText);
+        showLogin();
+    } else {
+        ProgressHud::showError(msg.isEmpty() ? failures::kNoData : msg);
+    }
+    if (QLabel* name = headerLabel(QStringLiteral("myuser")))
+        name->setText(kGuest);
+    detachTable();
+    return true;
 }
 
 void MyVC::showerrors() {
@@ -523,17 +633,53 @@ QAbstractButton* MyVC::headerButton(int tag) const {
 }
 
 int MyVC::numberOfRows(TableView*, int) {
-    return int(m_list.size());
+    return m_list.count();
 }
 
-platform::TableViewCell* MyVC::cellForRow(TableView* table, const IndexPath&) {
-    auto* cell = table->dequeueReusableCell(QStringLiteral("MyVCRow"));
-    return cell ? cell
-                : new platform::TableViewCell(platform::TableViewCell::Style::Default, QStringLiteral("MyVCRow"));
+platform::TableViewCell* MyVC::cellForRow(TableView* table, const IndexPath& indexPath) {
+    const UserCentreRow* row = m_list.at(indexPath.row);
+    table->setSeparatorColor(Qt::transparent);
+    if (m_tabtype == 3) {
+        auto* cell = static_cast<MyFriendListCell*>(table->dequeueReusableCell(MyFriendListCell::kReuseIdentifier));
+        if (!cell)
+            cell = new MyFriendListCell;
+        if (row) {
+            cell->friendName()->setText(row->fusername);
+            cell->timeymd()->setText(QStringLiteral("于%1加为好友").arg(row->dateline));
+            cell->avatar()->setImageWithUrl(portal::endpoint::avatar(row->fuid), QStringLiteral("noavatar72.png"));
+        }
+        return cell;
+    }
+    auto* cell = static_cast<ThreadListCell*>(table->dequeueReusableCell(ThreadListCell::kReuseIdentifier));
+    if (!cell)
+        cell = new ThreadListCell;
+    cell->setSelectionStyle(platform::TableViewCell::SelectionStyle::None);
+    cell->fill(row ? row->thread : ThreadListItem(), indexPath.row, ThreadListCellStyle::userCentre());
+    return cell;
 }
 
-qreal MyVC::heightForRow(TableView*, const IndexPath&) {
-    return 44;
+qreal MyVC::heightForRow(TableView*, const IndexPath& indexPath) {
+    if (m_tabtype == 3)
+        return MyFriendListCell::kRowHeight;
+    const UserCentreRow* row = m_list.at(indexPath.row);
+    return row ? ThreadListCell::rowHeight(row->thread, ThreadListCellStyle::userCentre()) : 0;
 }
 
-void MyVC::didSelectRow(TableView*, const IndexPath&) {}
+void MyVC::didSelectRow(TableView* table, const IndexPath& indexPath) {
+    const UserCentreRow* row = m_list.at(indexPath.row);
+    if (!row)
+        return;
+    table->deselectRow(indexPath);
+    if (m_tabtype == 3) {
+        auto* page = new MyVC;
+        page->setUid(row->fuid);
+        page->setTargetusername(row->fusername);
+        page->setTitle(QStringLiteral("好友%1的信息").arg(row->fusername));
+        navigation::push(this, page, navigation::BackItem::WithTintBelow7);
+        return;
+    }
+    auto* reader = new ThreadDetailVC;
+    reader->setTitle(row->thread.title);
+    reader->setTid(row->thread.id);
+    navigation::push(this, reader, navigation::BackItem::WithTintBelow7);
+}

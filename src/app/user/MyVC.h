@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
 
 #include "app/account/BaseAccontContainer.h"
+#include "app/forum/ThreadListItem.h"
+#include "common/PagedList.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 
@@ -15,6 +16,18 @@ class QLabel;
 namespace platform {
 class ImageView;
 }
+
+// A row of a list tab: a thread (threads, replies, favourites) or a friend.
+struct UserCentreRow {
+    ThreadListItem thread;
+    QString fuid;
+    QString fusername;
+    QString dateline;
+
+    // The rows of a "readmyinfo" reply for tab `tabtype`; anything but a list gives none, an element that is
+    // no object none.
+    static QList<UserCentreRow> listFromReply(const QJsonValue& reply, int tabtype);
+};
 
 // The user centre: the My tab's root, showing the logged-in member, and the member page other screens
 // push for any member (setUid, setTargetusername). A header with the member's avatar, name, date and
@@ -80,6 +93,13 @@ public:
 
     // Loads list tab `tabtype` at the current page, when the tab's rule lets it load.
     void getTablist(int tabtype);
+    // The current tab from its first page, in place of its rows (after a header reply and a login).
+    void reloadTab();
+    // Whether tab `tabtype` is ever asked for: threads and replies always, favourites and friends only on
+    // the logged-in member's own page, credits never.
+    bool tabLoads(int tabtype) const;
+    // Whether tab `tabtype` offers "查看更多".
+    static bool tabPages(int tabtype);
     // The "查看更多" footer: the next page of the current tab.
     void updateTableRows();
     // The member actions of a member page.
@@ -95,11 +115,12 @@ public:
 
     // State.
     const QJsonObject& info() const { return m_info; }
-    const QJsonArray& list() const { return m_list; }
+    const QList<UserCentreRow>& list() const { return m_list.rows(); }
     int tabtype() const { return m_tabtype; }
-    int page() const { return m_page; }
+    int page() const { return m_list.page(); }
+    const PagedListCore* pagedList() const { return &m_list; }
 
-    platform::TableView* threadtable() const { return m_table; }
+    platform::TableView* threadtable() const { return m_list.table(); }
     QWidget* header() const { return m_header; }
     // A header label by its name ("myuser", "btn3num", "top1num", ...), or null.
     QLabel* headerLabel(const QString& name) const;
@@ -114,9 +135,6 @@ public:
     qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
     void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     enum class HeaderRequest { First, Second };
 
@@ -129,17 +147,20 @@ private:
     void attachTable();
     void detachTable();
     void moveMarker(int tabtype);
+    void showFooter(bool shown);
+    std::optional<portal::Request> listRequest(PagedListCore::Load load, int page);
+    // A list reply with a status below 1: the screen's own display; true when it was one.
+    bool listRefused(const QJsonValue& reply);
 
     QString m_uid;
     QString m_targetusername;
     bool m_ismyself = true;
 
     QJsonObject m_info;
-    QJsonArray m_list;
     int m_tabtype = 0;
-    int m_page = 1;
 
     QPointer<BaseAccontContainer> m_container;
-    platform::TableView* m_table = nullptr;
     QPointer<QWidget> m_header;
+    // Last: the table goes before the screen.
+    PagedList<UserCentreRow> m_list;
 };
