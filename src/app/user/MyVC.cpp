@@ -459,6 +459,7 @@ void MyVC::buttonPressed(int tag) {
         return;
     // The chosen tab shows nothing until its own rows come; a reply for the tab before is dropped.
     m_list.clear();
+    settleMember();
     m_tabtype = tag - TagThreads;
     moveMarker(m_tabtype);
     showFooter(tabPages(m_tabtype));
@@ -486,6 +487,7 @@ bool MyVC::tabPages(int tabtype) {
 }
 
 void MyVC::getTablist(int tabtype) {
+    settleMember();
     if (tabtype != m_tabtype) {
         m_list.clear();
         m_tabtype = std::clamp(tabtype, 0, 4);
@@ -499,6 +501,7 @@ void MyVC::getTablist(int tabtype) {
 }
 
 void MyVC::reloadTab() {
+    settleMember();
     if (tabLoads(m_tabtype))
         m_list.reload();
     else
