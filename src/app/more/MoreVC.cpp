@@ -164,39 +164,32 @@ void MoreVC::didSelectRow(TableView* table, const IndexPath& indexPath) {
 }
 
 void MoreVC::showLogoutSheet() {
-    auto* sheet = new platform::ActionSheet(QStringLiteral("确认要退出吗?"));
-    sheet->setObjectName(QStringLiteral("logoutSheet"));
-    sheet->setDestructiveButtonIndex(sheet->addButton(QStringLiteral("确认退出")));
-    sheet->setCancelButtonIndex(sheet->addButton(QStringLiteral("取消")));
-    sheet->setTag(kLogoutSheetTag);
-    QPointer<MoreVC> self(this);
-    sheet->setOnButtonClicked([self, sheet](int index) {
-        if (!self)
-            return;
-        self->prepareBackItem();
-        platform::log::line(QStringLiteral("select:%1,tag:%2").arg(index).arg(sheet->tag()));
-        if (index == 0)
-            self->logout();
-    });
-    sheet->show();
+    showConfirmSheet(QStringLiteral("确认要退出吗?"), QStringLiteral("logoutSheet"), QStringLiteral("确认退出"),
+                     kLogoutSheetTag, &MoreVC::logout);
 }
 
 void MoreVC::showBindingSheet() {
-    auto* sheet = new platform::ActionSheet(
-        QStringLiteral("绑定团购帐号后将可以使用论坛帐号在手机端查看并使用自己的团购券、余额等信息，"
-                       "获得更完善的一体化使用体验"));
-    sheet->setObjectName(QStringLiteral("bindingSheet"));
-    sheet->setDestructiveButtonIndex(sheet->addButton(QStringLiteral("确认进入绑定操作")));
+    showConfirmSheet(QStringLiteral("绑定团购帐号后将可以使用论坛帐号在手机端查看并使用自己的团购券、余额等信息，"
+                                    "获得更完善的一体化使用体验"),
+                     QStringLiteral("bindingSheet"), QStringLiteral("确认进入绑定操作"), kBindingSheetTag,
+                     &MoreVC::openBinding);
+}
+
+void MoreVC::showConfirmSheet(const QString& title, const QString& objectName, const QString& confirmText, int tag,
+                              void (MoreVC::*onConfirm)()) {
+    auto* sheet = new platform::ActionSheet(title);
+    sheet->setObjectName(objectName);
+    sheet->setDestructiveButtonIndex(sheet->addButton(confirmText));
     sheet->setCancelButtonIndex(sheet->addButton(QStringLiteral("取消")));
-    sheet->setTag(kBindingSheetTag);
+    sheet->setTag(tag);
     QPointer<MoreVC> self(this);
-    sheet->setOnButtonClicked([self, sheet](int index) {
+    sheet->setOnButtonClicked([self, sheet, onConfirm](int index) {
         if (!self)
             return;
         self->prepareBackItem();
         platform::log::line(QStringLiteral("select:%1,tag:%2").arg(index).arg(sheet->tag()));
         if (index == 0)
-            self->openBinding();
+            (self->*onConfirm)();
     });
     sheet->show();
 }

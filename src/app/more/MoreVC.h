@@ -49,6 +49,9 @@ private:
     void prepareBackItem();
     void showLogoutSheet();
     void showBindingSheet();
+    // A sheet with a destructive confirm button and "取消"; the confirm runs `onConfirm`.
+    void showConfirmSheet(const QString& title, const QString& objectName, const QString& confirmText, int tag,
+                          void (MoreVC::*onConfirm)());
     void logout();
     void showLoginContainer();
     void openBinding();
