@@ -456,6 +456,31 @@ private Q_SLOTS:
         QVERIFY(m_vc->threadtable()->dataSource());
     }
 
+    // A refused further page: the screen's own display, and the next "查看更多" asks for that page again.
+    void refusedPageIsAskedAgain() {
+        open(true);
+        m_portal->reply(kList, {page({1, 2}), refusal(QStringLiteral("没有权限")), page({3, 4})});
+        tapTab(MyVC::TagThreads);
+        QTRY_COMPARE(rows(), 2);
+        QTRY_VERIFY(!ProgressHud::isShown());
+        QAbstractButton* more = moreButton();
+        QVERIFY(more);
+        more->click();
+        QVERIFY(uitest::waitForHudText(QStringLiteral("没有权限")));
+        QVERIFY(!m_vc->threadtable()->dataSource());
+        more->click();
+        QTRY_COMPARE(listRequests(), (QStringList{"0/1", "0/2", "0/2"}));
+        QTRY_COMPARE(rows(), 4);
+        QVERIFY(m_vc->threadtable()->dataSource());
+    }
+
+    // The user centre's list is not pulled.
+    void noPullToRefresh() {
+        open(true);
+        QVERIFY(!m_vc->pagedList()->refreshControl());
+        QVERIFY(!m_vc->threadtable()->findChild<platform::PullToRefresh*>());
+    }
+
     // Replies of the wrong shape read as an empty page.
     void wrongKinds_data() {
         QTest::addColumn<QByteArray>("body");
