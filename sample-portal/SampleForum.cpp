@@ -184,10 +184,56 @@ QJsonObject SampleForum::edit(const std::optional<Member>& member, const QJsonAr
     return envelope(1, QString());
 }
 
+bool SampleForum::isModerator(const Member& member) {
+    static const QSet<qint64> groups{1, 2, 3, 86, 68, 70, 77, 84, 58};
+    return groups.contains(member.gid);
+}
+
+QJsonObject SampleForum::moderate(const std::optional<Member>& member, const QString& op, const QString& tid,
+                                  const QString& pid, const QJsonArray& threadPosts) {
+    if (!member)
+        return notLoggedIn();
+    // The readers compare the status of a moderation with the text "1".
+    const auto answer = [](const char* status, const QString& msg) {
+        return QJsonObject{{QStringLiteral("status"), QLatin1String(status)},
+                           {QStringLiteral("msg"), msg},
+                           {QStringLiteral("activities"), QJsonObject{{QStringLiteral("status"), QLatin1String(status)},
+                                                                      {QStringLiteral("msg"), msg}}}};
+    };
+    if (!isModerator(*member))
+        return answer("0", QStringLiteral("你没有权限进行此操作"));
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < threadPosts.size() && index < 0; ++i) {
+        if (!pid.isEmpty() && text(threadPosts.at(i).toObject(), "id") == pid)
+            index = i;
+    }
+    if (tid.toLongLong() <= 0 || index < 0)
+        return answer("0", QStringLiteral("贴子不存在或已被删除"));
+    if (op == QLatin1String("del")) {
+        if (index == 0)
+            m_deletedThreads.insert(tid);
+        else
+            m_deletedPosts.insert(pid);
+    } else if (op == QLatin1String("highlight")) {
+        m_highlightedThreads.insert(tid);
+    } else if (op == QLatin1String("stick")) {
+        m_stuckThreads.insert(tid);
+    } else {
+        return answer("0", QStringLiteral("未知的操作"));
+    }
+    return answer("1", QString());
+}
+
 QJsonArray SampleForum::posts(const QString& tid, const QJsonArray& filePosts) const {
+    if (m_deletedThreads.contains(tid))
+        return {};
     QJsonArray out = m_threads.contains(tid) ? QJsonArray() : filePosts;
     for (const QJsonValue& post : m_added.value(tid))
         out.append(post);
+    for (qsizetype i = out.size() - 1; i > 0; --i) {
+        if (m_deletedPosts.contains(text(out.at(i).toObject(), "id")))
+            out.removeAt(i);
+    }
     for (qsizetype i = 0; i < out.size(); ++i) {
         QJsonObject post = out.at(i).toObject();
         const auto edit = m_edits.constFind(text(post, "id"));
@@ -204,7 +250,7 @@ QJsonArray SampleForum::threadRows(const QString& fid) const {
     QJsonArray rows;
     for (auto it = m_threadOrder.crbegin(); it != m_threadOrder.crend(); ++it) {
         const Thread thread = m_threads.value(*it);
-        if (thread.fid == fid)
+        if (thread.fid == fid && !m_deletedThreads.contains(*it))
             rows.append(thread.row);
     }
     return rows;

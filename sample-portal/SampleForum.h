@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -35,6 +36,16 @@ public:
     QJsonObject edit(const std::optional<Member>& member, const QJsonArray& threadPosts,
                      const QHash<QString, QString>& form);
 
+    // "manager" by a moderator: op "del" deletes the thread (pid its first post) or one reply, "highlight" and
+    // "stick" mark the thread. activities.status is the text "1" when done, "0" with a msg when refused, and
+    // -1 without a login.
+    QJsonObject moderate(const std::optional<Member>& member, const QString& op, const QString& tid, const QString& pid,
+                         const QJsonArray& threadPosts);
+    bool threadDeleted(const QString& tid) const { return m_deletedThreads.contains(tid); }
+    bool threadStuck(const QString& tid) const { return m_stuckThreads.contains(tid); }
+    // The forum groups whose members moderate.
+    static bool isModerator(const Member& member);
+
     // A thread's posts as a reader sees them: the given ones (or those of a thread started here) with
     // edits applied, then the replies written here.
     QJsonArray posts(const QString& tid, const QJsonArray& filePosts) const;
@@ -61,4 +72,8 @@ private:
     QList<QString> m_threadOrder;        // tids, oldest first
     QHash<QString, QJsonArray> m_added;  // tid -> posts written here (a new thread's first post leads)
     QHash<QString, QJsonObject> m_edits; // pid -> the post's fields changed by an edit
+    QSet<QString> m_deletedThreads;      // tids
+    QSet<QString> m_deletedPosts;        // pids of deleted replies
+    QSet<QString> m_highlightedThreads;  // tids
+    QSet<QString> m_stuckThreads;        // tids
 };

@@ -468,6 +468,30 @@ QJsonValue withBoardRows(const QJsonValue& file, const QString& fid, const QJson
     return root;
 }
 
+// The board lists without the threads a moderator deleted, and with the ones stuck marked sticky.
+QJsonValue withModeration(const QJsonValue& file, const SampleForum& forum) {
+    const auto moderated = [&forum](const QJsonArray& rows) {
+        QJsonArray out;
+        for (const QJsonValue& value : rows) {
+            QJsonObject row = value.toObject();
+            const QString tid = row.value(QStringLiteral("id")).toVariant().toString();
+            if (forum.threadDeleted(tid))
+                continue;
+            if (forum.threadStuck(tid))
+                row.insert(QStringLiteral("sticky"), true);
+            out.append(row);
+        }
+        return out;
+    };
+    QJsonObject root = file.toObject();
+    QJsonObject boards = root.value(QStringLiteral("boards")).toObject();
+    for (auto board = boards.begin(); board != boards.end(); ++board)
+        board.value() = moderated(board.value().toArray());
+    root.insert(QStringLiteral("boards"), boards);
+    root.insert(QStringLiteral("default"), moderated(root.value(QStringLiteral("default")).toArray()));
+    return root;
+}
+
 } // namespace
 
 SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash<QString, QString>& query,
@@ -496,13 +520,21 @@ SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash
     else if (func == QLatin1String("findpwcode") || func == QLatin1String("findpwreset"))
         value = recoveryReply(func, m_members, m_recoveries, form);
     else if (func == QLatin1String("readpid"))
-        value = readpidReply(
-            withThread(value, query.value(QStringLiteral("tid")), threadPosts(query.value(QStringLiteral("tid")))),
-            query);
+        value = m_forum.threadDeleted(query.value(QStringLiteral("tid")))
+                    ? readpidReply(QJsonObject(), query)
+                    : readpidReply(withThread(value, query.value(QStringLiteral("tid")),
+                                              threadPosts(query.value(QStringLiteral("tid")))),
+                                   query);
     else if (func == QLatin1String("readtid"))
-        value = readtidReply(withBoardRows(value, query.value(QStringLiteral("fid")),
-                                           m_forum.threadRows(query.value(QStringLiteral("fid")))),
+        value = readtidReply(withModeration(withBoardRows(value, query.value(QStringLiteral("fid")),
+                                                          m_forum.threadRows(query.value(QStringLiteral("fid")))),
+                                            m_forum),
                              query);
+    else if (func == QLatin1String("manager") && query.value(QStringLiteral("op")) == QLatin1String("fav"))
+        value = m_userCentre.favourite(form);
+    else if (func == QLatin1String("manager"))
+        value = m_forum.moderate(memberOf(form), query.value(QStringLiteral("op")), query.value(QStringLiteral("tid")),
+                                 query.value(QStringLiteral("pid")), threadPosts(query.value(QStringLiteral("tid"))));
     else if (func == QLatin1String("getfidtypes"))
         value = typesReply(value, form.value(QStringLiteral("fid")));
     else if (func == QLatin1String("posttid"))

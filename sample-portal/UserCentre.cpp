@@ -171,6 +171,28 @@ QJsonObject SampleUserCentre::answer(const QString& func, const QHash<QString, Q
     return send(form);
 }
 
+QJsonObject SampleUserCentre::favourite(const QHash<QString, QString>& form) {
+    load();
+    const auto answer = [](int status, const QString& msg) {
+        return plugin(status, msg, QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("msg"), msg}});
+    };
+    const std::optional<QString> uid = loggedIn(form.value(QStringLiteral("uid")), form.value(QStringLiteral("token")));
+    if (!uid)
+        return answer(-1, QStringLiteral("请先登录"));
+    const qint64 tid = form.value(QStringLiteral("tid")).toLongLong();
+    if (tid <= 0)
+        return answer(0, QStringLiteral("主题不存在或已被删除"));
+    Person& who = m_people[*uid];
+    QJsonArray favourites = who.profile.value(QStringLiteral("favourites")).toArray();
+    for (const QJsonValue& id : std::as_const(favourites)) {
+        if (textOf(id) == QString::number(tid))
+            return answer(2, QStringLiteral("您已经收藏过这个主题"));
+    }
+    favourites.prepend(QString::number(tid));
+    who.profile.insert(QStringLiteral("favourites"), favourites);
+    return answer(1, QString());
+}
+
 // "getuserinfo": the member shown (uid, else username) to a logged-in viewer (muid, mtoken). A guest or an
 // expired login gets status 2 and "请登录后查看"; an unknown member status 0.
 QJsonObject SampleUserCentre::userInfo(const QHash<QString, QString>& form) const {

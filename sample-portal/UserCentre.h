@@ -23,6 +23,11 @@ public:
     // The plugin reply of a function handled here (texts still plain; encoded as the client reads them).
     QJsonObject answer(const QString& func, const QHash<QString, QString>& query, const QHash<QString, QString>& form);
 
+    // "manager" with op=fav: the thread (tid) joins the favourites of the member logged in with uid and
+    // token, newest first; des is the note. activities.status 1 when added, 2 with a msg when it is there
+    // already, 0 for no thread, -1 without a login.
+    QJsonObject favourite(const QHash<QString, QString>& form);
+
 private:
     struct Message {
         QString authorid;
