@@ -1062,14 +1062,18 @@ private Q_SLOTS:
         platform::BarButtonItem* item = reader->navigationItem().rightItem();
         QVERIFY(item);
         QCOMPARE(item->objectName(), QStringLiteral("threadMenuItem"));
-        item->trigger(); // the menu plugs in later; for now nothing happens
-        QVERIFY(!uitest::currentAlert());
+        item->trigger();
+        QVERIFY(uitest::currentAlert());
+        QCOMPARE(uitest::currentAlert()->title(), QStringLiteral("主题管理"));
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("取消")));
         QWidget* bar = reader->replyBarArea();
         QVERIFY(bar);
         QCOMPARE(bar->geometry().bottom(), reader->rect().bottom());
         QCOMPARE(reader->threadtable()->geometry().bottom() + 1, bar->geometry().top());
-        // Selecting a reply asks for the reply menu, which does nothing yet.
+        // Selecting a reply opens the reply menu.
         reader->threadtable()->selectRow({0, 0});
+        QVERIFY(uitest::currentAlert());
+        QCOMPARE(uitest::currentAlert()->title(), QStringLiteral("#2楼贴子操作"));
         QCOMPARE(m_stack->topViewController(), reader);
     }
 

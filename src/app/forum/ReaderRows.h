@@ -29,7 +29,7 @@ public:
     // The reader screen itself (for pushes, presents and its title).
     virtual platform::Screen* readerScreen() = 0;
     // A row was selected: the reply menu for the post `pid`, its floor less one as text, and its list
-    // index. The menus land later; until then the reader does nothing here.
+    // index.
     virtual void openReplyMenu(const QString& pid, const QString& floorLessOne, int listIndex) = 0;
 };
 

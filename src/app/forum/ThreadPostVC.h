@@ -53,6 +53,12 @@ public:
     int isreply() const { return m_isreply; }
     QString fid() const { return m_fid; }
     QString tid() const { return m_tid; }
+    QString replytitle() const { return m_replytitle; }
+    QString replypid() const { return m_replypid; }
+    QString editpid() const { return m_editpid; }
+    QString edittitle() const { return m_edittitle; }
+    QString editcont() const { return m_editcont; }
+    QString edittypevalue() const { return m_edittypevalue; }
     Mode mode() const;
 
     // Loads the board's post types and builds the type menu from them.

@@ -121,8 +121,8 @@ void ThreadReader::alert(const QString& message) {
     readeractions::alert(message);
 }
 
-void ThreadReader::openReplyMenu(const QString&, const QString&, int) {
-    // The reply menu plugs in here.
+void ThreadReader::openReplyMenu(const QString& pid, const QString& floorLessOne, int listIndex) {
+    mgThreadByRID(pid, floorLessOne, listIndex);
 }
 
 void ThreadReader::updateTableRows() {

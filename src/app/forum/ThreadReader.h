@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -100,8 +101,26 @@ public:
 
     // The plain alert: no title, the message and "确定".
     void alert(const QString& message);
-    // The thread menu behind the bar button; nothing yet.
-    virtual void mgThread() {}
+
+    // Menus, moderation and favourites (ThreadReaderMenus.cpp).
+    // The forum groups whose members moderate.
+    static const QStringList& moderatorGroups();
+    // From the stored group id: 0 nobody logged in, 1 a member, 2 a moderator.
+    static int isPostMG();
+    // The thread menu behind the bar button.
+    void mgThread();
+    // The reply menu of the post at `row` of the loaded posts; the menu keeps that post as it is now.
+    // `number` (the floor less one) is not read.
+    void mgThreadByRID(const QString& pid, const QString& number, int row);
+    // Asks for the favourite's note, then sends it.
+    void showFavView();
+    void favThread(const QString& note);
+    // Asks for a page number and loads that page.
+    void showTextPrompt();
+    // Moderation: 2 delete the thread, 3 highlight it, 4 stick it, 5 delete the reply `replaypid()`.
+    // True when the request went out.
+    bool makeThread(int code);
+    QString replaypid() const { return m_replaypid; }
 
     // ReaderHost. The posts the table shows: all of posts() once a long page has fully joined the table.
     ReaderVariant readerVariant() const override { return m_traits.variant; }
@@ -134,6 +153,11 @@ private:
     QWidget* makeFooter();
     void layoutViews();
     static bool replacesList(Load load);
+    // The loaded first post (element 0 of the posts), empty before a load brought one.
+    QJsonObject firstPost() const;
+    QString firstPostBoardId() const;
+    // The board id the thread menu hands to the composer and moderation sends.
+    QString menuBoardId() const;
 
     const ReaderTraits& m_traits;
     QString m_tid;
@@ -148,6 +172,7 @@ private:
     QJsonObject m_pageinfo;
     QString m_postpid;
     QString m_postcont;
+    QString m_replaypid; // the reply the reply menu deletes
 
     platform::TableView* m_table = nullptr;
     platform::PullToRefresh* m_refresh = nullptr;

@@ -5,7 +5,7 @@ target_sources(portal_screens PRIVATE
     forum/ThreadListItem.h forum/ThreadListItem.cpp
     forum/ThreadListCell.h forum/ThreadListCell.cpp
     forum/ThreadCell.h forum/ThreadCell.cpp
-    forum/ThreadReader.h forum/ThreadReader.cpp
+    forum/ThreadReader.h forum/ThreadReader.cpp forum/ThreadReaderMenus.cpp
     forum/ThreadHeader.h forum/ThreadHeader.cpp
     forum/ThreadDetailVC.h forum/ThreadDetailVC.cpp
     forum/ReaderRows.h forum/ReaderRows.cpp
