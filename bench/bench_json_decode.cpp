@@ -68,7 +68,6 @@ int main(int argc, char** argv) {
     const QByteArray body = threadList();
     FakePortal server;
     server.reply(QStringLiteral("plugin:readtid"), FakePortal::Reply::json(body));
-    platform::HttpClient::addAcceptableContentTypes({QStringLiteral("text/html"), QStringLiteral("text/plain")});
 
     // The main thread's heartbeat: the longest gap between 1 ms ticks is its longest stall.
     QElapsedTimer clock;
@@ -103,6 +102,7 @@ int main(int argc, char** argv) {
         platform::HttpRequest request;
         request.path = QStringLiteral("plugin.php?id=iphone:user&func=readtid&n=%1").arg(n);
         request.form = {{"appkey", "bench"}, {"uid", n}};
+        request.acceptedContentTypes = {QStringLiteral("text/html"), QStringLiteral("text/plain")};
         platform::HttpClient(server.baseUrl())
             .startJson(
                 request, nullptr,

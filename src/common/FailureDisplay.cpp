@@ -58,11 +58,7 @@ void showLoadMoreWarning(QWidget* over) {
 void endRefresh(platform::PullToRefresh* control) {
     if (!control)
         return;
-    QPointer<platform::PullToRefresh> guard(control);
-    QTimer::singleShot(0, control, [guard] {
-        if (guard)
-            guard->endRefreshing();
-    });
+    QTimer::singleShot(0, control, [control] { control->endRefreshing(); });
 }
 
 QString messageOrFallback(const portal::Failure& failure, const QString& fallback) {

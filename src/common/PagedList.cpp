@@ -31,13 +31,7 @@ ScreenTable::ScreenTable(platform::Screen* screen, const QString& objectName, co
     screen->installEventFilter(this);
 }
 
-ScreenTable::~ScreenTable() {
-    if (!m_table)
-        return;
-    m_table->setDataSource(nullptr);
-    m_table->setDelegate(nullptr);
-    delete m_table;
-}
+ScreenTable::~ScreenTable() = default;
 
 void ScreenTable::attach(platform::TableViewDataSource* dataSource, platform::TableViewDelegate* delegate) {
     if (!m_table)

@@ -170,7 +170,8 @@ Handle send(const Request& request, QObject* context, Success success, FailureHa
     http.form = request.form;
     http.cachePolicy =
         request.preferCache ? platform::CachePolicy::ReturnCacheDataElseLoad : platform::CachePolicy::Default;
-    platform::HttpClient::addAcceptableContentTypes({QStringLiteral("text/html"), QStringLiteral("text/plain")});
+    http.acceptedContentTypes =
+        QStringList{QStringLiteral("text/html"), QStringLiteral("text/plain")} + request.acceptedTypes;
     return client.startJson(
         http, context,
         [success = std::move(success)](const platform::HttpResponse&, const QJsonValue& json) {

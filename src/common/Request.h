@@ -94,6 +94,8 @@ struct Request {
     platform::Form form;
     // The login, the password change and the binding ask for cached data; a POST never gets it.
     bool preferCache = false;
+    // Reply types this request accepts besides JSON, "text/html" and "text/plain" (none for most).
+    QStringList acceptedTypes;
 };
 
 struct Failure {
@@ -110,8 +112,8 @@ using FailureHandler = std::function<void(const Failure& failure)>;
 using Handle = platform::RequestHandle;
 
 // Sends a JSON request the portal's way: a new client on the server's base URL, form encoding, POST,
-// "text/html" and "text/plain" accepted. Continuations run on the main thread and not after `context`
-// is gone (a null context always runs them); a context that goes aborts the request.
+// JSON, "text/html", "text/plain" and the request's own accepted types. Continuations run on the main thread and not
+// after `context` is gone (a null context always runs them); a context that goes aborts the request.
 Handle send(const Request& request, QObject* context, Success success, FailureHandler failure);
 
 // JPEG quality of uploaded pictures.

@@ -5,9 +5,11 @@
 #include <QtTest>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <memory>
+#include <optional>
 
 #include "FakePortal.h"
 #include "ListScreenFixture.h"
@@ -238,6 +240,37 @@ private Q_SLOTS:
             names << name;
         QCOMPARE(names, (QStringList{"id", "func"}));
         QTEST(formOf(sent), "form");
+    }
+
+    // The board list accepts replies of any label; a later request of another screen still does not.
+    void widenedTypesStayWithTheBoardList() {
+        const QByteArray boards = QJsonDocument(boardsReply()).toJson(QJsonDocument::Compact);
+        m_portal->reply(kGetfid, Reply::text(boards, "*/*"));
+        show();
+        QTRY_COMPARE(m_vc->theadtable()->numberOfSections(), 2);
+
+        const QString key = QStringLiteral("plugin:homepictext");
+        portal::Request other;
+        other.path = portal::endpoint::plugin(QStringLiteral("homepictext"));
+        auto kind = std::make_shared<std::optional<platform::HttpError::Kind>>();
+        auto succeeded = std::make_shared<bool>(false);
+        const auto sendOther = [&] {
+            *kind = std::nullopt;
+            *succeeded = false;
+            portal::send(
+                other, this, [succeeded](const QJsonValue&) { *succeeded = true; },
+                [kind](const portal::Failure& failure) { *kind = failure.error.kind; });
+        };
+        m_portal->reply(key, Reply::text(R"({"status":1})", "*/*"));
+        sendOther();
+        QTRY_VERIFY(kind->has_value());
+        QCOMPARE(**kind, platform::HttpError::Kind::ContentType);
+        QVERIFY(!*succeeded);
+
+        // The types every request accepts still pass.
+        m_portal->reply(key, Reply::text(R"({"status":1})", "text/html"));
+        sendOther();
+        QTRY_VERIFY(*succeeded);
     }
 
     void sectionsRowsAndBadges() {

@@ -180,7 +180,7 @@ private Q_SLOTS:
     void resolve();
     void formOnTheWire_data();
     void formOnTheWire();
-    void acceptedTypesGrowIdempotently();
+    void acceptedTypesBelongToTheirRequest();
     void acceptance_data();
     void acceptance();
     void continuationsNeverRunSynchronously();
@@ -286,30 +286,30 @@ void TestHttpClient::formOnTheWire() {
              QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
 }
 
-void TestHttpClient::acceptedTypesGrowIdempotently() {
+void TestHttpClient::acceptedTypesBelongToTheirRequest() {
     FakePortal server;
-    server.reply(QStringLiteral("/x.php"), FakePortal::Reply::text(R"({"a":1})", "text/css"));
+    server.reply(QStringLiteral("/x.php"), FakePortal::Reply::text(R"({"a":1})", "text/css; charset=utf-8"));
     HttpClient client(server.baseUrl());
 
-    QVERIFY(HttpClient::acceptableContentTypes().contains(QStringLiteral("application/json")));
-    QVERIFY(HttpClient::acceptableContentTypes().contains(QStringLiteral("text/json")));
-    QVERIFY(HttpClient::acceptableContentTypes().contains(QStringLiteral("text/javascript")));
-    QVERIFY(!HttpClient::acceptableContentTypes().contains(QStringLiteral("text/css")));
+    QCOMPARE(HttpClient::jsonContentTypes(),
+             (QSet<QString>{QStringLiteral("application/json"), QStringLiteral("text/json"),
+                            QStringLiteral("text/javascript")}));
 
-    auto before = startJson(client, post(QStringLiteral("x.php")));
-    QTRY_VERIFY(before->done);
-    QVERIFY(!before->succeeded);
-    QCOMPARE(before->error.kind, HttpError::Kind::ContentType);
+    HttpRequest widened = post(QStringLiteral("x.php"));
+    widened.acceptedContentTypes = {QStringLiteral(" Text/CSS ")};
+    QCOMPARE(HttpClient::acceptedContentTypes(widened),
+             HttpClient::jsonContentTypes() + QSet<QString>{QStringLiteral("text/css")});
+    auto accepted = startJson(client, widened);
+    QTRY_VERIFY(accepted->done);
+    QVERIFY(accepted->succeeded);
+    QCOMPARE(compact(accepted->json), QByteArray(R"({"a":1})"));
 
-    HttpClient::addAcceptableContentTypes({QStringLiteral("text/css")});
-    const qsizetype size = HttpClient::acceptableContentTypes().size();
-    HttpClient::addAcceptableContentTypes({QStringLiteral("text/css"), QStringLiteral("application/json")});
-    QCOMPARE(HttpClient::acceptableContentTypes().size(), size);
-
-    auto after = startJson(client, post(QStringLiteral("x.php")));
-    QTRY_VERIFY(after->done);
-    QVERIFY(after->succeeded);
-    QCOMPARE(compact(after->json), QByteArray(R"({"a":1})"));
+    // A later request that does not name the type still refuses it.
+    auto plain = startJson(client, post(QStringLiteral("x.php")));
+    QTRY_VERIFY(plain->done);
+    QVERIFY(!plain->succeeded);
+    QCOMPARE(plain->error.kind, HttpError::Kind::ContentType);
+    QVERIFY(plain->error.message.contains(QStringLiteral("text/css")));
 }
 
 void TestHttpClient::acceptance_data() {
@@ -364,13 +364,13 @@ void TestHttpClient::acceptance() {
     QFETCH(HttpError::Kind, kind);
     QFETCH(QByteArray, json);
 
-    // What every request of the app adds before it starts.
-    HttpClient::addAcceptableContentTypes({QStringLiteral("text/html"), QStringLiteral("text/plain")});
-
     FakePortal server;
     server.reply(QStringLiteral("plugin:homepictext"), FakePortal::Reply::text(body, contentType, status));
     HttpClient client(server.baseUrl());
-    auto out = startJson(client, post(QStringLiteral("plugin.php?id=iphone:user&func=homepictext")));
+    // What every request of the app accepts besides JSON.
+    HttpRequest request = post(QStringLiteral("plugin.php?id=iphone:user&func=homepictext"));
+    request.acceptedContentTypes = {QStringLiteral("text/html"), QStringLiteral("text/plain")};
+    auto out = startJson(client, request);
     QTRY_VERIFY(out->done);
 
     QCOMPARE(out->thread, QCoreApplication::instance()->thread());

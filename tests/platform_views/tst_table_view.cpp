@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <memory>
 
 using namespace viewstest;
 using platform::ImageView;
@@ -58,6 +59,19 @@ protected:
     }
 };
 
+// A screen as list screens are: it owns its table and its rows and is the table's data source and delegate.
+class ListScreen : public QWidget, public Rows {
+public:
+    ListScreen() {
+        resize(kWidth, kHeight);
+        table = new TableView(TableView::Style::Plain, this);
+        table->setGeometry(rect());
+        table->setDataSource(this);
+        table->setDelegate(this);
+    }
+    TableView* table = nullptr;
+};
+
 CheckCell* checkCell(TableView& table, const IndexPath& path) {
     return dynamic_cast<CheckCell*>(table.cellForRow(path));
 }
@@ -93,6 +107,9 @@ private Q_SLOTS:
     void backgroundColour_data();
     void backgroundColour();
     void hiddenImageLaysOutOncePerChange();
+    void dataSourceOrDelegateDestroyedFirst_data();
+    void dataSourceOrDelegateDestroyedFirst();
+    void screenDestroyedWhileItsTableCoasts();
 };
 
 void TableViewTest::tenThousandRowsBuildOnlyVisibleCells() {
@@ -692,6 +709,64 @@ void TableViewTest::hiddenImageLaysOutOncePerChange() {
     cell.imageView()->setImage(picture);
     QCOMPARE(cell.layouts, 1);
     QVERIFY(!cell.imageView()->isHidden());
+}
+
+void TableViewTest::dataSourceOrDelegateDestroyedFirst_data() {
+    QTest::addColumn<bool>("dataSourceGoes");
+    QTest::addColumn<bool>("delegateGoes");
+    QTest::newRow("data source") << true << false;
+    QTest::newRow("delegate") << false << true;
+    QTest::newRow("both, one object") << true << true;
+}
+
+// The table lets go of what is destroyed before it, and asks it nothing afterwards.
+void TableViewTest::dataSourceOrDelegateDestroyedFirst() {
+    QFETCH(bool, dataSourceGoes);
+    QFETCH(bool, delegateGoes);
+    auto rows = std::make_unique<Rows>();
+    rows->rows = {100};
+    rows->height = [](const IndexPath&) { return 30.0; };
+    Rows kept;
+    kept.rows = {100};
+    TableView table;
+    table.resize(kWidth, kHeight);
+    table.setDataSource(dataSourceGoes ? rows.get() : &kept);
+    table.setDelegate(delegateGoes ? rows.get() : &kept);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    table.setContentOffset(300);
+    QVERIFY(!table.visibleCells().isEmpty());
+
+    rows.reset();
+    QCOMPARE(table.dataSource(), dataSourceGoes ? nullptr : &kept);
+    QCOMPARE(table.delegate(), delegateGoes ? nullptr : &kept);
+    // The gesture, the wheel and a new size go on without the object that went.
+    drag(&table, {160, 300}, {160, 100});
+    table.resize(kWidth, kHeight - 50);
+    QTRY_VERIFY(!table.isDecelerating());
+    QCOMPARE(table.numberOfRows(0), dataSourceGoes ? 0 : 100);
+    QCOMPARE(table.visibleCells().isEmpty(), dataSourceGoes);
+    if (!dataSourceGoes)
+        QCOMPARE(table.rectForRow({0, 1}).height(), 44.0); // the default height again
+}
+
+// A list screen closed while its list still coasts after a flick: nothing runs on what is gone.
+void TableViewTest::screenDestroyedWhileItsTableCoasts() {
+    auto* screen = new ListScreen;
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen));
+    QPointer<TableView> table(screen->table);
+    const QPoint from(160, 400);
+    press(table, from);
+    moveTo(table, from, from - QPoint(0, 300), 3);
+    release(table, from - QPoint(0, 300));
+    QVERIFY(table->isDecelerating());
+
+    delete screen;
+    QVERIFY(table.isNull());
+    // Whatever the table had queued for later finds nothing to run.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 QTEST_MAIN(TableViewTest)

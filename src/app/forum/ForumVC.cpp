@@ -10,7 +10,6 @@
 #include "common/Request.h"
 #include "common/StoredKeys.h"
 #include "common/UIBadgeView.h"
-#include "platform/net/HttpClient.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/UserDefaults.h"
@@ -71,6 +70,8 @@ ForumVC::ForumVC(QWidget* parent)
         portal::Request request;
         request.path = portal::endpoint::plugin(QStringLiteral("getfid"));
         request.form = form.fields();
+        // The portal labels its board list in more ways than the other replies.
+        request.acceptedTypes = {QStringLiteral("text/json"), QStringLiteral("*/*")};
         return std::optional(request);
     });
     m_list.setRows(
@@ -91,8 +92,6 @@ void ForumVC::viewDidLoad() {
     rule->setGeometry(0, 0, 300, 3);
     theadtable()->setTableFooterView(footer);
     theadtable()->setRowHeight(ThreadCell::kHeight);
-    // The portal labels its board list in more ways than the other replies.
-    platform::HttpClient::addAcceptableContentTypes({QStringLiteral("text/json"), QStringLiteral("*/*")});
     m_list.loadFirst();
 }
 

@@ -306,12 +306,9 @@ void ReplyBar::replyThread() {
         return;
     }
 
-    QPointer<ReplyBar> self(this);
     photoupload::send(
         photoupload::Flow::ReaderReply, form.fields(), fid, tid, m_photos, this,
-        [self, form, text, fid, tid](const AttachmentIds& ids) mutable {
-            if (!self)
-                return;
+        [this, form, text, fid, tid](const AttachmentIds& ids) mutable {
             form.set(QStringLiteral("message"), photoupload::messageWithTags(text, ids.ids));
             const QString path = portal::endpoint::plugin(
                 QStringLiteral("reply"), portal::Query()
@@ -319,11 +316,10 @@ void ReplyBar::replyThread() {
                                              .add(QStringLiteral("tid"), tid)
                                              .add(QStringLiteral("uid"), BaseAccount::getInstance().user_id())
                                              .add(QStringLiteral("attrid"), ids.attrid()));
-            self->sendReply(form.fields(), path, true);
+            sendReply(form.fields(), path, true);
         },
-        [self](const QString& message) {
-            if (self)
-                self->setSending(false);
+        [this](const QString& message) {
+            setSending(false);
             ProgressHud::showError(message);
         });
 }

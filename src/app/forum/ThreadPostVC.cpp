@@ -507,23 +507,19 @@ void ThreadPostVC::send(Mode mode) {
         return;
     }
 
-    QPointer<ThreadPostVC> self(this);
     photoupload::send(
         textsOf(mode).flow, form.fields(), m_fid, m_tid, m_photos, this,
-        [self, mode, form, body, pathFor](const AttachmentIds& ids) mutable {
-            if (!self)
-                return;
+        [this, mode, form, body, pathFor](const AttachmentIds& ids) mutable {
             // The edit names one attachment; the others name every one.
             const QString attrid = mode == Mode::Edit ? ids.ids.first() : ids.attrid();
             form.set(QStringLiteral("message"), mode == Mode::Edit ? photoupload::messageWithTag(body, attrid)
                                                                    : photoupload::messageWithTags(body, ids.ids));
             if (mode == Mode::Reply)
-                form.set(QStringLiteral("replypid"), self->m_replypid);
-            self->sendPost(mode, form.fields(), pathFor(attrid), true);
+                form.set(QStringLiteral("replypid"), m_replypid);
+            sendPost(mode, form.fields(), pathFor(attrid), true);
         },
-        [self](const QString& message) {
-            if (self)
-                self->setSending(false);
+        [this](const QString& message) {
+            setSending(false);
             ProgressHud::showError(message);
         });
 }

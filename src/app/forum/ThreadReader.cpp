@@ -67,9 +67,6 @@ ThreadReader::ThreadReader(ReaderVariant variant, QWidget* parent)
 
 ThreadReader::~ThreadReader() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    // The table goes first: it must not outlive the rows it asks.
-    delete m_table;
-    m_table = nullptr;
 }
 
 void ThreadReader::viewDidLoad() {

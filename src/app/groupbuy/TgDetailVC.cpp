@@ -37,10 +37,7 @@ TgDetailVC::TgDetailVC(QWidget* parent)
     tg::setScreenBackground(this);
 }
 
-TgDetailVC::~TgDetailVC() {
-    // The table asks its data source while it goes; let it go first.
-    delete m_table;
-}
+TgDetailVC::~TgDetailVC() = default;
 
 bool TgDetailVC::isUsableTid(const QString& tid) {
     return !tid.isEmpty() && json::integerOfText(tid) > 0;
@@ -76,21 +73,20 @@ void TgDetailVC::load() {
     request.form = portal::RequestForm().addClientParams().fields();
     platform::log::line(QStringLiteral("post url:") + request.path);
 
-    QPointer<TgDetailVC> self(this);
     portal::sendWithHud(
         request, this,
-        [self](const QJsonValue& reply) {
+        [this](const QJsonValue& reply) {
             platform::log::line(QStringLiteral("return json: ") + platform::log::describe(reply));
             const QJsonValue data = portal::groupbuy::data(reply);
             // A refusal or a reply without a deal offers nothing to buy.
             if (portal::groupbuy::error(reply) == QLatin1String("1") || !data.isObject()) {
-                self->showRefusal(portal::groupbuy::failureMessage(reply));
+                showRefusal(portal::groupbuy::failureMessage(reply));
                 return;
             }
-            self->showDeal(data.toObject());
+            showDeal(data.toObject());
         },
-        [self](const portal::Failure& failure) {
-            self->showRefusal(failures::messageOrFallback(failure, failures::kNoData));
+        [this](const portal::Failure& failure) {
+            showRefusal(failures::messageOrFallback(failure, failures::kNoData));
         });
 }
 
@@ -205,11 +201,7 @@ QWidget* TgDetailVC::viewForHeader(platform::TableView*, int) {
     buy->setObjectName(QStringLiteral("buyButton"));
     buy->setTag(89);
     buy->setGeometry(180, 10, 120, 40);
-    QPointer<TgDetailVC> self(this);
-    connect(buy, &QPushButton::clicked, this, [self] {
-        if (self)
-            self->clickBuyBtn();
-    });
+    connect(buy, &QPushButton::clicked, this, &TgDetailVC::clickBuyBtn);
     return view;
 }
 

@@ -52,12 +52,7 @@ MoreVC::MoreVC(QWidget* parent)
     tabBarItem() = {QStringLiteral("tabbar_more_g"), title()};
 }
 
-MoreVC::~MoreVC() {
-    if (m_table) {
-        m_table->setDataSource(nullptr);
-        m_table->setDelegate(nullptr);
-    }
-}
+MoreVC::~MoreVC() = default;
 
 void MoreVC::viewDidLoad() {
     m_table = new TableView(TableView::Style::Grouped, this);

@@ -115,12 +115,7 @@ MyMsgDetailVC::MyMsgDetailVC(QWidget* parent)
     m_bubbleTable->setObjectName(QStringLiteral("bubbleTable"));
 }
 
-MyMsgDetailVC::~MyMsgDetailVC() {
-    // The table goes first: it must not ask a screen that is half gone.
-    m_bubbleTable->setBubbleDataSource(nullptr);
-    delete m_bubbleTable;
-    m_bubbleTable = nullptr;
-}
+MyMsgDetailVC::~MyMsgDetailVC() = default;
 
 void MyMsgDetailVC::viewDidLoad() {
     Screen::viewDidLoad();

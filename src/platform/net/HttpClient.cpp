@@ -11,7 +11,6 @@
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -91,17 +90,6 @@ QList<QPair<QString, QString>> sortedPairs(const Form& form) {
 }
 
 // ---- accepted content types -------------------------------------------------------------------------
-
-QMutex& typesMutex() {
-    static QMutex mutex;
-    return mutex;
-}
-
-QSet<QString>& typesSet() {
-    static QSet<QString> types = {QStringLiteral("application/json"), QStringLiteral("text/json"),
-                                  QStringLiteral("text/javascript")};
-    return types;
-}
 
 QString mediaType(const QByteArray& headerValue) {
     const int semicolon = headerValue.indexOf(';');
@@ -375,15 +363,15 @@ QByteArray HttpClient::formContentType() {
     return QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
 }
 
-void HttpClient::addAcceptableContentTypes(const QStringList& types) {
-    QMutexLocker lock(&typesMutex());
-    for (const QString& type : types)
-        typesSet().insert(type.trimmed().toLower());
+QSet<QString> HttpClient::jsonContentTypes() {
+    return {QStringLiteral("application/json"), QStringLiteral("text/json"), QStringLiteral("text/javascript")};
 }
 
-QSet<QString> HttpClient::acceptableContentTypes() {
-    QMutexLocker lock(&typesMutex());
-    return typesSet();
+QSet<QString> HttpClient::acceptedContentTypes(const HttpRequest& request) {
+    QSet<QString> types = jsonContentTypes();
+    for (const QString& type : request.acceptedContentTypes)
+        types.insert(mediaType(type.toUtf8()));
+    return types;
 }
 
 QByteArray HttpClient::acceptLanguage(const QStringList& languages) {
@@ -504,7 +492,7 @@ QNetworkReply* HttpClient::send(const HttpRequest& request) const {
 
 RequestHandle HttpClient::startJson(const HttpRequest& request, QObject* context, JsonSuccess success,
                                     JsonFailure failure) {
-    QSet<QString> accepted = acceptableContentTypes();
+    QSet<QString> accepted = acceptedContentTypes(request);
     const bool guarded = context != nullptr;
     QPointer<QObject> guard(context);
     auto state = std::make_shared<RequestHandle::State>();

@@ -51,6 +51,9 @@ struct HttpRequest {
     CachePolicy cachePolicy = CachePolicy::Default;
     // When not empty the body is multipart/form-data: the form fields first, then these parts.
     QList<MultipartPart> parts;
+    // Media types a JSON operation accepts besides the JSON ones (jsonContentTypes()), for this request
+    // alone; compared without regard to case and without parameters.
+    QStringList acceptedContentTypes;
 };
 
 struct HttpResponse {
@@ -123,11 +126,12 @@ public:
     static QByteArray encodeForm(const Form& form);
     static QByteArray formContentType(); // "application/x-www-form-urlencoded; charset=utf-8"
 
-    // Process-wide set of content types a JSON operation accepts; adding is idempotent.
-    static void addAcceptableContentTypes(const QStringList& types);
-    static QSet<QString> acceptableContentTypes();
+    // The media types every JSON operation accepts: application/json, text/json, text/javascript.
+    static QSet<QString> jsonContentTypes();
+    // What a JSON operation of `request` accepts: the JSON types and the request's own, lower case.
+    static QSet<QString> acceptedContentTypes(const HttpRequest& request);
 
-    // JSON operation, started at once. Success needs a 2xx status, an accepted content type and a body
+    // JSON operation, started at once. Success needs a 2xx status, a content type the request accepts and a body
     // that decodes to an object or array (or is empty / one space). Continuations run on the main
     // thread, and not at all once `context` (when given) is destroyed: that aborts the transfer.
     RequestHandle startJson(const HttpRequest& request, QObject* context, JsonSuccess success, JsonFailure failure);

@@ -222,12 +222,21 @@ BubbleTable::BubbleTable(QWidget* parent)
 }
 
 BubbleTable::~BubbleTable() {
-    m_table->setDataSource(nullptr);
-    m_table->setDelegate(nullptr);
+    if (m_dataSource)
+        m_dataSource->stopNotifying(this);
 }
 
 void BubbleTable::setBubbleDataSource(BubbleTableDataSource* dataSource) {
+    if (m_dataSource && m_dataSource != dataSource)
+        m_dataSource->stopNotifying(this);
     m_dataSource = dataSource;
+    if (dataSource) {
+        // The messages already read stay shown; nothing is asked of a data source that is gone.
+        dataSource->notifyOnDestroy(this, [this, dataSource] {
+            if (m_dataSource == dataSource)
+                m_dataSource = nullptr;
+        });
+    }
     if (!dataSource) {
         m_messages.clear();
         m_rows.clear();

@@ -47,7 +47,7 @@ struct BubbleRow {
 QList<BubbleRow> bubbleRows(const QList<BubbleData>& messages, qint64 snapIntervalSeconds, TypingBubble typing);
 
 // What a chat table shows. Not owned by the table.
-class BubbleTableDataSource {
+class BubbleTableDataSource : public ViewClient {
 public:
     virtual ~BubbleTableDataSource() = default;
     virtual int rowsForBubbleTable(BubbleTable* table) = 0;

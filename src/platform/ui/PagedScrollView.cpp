@@ -1,11 +1,8 @@
 #include "platform/ui/PagedScrollView.h"
 
-#include <QChildEvent>
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -76,17 +73,35 @@ void AdvanceTimer::setFactory(Factory factory) {
 // ---- PagedScrollView ----
 
 PagedScrollView::PagedScrollView(QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+    , m_scroller(new DragScroller(Qt::Horizontal, this)) {
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("contentView"));
-    watch(m_content);
     m_indicator = new ScrollIndicator(this);
     m_indicator->hide();
     setAdvanceTimer(AdvanceTimer::create());
+
+    // The strip follows the finger from where it went down, at half its pace past either end, and
+    // settles on a page (or back inside the content) when let go.
+    m_scroller->setFollowsFromPress(true);
+    m_scroller->setOverscroll(DragScroller::Overscroll::HalfPace);
+    m_scroller->setOffsetFunctions([this] { return m_offset; }, [this](qreal x) { applyOffset(x); });
+    m_scroller->setRangeFunctions([] { return 0.0; }, [this] { return maximumContentOffset(); });
+    m_scroller->setSettleFunction([this](qreal offset, qreal start) { return settleTarget(offset, start); });
+    m_scroller->watch(m_content);
+    connect(m_scroller, &DragScroller::dragStarted, this, &PagedScrollView::willBeginDragging);
+    connect(m_scroller, &DragScroller::dragReleased, this, [this] {
+        updateIndicator();
+        Q_EMIT didEndDragging();
+    });
+    connect(m_scroller, &DragScroller::motionEnded, this, [this] {
+        updateIndicator();
+        Q_EMIT scrollingEnded();
+    });
 }
 
 PagedScrollView::~PagedScrollView() {
-    stopAnimation();
+    m_scroller->stop();
 }
 
 void PagedScrollView::setContentWidth(int width) {
@@ -103,14 +118,15 @@ void PagedScrollView::setContentOffset(qreal x, bool animated) {
     if (!std::isfinite(x))
         return;
     const qreal target = std::clamp(x, 0.0, maximumContentOffset());
-    stopAnimation();
+    m_scroller->stop();
     if (!animated || qFuzzyCompare(1.0 + target, 1.0 + m_offset)) {
         applyOffset(target);
         if (animated)
             Q_EMIT scrollingEnded();
         return;
     }
-    animateTo(target);
+    m_scroller->scrollTo(target, kAnimationMs);
+    updateIndicator();
 }
 
 int PagedScrollView::currentPage() const {
@@ -133,10 +149,6 @@ void PagedScrollView::setShowsHorizontalScrollIndicator(bool shows) {
 void PagedScrollView::setBackgroundColor(const QColor& color) {
     m_background = color;
     update();
-}
-
-bool PagedScrollView::isAnimating() const {
-    return m_animation && m_animation->state() == QAbstractAnimation::Running;
 }
 
 // ---- advance ----
@@ -190,7 +202,7 @@ void PagedScrollView::layoutContent() {
 void PagedScrollView::updateIndicator() {
     if (!m_indicator)
         return;
-    const bool moving = m_dragging || isAnimating();
+    const bool moving = isDragging() || isAnimating();
     if (!m_showsIndicator || !moving || m_contentWidth <= width() || width() <= 0) {
         m_indicator->hide();
         return;
@@ -202,38 +214,6 @@ void PagedScrollView::updateIndicator() {
     m_indicator->setGeometry(x, height() - kThickness - 2, length, kThickness);
     m_indicator->raise();
     m_indicator->show();
-}
-
-void PagedScrollView::stopAnimation() {
-    if (m_animation) {
-        QVariantAnimation* animation = m_animation;
-        m_animation = nullptr;
-        animation->disconnect(this);
-        animation->stop();
-        animation->deleteLater();
-    }
-}
-
-void PagedScrollView::animateTo(qreal x) {
-    auto* animation = new QVariantAnimation(this);
-    animation->setDuration(kAnimationMs);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setStartValue(m_offset);
-    animation->setEndValue(x);
-    connect(animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { applyOffset(value.toReal()); });
-    connect(animation, &QVariantAnimation::finished, this, [this, animation, x] {
-        if (m_animation != animation)
-            return;
-        m_animation = nullptr;
-        animation->deleteLater();
-        applyOffset(x);
-        updateIndicator();
-        Q_EMIT scrollingEnded();
-    });
-    m_animation = animation;
-    animation->start();
-    updateIndicator();
 }
 
 // ---- painting and size ----
@@ -251,185 +231,58 @@ void PagedScrollView::resizeEvent(QResizeEvent*) {
 
 // ---- the finger ----
 
-void PagedScrollView::beginDrag(qreal x) {
-    stopAnimation();
-    m_dragging = true;
-    m_dragStartX = x;
-    m_dragStartOffset = m_offset;
-    Q_EMIT willBeginDragging();
-}
-
-void PagedScrollView::moveDrag(qreal x) {
-    qreal offset = m_dragStartOffset - (x - m_dragStartX);
-    // Past either end the content follows the finger at half the pace.
+qreal PagedScrollView::settleTarget(qreal offset, qreal dragStartOffset) const {
     const qreal maximum = maximumContentOffset();
-    if (offset < 0)
-        offset /= 2;
-    else if (offset > maximum)
-        offset = maximum + (offset - maximum) / 2;
-    applyOffset(offset);
-}
-
-void PagedScrollView::endDrag(qreal x) {
-    moveDrag(x);
-    m_dragging = false;
-    updateIndicator();
-    Q_EMIT didEndDragging();
-    const qreal maximum = maximumContentOffset();
-    qreal target = std::clamp(m_offset, 0.0, maximum);
-    if (m_paging && width() > 0) {
-        const qreal page = width();
-        const qreal moved = m_offset - m_dragStartOffset;
-        const qreal startPage = std::round(m_dragStartOffset / page);
-        qreal targetPage = std::round(m_offset / page);
-        // A deliberate swipe turns the page even when it did not cross half of it.
-        if (moved >= page * kPageTurnShare)
-            targetPage = std::max(targetPage, startPage + 1);
-        else if (moved <= -page * kPageTurnShare)
-            targetPage = std::min(targetPage, startPage - 1);
-        target = std::clamp(targetPage * page, 0.0, maximum);
-    }
-    if (qFuzzyCompare(1.0 + target, 1.0 + m_offset)) {
-        applyOffset(target);
-        Q_EMIT scrollingEnded();
-        return;
-    }
-    animateTo(target);
+    if (!m_paging || width() <= 0)
+        return std::clamp(offset, 0.0, maximum);
+    const qreal page = width();
+    const qreal moved = offset - dragStartOffset;
+    const qreal startPage = std::round(dragStartOffset / page);
+    qreal targetPage = std::round(offset / page);
+    // A deliberate swipe turns the page even when it did not cross half of it.
+    if (moved >= page * kPageTurnShare)
+        targetPage = std::max(targetPage, startPage + 1);
+    else if (moved <= -page * kPageTurnShare)
+        targetPage = std::min(targetPage, startPage - 1);
+    return std::clamp(targetPage * page, 0.0, maximum);
 }
 
 void PagedScrollView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
+    if (m_scroller->mousePress(event))
+        event->accept();
+    else
         event->ignore();
-        return;
-    }
-    event->accept();
-    m_childTouch = false;
-    m_pressed = true;
-    m_dragStartX = mapFromGlobal(event->globalPosition()).x();
 }
 
 void PagedScrollView::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_pressed) {
+    if (m_scroller->mouseMove(event))
+        event->accept();
+    else
         event->ignore();
-        return;
-    }
-    event->accept();
-    const qreal x = mapFromGlobal(event->globalPosition()).x();
-    if (!m_dragging) {
-        if (qAbs(x - m_dragStartX) <= kDragThreshold)
-            return;
-        beginDrag(m_dragStartX);
-    }
-    moveDrag(x);
 }
 
 void PagedScrollView::mouseReleaseEvent(QMouseEvent* event) {
-    if (!m_pressed || event->button() != Qt::LeftButton) {
+    if (m_scroller->mouseRelease(event))
+        event->accept();
+    else
         event->ignore();
-        return;
-    }
-    event->accept();
-    m_pressed = false;
-    if (m_dragging)
-        endDrag(mapFromGlobal(event->globalPosition()).x());
 }
 
 void PagedScrollView::wheelEvent(QWheelEvent* event) {
     const int delta = event->angleDelta().x() != 0 ? event->angleDelta().x() : event->pixelDelta().x();
-    if (delta == 0 || m_dragging) {
+    if (delta == 0 || isDragging()) {
         event->ignore();
         return;
     }
     event->accept();
     if (m_paging && width() > 0) {
         // One page per notch, from the page being shown or approached.
-        const qreal base = m_animation ? m_animation->endValue().toReal() : m_offset;
+        const qreal base = isAnimating() ? m_scroller->motionTarget() : m_offset;
         const qreal page = std::round(base / width()) + (delta < 0 ? 1 : -1);
         setContentOffset(page * width(), true);
         return;
     }
     setContentOffset(m_offset - delta / 8.0, false);
-}
-
-void PagedScrollView::watch(QObject* object) {
-    // Buttons over the pages take presses for themselves; watching them lets a swipe that starts on
-    // one still move the pages.
-    object->installEventFilter(this);
-    for (QObject* child : object->children()) {
-        if (child->isWidgetType())
-            watch(child);
-    }
-}
-
-bool PagedScrollView::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::ChildAdded: {
-        QObject* child = static_cast<QChildEvent*>(event)->child();
-        if (child->isWidgetType())
-            watch(child);
-        break;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease:
-        if (watched != this && watched->isWidgetType() && !m_cancellingChildPress)
-            return filterChildMouse(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event));
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool PagedScrollView::filterChildMouse(QWidget* target, QMouseEvent* event) {
-    const QPointF pos = mapFromGlobal(event->globalPosition());
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        // The innermost widget sees the press first; if it declines, it travels up to this view.
-        if (event->button() == Qt::LeftButton && !m_pressed && !m_childTouch) {
-            m_childTouch = true;
-            m_childTarget = target;
-            m_childStart = pos;
-        }
-        return false;
-    case QEvent::MouseMove:
-        if (m_childDragging) {
-            moveDrag(pos.x());
-            return true;
-        }
-        if (m_pressed || !m_childTouch || qAbs(pos.x() - m_childStart.x()) <= kDragThreshold)
-            return false;
-        // The finger moves sideways: the strip takes the touch over and the control lets go unclicked.
-        cancelChildPress();
-        beginDrag(m_childStart.x());
-        m_childDragging = true;
-        moveDrag(pos.x());
-        return true;
-    case QEvent::MouseButtonRelease:
-        m_childTouch = false;
-        if (m_childDragging && event->button() == Qt::LeftButton) {
-            m_childDragging = false;
-            endDrag(pos.x());
-            return true;
-        }
-        return false;
-    default:
-        return false;
-    }
-}
-
-void PagedScrollView::cancelChildPress() {
-    QWidget* target = m_childTarget;
-    m_childTarget = nullptr;
-    if (!target)
-        return;
-    // A release far outside: a button drops its pressed look and does not click.
-    const QPointF away(-100000, -100000);
-    QMouseEvent release(QEvent::MouseButtonRelease, away, target->mapToGlobal(away), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    m_cancellingChildPress = true;
-    QCoreApplication::sendEvent(target, &release);
-    m_cancellingChildPress = false;
 }
 
 // ---- PageControl ----

@@ -6,8 +6,9 @@
 #include <QWidget>
 #include <functional>
 
+#include "platform/ui/DragScroller.h"
+
 class QMouseEvent;
-class QVariantAnimation;
 
 namespace platform {
 
@@ -44,7 +45,7 @@ class PagedScrollView : public QWidget {
     Q_OBJECT
 public:
     // A press that moves farther than this sideways becomes a drag instead of a tap.
-    static constexpr qreal kDragThreshold = 6;
+    static constexpr qreal kDragThreshold = DragScroller::kDragThreshold;
     // A drag at least this share of a page turns to the next page on release.
     static constexpr qreal kPageTurnShare = 0.2;
     static constexpr int kAnimationMs = 300;
@@ -75,8 +76,8 @@ public:
     QColor backgroundColor() const { return m_background; }
     void setBackgroundColor(const QColor& color);
 
-    bool isDragging() const { return m_dragging; }
-    bool isAnimating() const;
+    bool isDragging() const { return m_scroller->isDragging(); }
+    bool isAnimating() const { return m_scroller->isMoving(); }
 
     // The advance: advanceDue() fires once after the delay. Scheduling replaces a pending one.
     void scheduleAdvance(int delayMs);
@@ -102,20 +103,13 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyOffset(qreal x);
     void layoutContent();
     void updateIndicator();
-    void stopAnimation();
-    void animateTo(qreal x);
-    void beginDrag(qreal x);
-    void moveDrag(qreal x);
-    void endDrag(qreal x);
-    void watch(QObject* object);
-    bool filterChildMouse(QWidget* target, QMouseEvent* event);
-    void cancelChildPress();
+    // Where a released drag comes to rest: a whole page with paging on, else the nearest offset in range.
+    qreal settleTarget(qreal offset, qreal dragStartOffset) const;
 
     QWidget* m_content = nullptr;
     int m_contentWidth = 0;
@@ -123,21 +117,9 @@ private:
     bool m_paging = false;
     bool m_showsIndicator = true;
     QColor m_background = Qt::transparent;
-    QPointer<QVariantAnimation> m_animation;
     QWidget* m_indicator = nullptr;
     AdvanceTimer* m_timer = nullptr;
-
-    // The finger: where a drag started and the offset then.
-    bool m_pressed = false;
-    bool m_dragging = false;
-    qreal m_dragStartX = 0;
-    qreal m_dragStartOffset = 0;
-    // A press that began on a control inside: it may turn into a drag.
-    bool m_childTouch = false;
-    bool m_childDragging = false;
-    bool m_cancellingChildPress = false;
-    QPointF m_childStart;
-    QPointer<QWidget> m_childTarget;
+    DragScroller* m_scroller;
 };
 
 // The page indicator under a slideshow: one dot per page, the current one bright.

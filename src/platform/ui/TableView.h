@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMetaType>
@@ -9,10 +8,12 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
-#include <QTimer>
 #include <QVector>
 #include <QWidget>
 #include <compare>
+
+#include "platform/ui/DragScroller.h"
+#include "platform/ui/ViewClient.h"
 
 class QDebug;
 class QLabel;
@@ -38,8 +39,9 @@ QDebug operator<<(QDebug debug, const IndexPath& path);
 // For QCOMPARE messages.
 char* toString(const IndexPath& path);
 
-// What the table shows. Not owned by the table.
-class TableViewDataSource {
+// What the table shows. Not owned by the table; a table whose data source goes first shows no rows
+// from then on.
+class TableViewDataSource : public ViewClient {
 public:
     virtual ~TableViewDataSource() = default;
     virtual int numberOfSections(TableView* table);
@@ -51,8 +53,8 @@ public:
 };
 
 // What the table asks about layout and tells about taps and scrolling. Every operation is optional.
-// Not owned by the table.
-class TableViewDelegate {
+// Not owned by the table; a table whose delegate goes first uses the defaults from then on.
+class TableViewDelegate : public ViewClient {
 public:
     virtual ~TableViewDelegate() = default;
     // Default: the table's rowHeight() (44).
@@ -86,7 +88,7 @@ public:
     // Rows within this distance beyond the visible part get their widgets too.
     static constexpr qreal kPreloadMargin = 60;
     // A press that moves farther than this becomes a drag instead of a tap.
-    static constexpr qreal kDragThreshold = 6;
+    static constexpr qreal kDragThreshold = DragScroller::kDragThreshold;
     static constexpr qreal kGroupedInset = 10;
     static constexpr qreal kGroupedSectionGap = 10;
 
@@ -155,10 +157,10 @@ public:
     void setContentInsetBottom(qreal inset);
     qreal minimumContentOffset() const { return -m_insetTop; }
     qreal maximumContentOffset() const;
-    bool isDragging() const { return m_dragging; }
+    bool isDragging() const { return m_scroller->isDragging(); }
     // Coasting after a flick, bouncing back, or running an animated scroll.
-    bool isDecelerating() const { return m_animation != Animation::None; }
-    bool isScrollEnabled() const { return m_scrollEnabled; }
+    bool isDecelerating() const { return m_scroller->isMoving(); }
+    bool isScrollEnabled() const { return m_scroller->isEnabled(); }
     void setScrollEnabled(bool enabled);
 
     void scrollToRow(const IndexPath& indexPath, ScrollPosition position, bool animated);
@@ -198,9 +200,11 @@ private:
         qreal bottom = 0;
         QString title;
     };
-    enum class Animation { None, Coast, Bounce, Scripted };
 
+    // Rows: what the data source says, and the widgets of the rows near the visible part.
     void ensureLoaded() const;
+    // The data source or delegate is being destroyed: forget it without asking it anything more.
+    void clientGone();
     void load();
     void layoutContent();
     void enqueue(TableViewCell* cell);
@@ -211,28 +215,15 @@ private:
     qreal rowTop(const Section& section, int row) const;
     int rowX() const;
     int rowWidth() const;
-    void applyOffset(qreal y);
     void setOwnedView(QPointer<QWidget>& slot, QWidget* view);
+
+    // Scrolling.
+    void setUpScroller();
+    void applyOffset(qreal y);
+
+    // Touch: what the finger does to rows (highlight, tap) and what the delegate hears of dragging.
+    void setUpTouch();
     void highlightPressedRow(bool on);
-
-    // One finger, whether its events come to the table or to a control inside a row.
-    void beginTouch(QPointF pos, qint64 timestamp, bool mayTap);
-    void moveTouch(QPointF pos, qint64 timestamp);
-    void endTouch(QPointF pos, qint64 timestamp);
-    void watchSubtree(QWidget* root);
-    bool filterChildMouse(QWidget* target, QMouseEvent* event);
-    void cancelChildPress();
-
-    // Rubber band past an end: how far the content follows a finger that went `distance` too far.
-    qreal rubberBand(qreal distance) const;
-    qreal inverseRubberBand(qreal visible) const;
-    qreal constrainDrag(qreal rawOffset) const;
-    qreal unconstrainDrag(qreal offset) const;
-
-    void startAnimation(Animation kind);
-    void stopAnimation();
-    void animationTick();
-    void startBounceIfNeeded();
 
     Style m_style;
     TableViewDataSource* m_dataSource = nullptr;
@@ -257,39 +248,8 @@ private:
     qreal m_offset = 0;
     qreal m_insetTop = 0;
     qreal m_insetBottom = 0;
-    bool m_scrollEnabled = true;
-
-    // Touch tracking.
-    bool m_pressed = false;
-    bool m_dragging = false;
-    bool m_pressStoppedScrolling = false;
-    QPointF m_pressPos;
-    qreal m_dragStartY = 0;
-    qreal m_dragStartRaw = 0;
+    DragScroller* m_scroller;
     IndexPath m_pressedRow;
-    // A press that a control inside a row took for itself.
-    bool m_childTouch = false;
-    bool m_childDragging = false;
-    bool m_cancellingChildPress = false;
-    QPointer<QWidget> m_childTarget;
-    QPointF m_childStart;
-    qint64 m_childStartTime = 0;
-    QElapsedTimer m_clock;
-    struct Sample {
-        qint64 ms;
-        qreal y;
-    };
-    QList<Sample> m_samples;
-
-    // Scrolling animation.
-    Animation m_animation = Animation::None;
-    QTimer m_animationTimer;
-    qint64 m_lastTick = 0;
-    qreal m_velocity = 0; // content points per millisecond
-    qreal m_animFrom = 0;
-    qreal m_animTo = 0;
-    qint64 m_animStart = 0;
-    qint64 m_animDuration = 0;
 
     IndexPath m_selected;
     bool m_allowsSelection = true;

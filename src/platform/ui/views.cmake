@@ -1,5 +1,7 @@
 target_sources(platform_views PRIVATE
-    TableView.h TableView.cpp
+    TableView.h TableView.cpp TableViewLayout.cpp TableViewScrolling.cpp TableViewTouch.cpp
+    DragScroller.h DragScroller.cpp
+    ViewClient.h ViewClient.cpp
     TableViewCell.h TableViewCell.cpp
     PullToRefresh.h PullToRefresh.cpp
     ImageView.h ImageView.cpp
