@@ -889,6 +889,30 @@ QJsonObject newsListReply(const QJsonValue& file, const QHash<QString, QString>&
 
 namespace {
 
+// "info_list.php?catid=&page=": one page of a category's classified items ("classifieds/info_list.json":
+// {"pagesize": n, "categories": {"<catid>": {"name", "items": [...]}}}), each picture path on this server made
+// an absolute address under `base`. A category it does not name, or a page past the end, has no items.
+QJsonObject classifiedsReply(const QJsonValue& file, const QHash<QString, QString>& query, const QString& base) {
+    const QJsonObject root = file.toObject();
+    const QJsonArray items = root.value(QStringLiteral("categories"))
+                                 .toObject()
+                                 .value(query.value(QStringLiteral("catid")))
+                                 .toObject()
+                                 .value(QStringLiteral("items"))
+                                 .toArray();
+    const qsizetype pageSize = qMax(1, root.value(QStringLiteral("pagesize")).toInt(10));
+    const qsizetype page = qMax(1, query.value(QStringLiteral("page")).toInt());
+    QJsonArray infolist;
+    for (qsizetype i = (page - 1) * pageSize; i < items.size() && i < page * pageSize; ++i) {
+        QJsonObject item = items.at(i).toObject();
+        const QString img = item.take(QStringLiteral("img")).toString();
+        item.insert(QStringLiteral("img_path"), img.startsWith(QLatin1Char('/')) ? base + img : img);
+        infolist.append(item);
+    }
+    return QJsonObject{{QStringLiteral("status"), 1},
+                       {QStringLiteral("data"), QJsonObject{{QStringLiteral("infolist"), infolist}}}};
+}
+
 // "homepictext": the home screen's focus pictures ("plugin/homepictext.json": {"focus": [items]}), each
 // picture path on this server made an absolute address under `base`.
 QJsonObject focusReply(const QJsonValue& file, const QString& base) {
@@ -952,8 +976,11 @@ SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& qu
         return groupBuyAnswer(script, query, form);
     }
     if (path == QLatin1String("/appapi/info_list.php")) {
-        const QJsonObject fallback{{QStringLiteral("data"), QJsonObject{{QStringLiteral("infolist"), QJsonArray()}}}};
-        return fileAnswer(QStringLiteral("classifieds/info_list.json"), fallback);
+        Answer a;
+        a.contentType = "text/html; charset=utf-8";
+        a.body = compact(classifiedsReply(readJson(QStringLiteral("classifieds/info_list.json")), query,
+                                          QStringLiteral("http://127.0.0.1:%1").arg(serverPorts().value(0))));
+        return a;
     }
     if (path == QLatin1String("/uc_server/avatar.php"))
         return picture(QStringLiteral("avatar") + query.value(QStringLiteral("uid")), QSize(96, 96));
