@@ -777,7 +777,8 @@ QByteArray SamplePortal::notifyReply(const QHash<QString, QString>& form) {
     return "fail";
 }
 
-// "app_mycoupon.php": one coupon per unit of each of the member's paid orders, newest order first.
+// "app_mycoupon.php": one coupon per unit of each of the member's paid orders, newest order first, then
+// the coupons of earlier purchases ("groupbuy/coupons.json": {"members": {"<uid>": [...]}}).
 QJsonObject SamplePortal::couponReply(const QHash<QString, QString>& form) {
     const std::optional<Member> member = loggedInMember(m_members, form);
     if (!member)
@@ -802,6 +803,14 @@ QJsonObject SamplePortal::couponReply(const QHash<QString, QString>& form) {
                                        {QStringLiteral("team_price"), cents(order.unitCents)}});
         }
     }
+    const QJsonArray earlier = readJson(QStringLiteral("groupbuy/coupons.json"))
+                                   .toObject()
+                                   .value(QStringLiteral("members"))
+                                   .toObject()
+                                   .value(QString::number(member->uid))
+                                   .toArray();
+    for (const QJsonValue& coupon : earlier)
+        coupons.append(coupon);
     return QJsonObject{{QStringLiteral("error"), QStringLiteral("0")}, {QStringLiteral("data"), coupons}};
 }
 
