@@ -809,7 +809,8 @@ QByteArray SamplePortal::notifyReply(const QHash<QString, QString>& form) {
     return "fail";
 }
 
-// "app_mycoupon.php": one coupon per unit of each of the member's paid orders, newest order first.
+// "app_mycoupon.php": one coupon per unit of each of the member's paid orders, newest order first, then
+// the coupons of earlier purchases ("groupbuy/coupons.json": {"members": {"<uid>": [...]}}).
 QJsonObject SamplePortal::couponReply(const QHash<QString, QString>& form) {
     const std::optional<Member> member = loggedInMember(m_members, form);
     if (!member)
@@ -834,6 +835,14 @@ QJsonObject SamplePortal::couponReply(const QHash<QString, QString>& form) {
                                        {QStringLiteral("team_price"), cents(order.unitCents)}});
         }
     }
+    const QJsonArray earlier = readJson(QStringLiteral("groupbuy/coupons.json"))
+                                   .toObject()
+                                   .value(QStringLiteral("members"))
+                                   .toObject()
+                                   .value(QString::number(member->uid))
+                                   .toArray();
+    for (const QJsonValue& coupon : earlier)
+        coupons.append(coupon);
     return QJsonObject{{QStringLiteral("error"), QStringLiteral("0")}, {QStringLiteral("data"), coupons}};
 }
 
@@ -921,6 +930,30 @@ QJsonObject newsListReply(const QJsonValue& file, const QHash<QString, QString>&
 
 namespace {
 
+// "info_list.php?catid=&page=": one page of a category's classified items ("classifieds/info_list.json":
+// {"pagesize": n, "categories": {"<catid>": {"name", "items": [...]}}}), each picture path on this server made
+// an absolute address under `base`. A category it does not name, or a page past the end, has no items.
+QJsonObject classifiedsReply(const QJsonValue& file, const QHash<QString, QString>& query, const QString& base) {
+    const QJsonObject root = file.toObject();
+    const QJsonArray items = root.value(QStringLiteral("categories"))
+                                 .toObject()
+                                 .value(query.value(QStringLiteral("catid")))
+                                 .toObject()
+                                 .value(QStringLiteral("items"))
+                                 .toArray();
+    const qsizetype pageSize = qMax(1, root.value(QStringLiteral("pagesize")).toInt(10));
+    const qsizetype page = qMax(1, query.value(QStringLiteral("page")).toInt());
+    QJsonArray infolist;
+    for (qsizetype i = (page - 1) * pageSize; i < items.size() && i < page * pageSize; ++i) {
+        QJsonObject item = items.at(i).toObject();
+        const QString img = item.take(QStringLiteral("img")).toString();
+        item.insert(QStringLiteral("img_path"), img.startsWith(QLatin1Char('/')) ? base + img : img);
+        infolist.append(item);
+    }
+    return QJsonObject{{QStringLiteral("status"), 1},
+                       {QStringLiteral("data"), QJsonObject{{QStringLiteral("infolist"), infolist}}}};
+}
+
 // "homepictext": the home screen's focus pictures ("plugin/homepictext.json": {"focus": [items]}), each
 // picture path on this server made an absolute address under `base`.
 QJsonObject focusReply(const QJsonValue& file, const QString& base) {
@@ -984,8 +1017,11 @@ SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& qu
         return groupBuyAnswer(script, query, form);
     }
     if (path == QLatin1String("/appapi/info_list.php")) {
-        const QJsonObject fallback{{QStringLiteral("data"), QJsonObject{{QStringLiteral("infolist"), QJsonArray()}}}};
-        return fileAnswer(QStringLiteral("classifieds/info_list.json"), fallback);
+        Answer a;
+        a.contentType = "text/html; charset=utf-8";
+        a.body = compact(classifiedsReply(readJson(QStringLiteral("classifieds/info_list.json")), query,
+                                          QStringLiteral("http://127.0.0.1:%1").arg(serverPorts().value(0))));
+        return a;
     }
     if (path == QLatin1String("/uc_server/avatar.php"))
         return picture(QStringLiteral("avatar") + query.value(QStringLiteral("uid")), QSize(96, 96));

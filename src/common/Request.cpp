@@ -84,9 +84,9 @@ QString groupBuy(const QString& script, const Query& query) {
     return withQuery(baseText(Config::instance().groupBuyBaseUrl) + QStringLiteral("/api/") + script, query);
 }
 
-QString classifiedsList(const QString& catid) {
+QString classifiedsList(const QString& catid, int page) {
     return withQuery(baseText(Config::instance().classifiedsBaseUrl) + QStringLiteral("/appapi/info_list.php"),
-                     Query().add(QStringLiteral("catid"), catid));
+                     Query().add(QStringLiteral("catid"), catid).add(QStringLiteral("page"), qint64(page)));
 }
 
 QUrl avatar(const QString& uid) {

@@ -39,8 +39,8 @@ QString plugin(const QString& func, const Query& query = {});
 QString hotThreads(int page);
 // Absolute URL of a group-buy script ("mobile.php", "team.php", ...) under /api/.
 QString groupBuy(const QString& script, const Query& query = {});
-// Absolute URL of the classifieds list of a category.
-QString classifiedsList(const QString& catid);
+// Absolute URL of one page of the classifieds list of a category.
+QString classifiedsList(const QString& catid, int page);
 // Avatar of a user on the forum server.
 QUrl avatar(const QString& uid);
 // A deal picture under the group-buy server's /static/.

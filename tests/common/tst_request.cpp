@@ -106,8 +106,10 @@ private Q_SLOTS:
                  QStringLiteral("http://tg.test/api/team.php?id=9%209"));
         QCOMPARE(portal::endpoint::groupBuy(QStringLiteral("app_mycoupon.php")),
                  QStringLiteral("http://tg.test/api/app_mycoupon.php"));
-        QCOMPARE(portal::endpoint::classifiedsList(QStringLiteral("3")),
-                 QStringLiteral("http://info.test/appapi/info_list.php?catid=3"));
+        QCOMPARE(portal::endpoint::classifiedsList(QStringLiteral("3"), 2),
+                 QStringLiteral("http://info.test/appapi/info_list.php?catid=3&page=2"));
+        QCOMPARE(portal::endpoint::classifiedsList(QStringLiteral("3&page=9"), 1),
+                 QStringLiteral("http://info.test/appapi/info_list.php?catid=3%26page%3D9&page=1"));
         QCOMPARE(portal::endpoint::avatar(QStringLiteral("12")),
                  QUrl(QStringLiteral("http://forum.test/uc_server/avatar.php?uid=12&size=middle")));
         QCOMPARE(portal::endpoint::dealPicture(QStringLiteral("team/1.jpg")),

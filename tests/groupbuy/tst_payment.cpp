@@ -717,13 +717,14 @@ private Q_SLOTS:
         QCOMPARE(notified.size(), 1);
         QCOMPARE(notified.first().first().toInt(), 200);
         QVERIFY(portal.orders().value(orderId).paid);
-        // The paid order's coupon is listed for its member.
+        // The paid order's coupon is listed for its member, first, above the coupons of earlier purchases.
         const SamplePortal::Answer coupons =
             portal.answer(QStringLiteral("/api/app_mycoupon.php"), QString(),
                           "muid=10086&mtoken=5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c&musername=x&coupontype=0",
                           "application/x-www-form-urlencoded");
         const QJsonArray list = QJsonDocument::fromJson(coupons.body).object().value("data").toArray();
-        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.size(), 4);
+        QCOMPARE(list.first().toObject().value("id").toString(), orderId + QStringLiteral("01"));
         QCOMPARE(list.first().toObject().value("team_price").toString(), QStringLiteral("58.00"));
         PaymentClient::shared().setAppOpener(nullptr);
     }

@@ -29,9 +29,11 @@
 #include "app/groupbuy/TgDetailVC.h"
 #include "app/groupbuy/TgListCell.h"
 #include "app/groupbuy/TgMapVC.h"
+#include "app/groupbuy/TgMyCouponVC.h"
 #include "app/groupbuy/TgPayVC.h"
 #include "app/groupbuy/TgSelectCatVC.h"
 #include "app/groupbuy/TgVC.h"
+#include "app/home/CategoryListVC.h"
 #include "app/home/HomeInfoVC.h"
 #include "app/home/HomePPTVC.h"
 #include "app/home/ViewController.h"
@@ -873,6 +875,55 @@ private Q_SLOTS:
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         conversation->textView()->setText(QStringLiteral("好的，九点北门见！"));
         shoot(app.window(), QStringLiteral("user-conversation"));
+        store.clear();
+        store.setString(QStringLiteral("isshowppt"), QStringLiteral("1"));
+    }
+
+    // The member's coupons, opened from the My tab, and a category of the classifieds, from the sample portal.
+    void couponsAndClassifieds() {
+        SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
+        QVERIFY(sample.start(0));
+        const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(sample.serverPorts().value(0)));
+        auto& store = platform::UserDefaults::standard();
+        store.setString(QStringLiteral("userid"), QStringLiteral("10086"));
+        store.setString(QStringLiteral("username"), QStringLiteral("岚川小明"));
+        store.setString(QStringLiteral("token"), QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));
+        AppDelegate app;
+        app.applicationDidFinishLaunchingWithOptions({});
+        Config::instance().forumBaseUrl = base;
+        Config::instance().groupBuyBaseUrl = base;
+        Config::instance().classifiedsBaseUrl = base;
+        app.tabBarController()->tapTab(3);
+        auto* stack = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(3));
+        QVERIFY(stack);
+        auto* my = qobject_cast<MyVC*>(stack->rootViewController());
+        QVERIFY(my);
+        QTRY_COMPARE(my->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("岚川小明"));
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        my->buttonPressed(MyVC::TagCoupons);
+        auto* coupons = qobject_cast<TgMyCouponVC*>(stack->topViewController());
+        QVERIFY(coupons);
+        QTRY_COMPARE(coupons->msgtable()->numberOfRows(0), 3);
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QTRY_COMPARE(coupons->pos(), QPoint(0, 0));
+        shoot(app.window(), QStringLiteral("user-coupons"));
+
+        app.tabBarController()->tapTab(0);
+        auto* home = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(0));
+        QVERIFY(home);
+        auto* classifieds = new CategoryListVC;
+        classifieds->setCatid(QStringLiteral("1"));
+        classifieds->setTitle(QStringLiteral("房屋出租"));
+        classifieds->setHidesBottomBarWhenPushed(true);
+        home->push(classifieds, false);
+        QTRY_COMPARE(classifieds->ftable()->numberOfRows(0), 10);
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QTRY_VERIFY(!classifieds->ftable()->visibleCells().isEmpty());
+        for (platform::TableViewCell* cell : classifieds->ftable()->visibleCells())
+            QTRY_VERIFY(!static_cast<CategoryListCell*>(cell)->pic()->image().isNull());
+        for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
+            banner->close();
+        shoot(app.window(), QStringLiteral("classifieds-list"));
         store.clear();
         store.setString(QStringLiteral("isshowppt"), QStringLiteral("1"));
     }

@@ -579,21 +579,39 @@ private Q_SLOTS:
 
     // ---- the conversation list
 
-    void messageButtonOpensTheList() {
+    // The messages and the coupons: each button pushes its list with its title, the tab bar hidden and the
+    // back item set, and the list loads.
+    void headerButtonsOpenTheirLists_data() {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("messages") << int(MyVC::TagMessages) << "MyMsgListVC"
+                                  << "消息" << kNotic;
+        QTest::newRow("coupons") << int(MyVC::TagCoupons) << "TgMyCouponVC"
+                                 << "我的团购券"
+                                 << "/api/app_mycoupon.php";
+    }
+
+    void headerButtonsOpenTheirLists() {
+        QFETCH(int, tag);
+        QFETCH(QString, screen);
+        QFETCH(QString, title);
+        QFETCH(QString, key);
         m_portal->reply(kNotic, conversations({}));
+        m_portal->reply(QStringLiteral("/api/app_mycoupon.php"),
+                        Reply::json(QJsonObject{{"error", "0"}, {"data", QJsonArray{}}}));
         open(true);
-        uitest::tap(m_vc->headerButton(MyVC::TagMessages));
-        auto* list = qobject_cast<MyMsgListVC*>(m_stack->topViewController());
-        QVERIFY(list);
-        QCOMPARE(list->title(), QStringLiteral("消息"));
+        uitest::tap(m_vc->headerButton(tag));
+        platform::Screen* list = m_stack->topViewController();
+        QVERIFY(list != m_vc.data());
+        QCOMPARE(QString::fromLatin1(list->metaObject()->className()), screen);
+        QCOMPARE(list->title(), title);
         QVERIFY(list->hidesBottomBarWhenPushed());
         QCOMPARE(m_vc->navigationItem().backItem()->backgroundImageName(), QStringLiteral("btn_navleft.png"));
-        QTRY_COMPARE(m_portal->count(kNotic), 1);
-        // The coupon button does nothing yet.
-        m_stack->pop(false);
-        QTRY_COMPARE(m_stack->topViewController(), m_vc.data());
-        uitest::tap(m_vc->headerButton(MyVC::TagCoupons));
-        QCOMPARE(m_stack->topViewController(), m_vc.data());
+        QTRY_COMPARE(m_portal->count(key), 1);
+        QTRY_VERIFY(!ProgressHud::isShown());
+        QVERIFY(!uitest::currentAlert());
     }
 
     void conversationList() {

@@ -21,3 +21,7 @@ target_sources(portal_screens PRIVATE
     groupbuy/TgAnnotation.h groupbuy/TgAnnotation.cpp
     groupbuy/TgMapVC.h groupbuy/TgMapVC.cpp
 )
+target_sources(portal_screens PRIVATE
+    groupbuy/TgMyCouponCell.h groupbuy/TgMyCouponCell.cpp
+    groupbuy/TgMyCouponVC.h groupbuy/TgMyCouponVC.cpp
+)

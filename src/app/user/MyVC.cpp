@@ -5,6 +5,7 @@
 
 #include "app/forum/ThreadDetailVC.h"
 #include "app/forum/ThreadListCell.h"
+#include "app/groupbuy/TgMyCouponVC.h"
 #include "app/user/MyFriendListCell.h"
 #include "app/user/MyMsgDetailVC.h"
 #include "app/user/MyMsgListVC.h"
@@ -449,9 +450,12 @@ void MyVC::buttonPressed(int tag) {
         navigation::push(this, messages, navigation::BackItem::WithoutTint);
         return;
     }
-    case TagCoupons:
-        // The coupon list comes with the group-buy binding; until then its button does nothing.
+    case TagCoupons: {
+        auto* coupons = new TgMyCouponVC;
+        coupons->setTitle(QStringLiteral("我的团购券"));
+        navigation::push(this, coupons, navigation::BackItem::WithoutTint);
         return;
+    }
     default:
         break;
     }

@@ -1,0 +1,83 @@
+#include "app/groupbuy/TgMyCouponCell.h"
+
+#include <QLabel>
+
+#include "common/AppColors.h"
+#include "platform/services/Json.h"
+#include "platform/ui/StretchedImageView.h"
+
+namespace json = platform::json;
+
+namespace {
+
+QLabel* makeLabel(QWidget* parent, const QString& name, int pixelSize, const QColor& color, bool bold = false) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+} // namespace
+
+CouponRecord CouponRecord::fromJson(const QJsonValue& value) {
+    const QJsonObject record = json::object(value);
+    const auto field = [&record](const char* name) { return json::textOrEmpty(record.value(QLatin1String(name))); };
+    return CouponRecord{field("cptitle"), field("id"), field("secret"), field("cpendymd"), field("team_price")};
+}
+
+QList<CouponRecord> CouponRecord::listFromJson(const QJsonValue& list) {
+    QList<CouponRecord> coupons;
+    for (const QJsonValue& value : json::list(list)) {
+        if (value.isObject())
+            coupons.append(fromJson(value));
+    }
+    return coupons;
+}
+
+TgMyCouponCell::TgMyCouponCell(QWidget* parent)
+    : TableViewCell(Style::Default, kReuseIdentifier, parent) {
+    setObjectName(QStringLiteral("TgMyCouponCell"));
+    textLabel()->hide();
+    setBackgroundView(new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), {10, 0, 3, 0}));
+    setBackgroundColor(Qt::transparent);
+    setSelectionStyle(SelectionStyle::None);
+
+    QWidget* content = contentView();
+    const QColor grey(0x66, 0x66, 0x66);
+    m_titleview = makeLabel(content, QStringLiteral("titleview"), 15, QColor(0x33, 0x33, 0x33), true);
+    m_titleview->setGeometry(20, 20, 280, 40);
+    m_titleview->setWordWrap(true);
+    m_titleview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_cpnum = makeLabel(content, QStringLiteral("cpnum"), 13, grey);
+    m_cpnum->setGeometry(20, 66, 150, 20);
+    m_cpcode = makeLabel(content, QStringLiteral("cpcode"), 14, appcolors::appOrange(), true);
+    m_cpcode->setGeometry(170, 66, 130, 20);
+    m_cpendtime = makeLabel(content, QStringLiteral("cpendtime"), 13, grey);
+    m_cpendtime->setGeometry(20, 94, 150, 20);
+    m_cpprice = makeLabel(content, QStringLiteral("cpprice"), 13, grey);
+    m_cpprice->setGeometry(170, 94, 130, 20);
+}
+
+TgMyCouponCell::~TgMyCouponCell() = default;
+
+void TgMyCouponCell::fill(const CouponRecord& coupon) {
+    m_titleview->setText(coupon.cptitle);
+    m_cpnum->setText(QStringLiteral("编号:") + coupon.id);
+    m_cpcode->setText(QStringLiteral("密码:") + coupon.secret);
+    m_cpendtime->setText(QStringLiteral("到期:") + coupon.cpendymd);
+    m_cpprice->setText(QStringLiteral("价格:") + coupon.team_price);
+}
+
+void TgMyCouponCell::prepareForReuse() {
+    TableViewCell::prepareForReuse();
+    fill(CouponRecord{});
+}

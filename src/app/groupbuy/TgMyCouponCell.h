@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include "platform/ui/TableViewCell.h"
+
+class QLabel;
+
+// One group-buy coupon of the member, its values as text as the reply gives them (a number in its
+// decimal form); a missing value reads as an empty text.
+struct CouponRecord {
+    QString cptitle;    // the deal it belongs to
+    QString id;         // the coupon number
+    QString secret;     // the code shown at the shop
+    QString cpendymd;   // the expiry date
+    QString team_price; // the price paid
+
+    static CouponRecord fromJson(const QJsonValue& value);
+    // The coupons of a list; anything but a list gives none, an element that is no object is left out.
+    static QList<CouponRecord> listFromJson(const QJsonValue& list);
+};
+
+// A coupon's row on the white card: the deal's title, then number, code, expiry and price.
+class TgMyCouponCell : public platform::TableViewCell {
+    Q_OBJECT
+public:
+    static inline const QString kReuseIdentifier = QStringLiteral("MyCouponCell");
+    static constexpr int kRowHeight = 130;
+
+    explicit TgMyCouponCell(QWidget* parent = nullptr);
+    ~TgMyCouponCell() override;
+
+    void fill(const CouponRecord& coupon);
+
+    QLabel* titleview() const { return m_titleview; }
+    QLabel* cpnum() const { return m_cpnum; }
+    QLabel* cpcode() const { return m_cpcode; }
+    QLabel* cpendtime() const { return m_cpendtime; }
+    QLabel* cpprice() const { return m_cpprice; }
+
+    void prepareForReuse() override;
+
+protected:
+    // The labels keep the places the constructor gives them.
+    void layoutContent() override {}
+
+private:
+    QLabel* m_titleview = nullptr;
+    QLabel* m_cpnum = nullptr;
+    QLabel* m_cpcode = nullptr;
+    QLabel* m_cpendtime = nullptr;
+    QLabel* m_cpprice = nullptr;
+};

@@ -1,0 +1,107 @@
+#include "app/groupbuy/TgMyCouponVC.h"
+
+#include "common/AppColors.h"
+#include "common/BaseAccount.h"
+#include "common/FailureDisplay.h"
+#include "common/sysconfig.h"
+#include "platform/services/Json.h"
+#include "platform/services/Log.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ProgressHud.h"
+
+using platform::IndexPath;
+using platform::ProgressHud;
+using platform::TableView;
+using Load = PagedListCore::Load;
+
+namespace {
+
+QString shown(const QVariant& value) {
+    return value.isNull() ? QStringLiteral("(null)") : value.toString();
+}
+
+} // namespace
+
+TgMyCouponVC::TgMyCouponVC(QWidget* parent)
+    : Screen(parent)
+    , m_list(this, {.tableName = QStringLiteral("msgtable"),
+                    .background = appcolors::listGrey(),
+                    .pages = false,
+                    // Every load starts from no coupons, so a refused one shows none.
+                    .emptiesWhileLoading = true}) {
+    setObjectName(QStringLiteral("TgMyCouponVC"));
+    m_list.setRequest([this](Load load, int) { return request(load); });
+    // Every reply is logged here, the one place that sees it first; a refusal shows the server's text.
+    m_list.setRefusalShown([](Load, const QJsonValue& reply) {
+        platform::log::line(QStringLiteral("section JSON:%1").arg(platform::log::describe(reply)));
+        if (portal::groupbuy::isSuccess(reply))
+            return false;
+        const QString message = portal::groupbuy::failureMessage(reply);
+        ProgressHud::showError(message.isEmpty() ? failures::kNoData : message);
+        return true;
+    });
+    m_list.setRows(
+        [](Load, const QJsonValue& reply) { return CouponRecord::listFromJson(portal::groupbuy::data(reply)); });
+}
+
+TgMyCouponVC::~TgMyCouponVC() = default;
+
+void TgMyCouponVC::viewDidLoad() {
+    Screen::viewDidLoad();
+    getCoupon();
+}
+
+void TgMyCouponVC::getCoupon() {
+    m_list.loadFirst();
+}
+
+std::optional<portal::Request> TgMyCouponVC::request(Load load) {
+    const QVariant uid = sysconfig::getUserId();
+    const QVariant name = sysconfig::getUserName();
+    if (platform::json::integer(QJsonValue::fromVariant(uid)) <= 0) {
+        // The coupons of a member who has logged out go with the login.
+        m_list.clear();
+        platform::log::line(QStringLiteral("uid:%1,uname:%2").arg(shown(uid), shown(name)));
+        alert(kLoginFirst);
+        return std::nullopt;
+    }
+    portal::RequestForm form;
+    form.set(QStringLiteral("muid"), uid)
+        .set(QStringLiteral("musername"), name)
+        .set(QStringLiteral("mtoken"), BaseAccount::getInstance().usertoken());
+    // A pull sends the login alone.
+    if (load != Load::Refresh)
+        form.set(QStringLiteral("coupontype"), QStringLiteral("0")).addClientParams();
+    portal::Request request;
+    request.server = portal::Server::GroupBuy;
+    request.path = portal::endpoint::groupBuy(QStringLiteral("app_mycoupon.php"));
+    request.form = form.fields();
+    return request;
+}
+
+void TgMyCouponVC::alert(const QString& message) {
+    platform::AlertView::alert(message);
+}
+
+int TgMyCouponVC::numberOfRows(TableView*, int) {
+    return m_list.count();
+}
+
+platform::TableViewCell* TgMyCouponVC::cellForRow(TableView* table, const IndexPath& indexPath) {
+    auto* cell = static_cast<TgMyCouponCell*>(table->dequeueReusableCell(TgMyCouponCell::kReuseIdentifier));
+    if (!cell)
+        cell = new TgMyCouponCell;
+    table->setSeparatorColor(Qt::transparent);
+    if (const CouponRecord* coupon = m_list.at(indexPath.row))
+        cell->fill(*coupon);
+    return cell;
+}
+
+qreal TgMyCouponVC::heightForRow(TableView*, const IndexPath&) {
+    return TgMyCouponCell::kRowHeight;
+}
+
+void TgMyCouponVC::didSelectRow(TableView* table, const IndexPath& indexPath) {
+    // A coupon opens nothing.
+    table->deselectRow(indexPath);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "app/groupbuy/TgMyCouponCell.h"
+#include "common/PagedList.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+
+// The logged-in member's group-buy coupons ("app_mycoupon.php"), refreshed by pulling. It has no inputs:
+// each load reads the stored login, and a member who is not logged in is asked to log in.
+class TgMyCouponVC : public platform::Screen, public platform::TableViewDataSource, public platform::TableViewDelegate {
+    Q_OBJECT
+public:
+    static inline const QString kLoginFirst = QStringLiteral("请登录后操作");
+
+    explicit TgMyCouponVC(QWidget* parent = nullptr);
+    ~TgMyCouponVC() override;
+
+    void viewDidLoad() override;
+
+    // The first load, when the view has loaded.
+    void getCoupon();
+    // A plain alert: no title, the message and "确定".
+    void alert(const QString& message);
+
+    const QList<CouponRecord>& list() const { return m_list.rows(); }
+    platform::TableView* msgtable() const { return m_list.table(); }
+    platform::PullToRefresh* refreshControl() const { return m_list.refreshControl(); }
+    PagedListCore* pagedList() { return &m_list; }
+
+    // TableViewDataSource and TableViewDelegate.
+    int numberOfRows(platform::TableView* table, int section) override;
+    platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+    qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+    void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+
+private:
+    std::optional<portal::Request> request(PagedListCore::Load load);
+
+    PagedList<CouponRecord> m_list;
+};

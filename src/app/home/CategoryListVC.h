@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "app/home/CategoryListCell.h"
+#include "common/PagedList.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+
+// The classified items of one category from the classifieds server, page after page under "查看更多",
+// refreshed by pulling. It needs no login: the stored member goes along when there is one.
+class CategoryListVC : public platform::Screen,
+                       public platform::TableViewDataSource,
+                       public platform::TableViewDelegate {
+    Q_OBJECT
+public:
+    explicit CategoryListVC(QWidget* parent = nullptr);
+    ~CategoryListVC() override;
+
+    // Input, set before the push with the title: the category id.
+    void setCatid(const QString& catid) { m_catid = catid; }
+    QString catid() const { return m_catid; }
+
+    void viewDidLoad() override;
+
+    // The list request for the current page: page 1 replaces the rows, a later page is added below them.
+    void getList();
+    // "查看更多": the page after the last one asked for.
+    void updateTableRows();
+
+    const QList<ClassifiedItem>& mainlist() const { return m_list.rows(); }
+    platform::TableView* ftable() const { return m_list.table(); }
+    platform::PullToRefresh* refreshControl() const { return m_list.refreshControl(); }
+    PagedListCore* pagedList() { return &m_list; }
+    // The page the next load asks for.
+    int page() const { return m_list.page(); }
+
+    // TableViewDataSource and TableViewDelegate.
+    int numberOfRows(platform::TableView* table, int section) override;
+    platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+    qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+    void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
+
+private:
+    std::optional<portal::Request> request(int page) const;
+
+    QString m_catid;
+    PagedList<ClassifiedItem> m_list;
+};
