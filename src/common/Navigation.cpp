@@ -38,8 +38,9 @@ void push(platform::Screen* from, platform::Screen* next, BackItem style, bool h
     stack->push(next, true);
 }
 
-QLabel* titleLabel(QWidget* parent, const QString& objectName, int pixelSize, const QString& text) {
-    auto* label = new QLabel(parent);
+QLabel* titleLabel(QWidget* parent, const QString& objectName, int pixelSize, const QString& text, QLabel* label) {
+    if (!label)
+        label = new QLabel(parent);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);

@@ -27,7 +27,8 @@ void prepareToPush(platform::Screen* from, BackItem style);
 void push(platform::Screen* from, platform::Screen* next, BackItem style, bool hidesBottomBar = true);
 
 // A label of a bar's title view (and of what drops from it): white plain text, centred, on a clear
-// background, in the system font of `pixelSize`.
-QLabel* titleLabel(QWidget* parent, const QString& objectName, int pixelSize, const QString& text);
+// background, in the system font of `pixelSize`. Styles `label` when given (a label of a subclass).
+QLabel* titleLabel(QWidget* parent, const QString& objectName, int pixelSize, const QString& text,
+                   QLabel* label = nullptr);
 
 } // namespace navigation

@@ -680,25 +680,69 @@ private Q_SLOTS:
         QVERIFY(!password->hasFocus());
     }
 
+    // The screen is lifted just so far that a field's top on screen plus 32 meets the keyboard's top, and
+    // goes back down when editing ends.
+    void keyboardLift_data() {
+        QTest::addColumn<int>("screenHeight");
+        QTest::addColumn<QStringList>("fields"); // focused in turn
+        const QStringList all{"usernameField", "passwordField", "answerField"};
+        QTest::newRow("568-point screen") << 568 << all;
+        QTest::newRow("short screen, down the form") << 300 << all;
+        QTest::newRow("short screen, back up") << 300 << QStringList{"answerField", "passwordField", "usernameField"};
+        QTest::newRow("middle screen") << 420 << QStringList{"passwordField", "answerField", "passwordField"};
+    }
+
     void keyboardLift() {
-        // On a short screen the fields low on the form are lifted above the keyboard.
+        QFETCH(int, screenHeight);
+        QFETCH(QStringList, fields);
         BaseAccontContainer* container = m_presenter->container;
-        container->resize(320, 300); // keyboard top at 300 - 216 = 84
+        container->resize(320, screenHeight);
         LoginInterface* screen = login();
-        QCOMPARE(screen->height(), 300);
-        screen->usernameField()->becomeFirstResponder(); // 30 + 32 = 62: no lift
-        QTRY_VERIFY(screen->usernameField()->hasFocus());
-        QCOMPARE(screen->y(), 0);
-        screen->passwordField()->becomeFirstResponder(); // 82 + 32 = 114: up by 30
-        auto* lift = screen->findChild<QPropertyAnimation*>(QStringLiteral("ResizeForKeyBoard"));
-        QVERIFY(lift);
-        QCOMPARE(lift->duration(), 300);
-        QCOMPARE(lift->propertyName(), QByteArray("pos"));
-        QTRY_COMPARE(screen->y(), -30);
-        // It is not moved back.
-        screen->usernameField()->becomeFirstResponder();
-        QTRY_VERIFY(screen->usernameField()->hasFocus());
-        QCOMPARE(screen->y(), -30);
+        QCOMPARE(screen->height(), screenHeight);
+        // The keyboard's frame on this screen: 216 high, at the bottom.
+        const QRect keyboard(0, screenHeight - LoginInterface::kKeyboardHeight, 320, LoginInterface::kKeyboardHeight);
+        chooseQuestion(3); // enables the answer field
+        screen->resignTextField();
+        QTRY_COMPARE(screen->y(), 0);
+
+        bool lifted = false;
+        for (const QString& name : std::as_const(fields)) {
+            TextField* field = find<TextField>(qPrintable(name));
+            QVERIFY(field->isEnabled());
+            field->becomeFirstResponder();
+            QTRY_VERIFY(field->hasFocus());
+            const int topOnForm = field->mapTo(screen, QPoint(0, 0)).y();
+            const auto topOnScreen = [&] { return field->mapTo(container, QPoint(0, 0)).y(); };
+            if (topOnForm + 32 <= keyboard.top()) {
+                QTRY_COMPARE(screen->y(), 0);
+                continue;
+            }
+            lifted = true;
+            auto* lift = screen->findChild<QPropertyAnimation*>(QStringLiteral("ResizeForKeyBoard"));
+            QVERIFY(lift);
+            QCOMPARE(lift->duration(), 300);
+            QCOMPARE(lift->propertyName(), QByteArray("pos"));
+            QTRY_COMPARE(topOnScreen() + 32, keyboard.top());
+            QVERIFY(topOnScreen() < keyboard.top());
+        }
+        QCOMPARE(lifted, screenHeight < 568);
+        // Editing ends: the screen goes back down.
+        screen->resignTextField();
+        QTRY_COMPARE(screen->y(), 0);
+    }
+
+    void pickerDoneReadsComplete() {
+        uitest::tap(find("questionButton"));
+        QVERIFY(login()->isPickerShown());
+        auto* done = find<QAbstractButton>("pickerDone");
+        QVERIFY(done);
+        QCOMPARE(done->text(), QStringLiteral("完成"));
+        QVERIFY(done->isVisible());
+        QWidget* toolbar = find("pickerToolbar");
+        QVERIFY(toolbar->rect().contains(done->geometry()));
+        QVERIFY(QFontMetrics(done->font()).horizontalAdvance(done->text()) <= done->width());
+        uitest::tap(done);
+        QVERIFY(!login()->isPickerShown());
     }
 
     void closeReportsCancel() {

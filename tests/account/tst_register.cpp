@@ -170,7 +170,6 @@ private Q_SLOTS:
         QVERIFY(field("passwordreField")->isSecureTextEntry());
         QVERIFY(!field("emailField")->isSecureTextEntry());
         QCOMPARE(field("emailField")->keyboardType(), TextField::Keyboard::Email);
-        QCOMPARE(field("emailField")->geometry(), QRect(28, 186, 276, 37));
         QCOMPARE(button(regist(), "registBtn")->geometry(), QRect(22, 284, 126, 37));
         QCOMPARE(button(regist(), "loginButton")->geometry(), QRect(170, 284, 126, 37));
         QCOMPARE(button(regist(), "closeButton")->geometry(), QRect(272, 8, 39, 38));
@@ -450,6 +449,50 @@ private Q_SLOTS:
         for (const char* name : {"nicknameField", "passwordField", "passwordreField", "emailField"})
             QVERIFY2(!field(name)->hasFocus(), name);
         QCOMPARE(m_portal->count(QStringLiteral("plugin:register")), 0);
+    }
+
+    // Each field lies inside its frame and draws nothing over it: the frame shows the same with the field
+    // there or not, so its corners and edges stay whole.
+    void inputFramesStayWhole() {
+        openRegistration();
+        RegistInterface* screen = regist();
+        QList<accountviews::StretchedImage*> frames;
+        for (auto* image : screen->findChildren<accountviews::StretchedImage*>()) {
+            if (image->imageName() == QLatin1String("input_bg_w.png"))
+                frames << image;
+        }
+        QCOMPARE(frames.size(), 4);
+        for (const char* name : {"nicknameField", "passwordField", "passwordreField", "emailField"}) {
+            TextField* f = field(name);
+            QVERIFY2(f, name);
+            accountviews::StretchedImage* frame = nullptr;
+            for (auto* candidate : std::as_const(frames)) {
+                if (candidate->geometry().intersects(f->geometry()))
+                    frame = candidate;
+            }
+            QVERIFY2(frame, name);
+            QVERIFY2(frame->geometry().contains(f->geometry()), name);
+            QVERIFY2(f->geometry().right() < frame->geometry().right(), name);
+
+            const QImage withField = screen->grab(frame->geometry()).toImage();
+            f->hide();
+            const QImage withoutField = screen->grab(frame->geometry()).toImage();
+            f->show();
+            // The frame's rim: its outer three points all round.
+            const QRect all = withField.rect();
+            const QRect inner = all.adjusted(3, 3, -3, -3);
+            int differing = 0;
+            for (int y = 0; y < all.height(); ++y) {
+                for (int x = 0; x < all.width(); ++x) {
+                    if (!inner.contains(x, y) && withField.pixel(x, y) != withoutField.pixel(x, y))
+                        ++differing;
+                }
+            }
+            QVERIFY2(
+                differing == 0,
+                qPrintable(
+                    QStringLiteral("%1: %2 rim pixels painted over").arg(QString::fromLatin1(name)).arg(differing)));
+        }
     }
 
     void keyboardLiftsAndReturns() {

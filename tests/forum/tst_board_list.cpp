@@ -301,6 +301,45 @@ private Q_SLOTS:
         QCOMPARE(badge->badgeColor(), QColor(170, 170, 170));
     }
 
+    // A long name ends in "…" inside the row, clear of the count badge; a board with sub-boards keeps its
+    // " +" after the "…".
+    void longBoardNamesAreCut_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QJsonValue>("styleid");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("short") << "本城新闻" << QJsonValue("0") << true;
+        QTest::newRow("long") << "本城二手房屋租赁与买卖信息交流专区" << QJsonValue("0") << false;
+        QTest::newRow("long with sub-boards") << "本城二手房屋租赁与买卖信息交流专区" << QJsonValue("1") << false;
+    }
+
+    void longBoardNamesAreCut() {
+        QFETCH(QString, name);
+        QFETCH(QJsonValue, styleid);
+        QFETCH(bool, whole);
+        const QJsonArray boards = {board(name, 33, styleid, 5, "4")};
+        m_portal->reply(
+            kGetfid, Reply::json(QJsonObject{
+                         {"status", 1}, {"activities", QJsonArray{QJsonObject{{"name", "交流"}, {"forum", boards}}}}}));
+        show();
+        QTRY_VERIFY(cellAt(m_vc, 0, 0));
+        ThreadCell* cell = cellAt(m_vc, 0, 0);
+        platform::ElidedLabel* title = cell->threadtitle();
+        const bool subBoards = styleid == QJsonValue("1");
+        const QString shown = title->shownText();
+        if (whole) {
+            QCOMPARE(shown, title->text());
+        } else {
+            const QString ending = subBoards ? QStringLiteral("… +") : QStringLiteral("…");
+            QVERIFY2(shown.endsWith(ending), qPrintable(shown));
+            QVERIFY(name.startsWith(shown.chopped(ending.size())));
+            QVERIFY(shown.size() > ending.size() + 1);
+        }
+        const QRect text = title->shownTextRect().translated(title->mapTo(cell, QPoint(0, 0)));
+        QVERIFY(cell->rect().contains(text));
+        if (auto* badge = cell->findChild<UIBadgeView*>())
+            QVERIFY(!text.intersects(QRect(badge->mapTo(cell, QPoint(0, 0)), badge->size())));
+    }
+
     // "1" in any JSON form marks a board with sub-boards: " +" after its name, no badge, and a tap
     // opens another board list; anything else opens the board's threads.
     void styleid_data() {

@@ -22,6 +22,7 @@
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
 #include "platform/ui/PhotoBrowser.h"
@@ -831,8 +832,11 @@ private Q_SLOTS:
                                     << "前[attach]3[attach]4[/attach]5[/attach]后";
         QTest::newRow("percent escapes") << encoded("%E4%BD%A0好") << "%E4%BD%A0好"
                                          << "你好";
-        QTest::newRow("smiley stays a code") << encoded("好{:6_350:}") << "好{:6_350:}"
-                                             << "好{:6_350:}";
+        QTest::newRow("smiley as its emoji") << encoded("好{:6_350:}") << "好😊"
+                                             << "好😊";
+        // As codes these wrap over several lines; as faces they take fewer.
+        QTest::newRow("row of smileys") << encoded(QStringLiteral("{:6_350:}{:12_696:}{:10_600:}").repeated(4))
+                                        << QStringLiteral("😊😆😹").repeated(4) << QStringLiteral("😊😆😹").repeated(4);
         QTest::newRow("not Base64") << "@@not base64@@"
                                     << ""
                                     << "";
@@ -1056,6 +1060,31 @@ private Q_SLOTS:
 
     // ---- the screen
 
+    // The thread menu's bar item is the action icon, in both variants.
+    void threadMenuItemIsAnActionIcon_data() {
+        QTest::addColumn<ReaderVariant>("variant");
+        QTest::newRow("forum") << ReaderVariant::Forum;
+        QTest::newRow("news") << ReaderVariant::News;
+    }
+
+    void threadMenuItemIsAnActionIcon() {
+        QFETCH(ReaderVariant, variant);
+        ThreadReader* reader = openLoaded(variant, 2, 1);
+        QVERIFY(reader);
+        platform::BarButtonItem* item = reader->navigationItem().rightItem();
+        QVERIFY(item);
+        QCOMPARE(item->objectName(), QStringLiteral("threadMenuItem"));
+        // No word on it: the bar's button draws a picture of our own.
+        QVERIFY(item->title().isEmpty());
+        QVERIFY(!item->imageName().isEmpty());
+        QVERIFY(!platform::imageNamed(item->imageName()).isNull());
+        platform::BarButton* button = m_stack->navigationBar()->rightButton();
+        QVERIFY(button->isVisible());
+        QVERIFY(button->text().isEmpty());
+        QCOMPARE(button->imageName(), item->imageName());
+        QVERIFY(m_stack->navigationBar()->rect().contains(button->geometry()));
+    }
+
     void barButtonAndReplyBar() {
         ThreadReader* reader = openLoaded(ReaderVariant::Forum, 2, 1);
         QVERIFY(reader);
@@ -1103,7 +1132,9 @@ private Q_SLOTS:
         ThreadHeader* header = reader->header();
         QVERIFY(header->homepic());
         QVERIFY(header->pictureButton());
-        QVERIFY(header->threadcont()->text().contains(QStringLiteral("{:6_341:}")));
+        // The smiley shows as the face the rows use, not as its code.
+        QVERIFY(!header->threadcont()->text().contains(QStringLiteral("{:6_341:}")));
+        QVERIFY(header->threadcont()->text().contains(QStringLiteral("😀")));
         QVERIFY(!header->threadcont()->text().contains(QStringLiteral("[attach]")));
         QVERIFY(reader->postcont().contains(QStringLiteral("[attach]12[/attach]")));
 

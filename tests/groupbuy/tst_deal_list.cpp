@@ -23,6 +23,7 @@
 #include "common/Config.h"
 #include "common/Request.h"
 #include "platform/services/Device.h"
+#include "platform/services/Json.h"
 #include "platform/services/TextMeasurer.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/ImageView.h"
@@ -128,6 +129,28 @@ private:
     }
 
     TgListCell* cellAt(int row) { return qobject_cast<TgListCell*>(m_vc->tableView()->cellForRow({0, row})); }
+
+    // Both prices stand whole in their labels, apart, left of the buy button, the strike line through
+    // the whole market price.
+    static void verifyPricesWhole(TgListCell* cell) {
+        for (platform::ElidedLabel* label : {cell->team_price(), cell->market_price()}) {
+            QCOMPARE(label->shownText(), label->text());
+            QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(label->text()));
+            QVERIFY(cell->contentView()->rect().contains(label->geometry()));
+        }
+        const QRect team = cell->team_price()->geometry();
+        const QRect market = cell->market_price()->geometry();
+        const QRect buy = cell->buybtn()->geometry();
+        QVERIFY(team.right() < market.left());
+        QVERIFY(market.right() < buy.left());
+        QVERIFY(team.right() < buy.left());
+        const QRect text = cell->market_price()->shownTextRect().translated(market.topLeft());
+        const QRect strike = cell->strikeLine()->geometry();
+        QVERIFY(strike.left() < text.left());
+        QVERIFY(strike.right() > text.right());
+        QVERIFY(strike.top() > text.top() && strike.bottom() < text.bottom());
+    }
 
 private Q_SLOTS:
     void init() { setUp(); }
@@ -341,8 +364,8 @@ private Q_SLOTS:
         QTest::addColumn<QJsonValue>("marketPrice");
         QTest::addColumn<QString>("teamText");
         QTest::addColumn<QString>("marketText");
-        QTest::newRow("texts") << QJsonValue("12.5") << QJsonValue("30") << "12.50元"
-                               << "30.00元";
+        QTest::newRow("texts as sent") << QJsonValue("12.5") << QJsonValue("30") << "12.5元"
+                                       << "30元";
         QTest::newRow("numbers keep their digits") << QJsonValue(12345.67) << QJsonValue(19.99) << "12345.67元"
                                                    << "19.99元";
         QTest::newRow("missing prices") << QJsonValue(QJsonValue::Undefined) << QJsonValue(QJsonValue::Null) << ""
@@ -370,6 +393,35 @@ private Q_SLOTS:
         QCOMPARE(cell->current_point()->text(), QStringLiteral("8人购买"));
         QCOMPARE(cell->productpic()->imageUrl(), QUrl(QStringLiteral("http://127.0.0.1:1/static/team/7.jpg")));
         QCOMPARE(cell->buybtn()->property("tag").toLongLong(), 7);
+    }
+
+    // Prices show as sent, whole, however long, in labels that stay apart and clear of the buy button.
+    void pricesShowWhole_data() {
+        QTest::addColumn<QJsonValue>("teamPrice");
+        QTest::addColumn<QJsonValue>("marketPrice");
+        QTest::newRow("usual") << QJsonValue("98.00") << QJsonValue("128.00");
+        QTest::newRow("whole numbers") << QJsonValue("8") << QJsonValue("10");
+        QTest::newRow("thousands") << QJsonValue("12345.67") << QJsonValue("19999.00");
+        QTest::newRow("hundred thousands") << QJsonValue("99999.99") << QJsonValue("129999.99");
+        QTest::newRow("numbers") << QJsonValue(12345.67) << QJsonValue(23456.5);
+        QTest::newRow("market price only") << QJsonValue(QJsonValue::Null) << QJsonValue("1288.00");
+    }
+
+    void pricesShowWhole() {
+        QFETCH(QJsonValue, teamPrice);
+        QFETCH(QJsonValue, marketPrice);
+        m_portal->reply(kDeals, Reply::json(listReply({deal("7", "双人火锅套餐", teamPrice, marketPrice)})));
+        open();
+        QTRY_VERIFY(cellAt(0));
+        TgListCell* cell = cellAt(0);
+        const auto asSent = [](const QJsonValue& price) {
+            const QString text = platform::json::text(price);
+            return text.isEmpty() ? QString() : text + QStringLiteral("元");
+        };
+        QCOMPARE(cell->team_price()->text(), asSent(teamPrice));
+        QCOMPARE(cell->market_price()->text(), asSent(marketPrice));
+        QVERIFY(!cell->market_price()->text().isEmpty());
+        verifyPricesWhole(cell);
     }
 
     // Row height: the title's wrapped height plus 294; parts placed below the title.
@@ -404,7 +456,8 @@ private Q_SLOTS:
         QCOMPARE(cell->productpic()->geometry(), QRect(20, h + 30, 280, 160));
         QCOMPARE(cell->team_price()->geometry(), QRect(20, h + 210, 100, 30));
         QCOMPARE(cell->market_price()->geometry(), QRect(130, h + 218, 80, 21));
-        QCOMPARE(cell->strikeLine()->geometry(), QRect(126, h + 229, 66, 1));
+        QCOMPARE(cell->strikeLine()->geometry().top(), h + 229);
+        verifyPricesWhole(cell);
         QCOMPARE(cell->buybtn()->geometry(), QRect(210, h + 200, 90, 40));
         QCOMPARE(cell->footerbar()->geometry(), QRect(9, h + 250, 303, 40));
         QCOMPARE(cell->footerbar()->geometry().bottom() + 1, h + 290);
@@ -498,6 +551,61 @@ private Q_SLOTS:
         m_vc->setSelecArea({QStringLiteral("9"), areaName});
         QTRY_COMPARE(m_stack->topViewController(), m_vc.data());
         QCOMPARE(m_stack->navigationBar()->rightButton()->text(), rightTitle);
+    }
+
+    // The chosen names show whole where they fit; a long category name ends in "…" clear of its arrow.
+    void navigationBarFitsTheNames_data() {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<bool>("categoryWhole");
+        QTest::newRow("short names") << "火锅"
+                                     << "城关区" << true;
+        QTest::newRow("all areas") << "所有分类"
+                                   << "所有区域" << true;
+        QTest::newRow("long category") << "本城特色农家乐与自助烧烤"
+                                       << "本城开发区" << false;
+    }
+
+    void navigationBarFitsTheNames() {
+        QFETCH(QString, category);
+        QFETCH(QString, area);
+        QFETCH(bool, categoryWhole);
+        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        open();
+        m_vc->clickNavTitleButton();
+        QTRY_COMPARE(m_stack->viewControllers().size(), 3);
+        m_vc->setSelecCat({{QStringLiteral("5"), QStringLiteral("美食")}, {QStringLiteral("51"), category}});
+        m_vc->tgMore();
+        QTRY_COMPARE(m_stack->viewControllers().size(), 3);
+        m_vc->setSelecArea({QStringLiteral("-1"), area});
+        QTRY_COMPARE(m_stack->topViewController(), m_vc.data());
+
+        platform::NavigationBar* bar = m_stack->navigationBar();
+        platform::BarButton* areaButton = bar->rightButton();
+        QCOMPARE(areaButton->text(), area);
+        QCOMPARE(areaButton->shownText(), area);
+        QVERIFY(bar->rect().contains(areaButton->geometry()));
+        QWidget* titleView = m_vc->navigationItem().titleView();
+        // The title view keeps its size between the back button and the area button.
+        QVERIFY(!titleView->geometry().intersects(areaButton->geometry()));
+        QVERIFY(!titleView->geometry().intersects(bar->backButton()->geometry()));
+        QVERIFY(bar->rect().contains(titleView->geometry()));
+
+        auto* label = titlePart<platform::ElidedLabel>(QStringLiteral("t"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), category);
+        if (categoryWhole) {
+            QCOMPARE(label->shownText(), category);
+        } else {
+            QVERIFY(label->shownText().endsWith(QChar(0x2026)));
+            QVERIFY(category.startsWith(label->shownText().chopped(1)));
+        }
+        // The text stays inside its label and off the arrow.
+        const QRect text = label->shownTextRect().translated(label->geometry().topLeft());
+        QVERIFY(label->geometry().contains(text));
+        auto* arrow = titlePart(QStringLiteral("categoryArrow"));
+        QVERIFY(arrow);
+        QVERIFY(!text.intersects(arrow->geometry()));
     }
 
     // Area "-1" is named in the bar but sends nothing.

@@ -71,6 +71,10 @@ private Q_SLOTS:
     void backButtonDrawsTheBackItemImageStretched();
     void barItemsRunTheirContinuations();
     void titleIsPlainTextAndFollowsTheTopScreen();
+    void barItemsFollowTheirCurrentText_data();
+    void barItemsFollowTheirCurrentText();
+    void barItemsShareTheBarWhenTooLong();
+    void fixedTitleViewKeepsItsWidth();
     void bottomBarHiddenRule_data();
     void bottomBarHiddenRule();
     void barColours();
@@ -403,6 +407,129 @@ void TestNavigation::titleIsPlainTextAndFollowsTheTopScreen() {
     // Renaming the previous screen renames the back button.
     a->setTitle(QStringLiteral("热贴"));
     QCOMPARE(nav->navigationBar()->backButton()->text(), QStringLiteral("热贴"));
+}
+
+namespace {
+
+// Left and right items and the title: all inside the bar, none over another.
+void verifyBarItemsApart(NavigationBar* bar) {
+    QList<QWidget*> shown;
+    for (QWidget* w : {static_cast<QWidget*>(bar->backButton()), static_cast<QWidget*>(bar->leftButton()),
+                       static_cast<QWidget*>(bar->rightButton())}) {
+        if (w->isVisibleTo(bar))
+            shown << w;
+    }
+    for (QWidget* w : std::as_const(shown))
+        QVERIFY2(bar->rect().contains(w->geometry()), qPrintable(w->objectName()));
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        for (qsizetype j = i + 1; j < shown.size(); ++j)
+            QVERIFY(!shown.at(i)->geometry().intersects(shown.at(j)->geometry()));
+        if (!bar->titleText().isEmpty())
+            QVERIFY2(!shown.at(i)->geometry().intersects(bar->titleLabel()->geometry()),
+                     qPrintable(shown.at(i)->objectName()));
+    }
+}
+
+} // namespace
+
+void TestNavigation::barItemsFollowTheirCurrentText_data() {
+    // Texts given in turn to the right item and to the screen below (the back button's text).
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("short, then longer") << QStringList{"区域", "城关区", "所有区域", "请选择区域"};
+    QTest::newRow("long, then short") << QStringList{"请选择分类", "返回", "团购"};
+    QTest::newRow("latin") << QStringList{"OK", "Categories", "All"};
+}
+
+void TestNavigation::barItemsFollowTheirCurrentText() {
+    QFETCH(QStringList, texts);
+    auto* below = new Screen;
+    auto* nav = new NavigationController(below);
+    makeWindow(nav);
+    auto* top = new Screen;
+    top->setTitle(QStringLiteral("团购"));
+    nav->push(top, false);
+    NavigationBar* bar = nav->navigationBar();
+    auto* item = new BarButtonItem(QStringLiteral("x"));
+    top->navigationItem().setRightItem(item);
+
+    QList<int> widths;
+    for (const QString& text : std::as_const(texts)) {
+        item->setTitle(text);
+        below->setTitle(text);
+        QCOMPARE(bar->rightButton()->text(), text);
+        QCOMPARE(bar->backButton()->text(), text);
+        // The whole text shows, in a button no wider than its text needs.
+        QCOMPARE(bar->rightButton()->shownText(), text);
+        QCOMPARE(bar->backButton()->shownText(), text);
+        QCOMPARE(bar->rightButton()->width(), bar->rightButton()->sizeHint().width());
+        QCOMPARE(bar->backButton()->width(), bar->backButton()->sizeHint().width());
+        verifyBarItemsApart(bar);
+        widths << bar->rightButton()->width();
+    }
+    // A longer text than the one before gets a wider button, a shorter one a narrower or equal one.
+    const QFontMetrics metrics(bar->rightButton()->font());
+    for (qsizetype i = 1; i < texts.size(); ++i) {
+        const int grew = metrics.horizontalAdvance(texts.at(i)) - metrics.horizontalAdvance(texts.at(i - 1));
+        if (grew > 0)
+            QVERIFY(widths.at(i) > widths.at(i - 1));
+        else
+            QVERIFY(widths.at(i) <= widths.at(i - 1));
+    }
+}
+
+void TestNavigation::barItemsShareTheBarWhenTooLong() {
+    auto* below = new Screen;
+    auto* nav = new NavigationController(below);
+    makeWindow(nav);
+    auto* top = new Screen;
+    nav->push(top, false);
+    NavigationBar* bar = nav->navigationBar();
+    const QString longText = QStringLiteral("本城论坛的一个非常非常长的版块名称");
+    below->setTitle(longText);
+    auto* item = new BarButtonItem(QStringLiteral("发表"));
+    top->navigationItem().setRightItem(item);
+    // A short item keeps its whole text; the long one gets the rest of the bar, cut with "…".
+    verifyBarItemsApart(bar);
+    QCOMPARE(bar->rightButton()->shownText(), QStringLiteral("发表"));
+    QVERIFY(bar->backButton()->shownText().endsWith(QChar(0x2026)));
+    QVERIFY(longText.startsWith(bar->backButton()->shownText().chopped(1)));
+
+    // Both long: each keeps a share of the bar, both cut.
+    item->setTitle(longText);
+    verifyBarItemsApart(bar);
+    QVERIFY(bar->rightButton()->shownText().endsWith(QChar(0x2026)));
+    QVERIFY(bar->backButton()->shownText().endsWith(QChar(0x2026)));
+    QVERIFY(bar->rightButton()->width() > bar->width() / 3);
+    QVERIFY(bar->backButton()->width() > bar->width() / 3);
+
+    // Short again: whole again.
+    item->setTitle(QStringLiteral("完成"));
+    below->setTitle(QStringLiteral("论坛"));
+    verifyBarItemsApart(bar);
+    QCOMPARE(bar->rightButton()->shownText(), QStringLiteral("完成"));
+    QCOMPARE(bar->backButton()->shownText(), QStringLiteral("论坛"));
+}
+
+void TestNavigation::fixedTitleViewKeepsItsWidth() {
+    auto* below = new Screen;
+    below->setTitle(QStringLiteral("首页"));
+    auto* nav = new NavigationController(below);
+    makeWindow(nav);
+    auto* top = new Screen;
+    nav->push(top, false);
+    NavigationBar* bar = nav->navigationBar();
+    auto* titleView = new QWidget;
+    titleView->setFixedSize(170, NavigationBar::kHeight);
+    top->navigationItem().setTitleView(titleView);
+    top->navigationItem().setRightItem(new BarButtonItem(QStringLiteral("所有区域")));
+    // The right item keeps its whole text; the back button gives way, down to its chevron.
+    QCOMPARE(bar->rightButton()->shownText(), QStringLiteral("所有区域"));
+    QCOMPARE(titleView->width(), 170);
+    QVERIFY(bar->rect().contains(titleView->geometry()));
+    verifyBarItemsApart(bar);
+    QVERIFY(!titleView->geometry().intersects(bar->backButton()->geometry()));
+    QVERIFY(!titleView->geometry().intersects(bar->rightButton()->geometry()));
+    QVERIFY(QStringLiteral("首页").startsWith(bar->backButton()->shownText().remove(QChar(0x2026))));
 }
 
 void TestNavigation::bottomBarHiddenRule_data() {

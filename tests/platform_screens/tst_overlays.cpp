@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -36,6 +37,8 @@ private Q_SLOTS:
     void hudTextDismissesItself_data();
     void hudTextDismissesItself();
     void hudShowCancelsTheAutoDismiss();
+    void hudStaysInsideTheWindow_data();
+    void hudStaysInsideTheWindow();
     void waitingForAHudTextSeesItWhileTheThreadIsBusy();
     void hudLetsTapsThrough();
     void hudWithoutWindowKeepsState();
@@ -141,6 +144,44 @@ void TestOverlays::hudTextDismissesItself() {
     QVERIFY(clock.elapsed() >= ProgressHud::kTextDuration - 50);
     QCOMPARE(uitest::hudText(), QString());
     QVERIFY(!ProgressHud::shared()->isVisible());
+}
+
+void TestOverlays::hudStaysInsideTheWindow_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("cut"); // too long for the window: ends in "…"
+    QTest::newRow("short") << "登录失败" << false;
+    QTest::newRow("long message") << QStringLiteral("服务器返回了一段很长的错误说明，请稍后再试。").repeated(40)
+                                  << true;
+    QTest::newRow("one long word") << QStringLiteral("http://example.com/") + QString(300, QLatin1Char('a')) << false;
+    QTest::newRow("long latin words") << QStringLiteral("Something went wrong on the server. ").repeated(60) << true;
+}
+
+void TestOverlays::hudStaysInsideTheWindow() {
+    QFETCH(QString, text);
+    QFETCH(bool, cut);
+    m_window->resize(320, 568);
+    ProgressHud::showError(text);
+    QCOMPARE(ProgressHud::text(), text); // what was said stays whole; only the drawing is bounded
+    ProgressHud* hud = ProgressHud::shared();
+    QVERIFY(m_window->rect().contains(hud->geometry()));
+    auto* label = hud->findChild<QLabel*>(QStringLiteral("progressHudText"));
+    QVERIFY(label->isVisible());
+    QVERIFY(hud->rect().contains(label->geometry()));
+    // Every line of the shown text fits the label's width, and all of them its height.
+    const QFontMetrics metrics(label->font());
+    for (const QString& line : label->text().split(QLatin1Char('\n')))
+        QVERIFY2(metrics.horizontalAdvance(line) <= label->width(), qPrintable(line));
+    const QRect needed =
+        metrics.boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap | Qt::AlignHCenter, label->text());
+    QVERIFY(needed.width() <= label->width());
+    QVERIFY(needed.height() <= label->height());
+    // What shows is the message's beginning, with "…" where it had to stop.
+    const auto bare = [](QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    const QString shown = bare(label->text());
+    QCOMPARE(shown.endsWith(QChar(0x2026)), cut);
+    QVERIFY(bare(text).startsWith(cut ? shown.chopped(1) : shown));
+    if (!cut)
+        QCOMPARE(shown, bare(text));
 }
 
 void TestOverlays::hudShowCancelsTheAutoDismiss() {

@@ -154,6 +154,7 @@ void LoginInterface::initInterface() {
         field->setInputMethodHints(field->inputMethodHints() | Qt::ImhNoPredictiveText);
         field->onShouldReturn = [this](TextField* f) { return textFieldShouldReturn(f); };
         field->onDidBeginEditing = [this](TextField* f) { textFieldDidBeginEditing(f); };
+        field->onDidEndEditing = [this](TextField* f) { textFieldDidEndEditing(f); };
         return field;
     };
 
@@ -230,7 +231,7 @@ void LoginInterface::initInterface() {
     toolbarLayout->addStretch(1);
     auto* done = new ImageButton(QString(), m_selectDateToolBar);
     done->setObjectName(QStringLiteral("pickerDone"));
-    done->setText(QStringLiteral("Done"));
+    done->setText(QStringLiteral("完成"));
     done->setFixedSize(60, 32);
     connect(done, &QAbstractButton::clicked, this, &LoginInterface::dismissDatePicker);
     toolbarLayout->addWidget(done);
@@ -341,19 +342,31 @@ bool LoginInterface::textFieldShouldReturn(TextField* field) {
 }
 
 void LoginInterface::textFieldDidBeginEditing(TextField* field) {
-    const int b = height() - kKeyboardHeight;
-    const int a = field->y() + 32;
-    if (a <= b)
-        return;
-    // Lifts from where an unfinished lift is heading, so two lifts add up.
-    const int from = m_lift ? m_lift->endValue().toPoint().y() : y();
-    if (m_lift)
+    // The field's top on screen, counted from where the screen stands once a running move has ended.
+    const bool moving = m_lift && m_lift->state() != QAbstractAnimation::Stopped;
+    const int top = moving ? m_lift->endValue().toPoint().y() : y();
+    const int keyboardTop = height() - kKeyboardHeight;
+    const int needed = field->mapTo(this, QPoint(0, 0)).y() + top + kFieldClearance;
+    if (needed > keyboardTop)
+        moveForKeyboard(top - (needed - keyboardTop));
+}
+
+void LoginInterface::textFieldDidEndEditing(TextField*) {
+    moveForKeyboard(0);
+}
+
+void LoginInterface::moveForKeyboard(int top) {
+    if (m_lift) {
         m_lift->stop();
+        m_lift = nullptr;
+    }
+    if (y() == top)
+        return;
     auto* lift = new QPropertyAnimation(this, "pos", this);
     lift->setObjectName(QStringLiteral("ResizeForKeyBoard"));
     lift->setDuration(kLiftDurationMs);
     lift->setStartValue(pos());
-    lift->setEndValue(QPoint(x(), from - (a - b)));
+    lift->setEndValue(QPoint(x(), top));
     m_lift = lift;
     lift->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -29,8 +29,10 @@ public:
 
     // The keyring entry that holds the remembered password.
     static constexpr const char* kSecretKey = "save_pass";
-    // Height of the on-screen keyboard the fields are kept above.
+    // Height of the on-screen keyboard the fields are kept above, and how far below a field's top the
+    // keyboard may start.
     static constexpr int kKeyboardHeight = 216;
+    static constexpr int kFieldClearance = 32;
     static constexpr int kLiftDurationMs = 300;
     // The screen's own bar; the form sits under it.
     static constexpr int kBarHeight = 44;
@@ -57,8 +59,11 @@ public:
     void pickerViewDidSelectRow(int row);
     // Return in a field: the name moves on to the password, the password logs in.
     bool textFieldShouldReturn(platform::TextField* field);
-    // Keeps the field above the keyboard.
+    // Keeps the field above the keyboard: lifts the screen so the field's top on screen plus 32 meets
+    // the keyboard's top.
     void textFieldDidBeginEditing(platform::TextField* field);
+    // Editing ended: the screen goes back down.
+    void textFieldDidEndEditing(platform::TextField* field);
     // Ends editing of the three fields.
     void resignTextField();
     // A login went through: editing ends and the container hears of it.
@@ -109,4 +114,7 @@ private:
     QWidget* m_selectDateToolBar = nullptr;
     platform::PickerView* m_picker = nullptr;
     QPointer<QPropertyAnimation> m_lift;
+
+    // Moves the screen to `top` in the keyboard's animation.
+    void moveForKeyboard(int top);
 };

@@ -90,6 +90,8 @@ TextField* RegistInterface::addField(int y, int width, const QString& placeholde
     auto* field = new TextField(this);
     field->setObjectName(objectName);
     field->setGeometry(28, y + 2, width, 37);
+    // No fill of its own: the frame under it shows whole, as on the login screen.
+    field->setBackgroundImage(QString());
     field->setFrame(false);
     field->setPlaceholderText(placeholder);
     field->setReturnKeyType(TextField::ReturnKey::Next);
@@ -121,7 +123,8 @@ void RegistInterface::initInterface() {
     m_passwordre = addField(132, 248, QStringLiteral("重复输入密码"), TagPasswordRe, QStringLiteral("passwordreField"));
     m_passwordre->setKeyboardType(TextField::Keyboard::Ascii);
     m_passwordre->setSecureTextEntry(true);
-    m_email = addField(184, 276, QStringLiteral("电子邮箱"), TagEmail, QStringLiteral("emailField"));
+    // As wide as the other fields, so it ends inside its frame.
+    m_email = addField(184, 248, QStringLiteral("电子邮箱"), TagEmail, QStringLiteral("emailField"));
     m_email->setKeyboardType(TextField::Keyboard::Email);
 
     m_agreeButton = new ImageButton(QStringLiteral("同意服务协议"), this);

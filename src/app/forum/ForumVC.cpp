@@ -135,6 +135,8 @@ platform::TableViewCell* ForumVC::cellForRow(TableView*, const IndexPath& indexP
         return cell;
     if (board->hasSubBoards()) {
         cell->threadtitle()->setText(board->name + QStringLiteral(" +"));
+        // A long name gives way; the mark of the sub-boards stays.
+        cell->threadtitle()->setKeptEnding(QStringLiteral(" +"));
         return cell;
     }
     cell->threadtitle()->setText(board->name);

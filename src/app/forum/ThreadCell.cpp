@@ -15,7 +15,7 @@ ThreadCell::ThreadCell(QWidget* parent)
     textLabel()->hide();
     QWidget* content = contentView();
 
-    m_threadtitle = new QLabel(content);
+    m_threadtitle = new platform::ElidedLabel(content);
     m_threadtitle->setObjectName(QStringLiteral("threadtitle"));
     m_threadtitle->setTextFormat(Qt::PlainText);
     QFont font = QApplication::font();

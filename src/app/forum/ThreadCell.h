@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/TableViewCell.h"
 
 class QLabel;
@@ -14,7 +15,8 @@ public:
     explicit ThreadCell(QWidget* parent = nullptr);
     ~ThreadCell() override;
 
-    QLabel* threadtitle() const { return m_threadtitle; }
+    // One line, cut with "…" when the name is longer than the row.
+    platform::ElidedLabel* threadtitle() const { return m_threadtitle; }
     QLabel* threadabout() const { return m_threadabout; }
     QWidget* threadnumvc() const { return m_threadnumvc; }
 
@@ -24,7 +26,7 @@ protected:
     void layoutContent() override {}
 
 private:
-    QLabel* m_threadtitle = nullptr;
+    platform::ElidedLabel* m_threadtitle = nullptr;
     QLabel* m_threadabout = nullptr;
     QWidget* m_threadnumvc = nullptr;
 };

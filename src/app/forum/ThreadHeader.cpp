@@ -176,11 +176,12 @@ QString ThreadHeader::decodeBase64Only(const QJsonValue& message) {
 
 QString ThreadHeader::bodyText(const QJsonObject& post, Layout layout) {
     const QJsonValue message = post.value(QLatin1String("message"));
+    // Smiley codes show as the reply rows show them, and the body is measured that way too.
     if (layout == Layout::Rebuilt) {
         const QString decoded = sysconfig::decodeBase64String(json::text(message));
-        return decoded.isNull() ? QString() : decoded;
+        return decoded.isNull() ? QString() : ReplyRows::replaceSmileys(decoded);
     }
-    return ReplyRows::removeAttachTags(decodeBase64Only(message));
+    return ReplyRows::replaceSmileys(ReplyRows::removeAttachTags(decodeBase64Only(message)));
 }
 
 QColor ThreadHeader::titleBoxColour(quint32 r1, quint32 r2, quint32 r3) {

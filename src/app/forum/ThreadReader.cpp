@@ -85,7 +85,8 @@ void ThreadReader::viewDidLoad() {
 
 void ThreadReader::viewWillAppear(bool animated) {
     Screen::viewWillAppear(animated);
-    auto* action = new platform::BarButtonItem(QStringLiteral("操作"), [this] { mgThread(); });
+    // The system's action item, drawn as our own action icon.
+    auto* action = platform::BarButtonItem::withImage(QStringLiteral("icon_action"), [this] { mgThread(); });
     action->setObjectName(QStringLiteral("threadMenuItem"));
     navigationItem().setRightItem(action);
 }

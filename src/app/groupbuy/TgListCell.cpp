@@ -41,8 +41,21 @@ private:
     platform::EdgeInsets m_caps;
 };
 
-QLabel* makeLabel(QWidget* parent, const QString& name, int pixelSize, const QColor& color, bool bold = false) {
-    auto* label = new QLabel(parent);
+// The price labels: their usual type, the smallest they shrink to, and where they stand.
+constexpr int kTeamPriceSize = 22;
+constexpr int kMarketPriceSize = 13;
+constexpr int kSmallestTeamPriceSize = 14;
+constexpr int kSmallestMarketPriceSize = 10;
+constexpr int kTeamPriceX = 20;
+constexpr int kTeamPriceWidth = 100;
+constexpr int kMarketPriceX = 130;
+constexpr int kMarketPriceWidth = 80;
+constexpr int kPriceGap = 8;
+
+QLabel* makeLabel(QWidget* parent, const QString& name, int pixelSize, const QColor& color, bool bold = false,
+                  QLabel* label = nullptr) {
+    if (!label)
+        label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
@@ -81,8 +94,11 @@ TgListCell::TgListCell(QWidget* parent)
     m_productpic->setObjectName(QStringLiteral("productpic"));
     m_productpic->setContentMode(platform::ImageView::ContentMode::AspectFill);
 
-    m_teamPrice = makeLabel(content, QStringLiteral("team_price"), 22, appcolors::appOrange(), true);
-    m_marketPrice = makeLabel(content, QStringLiteral("market_price"), 13, QColor(0x99, 0x99, 0x99));
+    m_teamPrice = new platform::ElidedLabel(content);
+    makeLabel(content, QStringLiteral("team_price"), kTeamPriceSize, appcolors::appOrange(), true, m_teamPrice);
+    m_marketPrice = new platform::ElidedLabel(content);
+    makeLabel(content, QStringLiteral("market_price"), kMarketPriceSize, QColor(0x99, 0x99, 0x99), false,
+              m_marketPrice);
     // One strike line per row, made with the row, so a reused row never gains a second one.
     m_strikeLine = makeIcon(content, QStringLiteral("strikeLine"), QStringLiteral("line_lighgray_h.png"));
     if (platform::ImageView::imageNamed(QStringLiteral("line_lighgray_h.png")).isNull()) {
@@ -137,9 +153,52 @@ void TgListCell::layoutForTitleHeight(int h) {
     const int titleBottom = 20 + h;
     m_productpic->setGeometry(20, titleBottom + 10, 280, 160);
     const int p = titleBottom + 10 + 160; // the picture's bottom: h + 190
-    m_teamPrice->setGeometry(20, p + 20, 100, 30);
-    m_marketPrice->setGeometry(130, p + 28, 80, 21);
-    m_strikeLine->setGeometry(126, p + 39, 66, 1);
     m_buybtn->setGeometry(210, p + 10, 90, 40);
     m_footerbar->setGeometry(9, m_buybtn->geometry().bottom() + 1 + 10, 303, 40);
+    layoutPrices();
+}
+
+void TgListCell::setPrices(const QString& teamPrice, const QString& marketPrice) {
+    m_teamPrice->setText(teamPrice);
+    m_marketPrice->setText(marketPrice);
+    layoutPrices();
+}
+
+void TgListCell::layoutPrices() {
+    const int p = m_productpic->geometry().bottom() + 1;
+    const int end = m_buybtn->geometry().left(); // the labels stay left of the buy button
+    const auto widthOf = [](const QFont& font, const QString& text) {
+        return text.isEmpty() ? 0 : QFontMetrics(font).horizontalAdvance(text) + 1;
+    };
+    QFont team = m_teamPrice->font();
+    QFont market = m_marketPrice->font();
+    team.setPixelSize(kTeamPriceSize);
+    market.setPixelSize(kMarketPriceSize);
+    int teamWidth = 0;
+    int marketWidth = 0;
+    int marketX = kMarketPriceX;
+    // Smaller type, the group price first, until both amounts stand whole beside each other.
+    for (;;) {
+        teamWidth = widthOf(team, m_teamPrice->text());
+        marketWidth = widthOf(market, m_marketPrice->text());
+        marketX = std::max(kMarketPriceX, kTeamPriceX + teamWidth + kPriceGap);
+        if (marketX + marketWidth <= end - kPriceGap / 2)
+            break;
+        if (team.pixelSize() > kSmallestTeamPriceSize)
+            team.setPixelSize(team.pixelSize() - 1);
+        else if (market.pixelSize() > kSmallestMarketPriceSize)
+            market.setPixelSize(market.pixelSize() - 1);
+        else
+            break; // no real price is this long: the market price then ends in "…"
+    }
+    m_teamPrice->setFont(team);
+    m_marketPrice->setFont(market);
+    const int teamLabelWidth = std::max(teamWidth, std::min(kTeamPriceWidth, marketX - kPriceGap - kTeamPriceX));
+    const int marketRoom = std::max(0, end - marketX);
+    const int marketLabelWidth = std::min(std::max(marketWidth, kMarketPriceWidth), marketRoom);
+    m_teamPrice->setGeometry(kTeamPriceX, p + 20, teamLabelWidth, 30);
+    m_marketPrice->setGeometry(marketX, p + 28, marketLabelWidth, 21);
+    // The strike line runs through the whole market price, 4 points past each end.
+    const int struck = std::min(marketWidth, marketLabelWidth);
+    m_strikeLine->setGeometry(marketX - 4, p + 39, struck > 0 ? struck + 8 : 66, 1);
 }

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/TableViewCell.h"
 
 class QLabel;
@@ -34,8 +35,8 @@ public:
 
     QLabel* title() const { return m_title; }
     platform::ImageView* productpic() const { return m_productpic; }
-    QLabel* team_price() const { return m_teamPrice; }
-    QLabel* market_price() const { return m_marketPrice; }
+    platform::ElidedLabel* team_price() const { return m_teamPrice; }
+    platform::ElidedLabel* market_price() const { return m_marketPrice; }
     QLabel* end_date() const { return m_endDate; }
     QLabel* current_point() const { return m_currentPoint; }
     QPushButton* buybtn() const { return m_buybtn; }
@@ -45,16 +46,21 @@ public:
 
     // Places every part below a title `titleHeight` points high.
     void layoutForTitleHeight(int titleHeight);
+    // The group and market price texts, each in a label as wide as its text; when the two do not fit
+    // beside the buy button their type gets smaller, so an amount is never cut.
+    void setPrices(const QString& teamPrice, const QString& marketPrice);
 
 protected:
     // The row's parts are placed by layoutForTitleHeight, not by the plain cell's layout.
     void layoutContent() override {}
 
 private:
+    void layoutPrices();
+
     QLabel* m_title = nullptr;
     platform::ImageView* m_productpic = nullptr;
-    QLabel* m_teamPrice = nullptr;
-    QLabel* m_marketPrice = nullptr;
+    platform::ElidedLabel* m_teamPrice = nullptr;
+    platform::ElidedLabel* m_marketPrice = nullptr;
     platform::ImageView* m_strikeLine = nullptr;
     QPushButton* m_buybtn = nullptr;
     QWidget* m_footerbar = nullptr;

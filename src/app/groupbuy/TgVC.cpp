@@ -10,10 +10,10 @@
 #include "app/groupbuy/TgSelectAreaVC.h"
 #include "app/groupbuy/TgSelectCatVC.h"
 #include "common/FailureDisplay.h"
-#include "common/Money.h"
 #include "common/Navigation.h"
 #include "common/Request.h"
 #include "platform/services/Json.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
@@ -25,14 +25,18 @@ using Load = PagedListCore::Load;
 
 namespace {
 
+// The category name keeps this far from each side of its label, so the arrow at the label's right end
+// (x 96 of 100) stays clear of the text.
+constexpr int kCategoryArrowClearance = 6;
+
 // What shows around the deal cards.
 const QColor kListBackground(0xeb, 0xeb, 0xeb);
 
-// "12.50元"; nothing at all when the server sent no price.
+// "%@元": the price as the server sent it; nothing at all when it sent none.
 QString priceText(const QString& price) {
     if (price.isEmpty())
         return {};
-    return money::formatText(price) + QStringLiteral("元");
+    return price + QStringLiteral("元");
 }
 
 QPushButton* clearButton(QWidget* parent, const QString& name, const QRect& frame) {
@@ -86,8 +90,11 @@ void TgVC::rebuildNavigationBar() {
     titleView->setObjectName(QStringLiteral("dealListTitleView"));
     titleView->setFixedSize(170, 44);
     titleView->setAttribute(Qt::WA_TranslucentBackground);
-    m_t = navigation::titleLabel(titleView, QStringLiteral("t"), 20, QString());
+    m_t = new platform::ElidedLabel(titleView);
+    navigation::titleLabel(titleView, QStringLiteral("t"), 20, QString(), m_t);
     m_t->setGeometry(0, 4, 100, 40);
+    // A long name ends in "…" before the arrow, and stays centred on the button.
+    m_t->setContentsMargins(kCategoryArrowClearance, 0, kCategoryArrowClearance, 0);
     showCategoryName();
     navigation::titleLabel(titleView, QStringLiteral("mapLabel"), 18, QStringLiteral("地图"))
         ->setGeometry(120, 4, 50, 40);
@@ -214,8 +221,7 @@ platform::TableViewCell* TgVC::cellForRow(TableView* table, const IndexPath& ind
     cell->title()->setText(deal.title);
     cell->layoutForTitleHeight(TgListCell::titleHeight(deal.title));
     cell->productpic()->setImageWithUrl(QUrl(deal.large_image_url), QStringLiteral("noavatar72.png"));
-    cell->team_price()->setText(priceText(deal.team_price));
-    cell->market_price()->setText(priceText(deal.market_price));
+    cell->setPrices(priceText(deal.team_price), priceText(deal.market_price));
     cell->buybtn()->setProperty("tag", json::integerOfText(deal.id));
     cell->end_date()->setText(deal.end_date);
     cell->current_point()->setText(deal.current_point.isEmpty() ? QString()

@@ -6,6 +6,7 @@
 
 #include "app/groupbuy/DealRecords.h"
 #include "common/PagedList.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 
@@ -79,7 +80,7 @@ private:
     QString m_catname;
     QList<TgArea> m_arealist;
     QList<TgCategory> m_catlist;
-    QPointer<QLabel> m_t; // the category label of the title view
+    QPointer<platform::ElidedLabel> m_t; // the category label of the title view
     // Last: its table goes before the rest of the screen.
     PagedList<TgDeal> m_list;
 };

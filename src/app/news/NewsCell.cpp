@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "platform/services/Json.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Images.h"
 
@@ -38,21 +39,6 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QFont& font, const
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }
-
-// One line that ends in "…" when the title is longer than the row, as a phone's label does; text() stays whole.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-        painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shown);
-    }
-};
 
 // The row's card: "table_bg_w.png" stretched, or a plain white card while the picture is missing.
 class CardBackground : public QWidget {
@@ -117,8 +103,8 @@ NewsCell::NewsCell(QWidget* parent)
     m_header->setObjectName(QStringLiteral("header"));
     m_header->setAttribute(Qt::WA_TranslucentBackground);
     m_header->setGeometry(93, 6, 216, 24);
-    m_title =
-        makeLabel(m_header, QStringLiteral("title"), systemFont(15, true), kTitleColor, new ElidedLabel(m_header));
+    m_title = makeLabel(m_header, QStringLiteral("title"), systemFont(15, true), kTitleColor,
+                        new platform::ElidedLabel(m_header));
     m_title->setGeometry(0, 0, 216, 22);
     m_author = makeLabel(m_header, QStringLiteral("author"), systemFont(11), kGrey);
     m_author->setGeometry(0, 0, 0, 0);

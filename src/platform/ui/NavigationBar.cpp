@@ -16,6 +16,8 @@ const QColor kDefaultTint(0, 122, 255);
 constexpr int kEdgeMargin = 6;
 constexpr int kButtonHeight = 30;
 constexpr int kChevronWidth = 14;
+// Marks an item the bar sized from its size hint.
+constexpr const char* kSizedByBar = "navigationBarSizedIt";
 
 std::optional<QColor>& fillOverrideSlot() {
     static std::optional<QColor> fill;
@@ -61,7 +63,7 @@ void BarButton::setTintColor(const QColor& color) {
     update();
 }
 
-QSize BarButton::sizeHint() const {
+QMargins BarButton::contentMargins() const {
     int left = 8;
     int right = 8;
     if (!m_background.isNull()) {
@@ -70,14 +72,37 @@ QSize BarButton::sizeHint() const {
     } else if (m_backStyle) {
         left = kChevronWidth + 4;
     }
+    return QMargins(left, 0, right, 0);
+}
+
+QSize BarButton::sizeHint() const {
+    const QMargins margins = contentMargins();
     int content = 0;
     if (!m_image.isNull()) {
         const QSize s = m_image.deviceIndependentSize().toSize();
         content = s.height() > kButtonHeight ? s.width() * kButtonHeight / std::max(1, s.height()) : s.width();
     } else {
-        content = fontMetrics().horizontalAdvance(text());
+        // Whole characters need a point more than their advance when antialiased.
+        content = fontMetrics().horizontalAdvance(text()) + 1;
     }
-    return QSize(std::max(44, left + content + right), kButtonHeight);
+    return QSize(std::max(44, margins.left() + content + margins.right()), kButtonHeight);
+}
+
+QSize BarButton::minimumSizeHint() const {
+    // A back button can shrink to its chevron; any other button keeps room for a character and "…".
+    const QMargins margins = contentMargins();
+    const int content = m_backStyle ? 0 : fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) * 2;
+    return QSize(std::min(sizeHint().width(), std::max(kButtonHeight, margins.left() + content + margins.right())),
+                 kButtonHeight);
+}
+
+QString BarButton::shownText() const {
+    const QString shown =
+        fontMetrics().elidedText(text(), Qt::ElideRight, rect().marginsRemoved(contentMargins()).width());
+    // A back button with no room for a word shows its chevron alone.
+    if (m_backStyle && shown == QStringLiteral("\u2026"))
+        return QString();
+    return shown;
 }
 
 void BarButton::paintEvent(QPaintEvent* event) {
@@ -90,12 +115,8 @@ void BarButton::paintEvent(QPaintEvent* event) {
     else if (isDown())
         ink.setAlphaF(0.5f);
 
-    int left = 8;
-    int right = 8;
     if (!m_background.isNull()) {
         drawStretched(painter, rect(), m_background, m_backgroundCaps);
-        left = std::max(left, m_backgroundCaps.left);
-        right = std::max(right, m_backgroundCaps.right);
     } else if (m_backStyle) {
         QPainterPath chevron;
         const int cy = height() / 2;
@@ -104,9 +125,8 @@ void BarButton::paintEvent(QPaintEvent* event) {
         chevron.lineTo(kChevronWidth - 3, cy + 9);
         painter.setPen(QPen(ink, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPath(chevron);
-        left = kChevronWidth + 4;
     }
-    const QRect content = rect().adjusted(left, 0, -right, 0);
+    const QRect content = rect().marginsRemoved(contentMargins());
     if (!m_image.isNull()) {
         QSize s = m_image.deviceIndependentSize().toSize();
         s.scale(content.size().boundedTo(s), Qt::KeepAspectRatio);
@@ -116,8 +136,7 @@ void BarButton::paintEvent(QPaintEvent* event) {
         return;
     }
     painter.setPen(ink);
-    painter.drawText(content, Qt::AlignCenter | Qt::TextSingleLine,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, content.width()));
+    painter.drawText(content, Qt::AlignCenter | Qt::TextSingleLine, shownText());
 }
 
 // ---- NavigationBar
@@ -332,25 +351,70 @@ bool NavigationBar::eventFilter(QObject* watched, QEvent* event) {
 
 void NavigationBar::relayout() {
     const int h = height();
-    auto place = [h](QWidget* w, int x) {
-        QSize s = w->testAttribute(Qt::WA_Resized) ? w->size() : w->sizeHint();
+    // What an item asks for now: a button its current text or picture; a custom view the size its owner
+    // gave it, else its size hint (a size the bar itself gave it is no wish of the owner's).
+    auto byHint = [](QWidget* w) {
+        return qobject_cast<BarButton*>(w) || !w->testAttribute(Qt::WA_Resized) || w->property(kSizedByBar).toBool();
+    };
+    auto wanted = [&byHint](QWidget* w) { return byHint(w) ? w->sizeHint() : w->size(); };
+    auto place = [h](QWidget* w, int x, QSize s) {
         s.setHeight(std::min(s.height() > 0 ? s.height() : kButtonHeight, h));
         w->setGeometry(x, (h - s.height()) / 2, s.width(), s.height());
     };
-    int leftEdge = kEdgeMargin;
-    int rightEdge = width() - kEdgeMargin;
     QWidget* left = m_leftCustom ? m_leftCustom.data() : (m_leftButton->isVisibleTo(this) ? m_leftButton : nullptr);
     if (!left && m_backButton->isVisibleTo(this))
         left = m_backButton;
-    if (left) {
-        place(left, kEdgeMargin);
-        leftEdge = left->geometry().right() + 1 + kEdgeMargin;
-    }
     QWidget* right =
         m_rightCustom ? m_rightCustom.data() : (m_rightButton->isVisibleTo(this) ? m_rightButton : nullptr);
+    QSize leftSize = left ? wanted(left) : QSize();
+    QSize rightSize = right ? wanted(right) : QSize();
+    // The items share the bar: when both do not fit, the wider gives way down to half of the room; a
+    // button then elides its text.
+    const int room = std::max(0, width() - 2 * kEdgeMargin);
+    if (left && right) {
+        const int shared = std::max(0, room - kEdgeMargin);
+        if (leftSize.width() + rightSize.width() > shared) {
+            const int half = shared / 2;
+            if (leftSize.width() <= half)
+                rightSize.setWidth(shared - leftSize.width());
+            else if (rightSize.width() <= half)
+                leftSize.setWidth(shared - rightSize.width());
+            else {
+                leftSize.setWidth(half);
+                rightSize.setWidth(shared - half);
+            }
+        }
+    } else {
+        leftSize.setWidth(std::min(leftSize.width(), room));
+        rightSize.setWidth(std::min(rightSize.width(), room));
+    }
+    // A title view that cannot be narrower than it is keeps its width: the items give way, the left
+    // (the back button, which can show its chevron alone) first.
+    const int titleMinimum = m_titleView ? m_titleView->minimumWidth() : 0;
+    if (titleMinimum > 0) {
+        const auto gapFor = [](QWidget* item) { return item ? kEdgeMargin : 0; };
+        int excess = (left ? leftSize.width() : 0) + (right ? rightSize.width() : 0) + gapFor(left) + gapFor(right) +
+                     titleMinimum - room;
+        for (auto [item, size] : {std::pair{left, &leftSize}, std::pair{right, &rightSize}}) {
+            if (!item || excess <= 0)
+                continue;
+            const QSize hint = item->minimumSizeHint();
+            const int floor = hint.isValid() ? std::min(size->width(), hint.width()) : size->width();
+            const int give = std::min(excess, size->width() - floor);
+            size->setWidth(size->width() - give);
+            excess -= give;
+        }
+    }
+    int leftEdge = kEdgeMargin;
+    int rightEdge = width() - kEdgeMargin;
+    if (left) {
+        left->setProperty(kSizedByBar, byHint(left));
+        place(left, kEdgeMargin, leftSize);
+        leftEdge = left->geometry().right() + 1 + kEdgeMargin;
+    }
     if (right) {
-        const QSize s = right->testAttribute(Qt::WA_Resized) ? right->size() : right->sizeHint();
-        place(right, width() - kEdgeMargin - s.width());
+        right->setProperty(kSizedByBar, byHint(right));
+        place(right, width() - kEdgeMargin - rightSize.width(), rightSize);
         rightEdge = right->geometry().left() - kEdgeMargin;
     }
     // The title stays centred on the bar while it fits between the items.
@@ -360,6 +424,7 @@ void NavigationBar::relayout() {
         s = s.boundedTo(QSize(std::max(0, rightEdge - leftEdge + 1), h));
         QRect r(QPoint(0, 0), s);
         r.moveCenter(QPoint(width() / 2, h / 2));
+        r.moveTop((h - s.height()) / 2); // a title view as high as the bar stays inside it
         if (r.left() < leftEdge)
             r.moveLeft(leftEdge);
         if (r.right() > rightEdge)

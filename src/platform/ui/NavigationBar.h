@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QList>
+#include <QMargins>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
@@ -45,12 +46,20 @@ public:
     void setTintColor(const QColor& color);
     QColor tintColor() const { return m_tint; }
 
+    // Sized by the current text or picture, so a new text gets room of its own.
     QSize sizeHint() const override;
+    // How narrow the bar may make it when room is short.
+    QSize minimumSizeHint() const override;
+    // The text as drawn: whole when the button is wide enough, else cut with "…" (a back button too
+    // narrow for any of it shows none).
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QMargins contentMargins() const;
+
     QString m_imageName;
     QPixmap m_image;
     QString m_backgroundName;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace platform {
@@ -35,6 +36,39 @@ constexpr int kSpinnerBox = 80;
 constexpr int kMaxTextWidth = 200;
 constexpr int kPadding = 16;
 constexpr int kIconSize = 28;
+// The HUD keeps this far inside its window.
+constexpr int kWindowMargin = 10;
+// The flags a word-wrapping plain-text label draws with.
+constexpr int kLabelFlags = Qt::TextWordWrap | Qt::AlignHCenter;
+
+// The text as the HUD shows it within `width` and `height`: as it is when it fits; else broken into lines
+// (inside a word too long for a line), as many lines as fit, the last ending in "…".
+QString fittedText(const QString& text, const QFont& font, int width, int height) {
+    const QFontMetrics metrics(font);
+    const QRect natural = metrics.boundingRect(QRect(0, 0, width, 100000), kLabelFlags, text);
+    if (natural.width() <= width && natural.height() <= height)
+        return text;
+    QString flat = text;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QTextLayout layout(flat, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    const int maxLines = std::max(1, height / std::max(1, metrics.lineSpacing()));
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        // A point of slack, so the label does not wrap a line again.
+        line.setLineWidth(std::max(1, width - 1));
+        if (lines.size() == maxLines - 1) {
+            lines << metrics.elidedText(flat.mid(line.textStart()), Qt::ElideRight, width - 1);
+            break;
+        }
+        lines << flat.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -144,7 +178,6 @@ void ProgressHud::render() {
         Q_EMIT stateChanged();
         return;
     }
-    m_label->setText(s.text);
     m_label->setVisible(s.look != Look::Spinner);
     if (s.look == Look::Spinner)
         m_spinTimer->start();
@@ -163,12 +196,19 @@ void ProgressHud::place() {
         return;
     QSize box(kSpinnerBox, kSpinnerBox);
     if (state().look != Look::Spinner) {
-        const QRect textRect = m_label->fontMetrics().boundingRect(QRect(0, 0, kMaxTextWidth, 10000),
-                                                                   Qt::TextWordWrap | Qt::AlignHCenter, state().text);
-        const int w = std::max(kSpinnerBox, textRect.width() + 2 * kPadding);
-        const int h = kPadding + kIconSize + 8 + textRect.height() + kPadding;
+        // However long the server's message, the HUD stays inside the window: the text wraps, and what
+        // does not fit ends in "…".
+        const QRect room = host->rect().adjusted(kWindowMargin, kWindowMargin, -kWindowMargin, -kWindowMargin);
+        const int textWidth = std::max(1, std::min(kMaxTextWidth, room.width() - 2 * kPadding));
+        const int textHeight = std::max(1, room.height() - (kPadding + kIconSize + 8 + kPadding));
+        const QString shown = fittedText(state().text, m_label->font(), textWidth, textHeight);
+        m_label->setText(shown);
+        const QRect textRect = m_label->fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000), kLabelFlags, shown);
+        const int w = std::max(kSpinnerBox, std::min(textRect.width(), textWidth) + 2 * kPadding);
+        const int h = kPadding + kIconSize + 8 + std::min(textRect.height(), textHeight) + kPadding;
         box = QSize(w, h);
-        m_label->setGeometry(kPadding, kPadding + kIconSize + 8, w - 2 * kPadding, textRect.height());
+        m_label->setGeometry(kPadding, kPadding + kIconSize + 8, w - 2 * kPadding,
+                             std::min(textRect.height(), textHeight));
     }
     QRect r(QPoint(0, 0), box);
     r.moveCenter(host->rect().center());

@@ -1,5 +1,6 @@
 #include "platform/ui/TableViewCell.h"
 
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/ImageView.h"
 
 #include <QEvent>
@@ -19,8 +20,9 @@ const QColor kSelectedFill(0xd9, 0xd9, 0xd9);
 const QColor kChevronGrey(0xc7, 0xc7, 0xcc);
 const QColor kCheckBlue(0x00, 0x7a, 0xff);
 
-QLabel* makeLabel(QWidget* parent, const QString& name, int pixelSize, const QColor& color) {
-    auto* label = new QLabel(parent);
+QLabel* makeLabel(QWidget* parent, const QString& name, int pixelSize, const QColor& color, QLabel* label = nullptr) {
+    if (!label)
+        label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -51,7 +53,9 @@ TableViewCell::TableViewCell(Style style, const QString& reuseIdentifier, QWidge
     m_imageView->setContentMode(ImageView::ContentMode::AspectFit);
     m_imageView->hide();
     connect(m_imageView, &ImageView::displayedImageChanged, this, [this] { layoutContent(); });
-    m_textLabel = makeLabel(m_contentView, QStringLiteral("textLabel"), 17, QColor());
+    // One line ending in "…" when too long, as the phone's row title.
+    m_textLabel = new ElidedLabel(m_contentView);
+    makeLabel(m_contentView, QStringLiteral("textLabel"), 17, QColor(), m_textLabel);
     m_detailTextLabel =
         makeLabel(m_contentView, QStringLiteral("detailTextLabel"), style == Style::Subtitle ? 13 : 17, kDetailGrey);
     if (style == Style::Value1) {

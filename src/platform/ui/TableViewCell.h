@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/ui/ElidedLabel.h"
+
 class QLabel;
 
 namespace platform {
@@ -28,7 +30,7 @@ public:
     Style style() const { return m_style; }
     QString reuseIdentifier() const { return m_reuseIdentifier; }
 
-    QLabel* textLabel() const { return m_textLabel; }
+    ElidedLabel* textLabel() const { return m_textLabel; }
     QLabel* detailTextLabel() const { return m_detailTextLabel; }
     ImageView* imageView() const { return m_imageView; }
     // Where subclasses put their own controls; it spans the cell less the accessory.
@@ -76,7 +78,7 @@ private:
     Style m_style;
     QString m_reuseIdentifier;
     QWidget* m_contentView = nullptr;
-    QLabel* m_textLabel = nullptr;
+    ElidedLabel* m_textLabel = nullptr;
     QLabel* m_detailTextLabel = nullptr;
     ImageView* m_imageView = nullptr;
     QWidget* m_accessoryView = nullptr;

@@ -13,3 +13,4 @@ target_sources(platform_views PRIVATE
 target_link_libraries(platform_views PUBLIC Qt6::Svg)
 target_sources(platform_views PRIVATE BubbleTable.h BubbleTable.cpp)
 target_sources(platform_views PRIVATE StretchedImageView.h StretchedImageView.cpp)
+target_sources(platform_views PRIVATE ElidedLabel.h ElidedLabel.cpp)
