@@ -188,6 +188,20 @@ private Q_SLOTS:
 
     // Each item becomes a page: its picture (the placeholder until it arrives, or for good when its
     // address cannot be loaded), the grey band and the title; values are read in their text form.
+    // The slideshow's first load goes out before the window shows; its spinner shows with the window.
+    void firstLoadShowsTheSpinner() {
+        m_portal->reply(kSlides, Reply::json(slidesReply(focusItems(m_portal->baseUrl(), 2))).held());
+        show();
+        QTRY_COMPARE(m_portal->heldCount(kSlides), 1);
+        auto* hud = m_window->findChild<platform::ProgressHud*>();
+        QVERIFY(hud && hud->isVisible());
+        QVERIFY(m_window->rect().contains(hud->geometry()));
+        QVERIFY(platform::ProgressHud::isShown());
+        QVERIFY(m_portal->release(kSlides));
+        QTRY_VERIFY(m_home->scrollView() != nullptr);
+        QTRY_VERIFY(!hud->isVisible());
+    }
+
     void slideshowFromTheReply() {
         QJsonArray items = focusItems(m_portal->baseUrl(), 2);
         items.append(QJsonObject{{"picurl", "file:///etc/hosts"}, {"id", 2099}, {"fid", 7}});
