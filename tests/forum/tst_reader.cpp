@@ -732,6 +732,26 @@ private Q_SLOTS:
         QTRY_COMPARE(reader->refreshControl()->state(), platform::PullToRefresh::State::Normal);
     }
 
+    // Elements that are not objects are no posts: they make neither the header nor rows.
+    void postsThatAreNotObjectsAreSkipped() {
+        const QJsonArray posts = makePosts(1, 3);
+        const QJsonArray mixed{QStringLiteral("帖子"), 5,    posts.at(0), QJsonValue(), posts.at(1),
+                               QJsonArray(),           true, posts.at(2), 2.5};
+        m_portal->reply(kReadpid, pageReply(mixed, 2));
+        ThreadReader* reader = open(ReaderVariant::Forum, QStringLiteral("77"));
+        QTRY_VERIFY(reader->header());
+        QCOMPARE(reader->header()->threadtitle()->text(), QStringLiteral("主题标题"));
+        QCOMPARE(reader->postpid(), QStringLiteral("501"));
+        QTRY_COMPARE(rows(reader), 2);
+        QCOMPARE(listId(reader, 1), QStringLiteral("502"));
+        QCOMPARE(listId(reader, 2), QStringLiteral("503"));
+
+        m_portal->reply(kReadpid, pageReply(QJsonArray{QStringLiteral("x"), makePost(6), 0}, 2));
+        reader->updateTableRows();
+        QTRY_COMPARE(rows(reader), 3);
+        QCOMPARE(listId(reader, 3), QStringLiteral("506"));
+    }
+
     void olderReplyCannotOverwriteNewerList() {
         ThreadReader* reader = openLoaded(ReaderVariant::Forum, 5, 5);
         QVERIFY(reader);
