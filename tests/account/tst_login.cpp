@@ -467,6 +467,35 @@ private Q_SLOTS:
         QVERIFY(m_presenter->container);
     }
 
+    // A "success" whose user name is not Base64 of UTF-8 text is a failed login: nothing is stored, so no
+    // boxes show in the My tab or the login field later.
+    void nameThatIsNotTextIsAFailedLogin_data() {
+        QTest::addColumn<QJsonValue>("username");
+        const auto encoded = [](const QByteArray& bytes) { return QJsonValue(QString::fromLatin1(bytes.toBase64())); };
+        QTest::newRow("bytes that are not UTF-8") << encoded(QByteArray("\xff\xfe\xfd\x80"));
+        QTest::newRow("cut in the middle of a character") << encoded(QStringLiteral("小明").toUtf8().left(4));
+        QTest::newRow("control characters") << encoded(QByteArray("\x01\x02name"));
+        QTest::newRow("a zero byte") << encoded(QByteArray("ab\0cd", 5));
+        QTest::newRow("an encoded replacement character") << encoded(QStringLiteral("小\uFFFD明").toUtf8());
+        QTest::newRow("no Base64 at all") << QJsonValue(QStringLiteral("!!!!"));
+        QTest::newRow("empty") << QJsonValue(QString(""));
+    }
+
+    void nameThatIsNotTextIsAFailedLogin() {
+        QFETCH(QJsonValue, username);
+        QJsonObject activities = memberActivities();
+        activities.insert("username", username);
+        loginWith(loginReply(activities), QStringLiteral("登录失败"));
+        QCOMPARE(m_hudLook, ProgressHud::Look::Error);
+        UserDefaults& defaults = UserDefaults::standard();
+        for (const char* key : {"token", "userid", "username", "formhash", "saltkey", "save_account", "issavepw"})
+            QVERIFY2(!defaults.contains(key), key);
+        QVERIFY(!m_secrets->peek(LoginInterface::kSecretKey));
+        QVERIFY(!platform::PushClient::shared().currentInstallation().value("portaluname").isValid());
+        QCOMPARE(m_presenter->did, 0);
+        QVERIFY(m_presenter->container);
+    }
+
     void networkFailure_data() {
         QTest::addColumn<Reply>("reply");
         QTest::newRow("server error") << Reply::json(QJsonObject{{"status", 1}}, 500);
