@@ -65,9 +65,9 @@ const QString kGoldenSpec = QStringLiteral(
     "套餐\"&body=\"本城老街火锅双人套餐\"&total_fee=\"38.00\"&notify_url=\"http://127.0.0.1:8780/api/app_pay/"
     "notify_url.php\"");
 const QString kGoldenSignature =
-    QStringLiteral("PJw7FMoMO39t56u/EZ08KpfPX/AkS5ufrf6QOmei7bU982sMNKHVtvQf8h21KeXy1zNwTp9c8yEdedYW+m5p/"
-                   "Yk4yFk6+Prl16xJDffWFY8jN9U1uqtdb"
-                   "aCii+yjyF+WChav2309JRbSggeLM7LL63ePQK4nFAih8q/etOewpAk=");
+    QStringLiteral("d/3NaM9EHMH4ILnKYPqagKwgtVFXQH0v/uSg6lAWDLntTNQogHaH5vIZKeW6BOzPGvXMlL0cH/"
+                   "CAA9utA2xJl1qOK36NP7pmKhec5XTE2cigwc4V4D8pjT6WNMEZXrSESZ9kR+KHh7bghNtpMbpiCRq5R+"
+                   "9duHUZ60SB9Lezy5U=");
 
 class Titled : public platform::Screen {
 public:
