@@ -732,6 +732,33 @@ private Q_SLOTS:
         QTRY_COMPARE(reader->refreshControl()->state(), platform::PullToRefresh::State::Normal);
     }
 
+    // A body with no thread in it (nothing, one space, a bare text, a list) is a first load that found no
+    // data: the reader says so, in both variants.
+    void firstLoadWithoutAThread_data() {
+        QTest::addColumn<ReaderVariant>("variant");
+        QTest::addColumn<QByteArray>("body");
+        for (ReaderVariant variant : {ReaderVariant::Forum, ReaderVariant::News}) {
+            const QByteArray prefix = variant == ReaderVariant::Forum ? "forum, " : "news, ";
+            QTest::newRow(QByteArray(prefix + "empty").constData()) << variant << QByteArray();
+            QTest::newRow(QByteArray(prefix + "one space").constData()) << variant << QByteArray(" ");
+            QTest::newRow(QByteArray(prefix + "a text").constData()) << variant << QByteArray("\"帖子\"");
+            QTest::newRow(QByteArray(prefix + "a list").constData()) << variant << QByteArray("[1,\"x\"]");
+            QTest::newRow(QByteArray(prefix + "an empty list").constData()) << variant << QByteArray("[]");
+        }
+    }
+
+    void firstLoadWithoutAThread() {
+        QFETCH(ReaderVariant, variant);
+        QFETCH(QByteArray, body);
+        m_portal->reply(kReadpid, FakePortal::Reply::json(body));
+        ThreadReader* reader = open(variant, QStringLiteral("77"));
+        platform::ProgressHud::Look look = platform::ProgressHud::Look::Spinner;
+        QVERIFY(uitest::waitForHudText(QStringLiteral("无法获取数据,请检查网络或重试"), &look));
+        QCOMPARE(look, platform::ProgressHud::Look::Error);
+        QVERIFY(!reader->header());
+        QVERIFY(!reader->threadtable()->dataSource());
+    }
+
     // Elements that are not objects are no posts: they make neither the header nor rows.
     void postsThatAreNotObjectsAreSkipped() {
         const QJsonArray posts = makePosts(1, 3);

@@ -258,6 +258,10 @@ private Q_SLOTS:
         QTest::newRow("server error with a message")
             << QByteArray(R"({"error":"1","data":{"msg":"服务器忙"}})") << 500 << QStringLiteral("服务器忙");
         QTest::newRow("server error") << QByteArray("{}") << 503 << network;
+        QTest::newRow("empty body") << QByteArray() << 200 << network;
+        QTest::newRow("one space") << QByteArray(" ") << 200 << network;
+        QTest::newRow("a bare text") << QByteArray("\"团购\"") << 200 << network;
+        QTest::newRow("a list") << QByteArray(R"([{"error":"0","data":{"title":"x"}}])") << 200 << network;
     }
 
     void refusalOffersNoBuyButton() {
