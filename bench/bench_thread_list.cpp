@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     window.makeKeyAndVisible();
 
     auto* list = new ThreadListVC;
-    list->setTitle(QStringLiteral("岚川茶馆"));
+    list->setTitle(QStringLiteral("本城茶馆"));
     list->setFid(QStringLiteral("2"));
     list->setHidesBottomBarWhenPushed(true);
 

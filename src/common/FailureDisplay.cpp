@@ -73,29 +73,38 @@ QString messageOrFallback(const portal::Failure& failure, const QString& fallbac
 namespace portal {
 
 Handle sendWithHud(const Request& request, QObject* context, Success success, FailureHandler failure) {
-    platform::ProgressHud::show();
+    using platform::ProgressHud;
+    // The HUD belongs to the screen that asked: it goes when the user leaves that screen, and what the
+    // continuations show or dismiss is that screen's.
+    const ProgressHud::Asker asker = ProgressHud::askerOf(context);
+    ProgressHud::showFor(context);
     QPointer<QObject> guard(context);
     const bool guarded = context != nullptr;
     // Sent without the context, so that its going away still reaches the HUD.
     const Handle handle = send(
         request, nullptr,
-        [guard, guarded, success = std::move(success)](const QJsonValue& json) {
+        [guard, guarded, asker, success = std::move(success)](const QJsonValue& json) {
+            ProgressHud::Asking asking(asker);
             if (guarded && !guard) {
-                platform::ProgressHud::dismiss();
+                ProgressHud::dismiss();
                 return;
             }
             if (success)
                 success(json);
         },
-        [guard, guarded, failure = std::move(failure)](const Failure& f) {
+        [guard, guarded, asker, failure = std::move(failure)](const Failure& f) {
+            ProgressHud::Asking asking(asker);
             if (guarded && !guard) {
-                platform::ProgressHud::dismiss();
+                ProgressHud::dismiss();
                 return;
             }
             if (failure)
                 failure(f);
         });
-    handle.abortWith(context, [] { platform::ProgressHud::dismiss(); });
+    handle.abortWith(context, [asker] {
+        ProgressHud::Asking asking(asker);
+        ProgressHud::dismiss();
+    });
     return handle;
 }
 

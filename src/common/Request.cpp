@@ -1,6 +1,7 @@
 #include "common/Request.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include "common/BaseAccount.h"
 #include "common/Config.h"
@@ -37,6 +38,25 @@ QUrl baseUrlOf(Server server) {
     }
     // Group-buy requests give absolute URLs on a forum-server client.
     return config.forumBaseUrl;
+}
+
+// A picture path from a reply, under `folder` (a base URL text ending in "/"): every segment is escaped
+// as text, so nothing in it can reach above the folder; a "." or ".." segment (also when escaped, or
+// behind a backslash) gives no address.
+QUrl pictureUnder(const QString& folder, const QString& path) {
+    if (path.isEmpty())
+        return {};
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    QStringList segments;
+    for (const QString& segment : path.split(QLatin1Char('/'))) {
+        const QString plain = QUrl::fromPercentEncoding(segment.toUtf8());
+        for (const QString& part : plain.split(separators)) {
+            if (part == QLatin1String(".") || part == QLatin1String(".."))
+                return {};
+        }
+        segments.append(escaped(plain));
+    }
+    return QUrl(folder + segments.join(QLatin1Char('/')), QUrl::StrictMode);
 }
 
 // A path followed by "?" and the query's pairs, or the bare path when there are none.
@@ -95,11 +115,11 @@ QUrl avatar(const QString& uid) {
 }
 
 QUrl dealPicture(const QString& path) {
-    return QUrl(baseText(Config::instance().groupBuyBaseUrl) + QStringLiteral("/static/") + path);
+    return pictureUnder(baseText(Config::instance().groupBuyBaseUrl) + QStringLiteral("/static/"), path);
 }
 
 QUrl forumPath(const QString& path) {
-    return QUrl(baseText(Config::instance().forumBaseUrl) + QLatin1Char('/') + path);
+    return pictureUnder(baseText(Config::instance().forumBaseUrl) + QLatin1Char('/'), path);
 }
 
 QUrl postPicture(const QString& img) {

@@ -43,9 +43,10 @@ QString groupBuy(const QString& script, const Query& query = {});
 QString classifiedsList(const QString& catid, int page);
 // Avatar of a user on the forum server.
 QUrl avatar(const QString& uid);
-// A deal picture under the group-buy server's /static/.
+// A deal picture under the group-buy server's /static/. Picture paths from replies stay inside their
+// folder: each segment is escaped, and one of "." or ".." gives an empty address (the placeholder shows).
 QUrl dealPicture(const QString& path);
-// `path` on the forum server: its base URL, one "/", then the path as given.
+// A picture path on the forum server: its base URL, one "/", then the path, kept inside as above.
 QUrl forumPath(const QString& path);
 // A post picture: a path starting with "data" is relative to the forum server, any other stands as is.
 QUrl postPicture(const QString& img);

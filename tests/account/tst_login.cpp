@@ -51,11 +51,11 @@ QString b64(const QString& text) {
     return QString::fromLatin1(text.toUtf8().toBase64());
 }
 
-// A successful login of 岚川小明 as the portal sends it.
+// A successful login of 欧阳小明 as the portal sends it.
 QJsonObject memberActivities() {
     return QJsonObject{
         {"status", 1},        {"uid", 10086},       {"token", "tok-abc"},
-        {"formhash", "fh12"}, {"gid", 10},          {"username", b64("岚川小明")},
+        {"formhash", "fh12"}, {"gid", 10},          {"username", b64("欧阳小明")},
         {"readaccess", 10},   {"saltkey", "salt9"}, {"tguid", 2001},
     };
 }
@@ -128,7 +128,7 @@ private:
     }
     void tapLogin() { uitest::tap(find("loginButton")); }
     // Logs in with a scripted reply and waits for the HUD's answer; m_hudLook is the look it came with.
-    void loginWith(const Reply& reply, const QString& hud, const QString& name = QStringLiteral("岚川小明"),
+    void loginWith(const Reply& reply, const QString& hud, const QString& name = QStringLiteral("欧阳小明"),
                    const QString& password = QStringLiteral("123456")) {
         m_portal->reply(kLoginKey, reply);
         fill(name, password);
@@ -138,7 +138,7 @@ private:
     // A login that went through: stored keys written and the push record saved.
     void successfulLogin(const QString& password) {
         const int saves = platform::PushClient::shared().currentInstallation().saveCount();
-        loginWith(loginReply(memberActivities()), QStringLiteral("登录成功"), QStringLiteral("岚川小明"), password);
+        loginWith(loginReply(memberActivities()), QStringLiteral("登录成功"), QStringLiteral("欧阳小明"), password);
         QTRY_COMPARE(m_presenter->did, 1);
         QTRY_VERIFY(platform::PushClient::shared().currentInstallation().saveCount() > saves);
         QTRY_VERIFY(!m_presenter->container);
@@ -244,13 +244,13 @@ private Q_SLOTS:
         QTest::newRow("plain name, no question") << "alice"
                                                  << "pw" << QList<int>() << ""
                                                  << "0" << QString();
-        QTest::newRow("chinese name, password as typed") << "岚川小明"
+        QTest::newRow("chinese name, password as typed") << "欧阳小明"
                                                          << " a+b~c%" << QList<int>() << ""
                                                          << "0" << QString();
-        QTest::newRow("question 3 with its answer") << "岚川小红"
-                                                    << "abc123" << QList<int>{3} << "岚川"
+        QTest::newRow("question 3 with its answer") << "上官小红"
+                                                    << "abc123" << QList<int>{3} << "本城"
                                                     << "3"
-                                                    << "岚川";
+                                                    << "本城";
         QTest::newRow("question with an empty answer") << "bob"
                                                        << "pw" << QList<int>{5} << ""
                                                        << "5"
@@ -385,7 +385,7 @@ private Q_SLOTS:
             // The screen stays, with what was typed.
             QCOMPARE(m_presenter->did, 0);
             QVERIFY(m_presenter->container);
-            QCOMPARE(login()->usernameField()->text(), QStringLiteral("岚川小明"));
+            QCOMPARE(login()->usernameField()->text(), QStringLiteral("欧阳小明"));
             QCOMPARE(login()->passwordField()->text(), QStringLiteral("123456"));
             return;
         }
@@ -395,18 +395,18 @@ private Q_SLOTS:
         QCOMPARE(defaults.stringForKey("groupid"), QStringLiteral("10"));
         QCOMPARE(defaults.stringForKey("userid"), QStringLiteral("10086"));
         QVERIFY(defaults.object("userid").typeId() != QMetaType::QString); // kept as the number it came as
-        QCOMPARE(defaults.stringForKey("username"), QStringLiteral("岚川小明"));
+        QCOMPARE(defaults.stringForKey("username"), QStringLiteral("欧阳小明"));
         QCOMPARE(defaults.stringForKey("readaccess"), QStringLiteral("10"));
         QCOMPARE(defaults.stringForKey("saltkey"), QStringLiteral("salt9"));
         QCOMPARE(defaults.stringForKey("tg_bind_userid"), QStringLiteral("2001"));
         const BaseAccount account = BaseAccount::getInstance();
-        QCOMPARE(account.username(), QStringLiteral("岚川小明"));
+        QCOMPARE(account.username(), QStringLiteral("欧阳小明"));
         QCOMPARE(account.usertoken(), QStringLiteral("tok-abc"));
 
         platform::Installation& installation = platform::PushClient::shared().currentInstallation();
         QTRY_VERIFY(installation.saveCount() > saves);
         QCOMPARE(installation.value("portaluid").toLongLong(), 10086);
-        QCOMPARE(installation.value("portaluname").toString(), QStringLiteral("岚川小明"));
+        QCOMPARE(installation.value("portaluname").toString(), QStringLiteral("欧阳小明"));
         QFile record(installation.filePath());
         QVERIFY(record.open(QIODevice::ReadOnly));
         QVERIFY(record.readAll().contains("portaluname"));
@@ -467,6 +467,35 @@ private Q_SLOTS:
         QVERIFY(m_presenter->container);
     }
 
+    // A "success" whose user name is not Base64 of UTF-8 text is a failed login: nothing is stored, so no
+    // boxes show in the My tab or the login field later.
+    void nameThatIsNotTextIsAFailedLogin_data() {
+        QTest::addColumn<QJsonValue>("username");
+        const auto encoded = [](const QByteArray& bytes) { return QJsonValue(QString::fromLatin1(bytes.toBase64())); };
+        QTest::newRow("bytes that are not UTF-8") << encoded(QByteArray("\xff\xfe\xfd\x80"));
+        QTest::newRow("cut in the middle of a character") << encoded(QStringLiteral("小明").toUtf8().left(4));
+        QTest::newRow("control characters") << encoded(QByteArray("\x01\x02name"));
+        QTest::newRow("a zero byte") << encoded(QByteArray("ab\0cd", 5));
+        QTest::newRow("an encoded replacement character") << encoded(QStringLiteral("小\uFFFD明").toUtf8());
+        QTest::newRow("no Base64 at all") << QJsonValue(QStringLiteral("!!!!"));
+        QTest::newRow("empty") << QJsonValue(QString(""));
+    }
+
+    void nameThatIsNotTextIsAFailedLogin() {
+        QFETCH(QJsonValue, username);
+        QJsonObject activities = memberActivities();
+        activities.insert("username", username);
+        loginWith(loginReply(activities), QStringLiteral("登录失败"));
+        QCOMPARE(m_hudLook, ProgressHud::Look::Error);
+        UserDefaults& defaults = UserDefaults::standard();
+        for (const char* key : {"token", "userid", "username", "formhash", "saltkey", "save_account", "issavepw"})
+            QVERIFY2(!defaults.contains(key), key);
+        QVERIFY(!m_secrets->peek(LoginInterface::kSecretKey));
+        QVERIFY(!platform::PushClient::shared().currentInstallation().value("portaluname").isValid());
+        QCOMPARE(m_presenter->did, 0);
+        QVERIFY(m_presenter->container);
+    }
+
     void networkFailure_data() {
         QTest::addColumn<Reply>("reply");
         QTest::newRow("server error") << Reply::json(QJsonObject{{"status", 1}}, 500);
@@ -489,7 +518,7 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([] { platform::HttpClient::setTransferTimeout(std::chrono::seconds(30)); });
         platform::HttpClient::setTransferTimeout(std::chrono::milliseconds(300));
         m_portal->reply(kLoginKey, Reply::never());
-        fill(QStringLiteral("岚川小明"), QStringLiteral("123456"));
+        fill(QStringLiteral("欧阳小明"), QStringLiteral("123456"));
         tapLogin();
         QTRY_COMPARE(m_portal->count(kLoginKey), 1);
         QTRY_COMPARE_WITH_TIMEOUT(uitest::hudText(), QStringLiteral("登录失败,请检查网络后重试"), 20000);
@@ -509,14 +538,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("saveAccount");
 
         const QString pw = QStringLiteral("s3cr3t-口令");
-        QTest::newRow("remembered") << true << true << "岚川小明" << pw << "1"
-                                    << "岚川小明";
-        QTest::newRow("no keyring: name only") << false << true << "岚川小明"
+        QTest::newRow("remembered") << true << true << "欧阳小明" << pw << "1"
+                                    << "欧阳小明";
+        QTest::newRow("no keyring: name only") << false << true << "欧阳小明"
                                                << ""
                                                << "1"
-                                               << "岚川小明";
+                                               << "欧阳小明";
         // Switched off: the next screen shows the logged-in name from the stored login, no password.
-        QTest::newRow("switched off") << true << false << "岚川小明"
+        QTest::newRow("switched off") << true << false << "欧阳小明"
                                       << ""
                                       << "0"
                                       << "";
@@ -572,7 +601,7 @@ private Q_SLOTS:
 
     void typingWinsOverLateKeyring() {
         UserDefaults::standard().setString("issavepw", "1");
-        UserDefaults::standard().setString("save_account", "岚川小明");
+        UserDefaults::standard().setString("save_account", "欧阳小明");
         m_secrets->write(LoginInterface::kSecretKey, QStringLiteral("from-keyring"), {});
         m_presenter->dismissModal(false);
         QTRY_VERIFY(!m_presenter->container);
@@ -584,7 +613,7 @@ private Q_SLOTS:
                                              [&answered](std::optional<QString>) { answered = true; });
         QTRY_VERIFY(answered);
         QCOMPARE(login()->passwordField()->text(), QStringLiteral("typed"));
-        QCOMPARE(login()->usernameField()->text(), QStringLiteral("岚川小明"));
+        QCOMPARE(login()->usernameField()->text(), QStringLiteral("欧阳小明"));
     }
 
     void olderPlainPasswordIsWiped() {
@@ -606,11 +635,11 @@ private Q_SLOTS:
     void notRememberedShowsStoredName() {
         UserDefaults::standard().setString("issavepw", "0");
         UserDefaults::standard().setString("save_account", "someone");
-        UserDefaults::standard().setString("username", "岚川小红");
+        UserDefaults::standard().setString("username", "上官小红");
         m_presenter->dismissModal(false);
         QTRY_VERIFY(!m_presenter->container);
         m_presenter->present();
-        QCOMPARE(login()->usernameField()->text(), QStringLiteral("岚川小红"));
+        QCOMPARE(login()->usernameField()->text(), QStringLiteral("上官小红"));
         QCOMPARE(login()->passwordField()->text(), QString());
     }
 
@@ -765,7 +794,7 @@ private Q_SLOTS:
         Reply reply = succeeds ? loginReply(memberActivities()) : Reply::json(QJsonObject(), 502);
         m_portal->reply(kLoginKey, reply.held());
         const int saves = platform::PushClient::shared().currentInstallation().saveCount();
-        fill(QStringLiteral("岚川小明"), QStringLiteral("pw-closing"));
+        fill(QStringLiteral("欧阳小明"), QStringLiteral("pw-closing"));
         tapLogin();
         QTRY_COMPARE(m_portal->heldCount(kLoginKey), 1);
         uitest::tap(find("closeButton"));
@@ -782,12 +811,12 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(UserDefaults::standard().stringForKey("token"), QStringLiteral("tok-abc"));
-        QCOMPARE(UserDefaults::standard().stringForKey("save_account"), QStringLiteral("岚川小明"));
+        QCOMPARE(UserDefaults::standard().stringForKey("save_account"), QStringLiteral("欧阳小明"));
         QCOMPARE(UserDefaults::standard().stringForKey("issavepw"), QStringLiteral("1"));
         QTRY_COMPARE(m_secrets->peek(LoginInterface::kSecretKey).value_or(QString()), QStringLiteral("pw-closing"));
         QTRY_VERIFY(platform::PushClient::shared().currentInstallation().saveCount() > saves);
         QCOMPARE(platform::PushClient::shared().currentInstallation().value("portaluname").toString(),
-                 QStringLiteral("岚川小明"));
+                 QStringLiteral("欧阳小明"));
     }
 
     void registerAndForgotPassword() {
@@ -837,7 +866,7 @@ private Q_SLOTS:
         my->showLogin();
         QVERIFY(my->container());
         LoginInterface* screen = my->container()->loginInterface();
-        screen->usernameField()->setText(QStringLiteral("岚川小明"));
+        screen->usernameField()->setText(QStringLiteral("欧阳小明"));
         screen->passwordField()->setText(QStringLiteral("123456"));
         uitest::tap(uitest::findByName(screen, QStringLiteral("loginButton")));
         QTRY_VERIFY(!my->container());
@@ -857,9 +886,9 @@ private Q_SLOTS:
         const QString added = dir.filePath(QStringLiteral("added.json"));
 
         Members members(seed, added);
-        QCOMPARE(members.byName(QStringLiteral("岚川小明"))->uid, 10086);
-        QCOMPARE(members.byName(QStringLiteral("岚川小红"))->questionid, 3);
-        QVERIFY(!members.byName(QStringLiteral("岚川")));
+        QCOMPARE(members.byName(QStringLiteral("欧阳小明"))->uid, 10086);
+        QCOMPARE(members.byName(QStringLiteral("上官小红"))->questionid, 3);
+        QVERIFY(!members.byName(QStringLiteral("本城")));
         const std::optional<Member> fresh =
             members.add(QStringLiteral("新来的"), QStringLiteral("pw1"), QStringLiteral("new@example.com"));
         QVERIFY(fresh);
@@ -867,7 +896,7 @@ private Q_SLOTS:
         QCOMPARE(fresh->token.size(), 32);
         QVERIFY(!fresh->formhash.isEmpty());
         QVERIFY(!members.add(QStringLiteral("新来的"), QStringLiteral("x"), QString()));
-        QVERIFY(!members.add(QStringLiteral("岚川小明"), QStringLiteral("x"), QString()));
+        QVERIFY(!members.add(QStringLiteral("欧阳小明"), QStringLiteral("x"), QString()));
         QVERIFY(!members.add(QString(), QStringLiteral("x"), QString()));
         QCOMPARE(members.byUid(10088)->username, QStringLiteral("新来的"));
 
@@ -895,12 +924,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("userid");
         QTest::addColumn<QString>("tguid");
 
-        QTest::newRow("member") << "岚川小明"
+        QTest::newRow("member") << "欧阳小明"
                                 << "123456" << 0 << ""
                                 << "登录成功"
                                 << "10086"
                                 << "2001";
-        QTest::newRow("wrong password") << "岚川小明"
+        QTest::newRow("wrong password") << "欧阳小明"
                                         << "12345" << 0 << ""
                                         << "密码错误"
                                         << ""
@@ -910,18 +939,18 @@ private Q_SLOTS:
                                         << "用户不存在"
                                         << ""
                                         << "";
-        QTest::newRow("question missing") << "岚川小红"
+        QTest::newRow("question missing") << "上官小红"
                                           << "abc123" << 0 << ""
                                           << "安全提问回答错误"
                                           << ""
                                           << "";
-        QTest::newRow("wrong answer") << "岚川小红"
+        QTest::newRow("wrong answer") << "上官小红"
                                       << "abc123" << 3 << "上海"
                                       << "安全提问回答错误"
                                       << ""
                                       << "";
-        QTest::newRow("question answered") << "岚川小红"
-                                           << "abc123" << 3 << "岚川"
+        QTest::newRow("question answered") << "上官小红"
+                                           << "abc123" << 3 << "本城"
                                            << "登录成功"
                                            << "10087"
                                            << "";

@@ -470,7 +470,7 @@ private Q_SLOTS:
         fillSecondStep(QStringLiteral("1234"), QStringLiteral("newpass"), QStringLiteral("newpass"));
         uitest::tap(button("submitok"));
         QTRY_VERIFY(!m_screen);
-        QCOMPARE(sample.members().byName(QStringLiteral("岚川小明"))->password, QStringLiteral("newpass"));
+        QCOMPARE(sample.members().byName(QStringLiteral("欧阳小明"))->password, QStringLiteral("newpass"));
     }
 };
 

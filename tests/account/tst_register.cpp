@@ -63,9 +63,9 @@ QJsonObject registerReply(const QJsonValue& status, const QJsonObject& extra = {
     return QJsonObject{{"status", 1}, {"msg", ""}, {"activities", activities}};
 }
 
-// A full successful reply for a member named 岚川新人.
+// A full successful reply for a member named 司马小新.
 QJsonObject successFields() {
-    return QJsonObject{{"uid", 10099},       {"username", b64(QStringLiteral("岚川新人"))},
+    return QJsonObject{{"uid", 10099},       {"username", b64(QStringLiteral("司马小新"))},
                        {"token", "tok-new"}, {"formhash", "fh12"},
                        {"groupid", 10},      {"gid", 99},
                        {"readaccess", 10},   {"saltkey", "salt9"}};
@@ -110,7 +110,7 @@ private:
     }
 
     void fillValid() {
-        fill(QStringLiteral("岚川新人"), QStringLiteral("pw 123"), QStringLiteral("pw 123"), "new@example.com");
+        fill(QStringLiteral("司马小新"), QStringLiteral("pw 123"), QStringLiteral("pw 123"), "new@example.com");
     }
 
     void tapRegister() { uitest::tap(button(regist(), "registBtn")); }
@@ -194,15 +194,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("agree");
         QTest::addColumn<QStringList>("values"); // name, password, again, e-mail
         QTest::addColumn<QString>("alert");
-        const QStringList full = {"岚川新人", "pw1", "pw1", "a@b.cn"};
+        const QStringList full = {"司马小新", "pw1", "pw1", "a@b.cn"};
         QTest::newRow("terms off, all filled") << false << full << "请勾选服务条款";
         QTest::newRow("terms off before mismatch") << false << QStringList{"", "a", "b", ""} << "请勾选服务条款";
         QTest::newRow("mismatch before completeness")
             << true << QStringList{"", "pw1", "pw2", ""} << "两次输入的密码不一致";
-        QTest::newRow("empty e-mail") << true << QStringList{"岚川新人", "pw1", "pw1", ""} << "注册资料填写不完整!";
+        QTest::newRow("empty e-mail") << true << QStringList{"司马小新", "pw1", "pw1", ""} << "注册资料填写不完整!";
         QTest::newRow("empty name") << true << QStringList{"", "pw1", "pw1", "a@b.cn"} << "注册资料填写不完整!";
         QTest::newRow("both passwords empty")
-            << true << QStringList{"岚川新人", "", "", "a@b.cn"} << "注册资料填写不完整!";
+            << true << QStringList{"司马小新", "", "", "a@b.cn"} << "注册资料填写不完整!";
     }
 
     void checksInOrder() {
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(r.path, QStringLiteral("/plugin.php"));
         QCOMPARE(r.query.queryItemValue("func"), QStringLiteral("register"));
         // The name goes plain, unlike the login's Base64.
-        QCOMPARE(r.formMap.value("username"), QStringLiteral("岚川新人"));
+        QCOMPARE(r.formMap.value("username"), QStringLiteral("司马小新"));
         QCOMPARE(r.formMap.value("password"), QStringLiteral("pw 123"));
         QCOMPARE(r.formMap.value("email"), QStringLiteral("new@example.com"));
         QCOMPARE(r.formMap.value("appkey"), QStringLiteral("testappkey0000000000000000000000"));
@@ -296,7 +296,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!m_presenter->container);
             QVERIFY(!screen);
             QCOMPARE(stored(QLatin1StringView("userid")), QVariant(qint64(10099)));
-            QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("岚川新人")));
+            QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("司马小新")));
             QCOMPARE(stored(QLatin1StringView("token")), QVariant(QStringLiteral("tok-new")));
             QCOMPARE(stored(QLatin1StringView("formhash")), QVariant(QStringLiteral("fh12")));
             // The group comes from groupid; the login's gid is not read here.
@@ -309,7 +309,7 @@ private Q_SLOTS:
             QVERIFY(!UserDefaults::standard().contains(QStringLiteral("username")));
             QVERIFY(m_presenter->container);
             QCOMPARE(m_presenter->container->topInterface(), regist());
-            QCOMPARE(field("nicknameField")->text(), QStringLiteral("岚川新人"));
+            QCOMPARE(field("nicknameField")->text(), QStringLiteral("司马小新"));
         }
         QCOMPARE(m_presenter->didCount, 0);
         QCOMPARE(m_presenter->cancelCount, success ? 1 : 0);
@@ -329,14 +329,14 @@ private Q_SLOTS:
         fields.remove("readaccess");
         fields.insert("formhash", QJsonValue::Null);
         fields.insert("saltkey", QJsonArray{1});        // a list is no value
-        fields.insert("username", "5bKa5bed.5paw5Lq6"); // a stray character inside is skipped
+        fields.insert("username", "5Y+46ams.5bCP5paw"); // a stray character inside is skipped
         m_portal->reply(QStringLiteral("plugin:register"), FakePortal::Reply::json(registerReply(1, fields)));
         tapRegister();
         QTRY_COMPARE(m_presenter->cancelCount, 1);
         QVERIFY(!UserDefaults::standard().contains(QStringLiteral("readaccess")));
         QVERIFY(!UserDefaults::standard().contains(QStringLiteral("formhash")));
         QVERIFY(!UserDefaults::standard().contains(QStringLiteral("saltkey")));
-        QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("岚川新人")));
+        QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("司马小新")));
         QCOMPARE(stored(QLatin1StringView("token")), QVariant(QStringLiteral("tok-new")));
     }
 
@@ -347,7 +347,7 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("uid");
         QTest::addColumn<QVariant>("name");
         QTest::newRow("registered") << registerReply(1, successFields()) << QVariant(qint64(10099))
-                                    << QVariant(QStringLiteral("岚川新人"));
+                                    << QVariant(QStringLiteral("司马小新"));
         QTest::newRow("refused") << registerReply(-3) << QVariant(QStringLiteral("17"))
                                  << QVariant(QStringLiteral("前一位会员"));
     }
@@ -429,7 +429,7 @@ private Q_SLOTS:
         QVERIFY(!UserDefaults::standard().contains(QStringLiteral("userid")));
         QVERIFY(m_portal->release(QStringLiteral("plugin:register")));
         QTRY_COMPARE(stored(QLatin1StringView("userid")), QVariant(qint64(10099)));
-        QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("岚川新人")));
+        QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("司马小新")));
         // The close was the only outcome the presenter heard.
         QCOMPARE(m_presenter->cancelCount, 1);
     }
@@ -529,7 +529,7 @@ private Q_SLOTS:
         if (loggedIn) {
             UserDefaults& d = UserDefaults::standard();
             d.setString(QStringLiteral("userid"), QStringLiteral("12"));
-            d.setString(QStringLiteral("username"), QStringLiteral("岚川小明"));
+            d.setString(QStringLiteral("username"), QStringLiteral("欧阳小明"));
             d.setString(QStringLiteral("token"), QStringLiteral("tok12"));
         }
         m_portal->reply(QStringLiteral("plugin:showinfo"),
@@ -548,7 +548,7 @@ private Q_SLOTS:
         QVERIFY(!form.contains("appkey"));
         if (loggedIn) {
             QCOMPARE(form.value("uid"), QStringLiteral("12"));
-            QCOMPARE(form.value("username"), QStringLiteral("岚川小明"));
+            QCOMPARE(form.value("username"), QStringLiteral("欧阳小明"));
             QCOMPARE(form.value("token"), QStringLiteral("tok12"));
             QCOMPARE(form.size(), 6);
         } else {
@@ -645,24 +645,24 @@ private Q_SLOTS:
         Config::instance().forumBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
 
         openRegistration();
-        fill(QStringLiteral("岚川小明"), "pw", "pw", "a@b.cn");
+        fill(QStringLiteral("欧阳小明"), "pw", "pw", "a@b.cn");
         tapRegister();
         QVERIFY(uitest::waitForHudText(QStringLiteral("用户名已经存在")));
-        fill(QStringLiteral("岚川新人"), "pw", "pw", "no-at-sign");
+        fill(QStringLiteral("司马小新"), "pw", "pw", "no-at-sign");
         tapRegister();
         QVERIFY(uitest::waitForHudText(QStringLiteral("Email格式不正确")));
-        fill(QStringLiteral("岚川新人"), "pw", "pw", "new@example.com");
+        fill(QStringLiteral("司马小新"), "pw", "pw", "new@example.com");
         tapRegister();
         QTRY_COMPARE(m_presenter->cancelCount, 1);
-        QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("岚川新人")));
-        const std::optional<Member> member = sample.members().byName(QStringLiteral("岚川新人"));
+        QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("司马小新")));
+        const std::optional<Member> member = sample.members().byName(QStringLiteral("司马小新"));
         QVERIFY(member);
         QCOMPARE(stored(QLatin1StringView("userid")), QVariant(member->uid));
         QCOMPARE(stored(QLatin1StringView("token")), QVariant(member->token));
 
         const SamplePortal::Answer login =
             sample.answer(QStringLiteral("/plugin.php"), QStringLiteral("id=iphone:user&func=login"),
-                          "username=" + QUrl::toPercentEncoding(b64(QStringLiteral("岚川新人"))) + "&password=pw",
+                          "username=" + QUrl::toPercentEncoding(b64(QStringLiteral("司马小新"))) + "&password=pw",
                           "application/x-www-form-urlencoded");
         QCOMPARE(QJsonDocument::fromJson(login.body).object().value("activities").toObject().value("status").toInt(),
                  1);

@@ -142,7 +142,7 @@ private Q_SLOTS:
             QCOMPARE(stack->navigationBar()->backgroundColor(), appcolors::appOrange());
             QCOMPARE(stack->navigationBar()->effectiveFill(), appcolors::appOrange());
         }
-        QCOMPARE(stackAt(0)->rootViewController()->title(), QStringLiteral("岚川在线"));
+        QCOMPARE(stackAt(0)->rootViewController()->title(), QStringLiteral("本城在线"));
         QCOMPARE(tabs->selectedIndex(), 0);
 
         const platform::TabBarController::Look& look = tabs->look();

@@ -123,6 +123,67 @@ private Q_SLOTS:
         QCOMPARE(portal::endpoint::payNotifyUrl(), QStringLiteral("http://tg.test/api/app_pay/notify_url.php"));
     }
 
+    // A picture path from a reply stays in its folder: each segment is escaped as text, and a "." or ".."
+    // segment, however written, gives no address at all.
+    void pictureAddressesStayInTheirFolder_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("deal");
+        QTest::addColumn<QString>("forum");
+        QTest::newRow("plain") << "team/1.jpg"
+                               << "http://tg.test/static/team/1.jpg"
+                               << "http://forum.test/team/1.jpg";
+        QTest::newRow("space and query mark escaped") << "team/a b?x=1#y.jpg"
+                                                      << "http://tg.test/static/team/a%20b%3Fx%3D1%23y.jpg"
+                                                      << "http://forum.test/team/a%20b%3Fx%3D1%23y.jpg";
+        QTest::newRow("already escaped stays as sent") << "team/%E5%9B%BE.jpg"
+                                                       << "http://tg.test/static/team/%E5%9B%BE.jpg"
+                                                       << "http://forum.test/team/%E5%9B%BE.jpg";
+        QTest::newRow("absolute address is a name in the folder") << "http://evil.test/x.png"
+                                                                  << "http://tg.test/static/http%3A//evil.test/x.png"
+                                                                  << "http://forum.test/http%3A//evil.test/x.png";
+        QTest::newRow("dot dot") << "../../../etc/passwd"
+                                 << ""
+                                 << "";
+        QTest::newRow("dot dot inside") << "data/attachment/../../config.php"
+                                        << ""
+                                        << "";
+        QTest::newRow("escaped dot dot") << "%2e%2E/%2E%2e/etc/passwd"
+                                         << ""
+                                         << "";
+        QTest::newRow("escaped slash") << "a/..%2F..%2Fetc"
+                                       << ""
+                                       << "";
+        QTest::newRow("backslash") << "a/..\\..\\etc"
+                                   << ""
+                                   << "";
+        QTest::newRow("dot") << "./team/1.jpg"
+                             << ""
+                             << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+    }
+
+    void pictureAddressesStayInTheirFolder() {
+        QFETCH(QString, path);
+        QFETCH(QString, deal);
+        QFETCH(QString, forum);
+        Config& config = Config::instance();
+        config.forumBaseUrl = QUrl(QStringLiteral("http://forum.test/"));
+        config.groupBuyBaseUrl = QUrl(QStringLiteral("http://tg.test"));
+        const QUrl dealUrl = portal::endpoint::dealPicture(path);
+        const QUrl forumUrl = portal::endpoint::forumPath(path);
+        QCOMPARE(dealUrl.toString(QUrl::FullyEncoded), deal);
+        QCOMPARE(forumUrl.toString(QUrl::FullyEncoded), forum);
+        if (!deal.isEmpty()) {
+            QVERIFY(dealUrl.path().startsWith(QStringLiteral("/static/")));
+            QCOMPARE(dealUrl.host(), QStringLiteral("tg.test"));
+            QCOMPARE(dealUrl.adjusted(QUrl::NormalizePathSegments), dealUrl);
+        }
+        if (path.startsWith(QStringLiteral("data")))
+            QCOMPARE(portal::endpoint::postPicture(path), forumUrl);
+    }
+
     void loggedOutFormsCarryNoLoginFields() {
         const BaseAccount account = BaseAccount::getInstance();
         const platform::Form form =

@@ -243,6 +243,110 @@ private Q_SLOTS:
         QVERIFY(platform::ProgressHud::isShown()); // the screen's own failure display decides
     }
 
+    // The spinner belongs to the screen that asked: leaving it, forward or back, takes the spinner away at
+    // once, and the late reply of a screen left behind shows nothing over the screen the user is on.
+    void hudGoesWithTheScreenTheUserLeaves_data() {
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("another screen pushed over it") << true;
+        QTest::newRow("popped") << false;
+    }
+
+    void hudGoesWithTheScreenTheUserLeaves() {
+        QFETCH(bool, forward);
+        FakePortal server;
+        Config::instance().forumBaseUrl = server.baseUrl();
+        server.reply(QStringLiteral("plugin:getfid"), FakePortal::Reply::json(QJsonObject{{"status", 0}}).held());
+
+        auto* asking = new Titled(QStringLiteral("版块"));
+        m_stack->push(asking, false);
+        QPointer<Titled> guard(asking);
+        bool ran = false;
+        portal::Request request;
+        request.path = portal::endpoint::plugin(QStringLiteral("getfid"));
+        portal::sendWithHud(
+            request, asking,
+            [&](const QJsonValue&) {
+                ran = true;
+                platform::ProgressHud::showError(QStringLiteral("版块已关闭"));
+            },
+            [&](const portal::Failure&) { ran = true; });
+        QTRY_COMPARE(server.heldCount(QStringLiteral("plugin:getfid")), 1);
+        QVERIFY(platform::ProgressHud::isShown());
+
+        if (forward)
+            m_stack->push(new Titled(QStringLiteral("帖子")), true);
+        else
+            m_stack->pop(true);
+        QVERIFY(!platform::ProgressHud::isShown());
+        auto* hud = m_window->findChild<platform::ProgressHud*>();
+        QVERIFY(!hud || !hud->isVisible());
+
+        QVERIFY(server.release(QStringLiteral("plugin:getfid")));
+        QVERIFY(server.settle());
+        if (forward)
+            QVERIFY(ran); // its text was asked for, and is not shown over the screen the user is on
+        QVERIFY(!platform::ProgressHud::isShown());
+        QCOMPARE(uitest::hudText(), QString());
+        QVERIFY(!hud || !hud->isVisible());
+    }
+
+    // A late reply of a screen the user left dismisses its own HUD only, never the spinner of the screen
+    // the user is on now.
+    void lateReplyLeavesTheSpinnerOfTheScreenShown() {
+        FakePortal server;
+        Config::instance().forumBaseUrl = server.baseUrl();
+        server.reply(QStringLiteral("plugin:getfid"), FakePortal::Reply::json(QJsonObject{{"status", 1}}).held());
+        server.reply(QStringLiteral("plugin:getfidtypes"), FakePortal::Reply::json(QJsonObject{{"status", 1}}).held());
+        portal::Request first;
+        first.path = portal::endpoint::plugin(QStringLiteral("getfid"));
+        portal::Request second;
+        second.path = portal::endpoint::plugin(QStringLiteral("getfidtypes"));
+
+        auto* left = new Titled(QStringLiteral("版块"));
+        m_stack->push(left, false);
+        bool leftRan = false;
+        portal::sendWithHud(first, left,
+                            [&](const QJsonValue&) {
+                                leftRan = true;
+                                platform::ProgressHud::dismiss();
+                            },
+                            {});
+        auto* shown = new Titled(QStringLiteral("发帖"));
+        m_stack->push(shown, false);
+        portal::sendWithHud(second, shown, [](const QJsonValue&) { platform::ProgressHud::dismiss(); }, {});
+        QTRY_COMPARE(server.heldCount(), 2);
+        QVERIFY(platform::ProgressHud::isShown());
+
+        QVERIFY(server.release(QStringLiteral("plugin:getfid")));
+        QTRY_VERIFY(leftRan);
+        QVERIFY(platform::ProgressHud::isShown());
+        QVERIFY(m_window->findChild<platform::ProgressHud*>()->isVisible());
+
+        QVERIFY(server.release(QStringLiteral("plugin:getfidtypes")));
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+    }
+
+    // A screen covered when it asks shows its spinner once the user comes to it, while its load runs.
+    void spinnerOfAScreenNotYetShownWaitsForIt() {
+        FakePortal server;
+        Config::instance().forumBaseUrl = server.baseUrl();
+        server.reply(QStringLiteral("plugin:getfid"), FakePortal::Reply::json(QJsonObject{{"status", 1}}).held());
+        auto* covered = new Titled(QStringLiteral("版块"));
+        m_stack->push(covered, false);
+        m_stack->push(new Titled(QStringLiteral("筛选")), false);
+        portal::Request request;
+        request.path = portal::endpoint::plugin(QStringLiteral("getfid"));
+        portal::sendWithHud(request, covered, [](const QJsonValue&) { platform::ProgressHud::dismiss(); }, {});
+        QTRY_COMPARE(server.heldCount(QStringLiteral("plugin:getfid")), 1);
+        QVERIFY(!platform::ProgressHud::isShown());
+
+        m_stack->pop(false);
+        QVERIFY(platform::ProgressHud::isShown());
+        QVERIFY(m_window->findChild<platform::ProgressHud*>()->isVisible());
+        QVERIFY(server.release(QStringLiteral("plugin:getfid")));
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+    }
+
     void pushCanKeepTheTabBar() {
         auto* next = new Titled(QStringLiteral("支付"));
         navigation::push(m_root, next, navigation::BackItem::None, false);

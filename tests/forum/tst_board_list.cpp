@@ -52,7 +52,7 @@ QJsonObject board(const QString& name, const QJsonValue& fid, const QJsonValue& 
 }
 
 QJsonObject boardsReply(const QJsonValue& status = 1) {
-    const QJsonArray city = {board("岚川新闻", "5", "0", "12"), board("生活百科", "7", "1", "0"),
+    const QJsonArray city = {board("本城新闻", "5", "0", "12"), board("生活百科", "7", "1", "0"),
                              board("二手市场", 9, 0, 48, 1)};
     const QJsonArray leisure = {board("摄影天地", "21", "0", "0", "2")};
     return QJsonObject{{"status", status},
@@ -292,7 +292,7 @@ private Q_SLOTS:
 
         QTRY_VERIFY(cellAt(m_vc, 0, 0));
         ThreadCell* cell = cellAt(m_vc, 0, 0);
-        QCOMPARE(cell->threadtitle()->text(), QStringLiteral("岚川新闻"));
+        QCOMPARE(cell->threadtitle()->text(), QStringLiteral("本城新闻"));
         QCOMPARE(cell->threadtitle()->textFormat(), Qt::PlainText);
         auto* badge = cell->findChild<UIBadgeView*>();
         QVERIFY(badge);

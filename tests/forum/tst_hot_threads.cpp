@@ -165,7 +165,7 @@ private Q_SLOTS:
         QTest::addColumn<QJsonValue>("lastpost");
         QTest::addColumn<QString>("summary");
         const QString longSubject =
-            QStringLiteral("岚川老街改造完成，周末人气爆棚，停车位一位难求，大家还是坐公交去吧");
+            QStringLiteral("本城老街改造完成，周末人气爆棚，停车位一位难求，大家还是坐公交去吧");
         const QString longSummary = QStringLiteral(
             "今天下午去了一趟，游客很多，小吃街排队要半个小时，不过新修的河边步道很漂亮，适合傍晚散步。");
         QTest::newRow("short") << QJsonValue("早安") << QJsonValue(encoded("好")) << QStringLiteral("好");

@@ -733,6 +733,53 @@ private Q_SLOTS:
         QTRY_COMPARE(reader->refreshControl()->state(), platform::PullToRefresh::State::Normal);
     }
 
+    // A body with no thread in it (nothing, one space, a bare text, a list) is a first load that found no
+    // data: the reader says so, in both variants.
+    void firstLoadWithoutAThread_data() {
+        QTest::addColumn<ReaderVariant>("variant");
+        QTest::addColumn<QByteArray>("body");
+        for (ReaderVariant variant : {ReaderVariant::Forum, ReaderVariant::News}) {
+            const QByteArray prefix = variant == ReaderVariant::Forum ? "forum, " : "news, ";
+            QTest::newRow(QByteArray(prefix + "empty").constData()) << variant << QByteArray();
+            QTest::newRow(QByteArray(prefix + "one space").constData()) << variant << QByteArray(" ");
+            QTest::newRow(QByteArray(prefix + "a text").constData()) << variant << QByteArray("\"帖子\"");
+            QTest::newRow(QByteArray(prefix + "a list").constData()) << variant << QByteArray("[1,\"x\"]");
+            QTest::newRow(QByteArray(prefix + "an empty list").constData()) << variant << QByteArray("[]");
+        }
+    }
+
+    void firstLoadWithoutAThread() {
+        QFETCH(ReaderVariant, variant);
+        QFETCH(QByteArray, body);
+        m_portal->reply(kReadpid, FakePortal::Reply::json(body));
+        ThreadReader* reader = open(variant, QStringLiteral("77"));
+        platform::ProgressHud::Look look = platform::ProgressHud::Look::Spinner;
+        QVERIFY(uitest::waitForHudText(QStringLiteral("无法获取数据,请检查网络或重试"), &look));
+        QCOMPARE(look, platform::ProgressHud::Look::Error);
+        QVERIFY(!reader->header());
+        QVERIFY(!reader->threadtable()->dataSource());
+    }
+
+    // Elements that are not objects are no posts: they make neither the header nor rows.
+    void postsThatAreNotObjectsAreSkipped() {
+        const QJsonArray posts = makePosts(1, 3);
+        const QJsonArray mixed{QStringLiteral("帖子"), 5,    posts.at(0), QJsonValue(), posts.at(1),
+                               QJsonArray(),           true, posts.at(2), 2.5};
+        m_portal->reply(kReadpid, pageReply(mixed, 2));
+        ThreadReader* reader = open(ReaderVariant::Forum, QStringLiteral("77"));
+        QTRY_VERIFY(reader->header());
+        QCOMPARE(reader->header()->threadtitle()->text(), QStringLiteral("主题标题"));
+        QCOMPARE(reader->postpid(), QStringLiteral("501"));
+        QTRY_COMPARE(rows(reader), 2);
+        QCOMPARE(listId(reader, 1), QStringLiteral("502"));
+        QCOMPARE(listId(reader, 2), QStringLiteral("503"));
+
+        m_portal->reply(kReadpid, pageReply(QJsonArray{QStringLiteral("x"), makePost(6), 0}, 2));
+        reader->updateTableRows();
+        QTRY_COMPARE(rows(reader), 3);
+        QCOMPARE(listId(reader, 3), QStringLiteral("506"));
+    }
+
     void olderReplyCannotOverwriteNewerList() {
         ThreadReader* reader = openLoaded(ReaderVariant::Forum, 5, 5);
         QVERIFY(reader);

@@ -66,7 +66,7 @@ private:
     static void logIn(const QString& token = QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c")) {
         auto& defaults = UserDefaults::standard();
         defaults.setString(QStringLiteral("userid"), QStringLiteral("10086"));
-        defaults.setString(QStringLiteral("username"), QStringLiteral("岚川小明"));
+        defaults.setString(QStringLiteral("username"), QStringLiteral("欧阳小明"));
         defaults.setString(QStringLiteral("token"), token);
         defaults.setString(QStringLiteral("formhash"), QStringLiteral("a1b2c3d4"));
     }
@@ -166,7 +166,7 @@ private Q_SLOTS:
                                     .first()
                                     .toObject();
         QCOMPARE(row.value("title").toString(), QStringLiteral("滨江新开的自行车道"));
-        QCOMPARE(row.value("author").toString(), QStringLiteral("岚川小明"));
+        QCOMPARE(row.value("author").toString(), QStringLiteral("欧阳小明"));
 
         ThreadDetailVC* reader = openReader(tid);
         QVERIFY(reader);
@@ -198,7 +198,7 @@ private Q_SLOTS:
         // The reload after the reply shows the last page, ending with the new reply and its two pictures.
         QTRY_COMPARE(reader->header()->layout(), ThreadHeader::Layout::Rebuilt);
         QTRY_VERIFY(!reader->posts().isEmpty() &&
-                    reader->posts().last().toObject().value("author").toString() == QStringLiteral("岚川小明"));
+                    reader->posts().last().toObject().value("author").toString() == QStringLiteral("欧阳小明"));
         const QJsonObject reply = reader->posts().last().toObject();
         QVERIFY(decoded(reply.value("message")).startsWith(QStringLiteral("我也去了\n\n[attach]")));
         QCOMPARE(reply.value("images").toArray().size(), 2);

@@ -48,7 +48,7 @@ private:
     platform::NavigationController* m_stack = nullptr;
     QPointer<MoreBindTgVC> m_bind;
 
-    void logIn(const QVariant& name = QStringLiteral("岚川小明"), const QVariant& token = QStringLiteral("tok+en/1")) {
+    void logIn(const QVariant& name = QStringLiteral("欧阳小明"), const QVariant& token = QStringLiteral("tok+en/1")) {
         UserDefaults& defaults = UserDefaults::standard();
         defaults.setString(QStringLiteral("userid"), QStringLiteral("10086"));
         defaults.setObject(QStringLiteral("username"), name);
@@ -113,7 +113,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("hud");
         const QVariant none;
-        const QVariant name = QStringLiteral("岚川小明");
+        const QVariant name = QStringLiteral("欧阳小明");
         const QVariant token = QStringLiteral("tok");
         QTest::newRow("no stored name") << none << token << ""
                                         << "" << MoreBindTgVC::kNotLoggedIn;
@@ -164,7 +164,7 @@ private Q_SLOTS:
                                      "tusername"}));
         QCOMPARE(sent.formMap.value("tusername"), QStringLiteral("tg user&1"));
         QCOMPARE(sent.formMap.value("tpassword"), QStringLiteral("p@ss w=rd"));
-        QCOMPARE(sent.formMap.value("musername"), QStringLiteral("岚川小明"));
+        QCOMPARE(sent.formMap.value("musername"), QStringLiteral("欧阳小明"));
         QCOMPARE(sent.formMap.value("muid"), QStringLiteral("10086"));
         QCOMPARE(sent.formMap.value("mtoken"), QStringLiteral("tok+en/1"));
     }
@@ -298,10 +298,10 @@ private Q_SLOTS:
         QVERIFY(port);
         Config::instance().groupBuyBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
         UserDefaults::standard().setString(QStringLiteral("userid"), QStringLiteral("10087"));
-        UserDefaults::standard().setString(QStringLiteral("username"), QStringLiteral("岚川小红"));
+        UserDefaults::standard().setString(QStringLiteral("username"), QStringLiteral("上官小红"));
         UserDefaults::standard().setString(QStringLiteral("token"), QStringLiteral("9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b"));
         open();
-        type(QStringLiteral("岚川小红"), QStringLiteral("wrong"));
+        type(QStringLiteral("上官小红"), QStringLiteral("wrong"));
         uitest::tap(m_bind->loginButton());
         QTRY_COMPARE(ProgressHud::text(), QStringLiteral("团购帐号或密码错误"));
         QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
@@ -311,7 +311,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_stack->viewControllers().size(), 1);
         QCOMPARE(ProgressHud::text(), QStringLiteral("绑定成功"));
         QCOMPARE(stored("tg_bind_userid"), QStringLiteral("qlonglong:10087"));
-        QCOMPARE(stored("tg_bind_username"), QStringLiteral("QString:岚川小红"));
+        QCOMPARE(stored("tg_bind_username"), QStringLiteral("QString:上官小红"));
         QCOMPARE(stored("tg_bind_usermobile"), QStringLiteral("QString:13800000002"));
         QVERIFY(portal.members().byUid(10087)->tguid > 0);
     }

@@ -34,7 +34,7 @@ namespace {
 const QString kTeam = QStringLiteral("/api/team.php");
 
 QJsonObject dealData() {
-    return QJsonObject{{"title", "仅售58元！岚川老街火锅双人套餐"},
+    return QJsonObject{{"title", "仅售58元！本城老街火锅双人套餐"},
                        {"image", "team/2013/hotpot.jpg"},
                        {"team_price", 12345.67},
                        {"market_price", "20"},
@@ -102,7 +102,7 @@ private Q_SLOTS:
         Config::instance().groupBuyBaseUrl = m_server->baseUrl();
         Config::instance().appKey = QStringLiteral("testappkey");
         m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Titled(QStringLiteral("岚川团购")));
+        m_stack = new platform::NavigationController(new Titled(QStringLiteral("本城团购")));
         m_window->setRootScreen(m_stack);
         m_window->makeKeyAndVisible();
     }
@@ -183,7 +183,7 @@ private Q_SLOTS:
         // Header: the title wrapped at 280 in the 18-point font, the picture under /static/ below it.
         QWidget* header = m_vc->table()->tableHeaderView();
         QVERIFY(header);
-        const QString title = QStringLiteral("仅售58元！岚川老街火锅双人套餐");
+        const QString title = QStringLiteral("仅售58元！本城老街火锅双人套餐");
         auto* titleLabel = header->findChild<QLabel*>(QStringLiteral("dealTitle"));
         QCOMPARE(titleLabel->text(), title);
         QCOMPARE(titleLabel->textFormat(), Qt::PlainText);
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(labelText(cellAt(0), "notice"), QStringLiteral("请提前一天预约"));
         QCOMPARE(labelText(cellAt(1), "descriptionLinkLabel"), QStringLiteral("查看商品详细介绍 > "));
         QCOMPARE(labelText(cellAt(2), "paymentHintLabel"),
-                 QStringLiteral("提示：团购使用支付宝网上付款。没有支付宝的用户，可到岚川在线办公室线下支付。"));
+                 QStringLiteral("提示：团购使用支付宝网上付款。没有支付宝的用户，可到本城在线办公室线下支付。"));
         QCOMPARE(m_vc->table()->rectForRow({0, 1}).height(), 60.0);
         QCOMPARE(m_vc->table()->rectForRow({0, 2}).height(), 60.0);
     }
@@ -258,6 +258,10 @@ private Q_SLOTS:
         QTest::newRow("server error with a message")
             << QByteArray(R"({"error":"1","data":{"msg":"服务器忙"}})") << 500 << QStringLiteral("服务器忙");
         QTest::newRow("server error") << QByteArray("{}") << 503 << network;
+        QTest::newRow("empty body") << QByteArray() << 200 << network;
+        QTest::newRow("one space") << QByteArray(" ") << 200 << network;
+        QTest::newRow("a bare text") << QByteArray("\"团购\"") << 200 << network;
+        QTest::newRow("a list") << QByteArray(R"([{"error":"0","data":{"title":"x"}}])") << 200 << network;
     }
 
     void refusalOffersNoBuyButton() {
@@ -291,7 +295,7 @@ private Q_SLOTS:
         QCOMPARE(form->priceCents(), 1234567);
         QCOMPARE(form->max_number(), 10);
         QCOMPARE(form->min_number(), 1);
-        QCOMPARE(form->protitle(), QStringLiteral("仅售58元！岚川老街火锅双人套餐"));
+        QCOMPARE(form->protitle(), QStringLiteral("仅售58元！本城老街火锅双人套餐"));
         QVERIFY(form->hidesBottomBarWhenPushed());
         QCOMPARE(labelText(form, "unitprice"), QStringLiteral("单价:12345.67"));
 

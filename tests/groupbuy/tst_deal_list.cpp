@@ -72,7 +72,7 @@ public:
     }
     platform::Screen* create() const override {
         auto* list = new TgVC;
-        list->setTitle(QStringLiteral("岚川团购"));
+        list->setTitle(QStringLiteral("本城团购"));
         return list;
     }
     PagedListCore* list(platform::Screen* screen) const override { return of(screen)->pagedList(); }
@@ -108,7 +108,7 @@ private:
 
     TgVC* create() {
         m_vc = new TgVC;
-        m_vc->setTitle(QStringLiteral("岚川团购"));
+        m_vc->setTitle(QStringLiteral("本城团购"));
         m_vc->setHidesBottomBarWhenPushed(true);
         return m_vc;
     }
@@ -511,7 +511,7 @@ private Q_SLOTS:
         QVERIFY(detail->hidesBottomBarWhenPushed());
         platform::BarButtonItem* back = m_vc->navigationItem().backItem();
         QVERIFY(back);
-        QCOMPARE(back->title(), QStringLiteral("岚川团购"));
+        QCOMPARE(back->title(), QStringLiteral("本城团购"));
         QCOMPARE(back->backgroundImageName(), QStringLiteral("btn_navleft.png"));
         QCOMPARE(back->backgroundCapInsets(), (platform::EdgeInsets{0, 18, 0, 8}));
         QCOMPARE(m_stack->navigationBar()->tintColor(), tint);

@@ -44,7 +44,7 @@ QString labelText(QWidget* root, const QString& name) {
 void logIn(const QString& uid = QStringLiteral("10086"), const QString& token = QStringLiteral("tok+en/1")) {
     auto& defaults = platform::UserDefaults::standard();
     defaults.setString(QStringLiteral("userid"), uid);
-    defaults.setString(QStringLiteral("username"), QStringLiteral("岚川 小明"));
+    defaults.setString(QStringLiteral("username"), QStringLiteral("本城 小明"));
     defaults.setString(QStringLiteral("token"), token);
 }
 
@@ -67,7 +67,7 @@ private:
         m_form->setPriceCents(priceCents);
         m_form->setMax_number(2);
         m_form->setMin_number(1);
-        m_form->setProtitle(QStringLiteral("岚川老街火锅双人套餐"));
+        m_form->setProtitle(QStringLiteral("本城老街火锅双人套餐"));
         m_form->setHidesBottomBarWhenPushed(true);
         m_stack->push(m_form, false);
         return m_form;
@@ -110,7 +110,7 @@ private Q_SLOTS:
     void formStartsAtOne() {
         open(1999);
         QCOMPARE(m_form->num(), 1);
-        QCOMPARE(labelText(m_form, "protitle"), QStringLiteral("岚川老街火锅双人套餐"));
+        QCOMPARE(labelText(m_form, "protitle"), QStringLiteral("本城老街火锅双人套餐"));
         QCOMPARE(labelText(m_form, "unitprice"), QStringLiteral("单价:19.99"));
         QCOMPARE(labelText(m_form, "numtext"), QStringLiteral("1"));
         QCOMPARE(labelText(m_form, "totalprice"), QStringLiteral("总价:19.99元"));
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(sent.formMap.value("remark"), QStringLiteral("不要香菜 & 辣"));
         QCOMPARE(sent.formMap.value("quantity"), QStringLiteral("3"));
         QCOMPARE(sent.formMap.value("muid"), QStringLiteral("10086"));
-        QCOMPARE(sent.formMap.value("musername"), QStringLiteral("岚川 小明"));
+        QCOMPARE(sent.formMap.value("musername"), QStringLiteral("本城 小明"));
         QCOMPARE(sent.formMap.value("mtoken"), QStringLiteral("tok+en/1"));
         QCOMPARE(sent.formMap.value("appkey"), QStringLiteral("testappkey"));
     }
@@ -299,7 +299,7 @@ private Q_SLOTS:
         if (auto* pay = qobject_cast<TgPayVC*>(m_stack->topViewController())) {
             QCOMPARE(pay->check_id(), checkId);
             QCOMPARE(pay->tid(), QStringLiteral("7"));
-            QCOMPARE(pay->protitle(), QStringLiteral("岚川老街火锅双人套餐"));
+            QCOMPARE(pay->protitle(), QStringLiteral("本城老街火锅双人套餐"));
             QCOMPARE(pay->price(), QStringLiteral("12.50"));
             QCOMPARE(pay->num(), QStringLiteral("3"));
             QCOMPARE(pay->allprice(), QStringLiteral("37.50"));

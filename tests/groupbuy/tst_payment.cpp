@@ -53,7 +53,7 @@ const QString kTestPublicKey = QStringLiteral(
     "PXuTJGjO7sLGvpCChMk/CyuGiVWti40MCaloT2WQKE2OYudiV5bEnl3WqwToIKhWoNtjIRfg572Xh5LQyCCSwlvMe+1+Fl28wIDAQAB");
 
 const QString kPartner = QStringLiteral("2088000000000001");
-const QString kTitle = QStringLiteral("岚川老街火锅双人套餐");
+const QString kTitle = QStringLiteral("本城老街火锅双人套餐");
 const QString kCheck = QStringLiteral("/api/app_check.php");
 const QString kPay = QStringLiteral("/api/app_pay.php");
 const QString kNotify = QStringLiteral("/api/app_pay/notify_url.php");
@@ -61,13 +61,13 @@ const QString kDone = QStringLiteral("支付完成,请注意查收短信或在Ap
 
 // The order text of the golden vector, and its signature under the test key (made with another RSA tool).
 const QString kGoldenSpec = QStringLiteral(
-    "partner=\"2088000000000001\"&seller=\"2088000000000001\"&out_trade_no=\"go-30001-3800\"&subject=\"岚川老街火锅双人"
-    "套餐\"&body=\"岚川老街火锅双人套餐\"&total_fee=\"38.00\"&notify_url=\"http://127.0.0.1:8780/api/app_pay/"
+    "partner=\"2088000000000001\"&seller=\"2088000000000001\"&out_trade_no=\"go-30001-3800\"&subject=\"本城老街火锅双人"
+    "套餐\"&body=\"本城老街火锅双人套餐\"&total_fee=\"38.00\"&notify_url=\"http://127.0.0.1:8780/api/app_pay/"
     "notify_url.php\"");
 const QString kGoldenSignature =
-    QStringLiteral("PJw7FMoMO39t56u/EZ08KpfPX/AkS5ufrf6QOmei7bU982sMNKHVtvQf8h21KeXy1zNwTp9c8yEdedYW+m5p/"
-                   "Yk4yFk6+Prl16xJDffWFY8jN9U1uqtdb"
-                   "aCii+yjyF+WChav2309JRbSggeLM7LL63ePQK4nFAih8q/etOewpAk=");
+    QStringLiteral("d/3NaM9EHMH4ILnKYPqagKwgtVFXQH0v/uSg6lAWDLntTNQogHaH5vIZKeW6BOzPGvXMlL0cH/"
+                   "CAA9utA2xJl1qOK36NP7pmKhec5XTE2cigwc4V4D8pjT6WNMEZXrSESZ9kR+KHh7bghNtpMbpiCRq5R+"
+                   "9duHUZ60SB9Lezy5U=");
 
 class Titled : public platform::Screen {
 public:
@@ -89,7 +89,7 @@ QString labelText(QWidget* root, const QString& name) {
 }
 
 void logIn(const QString& uid = QStringLiteral("10086"), const QString& token = QStringLiteral("tok+en/1"),
-           const QString& name = QStringLiteral("岚川小明")) {
+           const QString& name = QStringLiteral("欧阳小明")) {
     auto& defaults = platform::UserDefaults::standard();
     defaults.setString(QStringLiteral("userid"), uid);
     defaults.setString(QStringLiteral("username"), name);

@@ -37,7 +37,7 @@ const QString kDeals = QStringLiteral("/api/mobile.php");
 // Stands where the deal list stands: receives the results and pops the pickers as the deal list does.
 class Receiver : public platform::Screen, public TgSelectAreaVCDelegate, public TgSelectCatVCDelegate {
 public:
-    Receiver() { setTitle(QStringLiteral("岚川团购")); }
+    Receiver() { setTitle(QStringLiteral("本城团购")); }
 
     void setSelecArea(const TgArea& area) override {
         areas << area;
@@ -356,7 +356,7 @@ private Q_SLOTS:
         m_portal->reply(kDeals, Reply::json(deals));
         m_portal->reply(kSubCategories, Reply::json(catlistBody(QJsonObject{{"catlist", QJsonArray()}})));
         auto* list = new TgVC;
-        list->setTitle(QStringLiteral("岚川团购"));
+        list->setTitle(QStringLiteral("本城团购"));
         m_stack->push(list, false);
         QTRY_COMPARE(list->catlist().size(), 2);
 
@@ -386,7 +386,7 @@ private Q_SLOTS:
              QJsonObject{{"teams", QJsonArray()}, {"areas", categories({{"3", "东区"}})}, {"cats", QJsonArray()}}}};
         m_portal->reply(kDeals, Reply::json(deals));
         auto* list = new TgVC;
-        list->setTitle(QStringLiteral("岚川团购"));
+        list->setTitle(QStringLiteral("本城团购"));
         m_stack->push(list, false);
         QTRY_COMPARE(list->arealist().size(), 1);
         QSignalSpy loads(list->pagedList(), &PagedListCore::loadEnded);

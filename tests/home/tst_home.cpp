@@ -154,7 +154,7 @@ private Q_SLOTS:
 
     void titleAndTabItem() {
         ViewController home;
-        QCOMPARE(home.title(), QStringLiteral("岚川在线"));
+        QCOMPARE(home.title(), QStringLiteral("本城在线"));
         QCOMPARE(home.tabBarItem().title, QStringLiteral("首页"));
         QCOMPARE(home.tabBarItem().imageName, QStringLiteral("tabbar_home_g"));
     }
@@ -164,7 +164,7 @@ private Q_SLOTS:
     void slideshowRequest() {
         UserDefaults::standard().setString(storedkeys::kUserId, QStringLiteral("12"));
         UserDefaults::standard().setString(storedkeys::kToken, QStringLiteral("tok"));
-        UserDefaults::standard().setString(storedkeys::kUserName, QStringLiteral("lanchuan"));
+        UserDefaults::standard().setString(storedkeys::kUserName, QStringLiteral("zhoulin"));
         m_portal->reply(kSlides, Reply::json(slidesReply(focusItems(m_portal->baseUrl(), 2))).withDelay(300));
         show();
         QVERIFY(platform::ProgressHud::isShown());
@@ -188,6 +188,20 @@ private Q_SLOTS:
 
     // Each item becomes a page: its picture (the placeholder until it arrives, or for good when its
     // address cannot be loaded), the grey band and the title; values are read in their text form.
+    // The slideshow's first load goes out before the window shows; its spinner shows with the window.
+    void firstLoadShowsTheSpinner() {
+        m_portal->reply(kSlides, Reply::json(slidesReply(focusItems(m_portal->baseUrl(), 2))).held());
+        show();
+        QTRY_COMPARE(m_portal->heldCount(kSlides), 1);
+        auto* hud = m_window->findChild<platform::ProgressHud*>();
+        QVERIFY(hud && hud->isVisible());
+        QVERIFY(m_window->rect().contains(hud->geometry()));
+        QVERIFY(platform::ProgressHud::isShown());
+        QVERIFY(m_portal->release(kSlides));
+        QTRY_VERIFY(m_home->scrollView() != nullptr);
+        QTRY_VERIFY(!hud->isVisible());
+    }
+
     void slideshowFromTheReply() {
         QJsonArray items = focusItems(m_portal->baseUrl(), 2);
         items.append(QJsonObject{{"picurl", "file:///etc/hosts"}, {"id", 2099}, {"fid", 7}});
@@ -242,7 +256,7 @@ private Q_SLOTS:
     void longTitleIsCutAtTheTail() {
         QJsonArray items = focusItems(m_portal->baseUrl(), 1);
         QJsonObject item = items.at(0).toObject();
-        item.insert("title", QString(QStringLiteral("岚川").repeated(40)));
+        item.insert("title", QString(QStringLiteral("本城").repeated(40)));
         m_portal->reply(kSlides, Reply::json(slidesReply(QJsonArray{item})));
         show();
         QTRY_VERIFY(m_home->scrollView());
@@ -424,7 +438,7 @@ private Q_SLOTS:
         platform::BarButtonItem* back = m_home->navigationItem().backItem();
         QCOMPARE(back != nullptr, backItem);
         if (backItem) {
-            QCOMPARE(back->title(), QStringLiteral("岚川在线"));
+            QCOMPARE(back->title(), QStringLiteral("本城在线"));
             QCOMPARE(back->backgroundImageName(), QStringLiteral("btn_navleft.png"));
             QCOMPARE(back->backgroundCapInsets(), (platform::EdgeInsets{0, 18, 0, 8}));
             QCOMPARE(m_stack->navigationBar()->tintColor(), appcolors::appOrange());
@@ -458,13 +472,13 @@ private Q_SLOTS:
                                    << "川声论坛"
                                    << "" << QRect(110, 180, 100, 70) << "icon_btn1b";
         QTest::newRow("12 deals") << 12 << "TgVC"
-                                  << "岚川团购"
+                                  << "本城团购"
                                   << "" << QRect(220, 180, 100, 70) << "icon_btn1c";
         QTest::newRow("20 houses") << 20 << "ThreadListVC"
-                                   << "岚川楼市"
+                                   << "本城楼市"
                                    << "494" << QRect() << "";
         QTest::newRow("21 cars") << 21 << "ThreadListVC"
-                                 << "岚川汽车"
+                                 << "本城汽车"
                                  << "161" << QRect() << "";
         QTest::newRow("22 rentals") << 22 << "ThreadListVC"
                                     << "房屋租售"
@@ -544,7 +558,7 @@ private Q_SLOTS:
         QFETCH(bool, backItem);
         platform::Device::setSystemVersion(version);
         QVERIFY(showWithSlides(2));
-        QCOMPARE(m_home->title(), QStringLiteral("岚川在线"));
+        QCOMPARE(m_home->title(), QStringLiteral("本城在线"));
         const QColor tintBefore = m_stack->navigationBar()->tintColor();
         m_home->buttonPressed(ViewController::TagBoards);
         QCOMPARE(m_home->title(), QStringLiteral("首页"));
@@ -608,7 +622,7 @@ private Q_SLOTS:
         QCOMPARE(reader->title(), QStringLiteral("市民活动"));
         QVERIFY(reader->hidesBottomBarWhenPushed());
         // Opened on every system version with the back item and the tint.
-        QCOMPARE(m_home->navigationItem().backItem()->title(), QStringLiteral("岚川在线"));
+        QCOMPARE(m_home->navigationItem().backItem()->title(), QStringLiteral("本城在线"));
         QCOMPARE(m_stack->navigationBar()->tintColor(), appcolors::appOrange());
         QVERIFY(!m_home->push_tid().isValid());
         QTRY_COMPARE(m_portal->count(QStringLiteral("plugin:readpid")), 1);

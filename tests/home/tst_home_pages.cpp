@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTextBrowser>
 #include <functional>
 
@@ -287,25 +288,44 @@ private Q_SLOTS:
         QCOMPARE(m_portal->count(QStringLiteral("/message/")), 1);
     }
 
-    // A page that fails takes the HUD away and reports nothing.
-    void failedLoadDismissesTheHud_data() {
+    // A page that fails says so: the HUD's error text, and the word stays over the blank page.
+    void failedLoadSaysSo_data() {
         QTest::addColumn<int>("status");
         QTest::newRow("not found") << 404;
         QTest::newRow("server error") << 500;
     }
 
-    void failedLoadDismissesTheHud() {
+    void failedLoadSaysSo() {
         QFETCH(int, status);
         m_portal->reply(QStringLiteral("/house/"), Reply::text("<p>x</p>", "text/html", status).withDelay(200));
         HomeInfoVC* channel = openChannel(1);
         QVERIFY(channel);
         QVERIFY(platform::ProgressHud::isShown());
-        QTRY_COMPARE(m_portal->count(QStringLiteral("/house/")), 1);
-        QTRY_VERIFY(!channel->mywebview()->isLoading());
+        platform::ProgressHud::Look look = platform::ProgressHud::Look::Spinner;
+        QVERIFY(uitest::waitForHudText(QStringLiteral("无法获取数据,请检查网络或重试"), &look));
+        QCOMPARE(look, platform::ProgressHud::Look::Error);
+        QVERIFY(!channel->mywebview()->isLoading());
+        QLabel* word = channel->failureLabel();
+        QVERIFY(word && word->isVisible());
+        QCOMPARE(word->text(), QStringLiteral("无法获取数据,请检查网络或重试"));
+        QVERIFY(channel->rect().contains(word->geometry()));
         QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QVERIFY(word->isVisible());
         QVERIFY(uitest::currentBanner() == nullptr);
         QVERIFY(uitest::currentAlert() == nullptr);
         QCOMPARE(m_stack->topViewController(), channel);
+    }
+
+    // A page that loads after a failed one takes the word away.
+    void laterPageHidesTheFailure() {
+        m_portal->reply(QStringLiteral("/house/"), Reply::text("<p>x</p>", "text/html", 500));
+        HomeInfoVC* channel = openChannel(1);
+        QVERIFY(channel);
+        QTRY_VERIFY(channel->failureLabel()->isVisible());
+        m_portal->reply(QStringLiteral("/house/"), Reply::text(page(QStringLiteral("again")), "text/html"));
+        channel->mywebview()->loadRequest(HomeInfoVC::addressFor(1));
+        QTRY_VERIFY(channel->mywebview()->plainText().contains(QStringLiteral("again")));
+        QVERIFY(!channel->failureLabel()->isVisible());
     }
 
     // Leaving while the page is still coming drops it, and the HUD with it.

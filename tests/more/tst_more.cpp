@@ -54,7 +54,7 @@ public:
 void logIn() {
     UserDefaults& d = UserDefaults::standard();
     d.setString(QStringLiteral("userid"), QStringLiteral("10086"));
-    d.setString(QStringLiteral("username"), QStringLiteral("岚川小明"));
+    d.setString(QStringLiteral("username"), QStringLiteral("欧阳小明"));
     d.setString(QStringLiteral("token"), QStringLiteral("tok+en/1"));
     d.setString(QStringLiteral("formhash"), QStringLiteral("fh12"));
     d.setString(QStringLiteral("groupid"), QStringLiteral("10"));
@@ -238,14 +238,14 @@ private Q_SLOTS:
     void logoutClearsTheLoginOnly() {
         logIn();
         UserDefaults& d = UserDefaults::standard();
-        d.setString(QStringLiteral("save_account"), QStringLiteral("岚川小明"));
+        d.setString(QStringLiteral("save_account"), QStringLiteral("欧阳小明"));
         d.setString(QStringLiteral("save_pass"), QStringLiteral(""));
         d.setString(QStringLiteral("issavepw"), QStringLiteral("1"));
         d.setString(QStringLiteral("isshowppt"), QStringLiteral("1"));
         d.setInteger(QStringLiteral("forum_isref"), 1);
         platform::Installation& installation = platform::PushClient::shared().currentInstallation();
         installation.setValue(QStringLiteral("portaluid"), qint64(10086));
-        installation.setValue(QStringLiteral("portaluname"), QStringLiteral("岚川小明"));
+        installation.setValue(QStringLiteral("portaluname"), QStringLiteral("欧阳小明"));
         const int saves = installation.saveCount();
         reappear();
         QCOMPARE(shownTitles().at(1), QStringLiteral("退出登录"));
@@ -267,7 +267,7 @@ private Q_SLOTS:
         for (const char* key : {"userid", "username", "token", "formhash", "groupid", "readaccess", "saltkey", "auth",
                                 "cookiepre", "tg_bind_userid", "tg_bind_username", "tg_bind_usermobile"})
             QVERIFY2(!d.contains(QString::fromLatin1(key)), key);
-        QCOMPARE(d.object(QStringLiteral("save_account")), QVariant(QStringLiteral("岚川小明")));
+        QCOMPARE(d.object(QStringLiteral("save_account")), QVariant(QStringLiteral("欧阳小明")));
         QCOMPARE(d.object(QStringLiteral("save_pass")), QVariant(QStringLiteral("")));
         QCOMPARE(d.object(QStringLiteral("issavepw")), QVariant(QStringLiteral("1")));
         QCOMPARE(d.object(QStringLiteral("isshowppt")), QVariant(QStringLiteral("1")));
@@ -420,7 +420,7 @@ private Q_SLOTS:
         QCOMPARE(r.path, QStringLiteral("/plugin.php"));
         QMap<QString, QString> expected{{"nowversion", "1.4"}, {"nowos", "iOS"}};
         if (loggedIn) {
-            expected.insert("musername", QStringLiteral("岚川小明"));
+            expected.insert("musername", QStringLiteral("欧阳小明"));
             expected.insert("muid", "10086");
             expected.insert("mtoken", "tok+en/1");
         }

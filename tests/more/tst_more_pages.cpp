@@ -48,7 +48,7 @@ public:
 void logIn() {
     UserDefaults& d = UserDefaults::standard();
     d.setString(QStringLiteral("userid"), QStringLiteral("10086"));
-    d.setString(QStringLiteral("username"), QStringLiteral("岚川小明"));
+    d.setString(QStringLiteral("username"), QStringLiteral("欧阳小明"));
     d.setString(QStringLiteral("token"), QStringLiteral("tok+en/1"));
 }
 
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QMap<QString, QString> expected{{"type", QString::number(type)}, {"clientversion", "1.4"}, {"ostype", "iOS"}};
         if (loggedIn) {
             expected.insert("uid", "10086");
-            expected.insert("username", QStringLiteral("岚川小明"));
+            expected.insert("username", QStringLiteral("欧阳小明"));
             expected.insert("token", "tok+en/1");
         }
         QCOMPARE(r.formMap, expected);
@@ -295,7 +295,7 @@ private Q_SLOTS:
             QCOMPARE(field->tag(), tag);
             QCOMPARE(field->isSecureTextEntry(), secure);
         }
-        QCOMPARE(edit->username()->text(), QStringLiteral("岚川小明"));
+        QCOMPARE(edit->username()->text(), QStringLiteral("欧阳小明"));
         QVERIFY(edit->username()->isReadOnly());
         QCOMPARE(edit->username()->returnKeyType(), TextField::ReturnKey::Next);
         QCOMPARE(edit->passwordre()->returnKeyType(), TextField::ReturnKey::Done);
@@ -312,11 +312,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("logged out before everything") << false << QStringList{"", "", "", "x"} << "请登录后操作";
         QTest::newRow("name") << true << QStringList{"", "", "", "x"} << "用户名不能为空";
-        QTest::newRow("current password") << true << QStringList{"岚川小明", "", "", "x"} << "当前密码不能为空";
-        QTest::newRow("new password") << true << QStringList{"岚川小明", "old", "", "x"} << "新密码不能为空";
-        QTest::newRow("repeat differs") << true << QStringList{"岚川小明", "old", "new1", "new2"}
+        QTest::newRow("current password") << true << QStringList{"欧阳小明", "", "", "x"} << "当前密码不能为空";
+        QTest::newRow("new password") << true << QStringList{"欧阳小明", "old", "", "x"} << "新密码不能为空";
+        QTest::newRow("repeat differs") << true << QStringList{"欧阳小明", "old", "new1", "new2"}
                                         << "新密码与重复输入新密码不一致";
-        QTest::newRow("repeat empty") << true << QStringList{"岚川小明", "old", "new1", ""}
+        QTest::newRow("repeat empty") << true << QStringList{"欧阳小明", "old", "new1", ""}
                                       << "新密码与重复输入新密码不一致";
     }
 
@@ -336,10 +336,10 @@ private Q_SLOTS:
 
     void editLoginNeedsNameAndToken() {
         UserDefaults::standard().setString(QStringLiteral("userid"), QStringLiteral("10086"));
-        UserDefaults::standard().setString(QStringLiteral("username"), QStringLiteral("岚川小明"));
+        UserDefaults::standard().setString(QStringLiteral("username"), QStringLiteral("欧阳小明"));
         UserDefaults::standard().setString(QStringLiteral("token"), QStringLiteral(""));
         MoreEditUserVC* edit = openEdit();
-        fill(edit, {"岚川小明", "old", "new", "new"});
+        fill(edit, {"欧阳小明", "old", "new", "new"});
         uitest::tap(edit->submit());
         QCOMPARE(uitest::hudText(), QStringLiteral("请登录后操作"));
     }
@@ -366,7 +366,7 @@ private Q_SLOTS:
         QFETCH(ProgressHud::Look, look);
         logIn();
         MoreEditUserVC* edit = openEdit();
-        fill(edit, {"岚川小明", "old pw", "new&pw=1", "new&pw=1"});
+        fill(edit, {"欧阳小明", "old pw", "new&pw=1", "new&pw=1"});
         m_portal->reply(kEditKey, Reply::json(reply));
         uitest::tap(edit->submit());
         QTRY_COMPARE(uitest::hudText(), hud);
@@ -374,8 +374,8 @@ private Q_SLOTS:
         const FakePortal::Recorded r = m_portal->last(kEditKey);
         QCOMPARE(r.method, QStringLiteral("POST"));
         const QMap<QString, QString> expected{
-            {"musername", QStringLiteral("岚川小明")},     {"muid", "10086"},          {"mtoken", "tok+en/1"},
-            {"tusername", QStringLiteral("岚川小明")},     {"tpasswordold", "old pw"}, {"tpasswordnew", "new&pw=1"},
+            {"musername", QStringLiteral("欧阳小明")},     {"muid", "10086"},          {"mtoken", "tok+en/1"},
+            {"tusername", QStringLiteral("欧阳小明")},     {"tpasswordold", "old pw"}, {"tpasswordnew", "new&pw=1"},
             {"appkey", "testappkey00000000000000000000a"}, {"nowos", "iOS"},           {"nowversion", "1.4"},
         };
         QCOMPARE(r.formMap, expected);
@@ -386,7 +386,7 @@ private Q_SLOTS:
     void editNetworkFailure() {
         logIn();
         MoreEditUserVC* edit = openEdit();
-        fill(edit, {"岚川小明", "old", "new", "new"});
+        fill(edit, {"欧阳小明", "old", "new", "new"});
         m_portal->reply(kEditKey, Reply::json(QJsonObject{{"status", 1}}, 502));
         uitest::tap(edit->submit());
         QTRY_COMPARE(uitest::hudText(), QStringLiteral("登录失败,请检查网络后重试"));
@@ -472,7 +472,7 @@ private Q_SLOTS:
     // The sample portal changes a member's password only with the right token and current password.
     void samplePortalChangesThePassword() {
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
-        const std::optional<Member> member = sample.members().byName(QStringLiteral("岚川小明"));
+        const std::optional<Member> member = sample.members().byName(QStringLiteral("欧阳小明"));
         QVERIFY(member);
         const auto change = [&](const QString& token, const QString& old) {
             QUrlQuery form;

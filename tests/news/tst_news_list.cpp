@@ -41,7 +41,7 @@ using Reply = FakePortal::Reply;
 namespace {
 
 const QString kNews = QStringLiteral("plugin:homepictextlist");
-const QString kChannel = QStringLiteral("岚川新闻");
+const QString kChannel = QStringLiteral("本城新闻");
 const QString kWarningTitle = QStringLiteral("友情提示");
 
 QJsonObject newsRecord(int tid, const QString& fid = QStringLiteral("5")) {

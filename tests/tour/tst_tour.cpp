@@ -114,7 +114,7 @@ private Q_SLOTS:
                      FakePortal::Reply::json(QJsonObject{{"status", 1}, {"activities", focus}}));
         server.reply(
             QStringLiteral("/house/"),
-            FakePortal::Reply::text(QStringLiteral("<html><body><h3>专业频道 · 岚川楼市</h3><p><b>滨江新区两个楼盘"
+            FakePortal::Reply::text(QStringLiteral("<html><body><h3>专业频道 · 本城楼市</h3><p><b>滨江新区两个楼盘"
                                                    "本月开盘</b><br/>两个项目均位于地铁2号线沿线。</p><p><a "
                                                    "href=\"/\">返回首页</a></p></body></html>")
                                         .toUtf8(),
@@ -184,7 +184,7 @@ private Q_SLOTS:
         FakePortal server;
         server.reply(QStringLiteral("plugin:showinfo"),
                      FakePortal::Reply::json(
-                         QJsonObject{{"data", "<h3>客服热线</h3><p>岚川在线客服电话:0000-12345678(每天 9:00-21:00)</p>"
+                         QJsonObject{{"data", "<h3>客服热线</h3><p>本城在线客服电话:0000-12345678(每天 9:00-21:00)</p>"
                                               "<p>团购订单、退款和帐号问题,请在工作时间来电。</p>"}}));
         AppDelegate app;
         app.applicationDidFinishLaunchingWithOptions({});
@@ -200,7 +200,7 @@ private Q_SLOTS:
 
         platform::UserDefaults& defaults = platform::UserDefaults::standard();
         defaults.setString(QStringLiteral("userid"), QStringLiteral("10086"));
-        defaults.setString(QStringLiteral("username"), QStringLiteral("岚川小明"));
+        defaults.setString(QStringLiteral("username"), QStringLiteral("欧阳小明"));
         defaults.setString(QStringLiteral("token"), QStringLiteral("tour-token"));
         defaults.setString(QStringLiteral("tg_bind_userid"), QStringLiteral("2001"));
         menu->viewWillAppear(false);
@@ -267,7 +267,7 @@ private Q_SLOTS:
         server.reply(QStringLiteral("plugin:showinfo"),
                      FakePortal::Reply::json(QJsonObject{
                          {"activities",
-                          QJsonObject{{"data", "<h3>岚川在线服务条款</h3><p>欢迎注册岚川在线社区。注册即表示您同意遵守"
+                          QJsonObject{{"data", "<h3>本城在线服务条款</h3><p>欢迎注册本城在线社区。注册即表示您同意遵守"
                                                "以下条款。</p><p>一、会员应遵守国家法律法规，不得发布违法、侵权、"
                                                "虚假或骚扰他人的内容。</p><p>二、请妥善保管帐号和密码。</p>"}}}}));
         Config::instance().forumBaseUrl = server.baseUrl();
@@ -278,7 +278,7 @@ private Q_SLOTS:
         window.rootScreen()->presentModal(container, false);
         container->showRegistInterface();
         RegistInterface* regist = container->registInterface();
-        regist->nickname()->setText(QStringLiteral("岚川新人"));
+        regist->nickname()->setText(QStringLiteral("司马小新"));
         regist->password()->setText(QStringLiteral("secret"));
         regist->passwordre()->setText(QStringLiteral("secret"));
         regist->email()->setText(QStringLiteral("new@example.com"));
@@ -307,9 +307,9 @@ private Q_SLOTS:
     // The deal list in the home tab's stack, with its tips banner, then without it, then its category picker.
     void dealList() {
         FakePortal server;
-        const QStringList titles = {"仅售58元！价值128元的岚川老街火锅双人套餐，含锅底、肥牛、毛肚等12道菜品",
+        const QStringList titles = {"仅售58元！价值128元的本城老街火锅双人套餐，含锅底、肥牛、毛肚等12道菜品",
                                     "仅售19.9元！原价45元的手工现烤芝士蛋糕一个（6寸）",
-                                    "岚川影城2D电影票一张，全天通用"};
+                                    "本城影城2D电影票一张，全天通用"};
         const QStringList prices = {"58", "19.9", "25.5"};
         QJsonArray teams;
         for (int i = 0; i < titles.size(); ++i) {
@@ -339,7 +339,7 @@ private Q_SLOTS:
         auto* home = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(0));
         QVERIFY(home);
         auto* list = new TgVC;
-        list->setTitle(QStringLiteral("岚川团购"));
+        list->setTitle(QStringLiteral("本城团购"));
         list->setHidesBottomBarWhenPushed(true);
         home->push(list, false);
         QTRY_COMPARE(list->tableView()->numberOfRows(0), 3);
@@ -374,7 +374,7 @@ private Q_SLOTS:
         picture.fill(QColor::fromHsv(30, 120, 230));
         server.servePicture(QStringLiteral("/static/team/2013/0601/hotpot.jpg"), picture);
         const QJsonObject deal{
-            {"title", "仅售58元！价值128元的岚川老街火锅双人套餐，含锅底、肥牛、毛肚等12道菜品，周末节假日通用"},
+            {"title", "仅售58元！价值128元的本城老街火锅双人套餐，含锅底、肥牛、毛肚等12道菜品，周末节假日通用"},
             {"image", "team/2013/0601/hotpot.jpg"},
             {"team_price", "58"},
             {"market_price", "128"},
@@ -434,7 +434,7 @@ private Q_SLOTS:
         auto* pay = new TgPayVC;
         pay->setCheck_id(QStringLiteral("30001"));
         pay->setTid(QStringLiteral("1"));
-        pay->setProtitle(QStringLiteral("仅售58元！价值128元的岚川老街火锅双人套餐，含锅底、肥牛、毛肚等12道菜品"));
+        pay->setProtitle(QStringLiteral("仅售58元！价值128元的本城老街火锅双人套餐，含锅底、肥牛、毛肚等12道菜品"));
         pay->setPrice(QStringLiteral("58.00"));
         pay->setNum(QStringLiteral("2"));
         pay->setAllprice(QStringLiteral("116.00"));
@@ -447,7 +447,7 @@ private Q_SLOTS:
         bind->setTitle(QStringLiteral("绑定团购帐号"));
         bind->setHidesBottomBarWhenPushed(true);
         home->push(bind, false);
-        bind->username()->setText(QStringLiteral("岚川小明"));
+        bind->username()->setText(QStringLiteral("欧阳小明"));
         bind->password()->setText(QStringLiteral("123456"));
         shoot(app.window(), QStringLiteral("binding"));
 
@@ -462,9 +462,9 @@ private Q_SLOTS:
             return d;
         };
         auto* map = new TgMapVC;
-        map->setPlist({deal("1", "岚川老街火锅双人套餐", "58", "36.0611", "103.8343"),
+        map->setPlist({deal("1", "本城老街火锅双人套餐", "58", "36.0611", "103.8343"),
                        deal("2", "手工现烤芝士蛋糕", "19.9", "36.0702", "103.8251"),
-                       deal("3", "岚川影城2D电影票", "25.5", "36.0560", "103.8420"),
+                       deal("3", "本城影城2D电影票", "25.5", "36.0560", "103.8420"),
                        deal("4", "城西足疗", "68", "36.0633", "103.8180")});
         map->setTitle(QStringLiteral("地图查看"));
         map->setHidesBottomBarWhenPushed(true);
@@ -498,7 +498,7 @@ private Q_SLOTS:
         };
         const QString ginkgo = QStringLiteral("data/attachment/forum/ginkgo.jpg");
         QJsonObject first =
-            post(1, QStringLiteral("lanchuan"),
+            post(1, QStringLiteral("zhoulin"),
                  QStringLiteral("滨江公园的银杏这两周正是最好看的时候{:6_341:}\n地铁2号线滨江站下车，出站步行"
                                 "五分钟。[attach]12[/attach]"),
                  ginkgo);
@@ -532,7 +532,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!reader->threadtable()->visibleCells().isEmpty());
         shoot(app.window(), QStringLiteral("thread-reader-replies"));
 
-        QJsonObject article = post(1, QStringLiteral("岚川在线"),
+        QJsonObject article = post(1, QStringLiteral("本城在线"),
                                    QStringLiteral("记者从市交通运输局获悉，城区将新增三条公交线路，下月一日起试运行。"
                                                   "\n新线路连接高铁站、市民中心和滨江新区，早晚高峰发车间隔约八分钟。"),
                                    "0");
@@ -578,7 +578,7 @@ private Q_SLOTS:
                                     {"title", titles.at(i)},
                                     {"text", texts.at(i)},
                                     {"spicurl", server.baseUrl().resolved(QUrl(path)).toString()},
-                                    {"author", "岚川日报"},
+                                    {"author", "本城日报"},
                                     {"authorid", "18"}});
         }
         server.reply(QStringLiteral("plugin:homepictextlist"),
@@ -591,7 +591,7 @@ private Q_SLOTS:
         auto* home = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(0));
         QVERIFY(home);
         auto* list = new NewsVC;
-        list->setTitle(QStringLiteral("岚川新闻"));
+        list->setTitle(QStringLiteral("本城新闻"));
         list->setFid(QStringLiteral("5"));
         list->setHidesBottomBarWhenPushed(true);
         home->push(list, false);
@@ -621,7 +621,7 @@ private Q_SLOTS:
         QJsonArray threads;
         for (int i = 0; i < titles.size(); ++i) {
             const QString id = QString::number(1001 + i);
-            const QString author = QStringLiteral("岚川网友%1").arg(i + 1);
+            const QString author = QStringLiteral("网友%1").arg(i + 1);
             hot.append(QJsonObject{{"tid", id},
                                    {"subject", titles.at(i)},
                                    {"lastpost", summary(texts.at(i))},
@@ -642,9 +642,9 @@ private Q_SLOTS:
         const auto boardRecord = [](const char* name, const char* fid, const char* styleid, const char* today) {
             return QJsonObject{{"name", name}, {"fid", fid}, {"fup", "1"}, {"styleid", styleid}, {"todayposts", today}};
         };
-        const QJsonArray sections = {QJsonObject{{"name", "岚川生活"},
-                                                 {"forum", QJsonArray{boardRecord("岚川茶馆", "2", "0", "36"),
-                                                                      boardRecord("岚川新闻", "5", "0", "12"),
+        const QJsonArray sections = {QJsonObject{{"name", "本城生活"},
+                                                 {"forum", QJsonArray{boardRecord("本城茶馆", "2", "0", "36"),
+                                                                      boardRecord("本城新闻", "5", "0", "12"),
                                                                       boardRecord("美食天地", "8", "1", "20"),
                                                                       boardRecord("二手市场", "11", "0", "48")}}},
                                      QJsonObject{{"name", "兴趣爱好"},
@@ -724,7 +724,7 @@ private Q_SLOTS:
                      FakePortal::Reply::json(QJsonObject{{"status", 1}, {"activities", types}}));
         auto& defaults = platform::UserDefaults::standard();
         defaults.setString(QStringLiteral("userid"), QStringLiteral("10086"));
-        defaults.setString(QStringLiteral("username"), QStringLiteral("岚川小明"));
+        defaults.setString(QStringLiteral("username"), QStringLiteral("欧阳小明"));
         defaults.setString(QStringLiteral("token"), QStringLiteral("tour-token"));
         // Photos as a camera would give them: sky over a river bank.
         const auto photo = [](int hue) {
@@ -829,7 +829,7 @@ private Q_SLOTS:
         const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(sample.serverPorts().value(0)));
         auto& store = platform::UserDefaults::standard();
         store.setString(QStringLiteral("userid"), QStringLiteral("10086"));
-        store.setString(QStringLiteral("username"), QStringLiteral("岚川小明"));
+        store.setString(QStringLiteral("username"), QStringLiteral("欧阳小明"));
         store.setString(QStringLiteral("token"), QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));
         AppDelegate app;
         app.applicationDidFinishLaunchingWithOptions({});
@@ -839,7 +839,7 @@ private Q_SLOTS:
         QVERIFY(stack);
         auto* my = qobject_cast<MyVC*>(stack->rootViewController());
         QVERIFY(my);
-        QTRY_COMPARE(my->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("岚川小明"));
+        QTRY_COMPARE(my->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("欧阳小明"));
         QTRY_VERIFY(!my->avatarView()->image().isNull());
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         for (platform::NotificationBanner* banner : platform::NotificationBanner::all())

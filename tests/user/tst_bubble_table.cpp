@@ -194,7 +194,7 @@ private Q_SLOTS:
         const int shortWidth = label->width();
 
         // A longer name: the view widens to its text at once, still centred.
-        label->setText(QStringLiteral("我的(岚川小明)"));
+        label->setText(QStringLiteral("我的(欧阳小明)"));
         label->adjustSize();
         QTRY_VERIFY(label->width() > shortWidth);
         QCOMPARE(label->width(), label->sizeHint().width());

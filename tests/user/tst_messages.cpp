@@ -49,7 +49,7 @@ QJsonObject readReply(const QJsonArray& messages, int status = 1) {
     return QJsonObject{{"status", status}, {"msg", ""}, {"activities", QJsonObject{{"pmlist", messages}}}};
 }
 
-void storeLogin(const QString& uid = QStringLiteral("12"), const QString& name = QStringLiteral("岚川小明"),
+void storeLogin(const QString& uid = QStringLiteral("12"), const QString& name = QStringLiteral("欧阳小明"),
                 const QString& token = QStringLiteral("tok12")) {
     auto& store = platform::UserDefaults::standard();
     store.setString(QStringLiteral("userid"), uid);
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(sent.query.queryItemValue(QStringLiteral("func")), QStringLiteral("readnotic"));
         QCOMPARE(sent.formMap.value(QStringLiteral("plid")), QStringLiteral("801"));
         QCOMPARE(sent.formMap.value(QStringLiteral("uid")), QStringLiteral("12"));
-        QCOMPARE(sent.formMap.value(QStringLiteral("username")), QStringLiteral("岚川小明"));
+        QCOMPARE(sent.formMap.value(QStringLiteral("username")), QStringLiteral("欧阳小明"));
         QCOMPARE(sent.formMap.value(QStringLiteral("token")), QStringLiteral("tok12"));
         // No client parameters.
         QCOMPARE(sent.formMap.keys(), (QStringList{"plid", "token", "uid", "username"}));
@@ -314,7 +314,7 @@ private Q_SLOTS:
         const FakePortal::Recorded sent = m_portal->last(kSend);
         QCOMPARE(sent.formMap.value(QStringLiteral("plid")), QStringLiteral("801"));
         QCOMPARE(sent.formMap.value(QStringLiteral("uid")), QStringLiteral("12"));
-        QCOMPARE(sent.formMap.value(QStringLiteral("username")), QStringLiteral("岚川小明"));
+        QCOMPARE(sent.formMap.value(QStringLiteral("username")), QStringLiteral("欧阳小明"));
         QCOMPARE(sent.formMap.value(QStringLiteral("touid")), QStringLiteral("7"));
         QCOMPARE(sent.formMap.value(QStringLiteral("token")), QStringLiteral("tok12"));
         // The message goes as typed, not encoded.
@@ -457,7 +457,7 @@ private Q_SLOTS:
         QVERIFY(sample.start(0));
         Config::instance().forumBaseUrl =
             QUrl(QStringLiteral("http://127.0.0.1:%1").arg(sample.serverPorts().value(0)));
-        storeLogin(QStringLiteral("10086"), QStringLiteral("岚川小明"),
+        storeLogin(QStringLiteral("10086"), QStringLiteral("欧阳小明"),
                    QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));
         openConversation(QStringLiteral("801"), QStringLiteral("10087"));
         QTRY_COMPARE(m_vc->bubbleData().size(), 5);

@@ -42,7 +42,7 @@ const QString kFriend = QStringLiteral("plugin:addfriend");
 const QString kLogin = QStringLiteral("plugin:login");
 const QString kBannerText = QStringLiteral("请登录后访问本页,点击本提示进入登录");
 
-void storeLogin(const QString& uid = QStringLiteral("12"), const QString& name = QStringLiteral("岚川小明"),
+void storeLogin(const QString& uid = QStringLiteral("12"), const QString& name = QStringLiteral("欧阳小明"),
                 const QString& token = QStringLiteral("tok12")) {
     auto& store = platform::UserDefaults::standard();
     store.setString(QStringLiteral("userid"), uid);
@@ -50,7 +50,7 @@ void storeLogin(const QString& uid = QStringLiteral("12"), const QString& name =
     store.setString(QStringLiteral("token"), token);
 }
 
-QJsonObject memberInfo(const QString& uid = QStringLiteral("12"), const QString& name = QStringLiteral("岚川小明")) {
+QJsonObject memberInfo(const QString& uid = QStringLiteral("12"), const QString& name = QStringLiteral("欧阳小明")) {
     return QJsonObject{
         {"base", QJsonObject{{"username", name},
                              {"regdateymd", "2012-03-15"},
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sentName");
 
         QTest::newRow("own page") << false << QString() << QString() << true << false << "12"
-                                  << "岚川小明";
+                                  << "欧阳小明";
         QTest::newRow("uid absent") << true << QString() << "阿青" << true << false << "12"
                                     << "阿青";
         QTest::newRow("uid 0") << true << "0"
@@ -219,17 +219,17 @@ private Q_SLOTS:
                                 << "阿青" << true << false << "12"
                                 << "阿青";
         QTest::newRow("own uid") << true << "12"
-                                 << "岚川小明" << true << false << "12"
-                                 << "岚川小明";
+                                 << "欧阳小明" << true << false << "12"
+                                 << "欧阳小明";
         QTest::newRow("own uid as 012") << true << "012"
-                                        << "岚川小明" << true << false << "012"
-                                        << "岚川小明";
+                                        << "欧阳小明" << true << false << "012"
+                                        << "欧阳小明";
         QTest::newRow("another member") << true << "7"
                                         << "阿青" << false << true << "7"
                                         << "阿青";
         // Without a name the opener asked for the own page.
         QTest::newRow("another, name absent") << true << "7" << QString() << true << false << "12"
-                                              << "岚川小明";
+                                              << "欧阳小明";
     }
 
     void layoutAndActions() {
@@ -259,7 +259,7 @@ private Q_SLOTS:
         QCOMPARE(sent.formMap.value(QStringLiteral("username")), sentName);
         QCOMPARE(sent.formMap.value(QStringLiteral("muid")), QStringLiteral("12"));
         QCOMPARE(sent.formMap.value(QStringLiteral("mtoken")), QStringLiteral("tok12"));
-        QCOMPARE(sent.formMap.value(QStringLiteral("musername")), QStringLiteral("岚川小明"));
+        QCOMPARE(sent.formMap.value(QStringLiteral("musername")), QStringLiteral("欧阳小明"));
         QCOMPARE(sent.formMap.value(QStringLiteral("nowos")), QStringLiteral("iOS"));
         QCOMPARE(sent.formMap.value(QStringLiteral("nowversion")), QStringLiteral("1.4"));
         QVERIFY(!sent.formMap.contains(QStringLiteral("token")));
@@ -279,7 +279,7 @@ private Q_SLOTS:
         m_stack->push(other, false);
         m_stack->pop(false);
         QVERIFY(settled(5));
-        QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("岚川小明"));
+        QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("欧阳小明"));
         QCOMPARE(m_portal->last(kInfo).formMap.value(QStringLiteral("uid")), QStringLiteral("12"));
         QVERIFY(m_vc->usesOwnLayout());
         QVERIFY(!m_vc->navigationItem().rightItem());
@@ -343,7 +343,7 @@ private Q_SLOTS:
         // A refused password shows the error look and keeps the container.
         m_portal->reply(kLogin, Reply::json(QJsonObject{{"status", 1}, {"activities", QJsonObject{{"status", -2}}}}));
         LoginInterface* login = first->loginInterface();
-        login->usernameField()->setText(QStringLiteral("岚川小明"));
+        login->usernameField()->setText(QStringLiteral("欧阳小明"));
         login->passwordField()->setText(QStringLiteral("wrong"));
         uitest::tap(uitest::findByName(login, QStringLiteral("loginButton")));
         {
@@ -367,19 +367,19 @@ private Q_SLOTS:
                  QJsonObject{{"status", 1},
                              {"uid", 12},
                              {"token", "tok12"},
-                             {"username", QString::fromLatin1(QStringLiteral("岚川小明").toUtf8().toBase64())}}}}));
+                             {"username", QString::fromLatin1(QStringLiteral("欧阳小明").toUtf8().toBase64())}}}}));
         m_portal->reply(kInfo, infoReply(1));
         bannerTitled(QStringLiteral("友情提示"))->tap();
         QTRY_VERIFY(m_vc->container());
         login = m_vc->container()->loginInterface();
-        login->usernameField()->setText(QStringLiteral("岚川小明"));
+        login->usernameField()->setText(QStringLiteral("欧阳小明"));
         login->passwordField()->setText(QStringLiteral("123456"));
         const int before = m_portal->count(kInfo);
         uitest::tap(uitest::findByName(login, QStringLiteral("loginButton")));
         QTRY_VERIFY(!m_vc->container());
         QTRY_VERIFY(m_portal->count(kInfo) > before);
         QCOMPARE(m_portal->last(kInfo).formMap.value(QStringLiteral("muid")), QStringLiteral("12"));
-        QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("岚川小明"));
+        QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("欧阳小明"));
     }
 
     void loggedOutFirstLoadSaysSo() {
@@ -427,11 +427,11 @@ private Q_SLOTS:
             QTest::addRow("%s: 1", which) << second << QJsonValue(1) << ""
                                           << ""
                                           << ""
-                                          << "岚川小明" << true;
+                                          << "欧阳小明" << true;
             QTest::addRow("%s: \"1\"", which) << second << QJsonValue("1") << ""
                                               << ""
                                               << ""
-                                              << "岚川小明" << true;
+                                              << "欧阳小明" << true;
             QTest::addRow("%s: 2 other", which) << second << QJsonValue(2) << "资料不公开"
                                                 << ""
                                                 << "资料不公开" << (second ? QStringLiteral("游客") : kept) << true;
@@ -498,7 +498,7 @@ private Q_SLOTS:
         QCOMPARE(label(QStringLiteral("top3name")), QStringLiteral("订单"));
         QCOMPARE(m_vc->avatarView()->placeholder().isNull(), false);
         QVERIFY(settled(3));
-        QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("岚川小明"));
+        QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("欧阳小明"));
         QCOMPARE(label(QStringLiteral("userregdate")), QStringLiteral("注册于2012-03-15"));
         QCOMPARE(label(QStringLiteral("btn1num")), QStringLiteral("14"));
         QCOMPARE(label(QStringLiteral("btn2num")), QStringLiteral("52"));
@@ -569,7 +569,7 @@ private Q_SLOTS:
         banner->tap();
         QTRY_VERIFY(bannerTitled(QStringLiteral("已经重新请求！")));
         QTRY_COMPARE(m_portal->count(kInfo), before + 1);
-        QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("岚川小明"));
+        QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("欧阳小明"));
     }
 
     // The reply of a screen that is gone touches nothing; the HUD still goes.
@@ -659,7 +659,7 @@ private Q_SLOTS:
         QCOMPARE(sent.formMap.value(QStringLiteral("touid")), QStringLiteral("7"));
         QCOMPARE(sent.formMap.value(QStringLiteral("tousername")), QStringLiteral("阿青"));
         QCOMPARE(sent.formMap.value(QStringLiteral("uid")), QStringLiteral("12"));
-        QCOMPARE(sent.formMap.value(QStringLiteral("username")), QStringLiteral("岚川小明"));
+        QCOMPARE(sent.formMap.value(QStringLiteral("username")), QStringLiteral("欧阳小明"));
         QCOMPARE(sent.formMap.value(QStringLiteral("token")), QStringLiteral("tok12"));
         QCOMPARE(sent.formMap.size(), 5);
     }
@@ -687,7 +687,7 @@ private Q_SLOTS:
     // ---- log lines never show a token
 
     void logLinesMaskTokens() {
-        storeLogin(QStringLiteral("12"), QStringLiteral("岚川小明"), QStringLiteral("secret-token-99"));
+        storeLogin(QStringLiteral("12"), QStringLiteral("欧阳小明"), QStringLiteral("secret-token-99"));
         m_portal->reply(kInfo, infoReply(1, {}, memberInfo(QStringLiteral("7"), QStringLiteral("阿青"))));
         m_portal->reply(kFriend, Reply::json(QJsonObject{{"status", 1}}));
         LogCapture log;
@@ -719,10 +719,10 @@ private Q_SLOTS:
         QVERIFY(sample.start(0));
         Config::instance().forumBaseUrl =
             QUrl(QStringLiteral("http://127.0.0.1:%1").arg(sample.serverPorts().value(0)));
-        storeLogin(QStringLiteral("10086"), QStringLiteral("岚川小明"),
+        storeLogin(QStringLiteral("10086"), QStringLiteral("欧阳小明"),
                    QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));
         openOwnPage();
-        QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("岚川小明"));
+        QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("欧阳小明"));
         QCOMPARE(label(QStringLiteral("userregdate")), QStringLiteral("注册于2012-03-15"));
         QCOMPARE(label(QStringLiteral("btn4num")), QStringLiteral("3"));
         QCOMPARE(label(QStringLiteral("btn3num")), QStringLiteral("3"));
@@ -747,10 +747,10 @@ private Q_SLOTS:
         m_stack->pop(false);
         auto* friendPage = new MyVC;
         friendPage->setUid(QStringLiteral("10087"));
-        friendPage->setTargetusername(QStringLiteral("岚川小红"));
+        friendPage->setTargetusername(QStringLiteral("上官小红"));
         m_stack->push(friendPage, false);
         m_vc = friendPage;
-        QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("岚川小红"));
+        QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("上官小红"));
         QTRY_VERIFY(!ProgressHud::isShown());
         friendPage->addFriend();
         QVERIFY(uitest::waitForHudText(QStringLiteral("添加好友请求失败")));

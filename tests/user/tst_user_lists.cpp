@@ -51,7 +51,7 @@ QString percentB64(const QString& text) {
     return QString::fromLatin1(QUrl::toPercentEncoding(text).toBase64());
 }
 
-void storeLogin(const QString& uid = QStringLiteral("12"), const QString& name = QStringLiteral("岚川小明"),
+void storeLogin(const QString& uid = QStringLiteral("12"), const QString& name = QStringLiteral("欧阳小明"),
                 const QString& token = QStringLiteral("tok12")) {
     auto& store = platform::UserDefaults::standard();
     store.setString(QStringLiteral("userid"), uid);
@@ -64,7 +64,7 @@ QJsonObject infoOf(const QString& uid, const QString& name) {
                        {"count", QJsonObject{{"threads", "30"}}}};
 }
 
-Reply infoReply(const QString& uid = QStringLiteral("12"), const QString& name = QStringLiteral("岚川小明")) {
+Reply infoReply(const QString& uid = QStringLiteral("12"), const QString& name = QStringLiteral("欧阳小明")) {
     return Reply::json(QJsonObject{{"status", 1}, {"msg", ""}, {"activities", infoOf(uid, name)}});
 }
 
@@ -262,10 +262,10 @@ private Q_SLOTS:
             QCOMPARE(sent.query.queryItemValue(QStringLiteral("func")), QStringLiteral("readmyinfo"));
             QCOMPARE(sent.formMap.value(QStringLiteral("tuid")), own ? QStringLiteral("12") : QStringLiteral("7"));
             QCOMPARE(sent.formMap.value(QStringLiteral("tusername")),
-                     own ? QStringLiteral("岚川小明") : QStringLiteral("阿青"));
+                     own ? QStringLiteral("欧阳小明") : QStringLiteral("阿青"));
             QCOMPARE(sent.formMap.value(QStringLiteral("muid")), QStringLiteral("12"));
             QCOMPARE(sent.formMap.value(QStringLiteral("mtoken")), QStringLiteral("tok12"));
-            QCOMPARE(sent.formMap.value(QStringLiteral("musername")), QStringLiteral("岚川小明"));
+            QCOMPARE(sent.formMap.value(QStringLiteral("musername")), QStringLiteral("欧阳小明"));
             // No client parameters.
             QCOMPARE(sent.formMap.size(), 5);
             QTRY_COMPARE(rows(), 2);
@@ -554,7 +554,7 @@ private Q_SLOTS:
         m_portal->reply(kList,
                         Reply::json(QJsonObject{{"status", 1},
                                                 {"activities", QJsonArray{friendRow(7, QStringLiteral("阿青")),
-                                                                          friendRow(3, QStringLiteral("lanchuan"))}}}));
+                                                                          friendRow(3, QStringLiteral("zhoulin"))}}}));
         tapTab(MyVC::TagFriends);
         QTRY_COMPARE(rows(), 2);
         platform::TableView* table = m_vc->threadtable();
@@ -619,8 +619,8 @@ private Q_SLOTS:
             QStringLiteral("红色外套，就在售票处旁边。我们先去北门的早餐店吃点东西，然后再沿着江边一路往南走，"
                            "最后从东门出来坐公交回去。");
         m_portal->reply(kNotic,
-                        conversations({conversationRow("801", QStringLiteral("岚川小红"), "10087", longText),
-                                       conversationRow("802", QStringLiteral("lanchuan"), "3", QStringLiteral("收到")),
+                        conversations({conversationRow("801", QStringLiteral("上官小红"), "10087", longText),
+                                       conversationRow("802", QStringLiteral("zhoulin"), "3", QStringLiteral("收到")),
                                        QJsonObject{{"id", "803"}, {"author", "摄影爱好者张"}, {"title", "%%%"}}}));
         auto* list = new MyMsgListVC;
         list->setTitle(QStringLiteral("消息"));
@@ -629,13 +629,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!ProgressHud::isShown());
         const FakePortal::Recorded sent = m_portal->last(kNotic);
         QCOMPARE(sent.formMap.value(QStringLiteral("uid")), QStringLiteral("12"));
-        QCOMPARE(sent.formMap.value(QStringLiteral("username")), QStringLiteral("岚川小明"));
+        QCOMPARE(sent.formMap.value(QStringLiteral("username")), QStringLiteral("欧阳小明"));
         QCOMPARE(sent.formMap.value(QStringLiteral("token")), QStringLiteral("tok12"));
         QCOMPARE(sent.formMap.size(), 3);
 
         auto* cell = qobject_cast<MyMsgListCell*>(list->msgtable()->cellForRow({0, 0}));
         QVERIFY(cell);
-        QCOMPARE(cell->sendUsername()->text(), QStringLiteral("岚川小红"));
+        QCOMPARE(cell->sendUsername()->text(), QStringLiteral("上官小红"));
         QCOMPARE(cell->timeymd()->text(), QStringLiteral("2026-11-29 08:06"));
         QCOMPARE(cell->title()->text(), longText);
         QCOMPARE(list->msgtable()->rectForRow({0, 0}).height(), qreal(MyMsgListCell::titleHeight(longText) + 67));
@@ -650,16 +650,16 @@ private Q_SLOTS:
         QVERIFY(conversation);
         QCOMPARE(conversation->plid(), QStringLiteral("802"));
         QCOMPARE(conversation->frienduid(), QStringLiteral("3"));
-        QCOMPARE(conversation->title(), QStringLiteral("与lanchuan的往来消息"));
+        QCOMPARE(conversation->title(), QStringLiteral("与zhoulin的往来消息"));
         QVERIFY(conversation->hidesBottomBarWhenPushed());
         QCOMPARE(list->navigationItem().backItem()->title(), QStringLiteral("消息"));
     }
 
     void conversationListRefresh() {
-        m_portal->reply(kNotic, {conversations({conversationRow("801", "岚川小红", "10087", "一")}),
+        m_portal->reply(kNotic, {conversations({conversationRow("801", "上官小红", "10087", "一")}),
                                  Reply::json(QByteArray("{}"), 502),
-                                 conversations({conversationRow("801", "岚川小红", "10087", "一"),
-                                                conversationRow("802", "lanchuan", "3", "二")},
+                                 conversations({conversationRow("801", "上官小红", "10087", "一"),
+                                                conversationRow("802", "zhoulin", "3", "二")},
                                                0)});
         auto* list = new MyMsgListVC;
         m_stack->push(list, false);
@@ -696,11 +696,11 @@ private Q_SLOTS:
         QVERIFY(sample.start(0));
         Config::instance().forumBaseUrl =
             QUrl(QStringLiteral("http://127.0.0.1:%1").arg(sample.serverPorts().value(0)));
-        storeLogin(QStringLiteral("10086"), QStringLiteral("岚川小明"),
+        storeLogin(QStringLiteral("10086"), QStringLiteral("欧阳小明"),
                    QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));
         m_vc = new MyVC;
         showAsRoot(m_vc);
-        QTRY_COMPARE(m_vc->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("岚川小明"));
+        QTRY_COMPARE(m_vc->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("欧阳小明"));
         const int threads = m_vc->headerLabel(QStringLiteral("btn1num"))->text().toInt();
         QTRY_COMPARE(rows(), std::min(threads, 10));
         QTRY_VERIFY(!ProgressHud::isShown());
@@ -709,14 +709,14 @@ private Q_SLOTS:
         tapTab(MyVC::TagFriends);
         QTRY_COMPARE(rows(), 3);
         auto* cell = qobject_cast<MyFriendListCell*>(m_vc->threadtable()->cellForRow({0, 0}));
-        QCOMPARE(cell->friendName()->text(), QStringLiteral("岚川小红"));
+        QCOMPARE(cell->friendName()->text(), QStringLiteral("上官小红"));
         QTRY_VERIFY(!ProgressHud::isShown());
 
         // A friend's page: threads and replies only.
         m_vc->threadtable()->selectRow({0, 0});
         auto* friendPage = qobject_cast<MyVC*>(m_stack->topViewController());
         QVERIFY(friendPage);
-        QTRY_COMPARE(friendPage->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("岚川小红"));
+        QTRY_COMPARE(friendPage->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("上官小红"));
         QTRY_VERIFY(friendPage->threadtable()->numberOfRows(0) > 0);
         m_stack->pop(false);
 
@@ -727,7 +727,7 @@ private Q_SLOTS:
         QVERIFY(list);
         QTRY_COMPARE(list->msgtable()->numberOfRows(0), 3);
         auto* first = qobject_cast<MyMsgListCell*>(list->msgtable()->cellForRow({0, 0}));
-        QCOMPARE(first->sendUsername()->text(), QStringLiteral("岚川小红"));
+        QCOMPARE(first->sendUsername()->text(), QStringLiteral("上官小红"));
         QCOMPARE(first->title()->text(), QStringLiteral("红色外套，就在售票处旁边。"));
         list->msgtable()->selectRow({0, 0});
         auto* conversation = qobject_cast<MyMsgDetailVC*>(m_stack->topViewController());

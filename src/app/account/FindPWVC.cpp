@@ -131,7 +131,7 @@ void FindPWVC::getCode() {
         alert(QStringLiteral("手机号码不能为空!"));
         return;
     }
-    ProgressHud::show();
+    ProgressHud::showFor(this);
     runStep([recovery = m_recovery, phone] { return recovery->requestCode(phone); }, &FindPWVC::handleCodeResult);
 }
 
@@ -150,7 +150,7 @@ void FindPWVC::postPW() {
         alert(failure);
         return;
     }
-    ProgressHud::show();
+    ProgressHud::showFor(this);
     runStep([recovery = m_recovery, vid = m_vid, code = m_vcodeTF->text(),
              password = m_passwdTF->text()] { return recovery->resetPassword(vid, code, password); },
             &FindPWVC::handleResetResult);

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QShowEvent>
+#include <QStringDecoder>
+#include <optional>
 
 #include "app/account/AccountViews.h"
 #include "app/account/BaseAccontContainer.h"
@@ -39,13 +41,23 @@ const EdgeInsets kButtonCaps{0, 10, 0, 10};
 const QString kRemembered = QStringLiteral("btn_rempass_check.png");
 const QString kNotRemembered = QStringLiteral("btn_rempass.png");
 
-// The decoded user name of a login reply: Base64 with foreign characters skipped, then UTF-8.
-// A null QString when the reply has no name.
-QString decodedName(const QJsonValue& encoded) {
+// The decoded user name of a login reply: Base64 with foreign characters skipped, then UTF-8. A null
+// QString when the reply has no name; no value when the name is not Base64 of UTF-8 text (bytes that are
+// not UTF-8, control characters, or nothing at all), which would show as boxes wherever the name is shown.
+std::optional<QString> decodedName(const QJsonValue& encoded) {
     const QString text = json::text(encoded);
     if (text.isNull())
-        return {};
-    return QString::fromUtf8(platform::base64::decodeLenient(text.toLatin1()));
+        return QString();
+    const QByteArray bytes = platform::base64::decodeLenient(text.toUtf8());
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString name = utf8.decode(bytes);
+    if (bytes.isEmpty() || utf8.hasError())
+        return std::nullopt;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter)
+            return std::nullopt;
+    }
+    return name;
 }
 
 // A reply value as received: text, number or bool; anything else (missing, null, a list) removes the key.
@@ -418,7 +430,7 @@ void LoginInterface::sendLogin() {
         alert(QStringLiteral("帐号密码不能为空!"));
         return;
     }
-    ProgressHud::show();
+    ProgressHud::showFor(this);
 
     portal::RequestForm form;
     form.set(QStringLiteral("username"), QString::fromLatin1(platform::base64::encode(name.toUtf8())));
@@ -458,8 +470,14 @@ void LoginInterface::sendLogin() {
                 ProgressHud::showError(refusalText(0));
                 return;
             }
+            // A name that is not text is no login: nothing is stored.
+            const std::optional<QString> decoded = decodedName(field("username"));
+            if (!decoded) {
+                ProgressHud::showError(refusalText(0));
+                return;
+            }
+            const QString name = *decoded;
             ProgressHud::showSuccess(QStringLiteral("登录成功"));
-            const QString name = decodedName(field("username"));
             storeReplyValue(keys::kToken, field("token"));
             storeReplyValue(keys::kFormHash, field("formhash"));
             storeReplyValue(keys::kGroupId, field("gid"));

@@ -174,7 +174,7 @@ void RegistInterface::agreenservice() {
 
 void RegistInterface::buttonPressed(int tag) {
     platform::log::line(QStringLiteral("reg"));
-    ProgressHud::show();
+    ProgressHud::showFor(this);
     switch (tag) {
     case TagRegister: {
         QString failure;

@@ -290,7 +290,7 @@ void ReplyBar::replyThread() {
         return;
     }
 
-    ProgressHud::show();
+    ProgressHud::showFor(this);
     setSending(true);
     portal::RequestForm form;
     form.addLoginParams(account).addClientParams();

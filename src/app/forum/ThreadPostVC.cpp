@@ -469,7 +469,7 @@ void ThreadPostVC::send(Mode mode) {
     if (!check(mode, title, body))
         return;
 
-    ProgressHud::show();
+    ProgressHud::showFor(this);
     setSending(true);
     const BaseAccount account = BaseAccount::getInstance();
     portal::RequestForm form;

@@ -230,7 +230,12 @@ void ThreadReader::startLoad(Load load, int scrollMode) {
 }
 
 void ThreadReader::applyReply(Load load, const ListPaging::Ticket& ticket, const QJsonValue& reply, int scrollMode) {
-    const QJsonArray activities = json::list(portal::plugin::activities(reply));
+    // Only objects are posts: anything else in the list would make an empty row.
+    QJsonArray activities;
+    for (const QJsonValue& post : json::list(portal::plugin::activities(reply))) {
+        if (post.isObject())
+            activities.append(post);
+    }
     const QJsonObject pageObject = json::object(json::member(reply, QLatin1String("page")));
 
     switch (load) {

@@ -196,7 +196,7 @@ void TgDetailCell::showPaymentHint() {
     QWidget* row = beginRow(QStringLiteral("paymentHint"));
     QLabel* label =
         rowLabel(row, QStringLiteral("paymentHintLabel"), QRect(20, 10, 280, 40), 14,
-                 QStringLiteral("提示：团购使用支付宝网上付款。没有支付宝的用户，可到岚川在线办公室线下支付。"));
+                 QStringLiteral("提示：团购使用支付宝网上付款。没有支付宝的用户，可到本城在线办公室线下支付。"));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }

@@ -19,7 +19,7 @@ QString TgInfoVC::pageFor(const QString& info) {
 }
 
 void TgInfoVC::viewDidLoad() {
-    platform::ProgressHud::show();
+    platform::ProgressHud::showFor(this);
     if (m_info.isEmpty())
         m_info = QStringLiteral("暂无介绍内容");
 

@@ -1,5 +1,8 @@
 #include "app/home/HomeInfoVC.h"
 
+#include <QLabel>
+
+#include "common/FailureDisplay.h"
 #include "common/Request.h"
 #include "platform/services/Log.h"
 #include "platform/ui/NavigationController.h"
@@ -31,30 +34,43 @@ void HomeInfoVC::viewDidLoad() {
     web->setFollowsLinks(true);
     web->setAttribute(Qt::WA_OpaquePaintEvent);
     m_webView = web;
-    connect(web, &platform::WebView::didStartLoad, this, [] { platform::ProgressHud::show(); });
+    auto* failed = new QLabel(failures::kNoData, this);
+    failed->setObjectName(QStringLiteral("failureLabel"));
+    failed->setTextFormat(Qt::PlainText);
+    failed->setAlignment(Qt::AlignCenter);
+    failed->setWordWrap(true);
+    failed->setGeometry(rect());
+    failed->hide();
+    m_failureLabel = failed;
+    connect(web, &platform::WebView::didStartLoad, this, [this] {
+        m_failureLabel->hide();
+        platform::ProgressHud::showFor(this);
+    });
     connect(web, &platform::WebView::didFinishLoad, this, [] { platform::ProgressHud::dismiss(); });
-    // A page that cannot be loaded takes the HUD away too, so it does not spin on for nothing.
-    connect(web, &platform::WebView::didFailLoad, this, [](const QString& error) {
+    // A page that cannot be loaded says so, instead of leaving a blank page.
+    connect(web, &platform::WebView::didFailLoad, this, [this](const QString& error) {
         platform::log::line(QStringLiteral("web channel: %1").arg(error));
-        platform::ProgressHud::dismiss();
+        m_failureLabel->show();
+        m_failureLabel->raise();
+        platform::ProgressHud::showError(failures::kNoData);
     });
     web->show();
 
-    platform::ProgressHud::show();
+    platform::ProgressHud::showFor(this);
     web->loadRequest(addressFor(m_typeid));
 }
 
 void HomeInfoVC::viewDidDisappear(bool animated) {
     Screen::viewDidDisappear(animated);
-    // Left while a page was still coming: the load is dropped, and with it the HUD.
-    if (m_webView && m_webView->isLoading()) {
+    // Left while a page was still coming: the load is dropped (its HUD went with the screen).
+    if (m_webView && m_webView->isLoading())
         m_webView->stopLoading();
-        platform::ProgressHud::dismiss();
-    }
 }
 
 void HomeInfoVC::resizeEvent(QResizeEvent* event) {
     Screen::resizeEvent(event);
     if (m_webView)
         m_webView->setGeometry(rect());
+    if (m_failureLabel)
+        m_failureLabel->setGeometry(rect());
 }

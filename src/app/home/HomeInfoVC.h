@@ -6,8 +6,10 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/WebView.h"
 
+class QLabel;
+
 // A web channel: one page of the mobile web site or of the classifieds server, in a web view that
-// follows the links inside it. The progress HUD shows while a page loads.
+// follows the links inside it. The progress HUD shows while a page loads; a page that cannot load says so.
 class HomeInfoVC : public platform::Screen {
     Q_OBJECT
 public:
@@ -25,6 +27,8 @@ public:
     void viewDidDisappear(bool animated) override;
 
     platform::WebView* mywebview() const { return m_webView; }
+    // The word over the page when it could not be loaded; hidden while a page loads or shows.
+    QLabel* failureLabel() const { return m_failureLabel; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -32,4 +36,5 @@ protected:
 private:
     int m_typeid = 0;
     QPointer<platform::WebView> m_webView;
+    QPointer<QLabel> m_failureLabel;
 };

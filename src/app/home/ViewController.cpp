@@ -68,7 +68,7 @@ void fill(QWidget* widget, const QColor& color) {
 ViewController::ViewController(QWidget* parent)
     : Screen(parent) {
     setObjectName(QStringLiteral("ViewController"));
-    setTitle(QStringLiteral("岚川在线"));
+    setTitle(QStringLiteral("本城在线"));
     tabBarItem() = {QStringLiteral("tabbar_home_g"), QStringLiteral("首页")};
 }
 
@@ -326,13 +326,13 @@ void ViewController::buttonPressed(int tag) {
         break;
     case TagDeals:
         next = new TgVC;
-        next->setTitle(QStringLiteral("岚川团购"));
+        next->setTitle(QStringLiteral("本城团购"));
         break;
     case TagHouses:
-        next = threadList("岚川楼市", "494");
+        next = threadList("本城楼市", "494");
         break;
     case TagCars:
-        next = threadList("岚川汽车", "161");
+        next = threadList("本城汽车", "161");
         break;
     case TagRentals:
         next = threadList("房屋租售", "495");

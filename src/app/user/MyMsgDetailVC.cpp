@@ -313,7 +313,7 @@ void MyMsgDetailVC::sayPressed() {
     if (m_sending)
         return;
     // 1.
-    ProgressHud::show();
+    ProgressHud::showFor(this);
     const QString text = m_textView ? m_textView->text() : QString();
     // 2.
     if (text.isEmpty()) {

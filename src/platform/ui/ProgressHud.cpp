@@ -1,5 +1,6 @@
 #include "platform/ui/ProgressHud.h"
 
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,11 @@ struct HudState {
     ProgressHud::Look look = ProgressHud::Look::Spinner;
     QString text;
     quint64 generation = 0; // a newer state makes a pending auto-dismiss stale
+    // The screen that asked for this HUD, if any; a spinner is drawn only while it is on screen.
+    QPointer<Screen> owner;
+    const void* ownerKey = nullptr;
+    QMetaObject::Connection ownerWatch;
+    QMetaObject::Connection ownerGone;
 };
 
 HudState& state() {
@@ -30,6 +36,29 @@ HudState& state() {
 QPointer<ProgressHud>& currentHud() {
     static QPointer<ProgressHud> hud;
     return hud;
+}
+
+// A screen outside a window is on screen whenever it is asked; one in a window while it appears.
+bool onScreen(const Screen* screen) {
+    return !screen->hostWindow() || screen->isAppearing();
+}
+
+// What a person sees: a spinner only over the screen it belongs to.
+bool drawn() {
+    const HudState& s = state();
+    if (!s.shown)
+        return false;
+    if (s.look != ProgressHud::Look::Spinner || !s.ownerKey)
+        return true;
+    return s.owner && onScreen(s.owner);
+}
+
+void unwatchOwner() {
+    HudState& s = state();
+    QObject::disconnect(s.ownerWatch);
+    QObject::disconnect(s.ownerGone);
+    s.owner = nullptr;
+    s.ownerKey = nullptr;
 }
 
 constexpr int kSpinnerBox = 80;
@@ -116,21 +145,72 @@ ProgressHud* ProgressHud::shared() {
     return found;
 }
 
+const ProgressHud::Asking*& ProgressHud::asking() {
+    static const Asking* current = nullptr;
+    return current;
+}
+
+ProgressHud::Asker ProgressHud::askerOf(QObject* object) {
+    // The nearest screen that comes and goes by itself: one inside a screen that holds it as a plain view
+    // (the login container's pages) comes and goes with that screen.
+    Screen* found = nullptr;
+    for (QObject* o = object; o; o = o->parent()) {
+        auto* screen = qobject_cast<Screen*>(o);
+        if (!screen)
+            continue;
+        found = screen;
+        if (screen->parentScreen() || screen->presentingScreen())
+            break;
+    }
+    return {found, found};
+}
+
+ProgressHud::Asking::Asking(const Asker& asker)
+    : m_previous(asking())
+    , m_asker(asker) {
+    auto* screen = qobject_cast<Screen*>(asker.screen.data());
+    // A screen that is gone, or that the user had left when its reply came, shows nothing new.
+    m_away = asker.key && (!screen || !onScreen(screen));
+    asking() = this;
+}
+
+ProgressHud::Asking::~Asking() {
+    asking() = m_previous;
+}
+
 void ProgressHud::show() {
-    present(Look::Spinner, {});
+    const Asking* scope = asking();
+    present(Look::Spinner, {}, scope ? scope->m_asker : Asker{});
+}
+
+void ProgressHud::showFor(QObject* asker) {
+    present(Look::Spinner, {}, askerOf(asker));
 }
 
 void ProgressHud::showSuccess(const QString& text) {
-    present(Look::Success, text);
+    const Asking* scope = asking();
+    present(Look::Success, text, scope ? scope->m_asker : Asker{});
 }
 
 void ProgressHud::showError(const QString& text) {
-    present(Look::Error, text);
+    const Asking* scope = asking();
+    present(Look::Error, text, scope ? scope->m_asker : Asker{});
 }
 
 void ProgressHud::dismiss() {
+    const HudState& s = state();
+    if (const Asking* scope = asking()) {
+        // A HUD another screen asked for stays; so does one of nobody when a left screen's late reply asks.
+        if (s.ownerKey ? scope->m_asker.key && scope->m_asker.key != s.ownerKey : scope->m_away)
+            return;
+    }
+    clear();
+}
+
+void ProgressHud::clear() {
     HudState& s = state();
     ++s.generation;
+    unwatchOwner();
     s.shown = false;
     s.text.clear();
     s.look = Look::Spinner;
@@ -138,41 +218,63 @@ void ProgressHud::dismiss() {
 }
 
 bool ProgressHud::isShown() {
-    return state().shown;
+    return drawn();
 }
 
 QString ProgressHud::text() {
-    return state().shown ? state().text : QString();
+    return drawn() ? state().text : QString();
 }
 
 ProgressHud::Look ProgressHud::look() {
     return state().look;
 }
 
-void ProgressHud::present(Look look, const QString& text) {
+void ProgressHud::present(Look look, const QString& text, const Asker& asker) {
+    if (const Asking* scope = asking(); scope && scope->m_away)
+        return;
     HudState& s = state();
     const quint64 generation = ++s.generation;
     s.shown = true;
     s.look = look;
     s.text = look == Look::Spinner ? QString() : text;
+    unwatchOwner();
+    s.owner = qobject_cast<Screen*>(asker.screen.data());
+    s.ownerKey = s.owner ? asker.key : nullptr;
+    if (look == Look::Spinner && s.owner) {
+        // The spinner goes with its screen: when the user leaves it, and when it is gone.
+        s.ownerWatch =
+            QObject::connect(s.owner, &Screen::appearanceChanged, QCoreApplication::instance(), [generation] {
+                const HudState& now = state();
+                if (now.generation != generation)
+                    return;
+                if (now.owner && !onScreen(now.owner))
+                    clear();
+                else
+                    sync();
+            });
+        s.ownerGone = QObject::connect(s.owner, &QObject::destroyed, QCoreApplication::instance(), [generation] {
+            if (state().generation == generation)
+                clear();
+        });
+    }
     if (look != Look::Spinner) {
         QTimer::singleShot(kTextDuration, QCoreApplication::instance(), [generation] {
             if (state().generation == generation)
-                dismiss();
+                clear();
         });
     }
     sync();
 }
 
 void ProgressHud::sync() {
-    ProgressHud* hud = state().shown ? shared() : currentHud().data();
+    ProgressHud* hud = drawn() ? shared() : currentHud().data();
     if (hud)
         hud->render();
 }
 
 void ProgressHud::render() {
     const HudState& s = state();
-    if (!s.shown) {
+    if (!drawn()) {
         m_spinTimer->stop();
         QWidget::hide();
         Q_EMIT stateChanged();

@@ -21,9 +21,37 @@ public:
     static ProgressHud* shared();
 
     static void show();
+    // The spinner of a request `asker` sent. It belongs to the screen holding `asker`: it shows while that
+    // screen is on screen (always, for a screen outside a window) and goes when the user leaves the screen
+    // or the screen goes.
+    static void showFor(QObject* asker);
     static void dismiss();
     static void showSuccess(const QString& text);
     static void showError(const QString& text);
+
+    // Who asks for a HUD: the screen holding an object, or nobody (a HUD of the whole window).
+    struct Asker {
+        QPointer<QObject> screen;
+        const void* key = nullptr; // the screen's identity, still comparable once it is gone
+    };
+    static Asker askerOf(QObject* object);
+
+    // While one lives, the HUD calls made come from `asker` (a request's continuations): a spinner belongs
+    // to its screen; a dismiss leaves alone a HUD another screen asked for; and when the screen had already
+    // been left as the scope began (a late reply), nothing it asks for is shown.
+    class Asking {
+    public:
+        explicit Asking(const Asker& asker);
+        ~Asking();
+        Asking(const Asking&) = delete;
+        Asking& operator=(const Asking&) = delete;
+
+    private:
+        const Asking* m_previous;
+        Asker m_asker;
+        bool m_away;
+        friend class ProgressHud;
+    };
 
     // State as a person sees it.
     static bool isShown();
@@ -41,7 +69,10 @@ protected:
 
 private:
     explicit ProgressHud(QWidget* window);
-    static void present(Look look, const QString& text);
+    static void present(Look look, const QString& text, const Asker& asker);
+    // Takes the HUD away whoever asked for it.
+    static void clear();
+    static const Asking*& asking();
     static void sync();
     void render();
     void place();

@@ -294,6 +294,7 @@ void Screen::beginAppearanceTransition(bool appearing, bool animated) {
     }
     if (Screen* child = visibleChild())
         child->beginAppearanceTransition(appearing, animated);
+    Q_EMIT appearanceChanged();
 }
 
 void Screen::endAppearanceTransition() {

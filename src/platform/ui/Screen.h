@@ -164,6 +164,8 @@ public:
 
 Q_SIGNALS:
     void titleChanged(const QString& title);
+    // The screen begins to appear or to disappear (see isAppearing).
+    void appearanceChanged();
 
 protected:
     // Containers call this for the screens they hold.
