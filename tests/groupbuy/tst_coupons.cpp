@@ -289,12 +289,12 @@ private Q_SLOTS:
     void rowTexts_data() {
         QTest::addColumn<QJsonObject>("record");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("all fields") << QJsonObject{{"cptitle", "岚川影城2D电影票一张"},
+        QTest::newRow("all fields") << QJsonObject{{"cptitle", "本城影城2D电影票一张"},
                                                    {"id", "2941701"},
                                                    {"secret", "K7Q2M9TX"},
                                                    {"cpendymd", "2013-09-30"},
                                                    {"team_price", "25.50"}}
-                                    << QStringList{"岚川影城2D电影票一张", "编号:2941701", "密码:K7Q2M9TX",
+                                    << QStringList{"本城影城2D电影票一张", "编号:2941701", "密码:K7Q2M9TX",
                                                    "到期:2013-09-30", "价格:25.50"};
         QTest::newRow("numbers") << QJsonObject{{"cptitle", "蛋糕"},
                                                 {"id", 2941702},
@@ -366,11 +366,11 @@ private Q_SLOTS:
             QUrl(QStringLiteral("http://127.0.0.1:%1").arg(sample.serverPorts().value(0)));
         auto& store = platform::UserDefaults::standard();
         store.setString(QStringLiteral("userid"), QStringLiteral("10086"));
-        store.setString(QStringLiteral("username"), QStringLiteral("岚川小明"));
+        store.setString(QStringLiteral("username"), QStringLiteral("欧阳小明"));
         store.setString(QStringLiteral("token"), QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));
         open();
         QCOMPARE(shown(), 3);
-        QCOMPARE(textsOf(cellAt(0)), (QStringList{"岚川影城2D电影票一张，全天通用", "编号:2941701", "密码:K7Q2M9TX",
+        QCOMPARE(textsOf(cellAt(0)), (QStringList{"本城影城2D电影票一张，全天通用", "编号:2941701", "密码:K7Q2M9TX",
                                                   "到期:2013-09-30", "价格:25.50"}));
 
         // A stale token is refused with the server's text.

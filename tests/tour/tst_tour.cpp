@@ -886,7 +886,7 @@ private Q_SLOTS:
         const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(sample.serverPorts().value(0)));
         auto& store = platform::UserDefaults::standard();
         store.setString(QStringLiteral("userid"), QStringLiteral("10086"));
-        store.setString(QStringLiteral("username"), QStringLiteral("岚川小明"));
+        store.setString(QStringLiteral("username"), QStringLiteral("欧阳小明"));
         store.setString(QStringLiteral("token"), QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));
         AppDelegate app;
         app.applicationDidFinishLaunchingWithOptions({});
@@ -898,7 +898,7 @@ private Q_SLOTS:
         QVERIFY(stack);
         auto* my = qobject_cast<MyVC*>(stack->rootViewController());
         QVERIFY(my);
-        QTRY_COMPARE(my->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("岚川小明"));
+        QTRY_COMPARE(my->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("欧阳小明"));
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         my->buttonPressed(MyVC::TagCoupons);
         auto* coupons = qobject_cast<TgMyCouponVC*>(stack->topViewController());
