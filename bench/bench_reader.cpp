@@ -18,13 +18,13 @@
 
 #include "FakePortal.h"
 #include "app/forum/ThreadDetailVC.h"
-#include "common/Config.h"
+#include "core/Config.h"
 #include "platform/net/HttpClient.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/Window.h"
 #include "platform/services/Base64.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TableViewCell.h"
-#include "platform/ui/Window.h"
+#include "platform/views/TableView.h"
+#include "platform/views/TableViewCell.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 
 #include "FakePortal.h"
 #include "app/forum/ThreadListVC.h"
-#include "common/Config.h"
+#include "core/Config.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/Window.h"
 #include "platform/services/Base64.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/Window.h"
+#include "platform/views/TableView.h"
 
 namespace {
 

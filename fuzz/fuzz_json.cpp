@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "FuzzCheck.h"
-#include "common/Request.h"
+#include "core/Request.h"
 #include "platform/services/Json.h"
 
 namespace json = platform::json;

@@ -8,9 +8,9 @@
 #include <QUrl>
 
 #include "FuzzCheck.h"
+#include "platform/outside/OutsideCalls.h"
+#include "platform/outside/PaymentClient.h"
 #include "platform/services/Base64.h"
-#include "platform/services/OutsideCalls.h"
-#include "platform/services/PaymentClient.h"
 #include "platform/services/Rsa.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <QJsonObject>
 
 #include "FuzzCheck.h"
+#include "platform/outside/PushClient.h"
 #include "platform/services/Log.h"
-#include "platform/services/PushClient.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QUrl>
 
 #include "FuzzCheck.h"
-#include "common/sysconfig.h"
+#include "core/sysconfig.h"
 #include "platform/services/Base64.h"
 
 namespace {

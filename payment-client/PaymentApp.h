@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/services/PaymentClient.h"
+#include "platform/outside/PaymentClient.h"
 
 class QLabel;
 class QPushButton;

@@ -7,11 +7,11 @@
 #include <QTimer>
 
 #include "app/AppDelegate.h"
-#include "common/Config.h"
+#include "core/Config.h"
 #include "platform/net/UrlChannel.h"
+#include "platform/outside/PaymentClient.h"
 #include "platform/services/Log.h"
 #include "platform/services/NotificationCenter.h"
-#include "platform/services/PaymentClient.h"
 
 int runPortalApp(QApplication& app) {
     QCommandLineParser parser;

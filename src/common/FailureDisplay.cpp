@@ -3,9 +3,9 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "platform/ui/NotificationBanner.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/PullToRefresh.h"
+#include "platform/screens/NotificationBanner.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/views/PullToRefresh.h"
 
 using platform::NotificationBanner;
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-#include "common/Request.h"
+#include "core/Request.h"
 
 class QWidget;
 

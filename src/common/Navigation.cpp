@@ -4,10 +4,10 @@
 #include <QLabel>
 
 #include "common/AppColors.h"
+#include "platform/screens/NavigationBar.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/Screen.h"
 #include "platform/services/Device.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
 
 namespace navigation {
 

@@ -4,12 +4,12 @@
 #include <QPainter>
 
 #include "common/AppColors.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/Screen.h"
 #include "platform/services/Log.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Images.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/PullToRefresh.h"
-#include "platform/ui/Screen.h"
+#include "platform/views/Images.h"
+#include "platform/views/PullToRefresh.h"
 
 using platform::ProgressHud;
 using platform::TableView;

@@ -12,9 +12,9 @@
 #include <optional>
 
 #include "common/FailureDisplay.h"
-#include "common/ListPaging.h"
-#include "common/Request.h"
-#include "platform/ui/TableView.h"
+#include "core/ListPaging.h"
+#include "core/Request.h"
+#include "platform/views/TableView.h"
 
 namespace platform {
 class PullToRefresh;

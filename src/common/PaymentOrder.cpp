@@ -4,10 +4,10 @@
 #include <QUrl>
 #include <cmath>
 
-#include "common/Money.h"
+#include "core/Money.h"
+#include "platform/outside/PaymentClient.h"
 #include "platform/services/Base64.h"
 #include "platform/services/Json.h"
-#include "platform/services/PaymentClient.h"
 #include "platform/services/Rsa.h"
 
 namespace payment {

@@ -1,6 +1,6 @@
 #include "common/PushMember.h"
 
-#include "platform/services/PushClient.h"
+#include "platform/outside/PushClient.h"
 
 namespace pushmember {
 

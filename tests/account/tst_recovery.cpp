@@ -15,12 +15,12 @@
 #include "UiHelpers.h"
 #include "app/account/FindPWVC.h"
 #include "app/account/PasswordRecovery.h"
-#include "common/Config.h"
+#include "core/Config.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/TextField.h"
+#include "platform/screens/Window.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
 
 using platform::ProgressHud;
 using platform::TextField;

@@ -13,16 +13,16 @@
 #include "app/account/LoginInterface.h"
 #include "app/account/RegXYVC.h"
 #include "app/account/RegistInterface.h"
-#include "common/Config.h"
+#include "core/Config.h"
+#include "platform/outside/PushClient.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/TextField.h"
+#include "platform/screens/WebView.h"
+#include "platform/screens/Window.h"
 #include "platform/services/Base64.h"
-#include "platform/services/PushClient.h"
 #include "platform/services/SecretStore.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/WebView.h"
-#include "platform/ui/Window.h"
 
 using platform::ProgressHud;
 using platform::TextField;

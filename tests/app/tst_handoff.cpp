@@ -185,7 +185,7 @@ private Q_SLOTS:
         const QUrl url = paymentReturn(R"({"memo":{"ResultStatus":"4000"}})");
         QVERIFY(UrlChannel(UrlChannel::defaultName()).sendToRunning(url));
         QList<QUrl> received;
-        channel.setUrlHandler([&received](const QUrl& url) { received.append(url); });
+        channel.setUrlHandler([&received](const QUrl& arrived) { received.append(arrived); });
         QTRY_COMPARE(received, QList<QUrl>{url});
     }
 

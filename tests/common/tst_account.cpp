@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "common/BaseAccount.h"
-#include "common/StoredKeys.h"
-#include "common/sysconfig.h"
+#include "core/BaseAccount.h"
+#include "core/StoredKeys.h"
+#include "core/sysconfig.h"
 #include "platform/services/UserDefaults.h"
 
 using platform::UserDefaults;

@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-#include "common/ListPaging.h"
+#include "core/ListPaging.h"
 
 class TestListPaging : public QObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "common/Money.h"
+#include "core/Money.h"
 
 class TestMoney : public QObject {
     Q_OBJECT

@@ -5,9 +5,9 @@
 #include <QJsonObject>
 
 #include "FakePortal.h"
-#include "common/BaseAccount.h"
-#include "common/Config.h"
-#include "common/Request.h"
+#include "core/BaseAccount.h"
+#include "core/Config.h"
+#include "core/Request.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/UserDefaults.h"
 

@@ -10,15 +10,15 @@
 
 #include "FakePortal.h"
 #include "UiHelpers.h"
+#include "platform/screens/ActionSheet.h"
+#include "platform/screens/NavigationBar.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/PhotoBrowser.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/Screen.h"
+#include "platform/screens/Window.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PhotoBrowser.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
+#include "platform/views/ImageView.h"
 
 using platform::PhotoBrowser;
 

@@ -9,12 +9,12 @@
 #include "SamplePortal.h"
 #include "UiHelpers.h"
 #include "app/groupbuy/MoreBindTgVC.h"
-#include "common/Config.h"
+#include "core/Config.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/TextField.h"
+#include "platform/screens/Window.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
 
 using platform::ProgressHud;
 using platform::UserDefaults;

@@ -9,12 +9,12 @@
 #include "app/groupbuy/TgDetailVC.h"
 #include "app/groupbuy/TgMapVC.h"
 #include "app/groupbuy/TgVC.h"
-#include "common/Config.h"
+#include "core/Config.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/Window.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/MapView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/Window.h"
+#include "platform/views/MapView.h"
 
 using platform::Coordinate;
 using platform::MapView;

@@ -14,14 +14,14 @@
 #include "app/groupbuy/TgBuyVC.h"
 #include "app/groupbuy/TgDetailCell.h"
 #include "app/groupbuy/TgPayVC.h"
-#include "common/Config.h"
 #include "common/FailureDisplay.h"
+#include "core/Config.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/TextField.h"
+#include "platform/screens/Window.h"
 #include "platform/services/Device.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
 
 using platform::ProgressHud;
 using Reply = FakePortal::Reply;

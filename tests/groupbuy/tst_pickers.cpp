@@ -17,15 +17,15 @@
 #include "app/groupbuy/TgSelectCatVC.h"
 #include "app/groupbuy/TgSelectSubCatVC.h"
 #include "app/groupbuy/TgVC.h"
-#include "common/Config.h"
 #include "common/PagedList.h"
+#include "core/Config.h"
+#include "platform/screens/NavigationBar.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/Window.h"
 #include "platform/services/Device.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/TableViewCell.h"
-#include "platform/ui/Window.h"
+#include "platform/views/TableViewCell.h"
 
 using Reply = FakePortal::Reply;
 

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QPointer>
 
-#include "platform/ui/PagedScrollView.h"
+#include "platform/views/PagedScrollView.h"
 
 // Time for advance timers, moved on by hand: while a ManualClock lives, every new AdvanceTimer is a
 // hand-ticked one, and advance() fires those whose delay has passed, each at most once per call.

@@ -17,15 +17,15 @@
 #include "UiHelpers.h"
 #include "app/home/CategoryListCell.h"
 #include "app/home/CategoryListVC.h"
-#include "common/Config.h"
+#include "core/Config.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/Window.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/PullToRefresh.h"
-#include "platform/ui/StretchedImageView.h"
-#include "platform/ui/Window.h"
+#include "platform/views/ImageView.h"
+#include "platform/views/PullToRefresh.h"
+#include "platform/views/StretchedImageView.h"
 
 using platform::ProgressHud;
 using platform::PullToRefresh;

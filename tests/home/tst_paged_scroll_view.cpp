@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "ManualClock.h"
-#include "platform/ui/PagedScrollView.h"
+#include "platform/views/PagedScrollView.h"
 
 using platform::AdvanceTimer;
 using platform::PagedScrollView;

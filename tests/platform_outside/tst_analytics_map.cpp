@@ -1,6 +1,6 @@
-#include "platform/services/AnalyticsClient.h"
-#include "platform/services/MapManager.h"
-#include "platform/services/OutsideCalls.h"
+#include "platform/outside/AnalyticsClient.h"
+#include "platform/outside/MapManager.h"
+#include "platform/outside/OutsideCalls.h"
 
 #include <QJsonObject>
 #include <QtTest>

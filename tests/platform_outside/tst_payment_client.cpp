@@ -1,5 +1,5 @@
-#include "platform/services/OutsideCalls.h"
-#include "platform/services/PaymentClient.h"
+#include "platform/outside/OutsideCalls.h"
+#include "platform/outside/PaymentClient.h"
 #include "platform/services/UserDefaults.h"
 
 #include <QJsonArray>

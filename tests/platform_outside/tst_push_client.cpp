@@ -1,9 +1,9 @@
 #include "UiHelpers.h"
-#include "platform/services/OutsideCalls.h"
-#include "platform/services/PushClient.h"
+#include "platform/outside/OutsideCalls.h"
+#include "platform/outside/PushClient.h"
+#include "platform/screens/NotificationBanner.h"
+#include "platform/screens/Window.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/NotificationBanner.h"
-#include "platform/ui/Window.h"
 
 #include <QFile>
 #include <QJsonObject>

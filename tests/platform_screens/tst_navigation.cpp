@@ -1,11 +1,11 @@
 // Window, screens, navigation stacks, bars and image lookup.
 
 #include "UiHelpers.h"
-#include "platform/ui/Images.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
+#include "platform/screens/NavigationBar.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/Screen.h"
+#include "platform/screens/Window.h"
+#include "platform/views/Images.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,11 +1,11 @@
 // The tab frame: items, bar height and titles, selection and its hooks, the hidden bar, drawing, ownership.
 
 #include "UiHelpers.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/Window.h"
+#include "platform/screens/NavigationBar.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/Screen.h"
+#include "platform/screens/TabBarController.h"
+#include "platform/screens/Window.h"
 
 #include <QAbstractButton>
 #include <QPointer>

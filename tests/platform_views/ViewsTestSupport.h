@@ -3,8 +3,8 @@
 // Shared by the table and pull-to-refresh tests: a data source with a per-row control, and finger
 // gestures made of real mouse events.
 
-#include "platform/ui/TableView.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/views/TableView.h"
+#include "platform/views/TableViewCell.h"
 
 #include <QCheckBox>
 #include <QLabel>

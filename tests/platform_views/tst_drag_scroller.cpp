@@ -2,7 +2,7 @@
 // the spring back from past an end, settling where the host says, and presses on a control inside that
 // are taken over once the finger moves, while a tap stays the control's.
 
-#include "platform/ui/DragScroller.h"
+#include "platform/views/DragScroller.h"
 
 #include <QMouseEvent>
 #include <QPushButton>

@@ -7,7 +7,7 @@
 #include "platform/net/ImageLoader.h"
 #include "platform/net/Transfer.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/ImageView.h"
+#include "platform/views/ImageView.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

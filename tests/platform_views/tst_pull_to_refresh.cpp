@@ -3,7 +3,7 @@
 
 #include "ViewsTestSupport.h"
 
-#include "platform/ui/PullToRefresh.h"
+#include "platform/views/PullToRefresh.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -3,7 +3,7 @@
 
 #include "ViewsTestSupport.h"
 
-#include "platform/ui/ImageView.h"
+#include "platform/views/ImageView.h"
 
 #include <QApplication>
 #include <QPointer>

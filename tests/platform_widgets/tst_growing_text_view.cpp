@@ -5,7 +5,7 @@
 
 #include <QTextEdit>
 
-#include "platform/ui/GrowingTextView.h"
+#include "platform/screens/GrowingTextView.h"
 
 using platform::GrowingTextView;
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "platform/ui/ImagePicker.h"
+#include "platform/screens/ImagePicker.h"
 
 using platform::ImagePicker;
 using platform::PickedMedia;

@@ -1,7 +1,7 @@
 // The picker wheel: who chooses a row (a person or the code), and taps, drags, wheel turns and keys on a
 // shown picker.
 
-#include "platform/ui/PickerView.h"
+#include "platform/screens/PickerView.h"
 
 #include <QApplication>
 #include <QMouseEvent>

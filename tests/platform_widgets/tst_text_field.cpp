@@ -1,8 +1,8 @@
 // The text field on a shown window: Return and the editing continuations, keyboards, secure entry, the
 // clear button and the picture behind the text.
 
-#include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
+#include "platform/screens/TextField.h"
+#include "platform/screens/Window.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -5,7 +5,7 @@
 
 #include "platform/net/ImageLoader.h"
 #include "platform/net/Transfer.h"
-#include "platform/ui/WebView.h"
+#include "platform/screens/WebView.h"
 
 #include <QScopeGuard>
 

@@ -7,18 +7,18 @@
 #include <QtTest>
 #include <memory>
 
-#include "common/Config.h"
 #include "common/PagedList.h"
+#include "core/Config.h"
 #include "platform/net/HttpClient.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/NotificationBanner.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/Window.h"
 #include "platform/services/Base64.h"
 #include "platform/services/Device.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NotificationBanner.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/Window.h"
+#include "platform/views/TableView.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "ListScreenFixture.h"
 #include "UiHelpers.h"
 #include "common/PagedList.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NotificationBanner.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/PullToRefresh.h"
-#include "platform/ui/Window.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/NotificationBanner.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/Window.h"
+#include "platform/views/PullToRefresh.h"
 
 using platform::NotificationBanner;
 using Reply = FakePortal::Reply;

@@ -1,11 +1,11 @@
 #include "UiHelpers.h"
 
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/NotificationBanner.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
+#include "platform/screens/ActionSheet.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/NotificationBanner.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/Screen.h"
+#include "platform/screens/Window.h"
 
 #include <QPushButton>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include <QPoint>
 #include <QString>
 
-#include "platform/ui/ProgressHud.h"
+#include "platform/screens/ProgressHud.h"
 
 class QWidget;
 

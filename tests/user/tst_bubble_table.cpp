@@ -7,12 +7,12 @@
 #include <QLabel>
 
 #include "UiHelpers.h"
-#include "platform/ui/BubbleTable.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableViewCell.h"
-#include "platform/ui/Window.h"
+#include "platform/screens/NavigationBar.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/Screen.h"
+#include "platform/screens/Window.h"
+#include "platform/views/BubbleTable.h"
+#include "platform/views/TableViewCell.h"
 
 using platform::BubbleData;
 using platform::BubbleRow;

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "platform/ui/Images.h"
+#include "platform/views/Images.h"
 
 class QLabel;
 

@@ -70,8 +70,8 @@ void BaseAccontContainer::registSuccess() {
 void BaseAccontContainer::resizeEvent(QResizeEvent* event) {
     Screen::resizeEvent(event);
     // The sub-screens fill the container; a screen lifted above the keyboard keeps its lift.
-    for (platform::Screen* s : {static_cast<platform::Screen*>(m_loginInterface),
-                                static_cast<platform::Screen*>(m_registInterface)}) {
+    for (platform::Screen* s :
+         {static_cast<platform::Screen*>(m_loginInterface), static_cast<platform::Screen*>(m_registInterface)}) {
         if (s)
             s->resize(size());
     }

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "platform/ui/Screen.h"
+#include "platform/screens/Screen.h"
 
 class LoginInterface;
 class RegistInterface;

@@ -11,10 +11,10 @@
 
 #include "app/account/AccountViews.h"
 #include "app/account/PasswordRecovery.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/TextField.h"
 #include "platform/services/Log.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/TextField.h"
 
 using accountviews::ImageButton;
 using platform::ProgressHud;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/ui/Screen.h"
+#include "platform/screens/Screen.h"
 
 class PasswordRecovery;
 class QPropertyAnimation;

@@ -12,18 +12,18 @@
 #include "app/account/BaseAccontContainer.h"
 #include "app/account/FindPWVC.h"
 #include "common/PushMember.h"
-#include "common/Request.h"
-#include "common/StoredKeys.h"
-#include "common/sysconfig.h"
+#include "core/Request.h"
+#include "core/StoredKeys.h"
+#include "core/sysconfig.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/PickerView.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/TextField.h"
 #include "platform/services/Base64.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/SecretStore.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/PickerView.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/TextField.h"
 
 using accountviews::ImageButton;
 using accountviews::StretchedImage;
@@ -423,9 +423,9 @@ void LoginInterface::showEvent(QShowEvent* event) {
 }
 
 void LoginInterface::sendLogin() {
-    const QString name = m_username->text();
+    const QString typedName = m_username->text();
     const QString password = m_password->text();
-    if (name.isEmpty() || password.isEmpty()) {
+    if (typedName.isEmpty() || password.isEmpty()) {
         ProgressHud::dismiss();
         alert(QStringLiteral("帐号密码不能为空!"));
         return;
@@ -433,7 +433,7 @@ void LoginInterface::sendLogin() {
     ProgressHud::showFor(this);
 
     portal::RequestForm form;
-    form.set(QStringLiteral("username"), QString::fromLatin1(platform::base64::encode(name.toUtf8())));
+    form.set(QStringLiteral("username"), QString::fromLatin1(platform::base64::encode(typedName.toUtf8())));
     form.set(QStringLiteral("password"), password);
     if (m_questionId == 0) {
         form.set(QStringLiteral("questionid"), QStringLiteral("0"));
@@ -458,8 +458,8 @@ void LoginInterface::sendLogin() {
         [self, rememberAtSend, password](const QJsonValue& reply) {
             const qint64 status = portal::plugin::statusValue(reply, true);
             const QJsonValue activities = portal::plugin::activities(reply);
-            const auto field = [&activities](const char* name) {
-                return json::member(activities, QLatin1StringView(name));
+            const auto field = [&activities](const char* key) {
+                return json::member(activities, QLatin1StringView(key));
             };
             if (status < 1) {
                 ProgressHud::showError(refusalText(status));

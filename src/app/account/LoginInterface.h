@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "platform/ui/Screen.h"
+#include "platform/screens/Screen.h"
 
 class BaseAccountContainerDelegate;
 class QPropertyAnimation;

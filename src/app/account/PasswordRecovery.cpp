@@ -7,8 +7,8 @@
 #include <QNetworkRequest>
 #include <memory>
 
-#include "common/Config.h"
-#include "common/Request.h"
+#include "core/Config.h"
+#include "core/Request.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Transfer.h"
 #include "platform/services/Json.h"

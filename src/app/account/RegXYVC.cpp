@@ -4,12 +4,12 @@
 
 #include "app/account/AccountViews.h"
 #include "common/FailureDisplay.h"
-#include "common/InfoPage.h"
-#include "common/Request.h"
+#include "core/InfoPage.h"
+#include "core/Request.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/WebView.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/WebView.h"
 
 namespace json = platform::json;
 using platform::ProgressHud;
@@ -75,8 +75,8 @@ void RegXYVC::loadTerms() {
         infopage::request(m_typeid), this,
         [this](const QJsonValue& reply) {
             platform::log::line(QStringLiteral("section JSON:") + platform::log::describe(reply));
-            const QJsonValue data = json::path(reply, QLatin1StringView("activities.data"));
-            showTerms(data.isString() ? data.toString() : QString());
+            const QJsonValue terms = json::path(reply, QLatin1StringView("activities.data"));
+            showTerms(terms.isString() ? terms.toString() : QString());
         },
         [](const portal::Failure& failure) {
             platform::log::line(QStringLiteral("section error:") + failure.error.message);

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "platform/ui/Screen.h"
+#include "platform/screens/Screen.h"
 
 class QLabel;
 class QPushButton;

@@ -7,15 +7,15 @@
 #include "app/account/BaseAccontContainer.h"
 #include "app/account/RegXYVC.h"
 #include "common/PushMember.h"
-#include "common/Request.h"
-#include "common/StoredKeys.h"
+#include "core/Request.h"
+#include "core/StoredKeys.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/TextField.h"
 #include "platform/services/Base64.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/TextField.h"
 
 namespace json = platform::json;
 using accountviews::ImageButton;

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "platform/ui/Screen.h"
+#include "platform/screens/Screen.h"
 
 class BaseAccountContainerDelegate;
 class QPropertyAnimation;

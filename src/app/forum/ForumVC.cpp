@@ -7,13 +7,13 @@
 #include "app/forum/ThreadCell.h"
 #include "app/forum/ThreadListVC.h"
 #include "common/Navigation.h"
-#include "common/Request.h"
-#include "common/StoredKeys.h"
 #include "common/UIBadgeView.h"
+#include "core/Request.h"
+#include "core/StoredKeys.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/ImageView.h"
+#include "platform/views/ImageView.h"
 
 namespace json = platform::json;
 using platform::IndexPath;

@@ -4,8 +4,8 @@
 #include <QString>
 
 #include "common/PagedList.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
+#include "platform/screens/Screen.h"
+#include "platform/views/TableView.h"
 
 class QJsonValue;
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "common/BaseAccount.h"
-#include "common/Request.h"
+#include "core/BaseAccount.h"
+#include "core/Request.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/ProgressHud.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ProgressHud.h"
 
 void PendingPhotos::add(const QImage& photo) {
     if (photo.isNull())

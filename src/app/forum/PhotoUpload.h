@@ -7,9 +7,9 @@
 #include <QStringList>
 #include <functional>
 
-#include "common/Request.h"
+#include "core/Request.h"
 #include "platform/net/HttpClient.h"
-#include "platform/ui/ImagePicker.h"
+#include "platform/screens/ImagePicker.h"
 
 class QWidget;
 

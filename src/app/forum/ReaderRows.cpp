@@ -6,14 +6,14 @@
 #include "app/forum/ThreadDetailCell.h"
 #include "app/user/MyVC.h"
 #include "common/Navigation.h"
-#include "common/Request.h"
+#include "core/Request.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/PhotoBrowser.h"
+#include "platform/screens/Screen.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/TextMeasurer.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PhotoBrowser.h"
-#include "platform/ui/Screen.h"
 
 namespace json = platform::json;
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "platform/ui/TableView.h"
+#include "platform/views/TableView.h"
 
 namespace platform {
 class Screen;

@@ -10,17 +10,17 @@
 
 #include "app/forum/ThreadDetailCell.h"
 #include "app/forum/ThreadReader.h"
-#include "common/BaseAccount.h"
 #include "common/FailureDisplay.h"
-#include "common/Request.h"
+#include "core/BaseAccount.h"
+#include "core/Request.h"
+#include "platform/screens/ActionSheet.h"
+#include "platform/screens/GrowingTextView.h"
+#include "platform/screens/NotificationBanner.h"
+#include "platform/screens/ProgressHud.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/NotificationCenter.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/GrowingTextView.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NotificationBanner.h"
-#include "platform/ui/ProgressHud.h"
+#include "platform/views/ImageView.h"
 
 using platform::ProgressHud;
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "app/forum/PhotoUpload.h"
-#include "platform/ui/ImagePicker.h"
+#include "platform/screens/ImagePicker.h"
 
 class QAbstractButton;
 class ThreadReader;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/ElidedLabel.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/views/ElidedLabel.h"
+#include "platform/views/TableViewCell.h"
 
 class QLabel;
 

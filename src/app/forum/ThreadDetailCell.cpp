@@ -4,10 +4,10 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "common/Request.h"
+#include "core/Request.h"
 #include "platform/services/Json.h"
 #include "platform/services/TextMeasurer.h"
-#include "platform/ui/ImageView.h"
+#include "platform/views/ImageView.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QWidget>
 
 #include "app/forum/ReaderRows.h"
-#include "platform/ui/Images.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/views/Images.h"
+#include "platform/views/TableViewCell.h"
 
 class QLabel;
 

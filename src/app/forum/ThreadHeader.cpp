@@ -8,13 +8,13 @@
 #include <QStringDecoder>
 
 #include "app/forum/ReaderRows.h"
-#include "common/Request.h"
-#include "common/sysconfig.h"
+#include "core/Request.h"
+#include "core/sysconfig.h"
 #include "platform/services/Base64.h"
 #include "platform/services/Json.h"
 #include "platform/services/TextMeasurer.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Images.h"
+#include "platform/views/ImageView.h"
+#include "platform/views/Images.h"
 
 namespace json = platform::json;
 using platform::ImageView;

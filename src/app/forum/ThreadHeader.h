@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "platform/ui/ImageView.h"
+#include "platform/views/ImageView.h"
 
 // The table header of the thread reader: the thread's first post with its title, author and time, picture,
 // body and view and reply counts. Built anew for every first load and reload; the table owns it.

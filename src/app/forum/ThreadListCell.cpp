@@ -8,10 +8,10 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "common/Request.h"
+#include "core/Request.h"
 #include "platform/services/TextMeasurer.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Images.h"
+#include "platform/views/ImageView.h"
+#include "platform/views/Images.h"
 
 namespace {
 

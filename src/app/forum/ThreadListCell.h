@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/forum/ThreadListItem.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/views/TableViewCell.h"
 
 class QAbstractButton;
 class QLabel;

@@ -3,7 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "common/sysconfig.h"
+#include "core/sysconfig.h"
 #include "platform/services/Json.h"
 
 namespace json = platform::json;

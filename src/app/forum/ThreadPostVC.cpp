@@ -8,17 +8,17 @@
 
 #include "app/forum/ThreadDetailCell.h"
 #include "app/forum/ThreadReader.h"
-#include "common/BaseAccount.h"
 #include "common/FailureDisplay.h"
-#include "common/Request.h"
+#include "core/BaseAccount.h"
+#include "core/Request.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/TextField.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/NotificationCenter.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/TextField.h"
+#include "platform/views/ImageView.h"
 
 namespace json = platform::json;
 using platform::ProgressHud;

@@ -8,8 +8,8 @@
 
 #include "app/account/BaseAccontContainer.h"
 #include "app/forum/PhotoUpload.h"
-#include "platform/ui/ImagePicker.h"
-#include "platform/ui/Screen.h"
+#include "platform/screens/ImagePicker.h"
+#include "platform/screens/Screen.h"
 
 class QAbstractButton;
 class QLabel;

@@ -6,17 +6,17 @@
 #include <QResizeEvent>
 
 #include "common/AppColors.h"
-#include "common/BaseAccount.h"
 #include "common/FailureDisplay.h"
 #include "common/PagedList.h"
-#include "common/Request.h"
+#include "core/BaseAccount.h"
+#include "core/Request.h"
+#include "platform/screens/NotificationBanner.h"
+#include "platform/screens/ProgressHud.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/NotificationCenter.h"
-#include "platform/ui/NotificationBanner.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/PullToRefresh.h"
-#include "platform/ui/TableView.h"
+#include "platform/views/PullToRefresh.h"
+#include "platform/views/TableView.h"
 
 namespace json = platform::json;
 using platform::ProgressHud;

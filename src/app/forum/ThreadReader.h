@@ -11,8 +11,8 @@
 
 #include "app/forum/ReaderRows.h"
 #include "app/forum/ThreadHeader.h"
-#include "common/ListPaging.h"
-#include "platform/ui/Screen.h"
+#include "core/ListPaging.h"
+#include "platform/screens/Screen.h"
 
 class ReplyBar;
 

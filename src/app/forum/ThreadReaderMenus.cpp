@@ -6,18 +6,18 @@
 #include <limits>
 
 #include "app/forum/ThreadPostVC.h"
-#include "common/BaseAccount.h"
 #include "common/FailureDisplay.h"
 #include "common/Navigation.h"
-#include "common/Request.h"
-#include "common/sysconfig.h"
+#include "core/BaseAccount.h"
+#include "core/Request.h"
+#include "core/sysconfig.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/NotificationBanner.h"
+#include "platform/screens/ProgressHud.h"
 #include "platform/services/Device.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/NotificationCenter.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/NotificationBanner.h"
-#include "platform/ui/ProgressHud.h"
 
 namespace json = platform::json;
 using platform::AlertView;

@@ -25,12 +25,12 @@ TopVC::TopVC(QWidget* parent)
         return std::optional(request);
     });
     m_list.setRowsLater([this](Load load, const QJsonValue& reply, const PagedList<ThreadListItem>::Deliver& deliver) {
-        const QJsonArray data = portal::mobileList(reply);
+        const QJsonArray threads = portal::mobileList(reply);
         if (load == Load::First) {
-            platform::log::line(QStringLiteral("section count:%1").arg(data.size()));
+            platform::log::line(QStringLiteral("section count:%1").arg(threads.size()));
             platform::log::line(QStringLiteral("return json: ") + platform::log::describe(reply));
         }
-        m_loader->submit(data, ThreadListItem::Source::HotThread, deliver);
+        m_loader->submit(threads, ThreadListItem::Source::HotThread, deliver);
     });
 }
 

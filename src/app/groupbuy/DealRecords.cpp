@@ -1,6 +1,6 @@
 #include "app/groupbuy/DealRecords.h"
 
-#include "common/sysconfig.h"
+#include "core/sysconfig.h"
 #include "platform/services/Json.h"
 
 namespace json = platform::json;

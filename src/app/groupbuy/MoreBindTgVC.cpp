@@ -4,16 +4,16 @@
 #include <QMouseEvent>
 
 #include "app/groupbuy/TgDetailCell.h"
-#include "common/BaseAccount.h"
 #include "common/FailureDisplay.h"
-#include "common/Request.h"
-#include "common/StoredKeys.h"
+#include "core/BaseAccount.h"
+#include "core/Request.h"
+#include "core/StoredKeys.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/TextField.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/TextField.h"
 
 namespace json = platform::json;
 using platform::ProgressHud;
@@ -180,10 +180,10 @@ void MoreBindTgVC::buttonPressed() {
 
 void MoreBindTgVC::handleReply(const QJsonValue& reply) {
     platform::log::line(QStringLiteral("return json: ") + platform::log::describe(reply));
-    const QJsonValue data = portal::groupbuy::data(reply);
+    const QJsonValue payload = portal::groupbuy::data(reply);
     const bool bound = json::integer(json::member(reply, QLatin1StringView("error"))) <= 0 &&
-                       json::integer(json::member(data, QLatin1StringView("uid"))) > 0;
-    const QString message = json::text(json::member(data, QLatin1StringView("msg")));
+                       json::integer(json::member(payload, QLatin1StringView("uid"))) > 0;
+    const QString message = json::text(json::member(payload, QLatin1StringView("msg")));
     if (!bound) {
         // A refusal looks like one; the fields stay as typed.
         ProgressHud::showError(message.isEmpty() ? kRefused : message);
@@ -192,9 +192,9 @@ void MoreBindTgVC::handleReply(const QJsonValue& reply) {
     ProgressHud::showSuccess(message.isEmpty() ? kBound : message);
     // Each value as the reply gives it, text or number; a missing one removes its key.
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    defaults.setObject(storedkeys::kTgBindUserId, json::member(data, QLatin1StringView("uid")).toVariant());
-    defaults.setObject(storedkeys::kTgBindUserName, json::member(data, QLatin1StringView("username")).toVariant());
-    defaults.setObject(storedkeys::kTgBindUserMobile, json::member(data, QLatin1StringView("mobile")).toVariant());
+    defaults.setObject(storedkeys::kTgBindUserId, json::member(payload, QLatin1StringView("uid")).toVariant());
+    defaults.setObject(storedkeys::kTgBindUserName, json::member(payload, QLatin1StringView("username")).toVariant());
+    defaults.setObject(storedkeys::kTgBindUserMobile, json::member(payload, QLatin1StringView("mobile")).toVariant());
     if (platform::NavigationController* stack = navigationController())
         stack->pop(true);
 }

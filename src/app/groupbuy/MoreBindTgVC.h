@@ -2,7 +2,7 @@
 
 #include <QJsonValue>
 
-#include "platform/ui/Screen.h"
+#include "platform/screens/Screen.h"
 
 class QPushButton;
 

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "platform/ui/TableView.h"
+#include "platform/views/TableView.h"
 
 PickerTable::PickerTable(platform::Screen* picker)
     : ScreenTable(picker, QStringLiteral("tableView")) {

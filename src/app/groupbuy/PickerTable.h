@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "common/PagedList.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/views/TableViewCell.h"
 
 // The deal filter pickers' table: it fills the picker, its rows are 44 points high and each shows one
 // record's name in a plain cell. Declare it as the picker's last member.

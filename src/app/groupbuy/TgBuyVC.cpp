@@ -8,15 +8,15 @@
 #include "app/groupbuy/MoreBindTgVC.h"
 #include "app/groupbuy/TgDetailCell.h"
 #include "app/groupbuy/TgPayVC.h"
-#include "common/BaseAccount.h"
 #include "common/FailureDisplay.h"
-#include "common/Money.h"
 #include "common/Navigation.h"
-#include "common/Request.h"
+#include "core/BaseAccount.h"
+#include "core/Money.h"
+#include "core/Request.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/TextField.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/TextField.h"
 
 namespace json = platform::json;
 using platform::ProgressHud;

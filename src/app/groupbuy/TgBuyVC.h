@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "app/account/BaseAccontContainer.h"
-#include "platform/ui/Screen.h"
+#include "platform/screens/Screen.h"
 
 class QLabel;
 

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "platform/ui/Images.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/views/Images.h"
+#include "platform/views/TableViewCell.h"
 
 class QLabel;
 class QPropertyAnimation;

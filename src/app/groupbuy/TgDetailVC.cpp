@@ -7,15 +7,15 @@
 #include "app/groupbuy/TgDetailCell.h"
 #include "app/groupbuy/TgInfoVC.h"
 #include "common/FailureDisplay.h"
-#include "common/Money.h"
 #include "common/Navigation.h"
-#include "common/Request.h"
+#include "core/Money.h"
+#include "core/Request.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/ProgressHud.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/TextMeasurer.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/ProgressHud.h"
+#include "platform/views/ImageView.h"
 
 namespace json = platform::json;
 using platform::IndexPath;
@@ -77,13 +77,13 @@ void TgDetailVC::load() {
         request, this,
         [this](const QJsonValue& reply) {
             platform::log::line(QStringLiteral("return json: ") + platform::log::describe(reply));
-            const QJsonValue data = portal::groupbuy::data(reply);
+            const QJsonValue deal = portal::groupbuy::data(reply);
             // A refusal or a reply without a deal offers nothing to buy.
-            if (portal::groupbuy::error(reply) == QLatin1String("1") || !data.isObject()) {
+            if (portal::groupbuy::error(reply) == QLatin1String("1") || !deal.isObject()) {
                 showRefusal(portal::groupbuy::failureMessage(reply));
                 return;
             }
-            showDeal(data.toObject());
+            showDeal(deal.toObject());
         },
         [this](const portal::Failure& failure) {
             showRefusal(failures::messageOrFallback(failure, failures::kNoData));

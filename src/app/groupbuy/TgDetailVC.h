@@ -3,8 +3,8 @@
 #include <QJsonObject>
 #include <QPointer>
 
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
+#include "platform/screens/Screen.h"
+#include "platform/views/TableView.h"
 
 namespace tg {
 class ImageButton;

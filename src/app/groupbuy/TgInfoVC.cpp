@@ -2,8 +2,8 @@
 
 #include <QResizeEvent>
 
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/WebView.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/WebView.h"
 
 TgInfoVC::TgInfoVC(QWidget* parent)
     : Screen(parent) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/Screen.h"
+#include "platform/screens/Screen.h"
 
 namespace platform {
 class WebView;

@@ -6,8 +6,8 @@
 
 #include "common/AppColors.h"
 #include "platform/services/TextMeasurer.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Images.h"
+#include "platform/views/ImageView.h"
+#include "platform/views/Images.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QFont>
 #include <QString>
 
-#include "platform/ui/ElidedLabel.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/views/ElidedLabel.h"
+#include "platform/views/TableViewCell.h"
 
 class QLabel;
 class QPushButton;

@@ -2,8 +2,8 @@
 
 #include "app/groupbuy/TgAnnotation.h"
 #include "app/groupbuy/TgDetailVC.h"
-#include "common/Config.h"
 #include "common/Navigation.h"
+#include "core/Config.h"
 #include "platform/services/Log.h"
 
 TgMapVC::TgMapVC(QWidget* parent)

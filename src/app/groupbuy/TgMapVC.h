@@ -3,8 +3,8 @@
 #include <QList>
 
 #include "app/groupbuy/DealRecords.h"
-#include "platform/ui/MapView.h"
-#include "platform/ui/Screen.h"
+#include "platform/screens/Screen.h"
+#include "platform/views/MapView.h"
 
 class TgAnnotation;
 

@@ -4,7 +4,7 @@
 
 #include "common/AppColors.h"
 #include "platform/services/Json.h"
-#include "platform/ui/StretchedImageView.h"
+#include "platform/views/StretchedImageView.h"
 
 namespace json = platform::json;
 

@@ -1,13 +1,13 @@
 #include "app/groupbuy/TgMyCouponVC.h"
 
 #include "common/AppColors.h"
-#include "common/BaseAccount.h"
 #include "common/FailureDisplay.h"
-#include "common/sysconfig.h"
+#include "core/BaseAccount.h"
+#include "core/sysconfig.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/ProgressHud.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ProgressHud.h"
 
 using platform::IndexPath;
 using platform::ProgressHud;

@@ -5,8 +5,8 @@
 
 #include "app/groupbuy/TgMyCouponCell.h"
 #include "common/PagedList.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
+#include "platform/screens/Screen.h"
+#include "platform/views/TableView.h"
 
 // The logged-in member's group-buy coupons ("app_mycoupon.php"), refreshed by pulling. It has no inputs:
 // each load reads the stored login, and a member who is not logged in is asked to log in.

@@ -3,18 +3,18 @@
 #include <QLabel>
 
 #include "app/groupbuy/TgDetailCell.h"
-#include "common/BaseAccount.h"
-#include "common/Config.h"
 #include "common/FailureDisplay.h"
 #include "common/PaymentOrder.h"
-#include "common/Request.h"
+#include "core/BaseAccount.h"
+#include "core/Config.h"
+#include "core/Request.h"
+#include "platform/outside/PaymentClient.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/ProgressHud.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
-#include "platform/services/PaymentClient.h"
 #include "platform/services/UrlOpener.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHud.h"
 
 namespace json = platform::json;
 using platform::ProgressHud;
@@ -136,20 +136,20 @@ void TgPayVC::loadBuyInfo() {
 
 void TgPayVC::showCheck(const QJsonValue& reply) {
     platform::log::line(QStringLiteral("return json: ") + platform::log::describe(reply));
-    const QJsonValue data = portal::groupbuy::data(reply);
-    if (!portal::groupbuy::isSuccess(reply) || !data.isObject()) {
+    const QJsonValue order = portal::groupbuy::data(reply);
+    if (!portal::groupbuy::isSuccess(reply) || !order.isObject()) {
         const QString message = portal::groupbuy::failureMessage(reply);
         ProgressHud::showError(message.isEmpty() ? failures::kNoData : message);
         return;
     }
     m_proinfo->setText(QStringLiteral("单价:%1 X 数量:%2 = 总价:%3元")
-                           .arg(field(data, "price"), field(data, "quantity"), field(data, "origin")));
-    m_userprice->setText(QStringLiteral("帐户余额:%1元").arg(field(data, "usermoney")));
-    const QString toPay = field(data, "newpaymoney");
-    m_payprice->setText(field(data, "credityes") == QLatin1String("0")
+                           .arg(field(order, "price"), field(order, "quantity"), field(order, "origin")));
+    m_userprice->setText(QStringLiteral("帐户余额:%1元").arg(field(order, "usermoney")));
+    const QString toPay = field(order, "newpaymoney");
+    m_payprice->setText(field(order, "credityes") == QLatin1String("0")
                             ? QStringLiteral("本次充值:%1元").arg(toPay)
                             : QStringLiteral("本次余额支付:%1元").arg(toPay));
-    m_buyinfo->setText(QStringLiteral("手机:%1,订单附言:%2").arg(field(data, "mobile"), field(data, "remark")));
+    m_buyinfo->setText(QStringLiteral("手机:%1,订单附言:%2").arg(field(order, "mobile"), field(order, "remark")));
 }
 
 void TgPayVC::clickBuyBtn() {
@@ -187,10 +187,10 @@ void TgPayVC::clickBuyBtn() {
 
 void TgPayVC::handlePayReply(const QJsonValue& reply) {
     platform::log::line(QStringLiteral("return json_pay: ") + platform::log::describe(reply));
-    const QJsonValue data = portal::groupbuy::data(reply);
-    const QString credityes = json::text(json::member(data, QLatin1StringView("credityes")));
+    const QJsonValue payload = portal::groupbuy::data(reply);
+    const QString credityes = json::text(json::member(payload, QLatin1StringView("credityes")));
     if (portal::groupbuy::isSuccess(reply) && credityes == QLatin1String("0")) {
-        payOnline(data);
+        payOnline(payload);
         return;
     }
     // Paid from the balance only when the server says so plainly.
@@ -204,9 +204,9 @@ void TgPayVC::handlePayReply(const QJsonValue& reply) {
     ProgressHud::showError(message.isEmpty() ? failures::kNoData : message);
 }
 
-void TgPayVC::payOnline(const QJsonValue& data) {
-    m_payOrigin = payment::totalFee(json::member(data, QLatin1StringView("newpaymoney"))).value_or(QString());
-    m_payId = json::textOrEmpty(json::member(data, QLatin1StringView("pay_id")));
+void TgPayVC::payOnline(const QJsonValue& payload) {
+    m_payOrigin = payment::totalFee(json::member(payload, QLatin1StringView("newpaymoney"))).value_or(QString());
+    m_payId = json::textOrEmpty(json::member(payload, QLatin1StringView("pay_id")));
     clickBuyPay();
 }
 

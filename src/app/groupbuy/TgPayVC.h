@@ -3,7 +3,7 @@
 #include <QJsonValue>
 #include <QUrl>
 
-#include "platform/ui/Screen.h"
+#include "platform/screens/Screen.h"
 
 class QLabel;
 
@@ -72,7 +72,7 @@ private:
     void buildForm();
     void showCheck(const QJsonValue& reply);
     void handlePayReply(const QJsonValue& reply);
-    void payOnline(const QJsonValue& data);
+    void payOnline(const QJsonValue& payload);
     void updatePayButton();
 
     QString m_checkId;

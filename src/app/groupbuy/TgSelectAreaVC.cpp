@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "platform/ui/TableViewCell.h"
+#include "platform/views/TableViewCell.h"
 
 using platform::IndexPath;
 using platform::TableView;

@@ -4,8 +4,8 @@
 
 #include "app/groupbuy/DealRecords.h"
 #include "app/groupbuy/PickerTable.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
+#include "platform/screens/Screen.h"
+#include "platform/views/TableView.h"
 
 // The area picker: "所有区域" followed by the areas of the deal list's last reply. A tap reports the
 // area to the delegate, which pops the picker.

@@ -3,9 +3,9 @@
 #include <QLabel>
 
 #include "app/groupbuy/TgSelectSubCatVC.h"
+#include "platform/screens/NavigationController.h"
 #include "platform/services/Log.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/views/TableViewCell.h"
 
 using platform::IndexPath;
 using platform::TableView;

@@ -4,8 +4,8 @@
 
 #include "app/groupbuy/DealRecords.h"
 #include "app/groupbuy/PickerTable.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
+#include "platform/screens/Screen.h"
+#include "platform/views/TableView.h"
 
 // The category picker: "所有分类" followed by the categories of the deal list's last reply. Row 0
 // reports "all" at once; any other row opens the sub-category picker of that category, whose answer

@@ -4,12 +4,12 @@
 #include <QLabel>
 
 #include "common/FailureDisplay.h"
-#include "common/Request.h"
+#include "core/Request.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/ProgressHud.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/views/TableViewCell.h"
 
 namespace json = platform::json;
 using platform::IndexPath;
@@ -69,9 +69,9 @@ void TgSelectSubCatVC::getList() {
 }
 
 void TgSelectSubCatVC::takeReply(const QJsonValue& reply) {
-    const QJsonValue data = portal::groupbuy::data(reply);
-    const QJsonValue catlist = json::member(data, QLatin1String("catlist"));
-    if (data.isNull() || catlist.isNull()) {
+    const QJsonValue payload = portal::groupbuy::data(reply);
+    const QJsonValue catlist = json::member(payload, QLatin1String("catlist"));
+    if (payload.isNull() || catlist.isNull()) {
         platform::ProgressHud::showError(QStringLiteral("暂无数据0"));
         m_table.attach(nullptr, nullptr);
         report(wholeCategory());

@@ -5,8 +5,8 @@
 
 #include "app/groupbuy/DealRecords.h"
 #include "app/groupbuy/PickerTable.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
+#include "platform/screens/Screen.h"
+#include "platform/views/TableView.h"
 
 class QJsonValue;
 

@@ -11,12 +11,12 @@
 #include "app/groupbuy/TgSelectCatVC.h"
 #include "common/FailureDisplay.h"
 #include "common/Navigation.h"
-#include "common/Request.h"
+#include "core/Request.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/NotificationBanner.h"
 #include "platform/services/Json.h"
-#include "platform/ui/ElidedLabel.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NotificationBanner.h"
+#include "platform/views/ElidedLabel.h"
+#include "platform/views/ImageView.h"
 
 namespace json = platform::json;
 using platform::IndexPath;
@@ -133,10 +133,10 @@ std::optional<portal::Request> TgVC::request(Load load) {
 }
 
 QList<TgDeal> TgVC::takeReply(const QJsonValue& reply) {
-    const QJsonValue data = portal::groupbuy::data(reply);
-    m_arealist = TgArea::listFromJson(json::member(data, QLatin1String("areas")));
-    m_catlist = TgCategory::listFromJson(json::member(data, QLatin1String("cats")));
-    return TgDeal::listFromJson(json::member(data, QLatin1String("teams")));
+    const QJsonValue payload = portal::groupbuy::data(reply);
+    m_arealist = TgArea::listFromJson(json::member(payload, QLatin1String("areas")));
+    m_catlist = TgCategory::listFromJson(json::member(payload, QLatin1String("cats")));
+    return TgDeal::listFromJson(json::member(payload, QLatin1String("teams")));
 }
 
 void TgVC::showerrors() {

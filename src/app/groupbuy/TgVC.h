@@ -6,9 +6,9 @@
 
 #include "app/groupbuy/DealRecords.h"
 #include "common/PagedList.h"
-#include "platform/ui/ElidedLabel.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
+#include "platform/screens/Screen.h"
+#include "platform/views/ElidedLabel.h"
+#include "platform/views/TableView.h"
 
 class QJsonValue;
 class QLabel;

@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QUrl>
 
-#include "common/Request.h"
+#include "core/Request.h"
 #include "platform/services/Json.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/StretchedImageView.h"
+#include "platform/views/ImageView.h"
+#include "platform/views/StretchedImageView.h"
 
 namespace json = platform::json;
 

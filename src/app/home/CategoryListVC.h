@@ -5,8 +5,8 @@
 
 #include "app/home/CategoryListCell.h"
 #include "common/PagedList.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
+#include "platform/screens/Screen.h"
+#include "platform/views/TableView.h"
 
 // The classified items of one category from the classifieds server, page after page under "查看更多",
 // refreshed by pulling. It needs no login: the stored member goes along when there is one.

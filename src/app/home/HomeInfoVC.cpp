@@ -3,11 +3,11 @@
 #include <QLabel>
 
 #include "common/FailureDisplay.h"
-#include "common/Request.h"
+#include "core/Request.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/WebView.h"
 #include "platform/services/Log.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/WebView.h"
 
 HomeInfoVC::HomeInfoVC(QWidget* parent)
     : Screen(parent) {

@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "platform/ui/Screen.h"
-#include "platform/ui/WebView.h"
+#include "platform/screens/Screen.h"
+#include "platform/screens/WebView.h"
 
 class QLabel;
 

@@ -3,12 +3,12 @@
 #include <QPalette>
 
 #include "app/home/HomeViews.h"
-#include "common/StoredKeys.h"
+#include "core/StoredKeys.h"
+#include "platform/screens/NavigationController.h"
 #include "platform/services/Log.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PagedScrollView.h"
+#include "platform/views/ImageView.h"
+#include "platform/views/PagedScrollView.h"
 
 HomePPTVC::HomePPTVC(QWidget* parent)
     : Screen(parent) {

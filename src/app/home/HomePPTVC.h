@@ -3,8 +3,8 @@
 #include <QList>
 #include <QPointer>
 
-#include "platform/ui/PagedScrollView.h"
-#include "platform/ui/Screen.h"
+#include "platform/screens/Screen.h"
+#include "platform/views/PagedScrollView.h"
 
 // The first-run slides: three pictures to swipe through; a tap on the third stores that they were seen
 // and returns to the home screen.

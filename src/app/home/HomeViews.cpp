@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "platform/ui/Images.h"
+#include "platform/views/Images.h"
 
 namespace homeviews {
 

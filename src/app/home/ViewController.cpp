@@ -14,16 +14,16 @@
 #include "app/news/NewsVC.h"
 #include "common/FailureDisplay.h"
 #include "common/Navigation.h"
-#include "common/Request.h"
-#include "common/StoredKeys.h"
+#include "core/Request.h"
+#include "core/StoredKeys.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/ProgressHud.h"
 #include "platform/services/Device.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PagedScrollView.h"
-#include "platform/ui/ProgressHud.h"
+#include "platform/views/ImageView.h"
+#include "platform/views/PagedScrollView.h"
 
 namespace json = platform::json;
 using homeviews::PictureButton;

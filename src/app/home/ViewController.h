@@ -6,8 +6,8 @@
 #include <QString>
 #include <QVariant>
 
-#include "platform/ui/PagedScrollView.h"
-#include "platform/ui/Screen.h"
+#include "platform/screens/Screen.h"
+#include "platform/views/PagedScrollView.h"
 
 class QAbstractButton;
 

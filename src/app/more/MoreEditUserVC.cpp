@@ -4,14 +4,14 @@
 #include <QPropertyAnimation>
 
 #include "app/account/AccountViews.h"
-#include "common/BaseAccount.h"
 #include "common/FailureDisplay.h"
-#include "common/Request.h"
-#include "common/StoredKeys.h"
+#include "core/BaseAccount.h"
+#include "core/Request.h"
+#include "core/StoredKeys.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/TextField.h"
 #include "platform/services/Log.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/TextField.h"
 
 using platform::ProgressHud;
 using platform::TextField;

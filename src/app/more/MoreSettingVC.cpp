@@ -2,7 +2,7 @@
 
 #include "app/account/AccountViews.h"
 #include "platform/net/ImageLoader.h"
-#include "platform/ui/ProgressHud.h"
+#include "platform/screens/ProgressHud.h"
 
 MoreSettingVC::MoreSettingVC(QWidget* parent)
     : Screen(parent) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/Screen.h"
+#include "platform/screens/Screen.h"
 
 // The cache page: one button empties the picture caches, without asking first.
 class MoreSettingVC : public platform::Screen {

@@ -3,12 +3,12 @@
 #include <QVBoxLayout>
 
 #include "common/FailureDisplay.h"
-#include "common/InfoPage.h"
+#include "core/InfoPage.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/WebView.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/WebView.h"
 
 using platform::ProgressHud;
 
@@ -41,8 +41,8 @@ void MoreShowInfoVC::viewDidLoad() {
         request, this,
         [this, form = request.form](const QJsonValue& reply) {
             platform::log::line(QStringLiteral("section JSON:") + platform::log::describe(form));
-            const QJsonValue data = platform::json::member(reply, QLatin1StringView("data"));
-            showInfo(data.isString() ? data.toString() : QString());
+            const QJsonValue info = platform::json::member(reply, QLatin1StringView("data"));
+            showInfo(info.isString() ? info.toString() : QString());
         },
         [](const portal::Failure& failure) {
             platform::log::line(QStringLiteral("section error:") + failure.error.message);

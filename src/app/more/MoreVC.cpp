@@ -9,18 +9,18 @@
 #include "app/more/MoreListCell.h"
 #include "app/more/MoreSettingVC.h"
 #include "app/more/MoreShowInfoVC.h"
-#include "common/BaseAccount.h"
 #include "common/FailureDisplay.h"
 #include "common/Navigation.h"
 #include "common/PushMember.h"
-#include "common/Request.h"
-#include "common/StoredKeys.h"
+#include "core/BaseAccount.h"
+#include "core/Request.h"
+#include "core/StoredKeys.h"
+#include "platform/screens/ActionSheet.h"
+#include "platform/screens/ProgressHud.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/services/UserDefaults.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/ProgressHud.h"
 
 using platform::IndexPath;
 using platform::ProgressHud;

@@ -4,8 +4,8 @@
 #include <QStringList>
 
 #include "app/account/BaseAccontContainer.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
+#include "platform/screens/Screen.h"
+#include "platform/views/TableView.h"
 
 // Root of the "更多" tab: a menu of the account and application functions in two sections (password,
 // login or logout, group-buy binding, version check, cache clearing; then the four info pages).

@@ -6,9 +6,9 @@
 #include <QUrl>
 
 #include "platform/services/Json.h"
-#include "platform/ui/ElidedLabel.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Images.h"
+#include "platform/views/ElidedLabel.h"
+#include "platform/views/ImageView.h"
+#include "platform/views/Images.h"
 
 namespace json = platform::json;
 

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "platform/ui/TableViewCell.h"
+#include "platform/views/TableViewCell.h"
 
 class QLabel;
 

@@ -6,9 +6,9 @@
 #include "common/AppColors.h"
 #include "common/FailureDisplay.h"
 #include "common/Navigation.h"
-#include "common/Request.h"
+#include "core/Request.h"
+#include "platform/screens/AlertView.h"
 #include "platform/services/Json.h"
-#include "platform/ui/AlertView.h"
 
 using platform::IndexPath;
 using platform::TableView;

@@ -5,8 +5,8 @@
 
 #include "app/news/NewsCell.h"
 #include "common/PagedList.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
+#include "platform/screens/Screen.h"
+#include "platform/views/TableView.h"
 
 // The news channel's articles: title, summary and picture per row, "查看更多" for the next page and
 // pull-to-refresh; a row opens the article in the news reader.

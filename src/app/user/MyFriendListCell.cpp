@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "platform/ui/ImageView.h"
+#include "platform/views/ImageView.h"
 
 namespace {
 

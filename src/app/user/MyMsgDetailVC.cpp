@@ -8,15 +8,15 @@
 
 #include "app/user/StoredMember.h"
 #include "common/FailureDisplay.h"
-#include "common/Request.h"
+#include "core/Request.h"
+#include "platform/screens/AlertView.h"
+#include "platform/screens/GrowingTextView.h"
+#include "platform/screens/ProgressHud.h"
 #include "platform/services/Base64.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/NotificationCenter.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/GrowingTextView.h"
-#include "platform/ui/ProgressHud.h"
-#include "platform/ui/StretchedImageView.h"
+#include "platform/views/StretchedImageView.h"
 
 using platform::BubbleSide;
 using platform::ProgressHud;

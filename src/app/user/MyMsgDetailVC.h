@@ -4,8 +4,8 @@
 #include <QList>
 #include <QString>
 
-#include "platform/ui/BubbleTable.h"
-#include "platform/ui/Screen.h"
+#include "platform/screens/Screen.h"
+#include "platform/views/BubbleTable.h"
 
 class QAbstractButton;
 

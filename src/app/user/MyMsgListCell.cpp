@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "platform/services/TextMeasurer.h"
-#include "platform/ui/StretchedImageView.h"
+#include "platform/views/StretchedImageView.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-#include "platform/ui/TableViewCell.h"
+#include "platform/views/TableViewCell.h"
 
 class QLabel;
 

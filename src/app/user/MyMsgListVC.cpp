@@ -4,10 +4,10 @@
 #include "app/user/MyMsgListCell.h"
 #include "app/user/StoredMember.h"
 #include "common/Navigation.h"
-#include "common/sysconfig.h"
+#include "core/sysconfig.h"
+#include "platform/screens/AlertView.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
-#include "platform/ui/AlertView.h"
 
 using platform::IndexPath;
 using platform::TableView;

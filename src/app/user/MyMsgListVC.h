@@ -4,8 +4,8 @@
 #include <QString>
 
 #include "common/PagedList.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
+#include "platform/screens/Screen.h"
+#include "platform/views/TableView.h"
 
 // One conversation of the list: the other member, the last message and its time.
 struct ConversationItem {

@@ -7,8 +7,8 @@
 #include "app/account/BaseAccontContainer.h"
 #include "app/forum/ThreadListItem.h"
 #include "common/PagedList.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
+#include "platform/screens/Screen.h"
+#include "platform/views/TableView.h"
 
 class QAbstractButton;
 class QLabel;

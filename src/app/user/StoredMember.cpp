@@ -1,6 +1,6 @@
 #include "app/user/StoredMember.h"
 
-#include "common/BaseAccount.h"
+#include "core/BaseAccount.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 

@@ -506,42 +506,42 @@ RequestHandle HttpClient::startJson(const HttpRequest& request, QObject* context
         if (state->aborted)
             return;
         const Received received = receive(reply);
-        const HttpResponse& response = received.response;
         const std::shared_ptr<CompletionQueue::Entry> entry = CompletionQueue::instance().enqueue();
 
-        QtConcurrent::run(decodeBody, response.body).then(QCoreApplication::instance(), [=](const Decoded& decoded) {
-            CompletionQueue::instance().complete(entry, [=]() {
-                if (state->finished)
-                    return; // aborted while the body decoded
-                state->settle();
-                if (guarded && guard.isNull())
-                    return;
-                const HttpResponse& response = received.response;
-                HttpError error;
-                if (received.transportError) {
-                    error = *received.transportError;
-                } else if (!isSuccessStatus(response.statusCode)) {
-                    error = {HttpError::Kind::Status, statusMessage(response)};
-                } else {
-                    const QString type = response.contentType.isEmpty() ? QStringLiteral("application/octet-stream")
-                                                                        : response.contentType;
-                    if (!accepted.contains(type)) {
-                        error = {HttpError::Kind::ContentType,
-                                 QStringLiteral("Request failed: unacceptable content-type: ") + type};
-                    } else if (!decoded.emptyBody && !decoded.error.isEmpty()) {
-                        error = {HttpError::Kind::Decoding, decoded.error};
-                    } else {
-                        log::line(QStringLiteral("return json: ") + decoded.logText);
-                        if (success)
-                            success(response, decoded.json);
+        QtConcurrent::run(decodeBody, received.response.body)
+            .then(QCoreApplication::instance(), [=](const Decoded& decoded) {
+                CompletionQueue::instance().complete(entry, [=]() {
+                    if (state->finished)
+                        return; // aborted while the body decoded
+                    state->settle();
+                    if (guarded && guard.isNull())
                         return;
+                    const HttpResponse& response = received.response;
+                    HttpError error;
+                    if (received.transportError) {
+                        error = *received.transportError;
+                    } else if (!isSuccessStatus(response.statusCode)) {
+                        error = {HttpError::Kind::Status, statusMessage(response)};
+                    } else {
+                        const QString type = response.contentType.isEmpty() ? QStringLiteral("application/octet-stream")
+                                                                            : response.contentType;
+                        if (!accepted.contains(type)) {
+                            error = {HttpError::Kind::ContentType,
+                                     QStringLiteral("Request failed: unacceptable content-type: ") + type};
+                        } else if (!decoded.emptyBody && !decoded.error.isEmpty()) {
+                            error = {HttpError::Kind::Decoding, decoded.error};
+                        } else {
+                            log::line(QStringLiteral("return json: ") + decoded.logText);
+                            if (success)
+                                success(response, decoded.json);
+                            return;
+                        }
                     }
-                }
-                log::line(QStringLiteral("return error: ") + error.message);
-                if (failure)
-                    failure(response, error, decoded.json);
+                    log::line(QStringLiteral("return error: ") + error.message);
+                    if (failure)
+                        failure(response, error, decoded.json);
+                });
             });
-        });
     });
     return handle;
 }

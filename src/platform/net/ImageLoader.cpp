@@ -264,8 +264,8 @@ void ImageLoader::networkFinished(const QString& key, QNetworkReply* reply) {
         QMetaObject::invokeMethod(
             this,
             [this, key, weakJob, image] {
-                const std::shared_ptr<Job> job = weakJob.lock();
-                if (!job || m_jobs.value(key) != job) {
+                const std::shared_ptr<Job> current = weakJob.lock();
+                if (!current || m_jobs.value(key) != current) {
                     return;
                 }
                 complete(key, image);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/screens/Screen.h"
+
+#include <QList>
+#include <QPointer>
+
+class QVariantAnimation;
+
+namespace platform {
+
+class NavigationBar;
+
+// A stack of screens under a navigation bar. The stack owns its screens: popped ones are deleted later.
+// The stack and the bar change at once; appear and disappear hooks finish when the slide does.
+class NavigationController : public Screen {
+    Q_OBJECT
+public:
+    explicit NavigationController(Screen* root = nullptr, QWidget* parent = nullptr);
+    ~NavigationController() override;
+
+    void push(Screen* screen, bool animated = true);
+    // Each returns what it popped (deleted later), or null / empty when there is nothing above the root.
+    Screen* pop(bool animated = true);
+    QList<Screen*> popToRoot(bool animated = true);
+    QList<Screen*> popTo(Screen* screen, bool animated = true);
+
+    QList<Screen*> viewControllers() const;
+    Screen* topViewController() const;
+    Screen* rootViewController() const;
+
+    NavigationBar* navigationBar() const { return m_bar; }
+    bool isNavigationBarHidden() const { return m_barHidden; }
+    void setNavigationBarHidden(bool hidden);
+
+    // Whether the tab bar under this stack is hidden: some screen above the root asked for it.
+    bool isBottomBarHidden() const { return m_bottomBarHidden; }
+
+    Screen* visibleChild() const override { return topViewController(); }
+
+Q_SIGNALS:
+    void bottomBarHiddenChanged(bool hidden);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Shows `to` in place of `from`; `forward` slides from the right, else back to the left.
+    void transition(Screen* from, Screen* to, bool forward, bool animated, QList<Screen*> leaving);
+    void updateBar();
+    void updateBottomBar();
+    void prune();
+    void finishTransition();
+    QRect contentRect() const;
+
+    NavigationBar* m_bar = nullptr;
+    QWidget* m_content = nullptr;
+    QList<QPointer<Screen>> m_stack;
+    QPointer<QVariantAnimation> m_transition;
+    bool m_barHidden = false;
+    bool m_bottomBarHidden = false;
+};
+
+} // namespace platform

@@ -1,0 +1,217 @@
+#include "platform/screens/NotificationBanner.h"
+
+#include "platform/screens/Window.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+constexpr int kPadding = 10;
+
+quint64 nextSequence() {
+    static quint64 sequence = 0;
+    return ++sequence;
+}
+
+QWidget* hostFor(QWidget* over) {
+    if (over)
+        return over->window();
+    return Window::overlayHost();
+}
+
+} // namespace
+
+NotificationBanner::NotificationBanner(QWidget* window, QString title, QString message, Type type, double duration,
+                                       std::function<void()> onTap)
+    : QWidget(window)
+    , m_title(std::move(title))
+    , m_message(std::move(message))
+    , m_type(type)
+    , m_duration(duration)
+    , m_onTap(std::move(onTap))
+    , m_sequence(nextSequence()) {
+    setObjectName(QStringLiteral("notificationBanner"));
+    Window::markAsOverlay(this);
+    const QColor ink = (type == Type::Message || type == Type::Warning) ? QColor(40, 40, 40) : QColor(Qt::white);
+
+    m_titleLabel = new QLabel(m_title, this);
+    m_titleLabel->setObjectName(QStringLiteral("bannerTitle"));
+    m_messageLabel = new QLabel(m_message, this);
+    m_messageLabel->setObjectName(QStringLiteral("bannerMessage"));
+    for (QLabel* label : {m_titleLabel, m_messageLabel}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, ink);
+        label->setPalette(palette);
+    }
+    QFont bold = m_titleLabel->font();
+    bold.setPixelSize(15);
+    bold.setBold(true);
+    m_titleLabel->setFont(bold);
+    QFont small = m_messageLabel->font();
+    small.setPixelSize(13);
+    m_messageLabel->setFont(small);
+    m_messageLabel->setVisible(!m_message.isEmpty());
+
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &NotificationBanner::close);
+    QWidget::hide();
+}
+
+NotificationBanner* NotificationBanner::show(QWidget* over, const QString& title, const QString& message, Type type,
+                                             double durationSeconds, std::function<void()> onTap) {
+    QWidget* window = hostFor(over);
+    if (!window) {
+        qWarning("NotificationBanner::show: no window to show \"%s\" in", qPrintable(title));
+        return nullptr;
+    }
+    auto* banner = new NotificationBanner(window, title, message, type, durationSeconds, std::move(onTap));
+    if (!current(window))
+        banner->present();
+    return banner;
+}
+
+QList<NotificationBanner*> NotificationBanner::all(QWidget* window) {
+    if (!window)
+        window = Window::overlayHost();
+    if (!window)
+        return {};
+    QList<NotificationBanner*> list = window->findChildren<NotificationBanner*>(Qt::FindDirectChildrenOnly);
+    list.removeIf([](NotificationBanner* b) { return b->m_closed; });
+    // Raising reorders children: queue order is the order of creation.
+    std::sort(list.begin(), list.end(),
+              [](NotificationBanner* a, NotificationBanner* b) { return a->m_sequence < b->m_sequence; });
+    return list;
+}
+
+NotificationBanner* NotificationBanner::current(QWidget* window) {
+    const auto list = all(window);
+    for (NotificationBanner* b : list) {
+        if (b->m_presented)
+            return b;
+    }
+    return nullptr;
+}
+
+QColor NotificationBanner::backgroundColor() const {
+    switch (m_type) {
+    case Type::Message:
+        return QColor(214, 214, 214);
+    case Type::Warning:
+        return QColor(255, 196, 42);
+    case Type::Error:
+        return QColor(208, 32, 42);
+    case Type::Success:
+        return QColor(72, 170, 76);
+    }
+    return QColor(214, 214, 214);
+}
+
+int NotificationBanner::topInset() const {
+    return qobject_cast<Window*>(parentWidget()) ? Window::kStatusBarHeight : 0;
+}
+
+void NotificationBanner::present() {
+    QWidget* window = parentWidget();
+    m_presented = true;
+    const int w = window->width();
+    const int textWidth = w - 2 * kPadding;
+    const int titleHeight = m_titleLabel->heightForWidth(textWidth);
+    int y = kPadding;
+    m_titleLabel->setGeometry(kPadding, y, textWidth, titleHeight);
+    y += titleHeight;
+    if (!m_message.isEmpty()) {
+        y += 4;
+        const int messageHeight = m_messageLabel->heightForWidth(textWidth);
+        m_messageLabel->setGeometry(kPadding, y, textWidth, messageHeight);
+        y += messageHeight;
+    }
+    const int h = std::max(44, y + kPadding);
+    const int top = topInset();
+    setGeometry(0, top - h, w, h);
+    QWidget::show();
+    raise();
+
+    auto* slide = new QVariantAnimation(this);
+    slide->setDuration(Window::kAnimationMs);
+    slide->setStartValue(top - h);
+    slide->setEndValue(top);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    connect(slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { move(0, v.toInt()); });
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+
+    if (m_duration > 0)
+        m_timer->start(int(m_duration * 1000));
+}
+
+void NotificationBanner::tap() {
+    if (m_closed)
+        return;
+    // Taken out first: the continuation runs once, even if it taps again.
+    auto onTap = std::move(m_onTap);
+    m_onTap = nullptr;
+    if (onTap)
+        onTap();
+    close();
+}
+
+void NotificationBanner::close() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_timer->stop();
+    QWidget* window = parentWidget();
+    const bool wasPresented = m_presented;
+    Q_EMIT closed();
+    if (wasPresented) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* slide = new QVariantAnimation(this);
+        slide->setDuration(Window::kAnimationMs);
+        slide->setStartValue(y());
+        slide->setEndValue(topInset() - height());
+        connect(slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { move(0, v.toInt()); });
+        connect(slide, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+        presentNext(window);
+    } else {
+        deleteLater();
+    }
+}
+
+void NotificationBanner::presentNext(QWidget* window) {
+    if (!window || current(window))
+        return;
+    const auto queued = all(window);
+    if (!queued.isEmpty())
+        queued.first()->present();
+}
+
+void NotificationBanner::mousePressEvent(QMouseEvent* event) {
+    // Accepted so that the release comes here too.
+    event->accept();
+}
+
+void NotificationBanner::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        tap();
+}
+
+void NotificationBanner::paintEvent(QPaintEvent* event) {
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.fillRect(rect(), backgroundColor());
+    painter.fillRect(QRect(0, height() - 1, width(), 1), backgroundColor().darker(130));
+}
+
+} // namespace platform

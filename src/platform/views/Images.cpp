@@ -1,0 +1,117 @@
+#include "platform/views/Images.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QStringList>
+#include <QSvgRenderer>
+#include <qdrawutil.h>
+
+namespace platform {
+
+namespace {
+
+QStringList& searchPaths() {
+    static QStringList paths{QStringLiteral(":/images/"), QStringLiteral(":/")};
+    return paths;
+}
+
+QStringList candidateNames(const QString& name) {
+    QStringList names{name, name + QStringLiteral(".png"), name + QStringLiteral(".svg")};
+    if (name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        names << name.left(name.size() - 4) + QStringLiteral(".svg");
+    return names;
+}
+
+QPixmap load(const QString& path) {
+    if (!QFile::exists(path))
+        return {};
+    if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        QSvgRenderer renderer(path);
+        if (!renderer.isValid() || renderer.defaultSize().isEmpty())
+            return {};
+        QImage image(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+        return QPixmap::fromImage(image);
+    }
+    return QPixmap(path);
+}
+
+} // namespace
+
+QPixmap imageNamed(const QString& name) {
+    if (name.isEmpty())
+        return {};
+    const QString key = QStringLiteral("platform.image:") + name;
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    // Folders are only ever appended, so a cached hit stays the first match.
+    const QStringList names = candidateNames(name);
+    for (const QString& folder : std::as_const(searchPaths())) {
+        for (const QString& candidate : names) {
+            pixmap = load(folder + candidate);
+            if (!pixmap.isNull()) {
+                QPixmapCache::insert(key, pixmap);
+                return pixmap;
+            }
+        }
+    }
+    return {};
+}
+
+void addImageSearchPath(const QString& path) {
+    QString folder = path;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    if (!searchPaths().contains(folder))
+        searchPaths().append(folder);
+}
+
+QStringList imageSearchPaths() {
+    return searchPaths();
+}
+
+QIcon iconNamed(const QString& name) {
+    const QPixmap pixmap = imageNamed(name);
+    return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+}
+
+namespace {
+// Caps that meet or pass each other in the picture leave no middle to stretch: share the picture
+// between them in their proportion and keep one pixel of middle.
+void fitCapPair(int& first, int& second, int length) {
+    first = std::max(first, 0);
+    second = std::max(second, 0);
+    if (length <= 0 || first + second < length)
+        return;
+    const int room = length - 1;
+    const int total = first + second;
+    first = total > 0 ? first * room / total : 0;
+    second = room - first;
+}
+} // namespace
+
+void drawStretched(QPainter& painter, const QRect& target, const QPixmap& pixmap, const EdgeInsets& caps) {
+    if (pixmap.isNull() || target.isEmpty())
+        return;
+    const QSize size = pixmap.deviceIndependentSize().toSize();
+    EdgeInsets fitted = caps;
+    fitCapPair(fitted.left, fitted.right, size.width());
+    fitCapPair(fitted.top, fitted.bottom, size.height());
+    // Caps larger than the target would fold over: clamp them.
+    const int left = std::min(fitted.left, target.width());
+    const int right = std::min(fitted.right, target.width() - left);
+    const int top = std::min(fitted.top, target.height());
+    const int bottom = std::min(fitted.bottom, target.height() - top);
+    const QMargins margins(left, top, right, bottom);
+    const QMargins source(fitted.left, fitted.top, fitted.right, fitted.bottom);
+    qDrawBorderPixmap(&painter, target, margins, pixmap, QRect(QPoint(0, 0), size), source,
+                      QTileRules(Qt::StretchTile, Qt::StretchTile));
+}
+
+} // namespace platform

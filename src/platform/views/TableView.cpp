@@ -1,0 +1,276 @@
+// The table's rows as the data source gives them, its look, and the selection. Row widgets and their
+// layout: TableViewLayout.cpp; scrolling: TableViewScrolling.cpp; the finger: TableViewTouch.cpp.
+
+#include "platform/views/TableView.h"
+
+#include "platform/views/TableViewCell.h"
+
+#include <QDebug>
+#include <QTimer>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+constexpr qreal kTitledHeaderHeight = 22;
+
+qreal defaultHeaderHeight(const QString& title) {
+    return title.isEmpty() ? 0 : kTitledHeaderHeight;
+}
+
+qreal sanitizedHeight(qreal height) {
+    return std::isfinite(height) && height > 0 ? height : 0;
+}
+
+} // namespace
+
+size_t qHash(const IndexPath& path, size_t seed) noexcept {
+    return qHashMulti(seed, path.section, path.row);
+}
+
+QDebug operator<<(QDebug debug, const IndexPath& path) {
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "IndexPath(" << path.section << ", " << path.row << ')';
+    return debug;
+}
+
+char* toString(const IndexPath& path) {
+    return qstrdup(QStringLiteral("IndexPath(%1, %2)").arg(path.section).arg(path.row).toUtf8().constData());
+}
+
+int TableViewDataSource::numberOfSections(TableView*) {
+    return 1;
+}
+
+QString TableViewDataSource::titleForHeader(TableView*, int) {
+    return {};
+}
+
+qreal TableViewDelegate::heightForRow(TableView* table, const IndexPath&) {
+    return table->rowHeight();
+}
+
+qreal TableViewDelegate::heightForHeader(TableView* table, int section) {
+    return table->dataSource() ? defaultHeaderHeight(table->dataSource()->titleForHeader(table, section)) : 0;
+}
+
+QWidget* TableViewDelegate::viewForHeader(TableView*, int) {
+    return nullptr;
+}
+
+void TableViewDelegate::didSelectRow(TableView*, const IndexPath&) {}
+void TableViewDelegate::didScroll(TableView*) {}
+void TableViewDelegate::willBeginDragging(TableView*) {}
+void TableViewDelegate::didEndDragging(TableView*, bool) {}
+
+TableView::TableView(Style style, QWidget* parent)
+    : QWidget(parent)
+    , m_style(style)
+    , m_separatorColor(0xc8, 0xc7, 0xcc)
+    , m_backgroundColor(style == Style::Grouped ? QColor(0xef, 0xef, 0xf4) : QColor(Qt::white))
+    , m_scroller(new DragScroller(Qt::Vertical, this)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setUpScroller();
+    setUpTouch();
+}
+
+TableView::~TableView() {
+    m_scroller->stop();
+    if (m_dataSource)
+        m_dataSource->stopNotifying(this);
+    if (m_delegate)
+        m_delegate->stopNotifying(this);
+    if (m_tableHeader) {
+        m_tableHeader->removeEventFilter(this);
+    }
+    if (m_tableFooter) {
+        m_tableFooter->removeEventFilter(this);
+    }
+}
+
+// ---- data ----
+
+void TableView::setDataSource(TableViewDataSource* dataSource) {
+    if (m_dataSource && m_dataSource != dataSource)
+        m_dataSource->stopNotifying(this);
+    m_dataSource = dataSource;
+    if (dataSource) {
+        dataSource->notifyOnDestroy(this, [this, dataSource] {
+            if (m_dataSource == dataSource) {
+                m_dataSource = nullptr;
+                clientGone();
+            }
+        });
+    }
+    if (!dataSource) {
+        reloadData();
+        return;
+    }
+    // Asked on the next turn or the first query: the owner usually sets the delegate right after.
+    m_needsReload = true;
+    QTimer::singleShot(0, this, [this] { ensureLoaded(); });
+}
+
+void TableView::setDelegate(TableViewDelegate* delegate) {
+    if (m_delegate && m_delegate != delegate)
+        m_delegate->stopNotifying(this);
+    m_delegate = delegate;
+    if (delegate) {
+        delegate->notifyOnDestroy(this, [this, delegate] {
+            if (m_delegate == delegate) {
+                m_delegate = nullptr;
+                clientGone();
+            }
+        });
+    }
+    m_needsReload = true;
+    QTimer::singleShot(0, this, [this] { ensureLoaded(); });
+}
+
+void TableView::clientGone() {
+    // Its owner is half destroyed: nothing is reloaded, laid out or signalled now; the rows go on the next
+    // turn, or with the table.
+    m_needsReload = true;
+    QTimer::singleShot(0, this, [this] { ensureLoaded(); });
+}
+
+void TableView::ensureLoaded() const {
+    if (m_needsReload && !m_loading && !m_inLayout) {
+        auto* self = const_cast<TableView*>(this);
+        self->reloadData();
+    }
+}
+
+void TableView::reloadData() {
+    if (m_loading || m_inLayout) {
+        // Asked from inside a data-source call: do it once the current pass is over.
+        m_needsReload = true;
+        QTimer::singleShot(0, this, [this] { ensureLoaded(); });
+        return;
+    }
+    load();
+    if (!isDragging() && !isDecelerating() && m_offset > maximumContentOffset()) {
+        applyOffset(maximumContentOffset());
+    }
+    layoutContent();
+    update();
+}
+
+void TableView::load() {
+    m_needsReload = false;
+    m_loading = true;
+    for (TableViewCell* cell : std::as_const(m_visible)) {
+        enqueue(cell);
+    }
+    m_visible.clear();
+    clearSectionHeaders();
+    m_sections.clear();
+    m_selected = {};
+
+    if (TableViewDataSource* source = m_dataSource) {
+        const int count = qMax(0, source->numberOfSections(this));
+        m_sections.reserve(count);
+        qreal y = 0;
+        for (int s = 0; s < count && m_dataSource == source; ++s) {
+            Section section;
+            section.top = y;
+            if (m_style == Style::Grouped) {
+                y += kGroupedSectionGap;
+            }
+            section.title = source->titleForHeader(this, s);
+            section.headerTop = y;
+            section.headerHeight =
+                sanitizedHeight(m_delegate ? m_delegate->heightForHeader(this, s) : defaultHeaderHeight(section.title));
+            y += section.headerHeight;
+            section.rowsTop = y;
+            const int rows = qMax(0, source->numberOfRows(this, s));
+            section.rowEnds.reserve(rows);
+            for (int r = 0; r < rows; ++r) {
+                y += sanitizedHeight(m_delegate ? m_delegate->heightForRow(this, {s, r}) : m_rowHeight);
+                section.rowEnds.append(y);
+            }
+            section.bottom = y;
+            m_sections.append(section);
+        }
+        if (m_dataSource != source) {
+            m_sections.clear(); // detached while being asked
+        }
+    }
+    m_loading = false;
+}
+
+int TableView::numberOfSections() const {
+    ensureLoaded();
+    return int(m_sections.size());
+}
+
+int TableView::numberOfRows(int section) const {
+    ensureLoaded();
+    return section >= 0 && section < m_sections.size() ? int(m_sections[section].rowEnds.size()) : 0;
+}
+
+void TableView::setRowHeight(qreal height) {
+    m_rowHeight = sanitizedHeight(height);
+    reloadData();
+}
+
+void TableView::setSeparatorStyle(SeparatorStyle style) {
+    m_separatorStyle = style;
+    layoutContent();
+    update();
+}
+
+void TableView::setSeparatorColor(const QColor& color) {
+    m_separatorColor = color;
+    update();
+}
+
+void TableView::setSeparatorInset(qreal inset) {
+    m_separatorInset = inset;
+    update();
+}
+
+void TableView::setBackgroundColor(const QColor& color) {
+    m_backgroundColor = color;
+    // A see-through background lets the parent's drawing show: Qt must draw the parent beneath first.
+    setAttribute(Qt::WA_OpaquePaintEvent, color.alpha() == 255);
+    update();
+}
+
+// ---- selection ----
+
+void TableView::selectRow(const IndexPath& indexPath) {
+    if (indexPath.row < 0 || indexPath.row >= numberOfRows(indexPath.section)) {
+        return;
+    }
+    if (TableViewCell* old = m_visible.value(m_selected, nullptr)) {
+        old->setSelected(false);
+    }
+    m_selected = indexPath;
+    if (TableViewCell* cell = m_visible.value(indexPath, nullptr)) {
+        cell->setSelected(true);
+    }
+    if (m_delegate) {
+        m_delegate->didSelectRow(this, indexPath);
+    }
+}
+
+void TableView::deselectRow(const IndexPath& indexPath) {
+    if (m_selected != indexPath) {
+        return;
+    }
+    if (TableViewCell* cell = m_visible.value(indexPath, nullptr)) {
+        cell->setSelected(false);
+    }
+    m_selected = {};
+}
+
+void TableView::setAllowsSelection(bool allows) {
+    m_allowsSelection = allows;
+    if (!allows) {
+        deselectRow(m_selected);
+    }
+}
+
+} // namespace platform
