@@ -21,6 +21,7 @@
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Labels.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/WebView.h"
@@ -230,7 +231,7 @@ private Q_SLOTS:
         data["notice"] = "第一行\n第二行\n第三行\n第四行\n第五行";
         QVERIFY(openLoaded(data));
         const qreal fiveLines = m_vc->table()->rectForRow({0, 0}).height();
-        const int lineHeight = QFontMetrics(tg::systemFont(15)).lineSpacing();
+        const int lineHeight = QFontMetrics(platform::systemFont(15)).lineSpacing();
         QCOMPARE(fiveLines - oneLine, 4.0 * lineHeight);
         QCOMPARE(m_vc->table()->rectForRow({0, 1}).height(), 60.0);
         QCOMPARE(m_vc->table()->rectForRow({0, 2}).height(), 60.0);

@@ -11,6 +11,7 @@
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/ui/Labels.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/TextField.h"
@@ -78,7 +79,8 @@ void MoreBindTgVC::viewDidLoad() {
     connect(button, &QPushButton::clicked, this, &MoreBindTgVC::buttonPressed);
     m_loginButton = button;
 
-    QLabel* note = tg::makeLabel(m_content, QStringLiteral("bindNote"), 14, palette().color(QPalette::PlaceholderText));
+    QLabel* note = platform::makeLabel(m_content, QStringLiteral("bindNote"), platform::systemFont(14),
+                                       palette().color(QPalette::PlaceholderText));
     note->setGeometry(22, 166, 276, 29);
     note->setText(QStringLiteral("注:新注册会员的团购帐号与论坛帐号相同"));
 

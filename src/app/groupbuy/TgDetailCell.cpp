@@ -6,27 +6,9 @@
 #include <QResizeEvent>
 
 #include "platform/services/TextMeasurer.h"
+#include "platform/ui/Labels.h"
 
 namespace tg {
-
-QFont systemFont(int size) {
-    QFont font;
-    font.setPixelSize(size);
-    return font;
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& objectName, int fontSize, const QColor& color) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(systemFont(fontSize));
-    if (color.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
-    return label;
-}
 
 void setScreenBackground(QWidget* screen) {
     screen->setAutoFillBackground(true);
@@ -136,7 +118,7 @@ namespace {
 const platform::EdgeInsets kRowCaps{10, 0, 3, 0};
 
 QLabel* rowLabel(QWidget* parent, const QString& name, const QRect& frame, int fontSize, const QString& text) {
-    QLabel* label = tg::makeLabel(parent, name, fontSize);
+    QLabel* label = platform::makeLabel(parent, name, platform::systemFont(fontSize));
     label->setGeometry(frame);
     label->setText(text);
     return label;
@@ -161,7 +143,7 @@ TgDetailCell::TgDetailCell(QWidget* parent)
 }
 
 int TgDetailCell::timeAndSalesHeight(const QString& notice) {
-    return platform::TextMeasurer::heightForText(notice, tg::systemFont(15), 280) + 70;
+    return platform::TextMeasurer::heightForText(notice, platform::systemFont(15), 280) + 70;
 }
 
 QWidget* TgDetailCell::beginRow(const QString& name) {

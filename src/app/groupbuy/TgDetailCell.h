@@ -14,12 +14,6 @@ class QPropertyAnimation;
 // Small view pieces the deal detail, the order form and their neighbours draw with.
 namespace tg {
 
-// The phone's system font at a size in points (one point is one pixel here).
-QFont systemFont(int size);
-
-// A plain-text label: server text is data, never markup.
-QLabel* makeLabel(QWidget* parent, const QString& objectName, int fontSize, const QColor& color = {});
-
 // The light grey behind the group-buy screens' cards.
 void setScreenBackground(QWidget* screen);
 

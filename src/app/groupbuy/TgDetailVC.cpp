@@ -15,6 +15,7 @@
 #include "platform/services/TextMeasurer.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Labels.h"
 #include "platform/ui/ProgressHud.h"
 
 namespace json = platform::json;
@@ -103,14 +104,14 @@ void TgDetailVC::showDeal(const QJsonObject& deal) {
     m_loaded = true;
 
     const QString title = field("title");
-    const int h = platform::TextMeasurer::heightForText(title, tg::systemFont(18), 280);
+    const int h = platform::TextMeasurer::heightForText(title, platform::systemFont(18), 280);
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("dealHeader"));
     header->resize(320, h + 206);
     auto* background = new tg::StretchedImage(QStringLiteral("table_bg_w.png"), kBackgroundCaps, header);
     background->setGeometry(0, 0, 320, h + 206);
     background->setFallbackColor(Qt::white);
-    QLabel* titleLabel = tg::makeLabel(header, QStringLiteral("dealTitle"), 18);
+    QLabel* titleLabel = platform::makeLabel(header, QStringLiteral("dealTitle"), platform::systemFont(18));
     titleLabel->setGeometry(20, 20, 280, h);
     titleLabel->setWordWrap(true);
     titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -183,10 +184,12 @@ QWidget* TgDetailVC::viewForHeader(platform::TableView*, int) {
     background->setGeometry(0, 0, 320, kSectionHeaderHeight);
     background->setFallbackColor(Qt::white);
 
-    QLabel* price = tg::makeLabel(view, QStringLiteral("team_price"), 22, QColor::fromRgbF(1.0f, 0.5f, 0.0f));
+    QLabel* price = platform::makeLabel(view, QStringLiteral("team_price"), platform::systemFont(22),
+                                        QColor::fromRgbF(1.0f, 0.5f, 0.0f));
     price->setGeometry(20, 10, 140, 24);
     price->setText(QStringLiteral("¥") + field("team_price"));
-    QLabel* value = tg::makeLabel(view, QStringLiteral("market_price"), 14, QColor::fromRgbF(0.5f, 0.5f, 0.5f));
+    QLabel* value = platform::makeLabel(view, QStringLiteral("market_price"), platform::systemFont(14),
+                                        QColor::fromRgbF(0.5f, 0.5f, 0.5f));
     value->setGeometry(20, 34, 100, 21);
     value->setText(QStringLiteral("价值 ¥") + field("market_price"));
     auto* strike = new QWidget(view);

@@ -8,6 +8,7 @@
 #include "platform/services/TextMeasurer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/Labels.h"
 
 namespace {
 
@@ -52,22 +53,6 @@ constexpr int kMarketPriceX = 130;
 constexpr int kMarketPriceWidth = 80;
 constexpr int kPriceGap = 8;
 
-QLabel* makeLabel(QWidget* parent, const QString& name, int pixelSize, const QColor& color, bool bold = false,
-                  QLabel* label = nullptr) {
-    if (!label)
-        label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 platform::ImageView* makeIcon(QWidget* parent, const QString& name, const QString& imageName) {
     auto* icon = new platform::ImageView(parent);
     icon->setObjectName(name);
@@ -85,7 +70,7 @@ TgListCell::TgListCell(QWidget* parent)
     setBackgroundView(new StretchedImage(QStringLiteral("table_bg_w.png"), platform::EdgeInsets{10, 0, 3, 0}));
 
     QWidget* content = contentView();
-    m_title = makeLabel(content, QStringLiteral("title"), 15, QColor(0x33, 0x33, 0x33));
+    m_title = platform::makeLabel(content, QStringLiteral("title"), platform::systemFont(15), QColor(0x33, 0x33, 0x33));
     m_title->setFont(titleFont());
     m_title->setWordWrap(true);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -95,10 +80,11 @@ TgListCell::TgListCell(QWidget* parent)
     m_productpic->setContentMode(platform::ImageView::ContentMode::AspectFill);
 
     m_teamPrice = new platform::ElidedLabel(content);
-    makeLabel(content, QStringLiteral("team_price"), kTeamPriceSize, appcolors::appOrange(), true, m_teamPrice);
+    platform::styleLabel(m_teamPrice, QStringLiteral("team_price"), platform::systemFont(kTeamPriceSize, true),
+                         appcolors::appOrange());
     m_marketPrice = new platform::ElidedLabel(content);
-    makeLabel(content, QStringLiteral("market_price"), kMarketPriceSize, QColor(0x99, 0x99, 0x99), false,
-              m_marketPrice);
+    platform::styleLabel(m_marketPrice, QStringLiteral("market_price"), platform::systemFont(kMarketPriceSize),
+                         QColor(0x99, 0x99, 0x99));
     // One strike line per row, made with the row, so a reused row never gains a second one.
     m_strikeLine = makeIcon(content, QStringLiteral("strikeLine"), QStringLiteral("line_lighgray_h.png"));
     if (platform::ImageView::imageNamed(QStringLiteral("line_lighgray_h.png")).isNull()) {
@@ -120,11 +106,13 @@ TgListCell::TgListCell(QWidget* parent)
     m_footerbar->setObjectName(QStringLiteral("footerbar"));
     makeIcon(m_footerbar, QStringLiteral("endDateIcon"), QStringLiteral("icon_lasttime.png"))
         ->setGeometry(10, 12, 16, 16);
-    m_endDate = makeLabel(m_footerbar, QStringLiteral("end_date"), 12, QColor(0x88, 0x88, 0x88));
+    m_endDate = platform::makeLabel(m_footerbar, QStringLiteral("end_date"), platform::systemFont(12),
+                                    QColor(0x88, 0x88, 0x88));
     m_endDate->setGeometry(29, 9, 140, 21);
     makeIcon(m_footerbar, QStringLiteral("buyersIcon"), QStringLiteral("icon_buynum.png"))
         ->setGeometry(200, 12, 16, 16);
-    m_currentPoint = makeLabel(m_footerbar, QStringLiteral("current_point"), 12, QColor(0x88, 0x88, 0x88));
+    m_currentPoint = platform::makeLabel(m_footerbar, QStringLiteral("current_point"), platform::systemFont(12),
+                                         QColor(0x88, 0x88, 0x88));
     m_currentPoint->setGeometry(220, 9, 80, 21);
 
     layoutForTitleHeight(0);

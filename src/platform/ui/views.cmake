@@ -7,6 +7,7 @@ target_sources(platform_views PRIVATE
     ImageView.h ImageView.cpp
     MapView.h MapView.cpp
     Images.h Images.cpp
+    Labels.h Labels.cpp
     ../net/ImageLoader.h ../net/ImageLoader.cpp
 )
 # Images.cpp renders the SVG pictures.
