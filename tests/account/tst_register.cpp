@@ -20,6 +20,7 @@
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ProgressHud.h"
+#include "platform/ui/StretchedImageView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
@@ -456,8 +457,8 @@ private Q_SLOTS:
     void inputFramesStayWhole() {
         openRegistration();
         RegistInterface* screen = regist();
-        QList<accountviews::StretchedImage*> frames;
-        for (auto* image : screen->findChildren<accountviews::StretchedImage*>()) {
+        QList<platform::StretchedImageView*> frames;
+        for (auto* image : screen->findChildren<platform::StretchedImageView*>()) {
             if (image->imageName() == QLatin1String("input_bg_w.png"))
                 frames << image;
         }
@@ -465,7 +466,7 @@ private Q_SLOTS:
         for (const char* name : {"nicknameField", "passwordField", "passwordreField", "emailField"}) {
             TextField* f = field(name);
             QVERIFY2(f, name);
-            accountviews::StretchedImage* frame = nullptr;
+            platform::StretchedImageView* frame = nullptr;
             for (auto* candidate : std::as_const(frames)) {
                 if (candidate->geometry().intersects(f->geometry()))
                     frame = candidate;

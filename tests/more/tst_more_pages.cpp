@@ -24,6 +24,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHud.h"
+#include "platform/ui/StretchedImageView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
@@ -118,7 +119,7 @@ private Q_SLOTS:
 
     void cachePageIsBuilt() {
         auto* settings = push(new MoreSettingVC);
-        auto* line = settings->findChild<accountviews::StretchedImage*>(QStringLiteral("line"));
+        auto* line = settings->findChild<platform::StretchedImageView*>(QStringLiteral("line"));
         QVERIFY(line);
         QCOMPARE(line->imageName(), QStringLiteral("line_lighgray_h.png"));
         QCOMPARE(line->geometry(), QRect(10, 73, 300, 1));

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QPainter>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 
@@ -15,6 +14,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/Labels.h"
+#include "platform/ui/StretchedImageView.h"
 
 namespace json = platform::json;
 using platform::ImageView;
@@ -37,28 +37,6 @@ quint32 nextRandom() {
     const ThreadHeader::RandomSource& source = randomSource();
     return source ? source() : QRandomGenerator::global()->generate();
 }
-
-// A picture of the app's resources drawn stretched with its caps kept.
-class StretchedImage : public QWidget {
-public:
-    StretchedImage(const QString& imageName, const platform::EdgeInsets& caps, QWidget* parent)
-        : QWidget(parent)
-        , m_pixmap(platform::imageNamed(imageName))
-        , m_caps(caps) {
-        setProperty("imageName", imageName);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        platform::drawStretched(painter, rect(), m_pixmap, m_caps);
-    }
-
-private:
-    QPixmap m_pixmap;
-    platform::EdgeInsets m_caps;
-};
 
 // A transparent tap target over other views.
 class TapArea : public QAbstractButton {
@@ -180,7 +158,7 @@ ThreadHeader* ThreadHeader::build(const QJsonObject& post, Layout layout, Action
     header->m_contentHeight = t + b + pictureHeight(post) + fixedHeight(layout);
     header->resize(kWidth, header->m_contentHeight + 8);
 
-    auto* background = new StretchedImage(QStringLiteral("table_bg_w.png"), {10, 0, 3, 0}, header);
+    auto* background = new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), {10, 0, 3, 0}, header);
     background->setObjectName(QStringLiteral("headerBackground"));
     background->setGeometry(0, 0, kWidth, header->m_contentHeight);
 
@@ -237,7 +215,7 @@ void ThreadHeader::buildNews(const QJsonObject& post, const Actions& actions, in
                   platform::systemFont(12), Qt::white, QRect(20, t + 28, 260, 21), false);
     m_authorButton = new TapArea(QStringLiteral("headerAuthorButton"), m_postuser->geometry(), actions.author, this);
 
-    auto* line = new StretchedImage(QStringLiteral("line_lighgray_h.png"), {10, 0, 11, 0}, this);
+    auto* line = new platform::StretchedImageView(QStringLiteral("line_lighgray_h.png"), {10, 0, 11, 0}, this);
     line->setObjectName(QStringLiteral("headerLine"));
     line->setGeometry(9, t + 59, 303, 1);
 

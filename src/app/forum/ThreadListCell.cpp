@@ -12,6 +12,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/Labels.h"
+#include "platform/ui/StretchedImageView.h"
 
 namespace {
 
@@ -29,25 +30,6 @@ platform::ImageView* makeImage(QWidget* parent, const QString& name, const QStri
     view->setGeometry(frame);
     return view;
 }
-
-// The row's card: "table_bg_w.png" stretched over the row.
-class CardBackground : public QWidget {
-public:
-    CardBackground()
-        : m_image(platform::imageNamed(QStringLiteral("table_bg_w.png"))) {
-        setObjectName(QStringLiteral("cellBackground"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        platform::drawStretched(painter, rect(), m_image, {10, 0, 3, 0});
-    }
-
-private:
-    QPixmap m_image;
-};
 
 // The avatar's button: invisible over the picture; its text (the author) is not drawn.
 class ClearButton : public QAbstractButton {
@@ -129,7 +111,10 @@ ThreadListCell::ThreadListCell(QWidget* parent)
             Q_EMIT showUserinfoTapped(m_showUserinfo->property("tag").toInt());
     });
 
-    setBackgroundView(new CardBackground);
+    auto* card = new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), {10, 0, 3, 0});
+    card->setObjectName(QStringLiteral("cellBackground"));
+    card->setFallbackColor(Qt::white);
+    setBackgroundView(card);
     setBackgroundColor(Qt::transparent);
     setSelectionStyle(SelectionStyle::None);
 }

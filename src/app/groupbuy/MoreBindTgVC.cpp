@@ -14,6 +14,7 @@
 #include "platform/ui/Labels.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHud.h"
+#include "platform/ui/StretchedImageView.h"
 #include "platform/ui/TextField.h"
 
 namespace json = platform::json;
@@ -27,7 +28,7 @@ const platform::EdgeInsets kButtonCaps{0, 10, 0, 10};
 constexpr int kLiftMargin = 32;
 
 void addInputBackground(QWidget* parent, int y) {
-    auto* background = new tg::StretchedImage(QStringLiteral("input_bg_w.png"), {}, parent);
+    auto* background = new platform::StretchedImageView(QStringLiteral("input_bg_w.png"), {}, parent);
     background->setGeometry(22, y, 276, 39);
     background->setFallbackColor(Qt::white);
 }

@@ -17,6 +17,7 @@
 #include "platform/services/Log.h"
 #include "platform/ui/Labels.h"
 #include "platform/ui/ProgressHud.h"
+#include "platform/ui/StretchedImageView.h"
 #include "platform/ui/TextField.h"
 
 namespace json = platform::json;
@@ -83,7 +84,7 @@ void TgBuyVC::buildForm() {
     m_container->setObjectName(QStringLiteral("orderForm"));
     m_container->setGeometry(0, 0, 320, 346);
 
-    auto* background = new tg::StretchedImage(QStringLiteral("table_bg_w.png"), kBackgroundCaps, m_container);
+    auto* background = new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), kBackgroundCaps, m_container);
     background->setGeometry(0, 0, 320, 346);
     background->setFallbackColor(Qt::white);
 

@@ -7,6 +7,7 @@
 
 #include "platform/services/TextMeasurer.h"
 #include "platform/ui/Labels.h"
+#include "platform/ui/StretchedImageView.h"
 
 namespace tg {
 
@@ -15,21 +16,6 @@ void setScreenBackground(QWidget* screen) {
     QPalette palette = screen->palette();
     palette.setColor(QPalette::Window, QColor(0xeb, 0xeb, 0xeb));
     screen->setPalette(palette);
-}
-
-platform::EdgeInsets fitCaps(const platform::EdgeInsets& caps, const QSize& size) {
-    platform::EdgeInsets out = caps;
-    const auto fit = [](int& first, int& second, int length) {
-        if (length <= 0 || first + second < length)
-            return;
-        const int room = length - 1;
-        const int total = first + second;
-        first = total > 0 ? first * room / total : 0;
-        second = room - first;
-    };
-    fit(out.top, out.bottom, size.height());
-    fit(out.left, out.right, size.width());
-    return out;
 }
 
 ContentLift::ContentLift(QWidget* content, int margin)
@@ -64,30 +50,12 @@ void ContentLift::moveTo(int lift) {
     m_animation->start();
 }
 
-StretchedImage::StretchedImage(const QString& imageName, const platform::EdgeInsets& caps, QWidget* parent)
-    : QWidget(parent)
-    , m_name(imageName)
-    , m_caps(caps)
-    , m_pixmap(platform::imageNamed(imageName)) {
-    m_caps = fitCaps(m_caps, m_pixmap.deviceIndependentSize().toSize());
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void StretchedImage::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    if (!m_pixmap.isNull())
-        platform::drawStretched(painter, rect(), m_pixmap, m_caps);
-    else if (m_fallback.isValid())
-        painter.fillRect(rect(), m_fallback);
-}
-
 ImageButton::ImageButton(const QString& title, const QString& backgroundName, const platform::EdgeInsets& caps,
                          QWidget* parent)
     : QPushButton(title, parent)
     , m_name(backgroundName)
     , m_caps(caps)
     , m_pixmap(platform::imageNamed(backgroundName)) {
-    m_caps = fitCaps(m_caps, m_pixmap.deviceIndependentSize().toSize());
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
 }
@@ -124,8 +92,8 @@ QLabel* rowLabel(QWidget* parent, const QString& name, const QRect& frame, int f
     return label;
 }
 
-tg::StretchedImage* icon(QWidget* parent, const QString& name, const QRect& frame) {
-    auto* view = new tg::StretchedImage(name, {}, parent);
+platform::StretchedImageView* icon(QWidget* parent, const QString& name, const QRect& frame) {
+    auto* view = new platform::StretchedImageView(name, {}, parent);
     view->setObjectName(name);
     view->setGeometry(frame);
     return view;
@@ -135,7 +103,7 @@ tg::StretchedImage* icon(QWidget* parent, const QString& name, const QRect& fram
 
 TgDetailCell::TgDetailCell(QWidget* parent)
     : TableViewCell(Style::Default, kReuseIdentifier, parent) {
-    auto* background = new tg::StretchedImage(QStringLiteral("table_detailcellbg_w.png"), kRowCaps);
+    auto* background = new platform::StretchedImageView(QStringLiteral("table_detailcellbg_w.png"), kRowCaps);
     background->setFallbackColor(Qt::white);
     setBackgroundView(background);
     setBackgroundColor(Qt::transparent);

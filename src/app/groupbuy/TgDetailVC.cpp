@@ -17,6 +17,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Labels.h"
 #include "platform/ui/ProgressHud.h"
+#include "platform/ui/StretchedImageView.h"
 
 namespace json = platform::json;
 using platform::IndexPath;
@@ -108,7 +109,7 @@ void TgDetailVC::showDeal(const QJsonObject& deal) {
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("dealHeader"));
     header->resize(320, h + 206);
-    auto* background = new tg::StretchedImage(QStringLiteral("table_bg_w.png"), kBackgroundCaps, header);
+    auto* background = new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), kBackgroundCaps, header);
     background->setGeometry(0, 0, 320, h + 206);
     background->setFallbackColor(Qt::white);
     QLabel* titleLabel = platform::makeLabel(header, QStringLiteral("dealTitle"), platform::systemFont(18));
@@ -180,7 +181,8 @@ QWidget* TgDetailVC::viewForHeader(platform::TableView*, int) {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("priceHeader"));
     view->resize(320, kSectionHeaderHeight);
-    auto* background = new tg::StretchedImage(QStringLiteral("table_detailcellbg_w.png"), kBackgroundCaps, view);
+    auto* background =
+        new platform::StretchedImageView(QStringLiteral("table_detailcellbg_w.png"), kBackgroundCaps, view);
     background->setGeometry(0, 0, 320, kSectionHeaderHeight);
     background->setFallbackColor(Qt::white);
 

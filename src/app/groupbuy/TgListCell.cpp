@@ -1,7 +1,6 @@
 #include "app/groupbuy/TgListCell.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 
 #include "common/AppColors.h"
@@ -9,38 +8,9 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/Labels.h"
+#include "platform/ui/StretchedImageView.h"
 
 namespace {
-
-// The row's card: a picture stretched over the whole cell with fixed caps.
-class StretchedImage : public QWidget {
-public:
-    StretchedImage(const QString& imageName, const platform::EdgeInsets& caps, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_pixmap(platform::imageNamed(imageName))
-        , m_caps(caps) {
-        setObjectName(QStringLiteral("rowBackground"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        if (!m_pixmap.isNull()) {
-            platform::drawStretched(painter, rect(), m_pixmap, m_caps);
-            return;
-        }
-        // Without the picture the card is still drawn: white, inset like the picture's caps.
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QColor(0xd8, 0xd8, 0xd8));
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(9.5, 10.5, -8.5, -3.5), 3, 3);
-    }
-
-private:
-    QPixmap m_pixmap;
-    platform::EdgeInsets m_caps;
-};
 
 // The price labels: their usual type, the smallest they shrink to, and where they stand.
 constexpr int kTeamPriceSize = 22;
@@ -67,7 +37,10 @@ TgListCell::TgListCell(QWidget* parent)
     textLabel()->hide();
     setBackgroundColor(Qt::transparent);
     setSelectionStyle(SelectionStyle::None);
-    setBackgroundView(new StretchedImage(QStringLiteral("table_bg_w.png"), platform::EdgeInsets{10, 0, 3, 0}));
+    auto* card = new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), platform::EdgeInsets{10, 0, 3, 0});
+    card->setObjectName(QStringLiteral("rowBackground"));
+    card->setFallbackColor(Qt::white);
+    setBackgroundView(card);
 
     QWidget* content = contentView();
     m_title = platform::makeLabel(content, QStringLiteral("title"), platform::systemFont(15), QColor(0x33, 0x33, 0x33));

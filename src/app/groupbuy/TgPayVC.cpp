@@ -16,6 +16,7 @@
 #include "platform/ui/Labels.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHud.h"
+#include "platform/ui/StretchedImageView.h"
 
 namespace json = platform::json;
 using platform::ProgressHud;
@@ -75,7 +76,7 @@ void TgPayVC::buildForm() {
     auto* container = new QWidget(this);
     container->setObjectName(QStringLiteral("payForm"));
     container->setGeometry(0, 0, 320, 346);
-    auto* background = new tg::StretchedImage(QStringLiteral("table_bg_w.png"), kBackgroundCaps, container);
+    auto* background = new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), kBackgroundCaps, container);
     background->setGeometry(container->rect());
     background->setFallbackColor(Qt::white);
 

@@ -1,7 +1,6 @@
 #include "app/news/NewsCell.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QUrl>
 
 #include "platform/services/Json.h"
@@ -9,6 +8,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/Labels.h"
+#include "platform/ui/StretchedImageView.h"
 
 namespace json = platform::json;
 
@@ -17,29 +17,6 @@ namespace {
 const QColor kTitleColor(0x22, 0x22, 0x22);
 const QColor kGrey(0x88, 0x88, 0x88);
 const QColor kSummaryColor(0x66, 0x66, 0x66);
-
-// The row's card: "table_bg_w.png" stretched, or a plain white card while the picture is missing.
-class CardBackground : public QWidget {
-public:
-    CardBackground()
-        : m_image(platform::imageNamed(QStringLiteral("table_bg_w.png"))) {
-        setObjectName(QStringLiteral("cellBackground"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        if (!m_image.isNull()) {
-            platform::drawStretched(painter, rect(), m_image, {10, 0, 3, 0});
-            return;
-        }
-        painter.fillRect(rect().adjusted(0, 0, 0, -3), Qt::white);
-    }
-
-private:
-    QPixmap m_image;
-};
 
 } // namespace
 
@@ -103,7 +80,10 @@ NewsCell::NewsCell(QWidget* parent)
     m_more = platform::makeLabel(content, QStringLiteral("more"), platform::systemFont(12), kGrey);
     m_more->setText(QStringLiteral("阅读全文"));
 
-    setBackgroundView(new CardBackground);
+    auto* card = new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), {10, 0, 3, 0});
+    card->setObjectName(QStringLiteral("cellBackground"));
+    card->setFallbackColor(Qt::white);
+    setBackgroundView(card);
     setBackgroundColor(Qt::transparent);
     setSelectionStyle(SelectionStyle::None);
 }
