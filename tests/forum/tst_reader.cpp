@@ -8,8 +8,8 @@
 #include <QLabel>
 
 #include "FakePortal.h"
-#include "ScreenFixture.h"
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/forum/ThreadDetailVC.h"
 #include "app/forum/ThreadHeader.h"

@@ -10,8 +10,8 @@
 #include <QLineEdit>
 
 #include "FakePortal.h"
-#include "ScreenFixture.h"
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/forum/ThreadDetailVC.h"
 #include "app/forum/ThreadPostVC.h"

@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 #include "FakePortal.h"
-#include "ScreenFixture.h"
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/groupbuy/MoreBindTgVC.h"
 #include "common/Config.h"

@@ -8,8 +8,8 @@
 #include <QPushButton>
 
 #include "FakePortal.h"
-#include "ScreenFixture.h"
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/groupbuy/TgBuyVC.h"
 #include "app/groupbuy/TgDetailCell.h"

@@ -7,8 +7,8 @@
 #include <QPushButton>
 
 #include "FakePortal.h"
-#include "ScreenFixture.h"
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/account/BaseAccontContainer.h"
 #include "app/groupbuy/MoreBindTgVC.h"

@@ -8,9 +8,9 @@
 #include <QPushButton>
 
 #include "FakePortal.h"
-#include "ScreenFixture.h"
 #include "PaymentApp.h"
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/AppDelegate.h"
 #include "app/groupbuy/TgPayVC.h"
