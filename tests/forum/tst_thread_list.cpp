@@ -240,7 +240,7 @@ private Q_SLOTS:
         QFETCH(bool, loggedIn);
         QFETCH(QStringList, steps);
         if (loggedIn)
-            logIn();
+            logInTestMember();
         m_portal->reply(kReadtid, Reply::json(threadsReply({1, 2, 3})));
         open(fid, fup);
         QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), 3);
@@ -373,7 +373,7 @@ private Q_SLOTS:
     // ---- sort menu
 
     void sortEntryReplacesTheRows() {
-        logIn();
+        logInTestMember();
         openLoaded();
         QCOMPARE(m_vc->titlevc()->text(), kBoard + QStringLiteral(" ▾"));
         QCOMPARE(m_vc->titlevc()->textFormat(), Qt::PlainText);

@@ -12,6 +12,7 @@
 
 #include "FakePortal.h"
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/account/AccountViews.h"
 #include "app/more/MoreEditUserVC.h"
@@ -41,11 +42,6 @@ namespace {
 const QString kEditKey = QStringLiteral("plugin:user_edit");
 const QString kInfoKey = QStringLiteral("plugin:showinfo");
 
-class Titled : public platform::Screen {
-public:
-    explicit Titled(const QString& title) { setTitle(title); }
-};
-
 void logIn() {
     UserDefaults& d = UserDefaults::standard();
     d.setString(QStringLiteral("userid"), QStringLiteral("10086"));
@@ -64,14 +60,10 @@ SamplePortal::Answer callSample(SamplePortal& sample, const QString& func, const
 
 } // namespace
 
-class TestMorePages : public QObject {
+class TestMorePages : public QObject, public ScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
-
     template <typename T> T* push(T* screen) {
         m_stack->push(screen, false);
         screen->loadViewIfNeeded();
@@ -92,28 +84,13 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_portal = new FakePortal(this); }
-
     void init() {
-        UserDefaults::standard().clear();
-        Config::instance().reset();
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
+        setUp(titledScreen(QStringLiteral("更多")));
         Config::instance().appKey = QStringLiteral("testappkey00000000000000000000a"); // test key
-        m_portal->reset();
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Titled(QStringLiteral("更多")));
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(QTest::qWaitForWindowActive(window()));
     }
 
-    void cleanup() {
-        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-            alert->tapButton(0);
-        ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
-    }
+    void cleanup() { tearDown(); }
 
     // --- cache page ---
 
