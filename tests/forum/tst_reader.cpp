@@ -23,6 +23,7 @@
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Labels.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
@@ -803,9 +804,9 @@ private Q_SLOTS:
         post.insert("message", b64(body));
         std::unique_ptr<ThreadHeader> header(ThreadHeader::build(post, layout));
 
-        const QFont titleFont = layout == Layout::News ? systemFont(22, true) : systemFont(18);
+        const QFont titleFont = layout == Layout::News ? platform::systemFont(22, true) : platform::systemFont(18);
         const int t = measure(title, titleFont);
-        const int b = measure(body, systemFont(17));
+        const int b = measure(body, platform::systemFont(17));
         QVERIFY(t > measure(QStringLiteral("一"), titleFont)); // the title wraps
         const int h = t + b + picture + fixed;
         QCOMPARE(header->contentHeight(), h);
@@ -871,7 +872,7 @@ private Q_SLOTS:
             std::unique_ptr<ThreadHeader> header(ThreadHeader::build(post, layout));
             const QString expected = layout == Layout::Rebuilt ? rebuilt : forum;
             QCOMPARE(header->threadcont()->text(), expected);
-            QCOMPARE(header->threadcont()->height(), measure(expected, systemFont(17)));
+            QCOMPARE(header->threadcont()->height(), measure(expected, platform::systemFont(17)));
             QCOMPARE(header->threadcont()->textFormat(), Qt::PlainText);
         }
     }

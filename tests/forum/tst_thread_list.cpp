@@ -31,6 +31,7 @@
 #include "platform/services/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Labels.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
@@ -568,8 +569,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), 1);
 
         const QString titleText = title.isString() ? title.toString() : title.isDouble() ? "2014" : QString();
-        const int titleHeight = platform::TextMeasurer::heightForText(titleText, systemFont(18), 280);
-        const int summaryHeight = platform::TextMeasurer::heightForText(summary, systemFont(14), 280);
+        const int titleHeight = platform::TextMeasurer::heightForText(titleText, platform::systemFont(18), 280);
+        const int summaryHeight = platform::TextMeasurer::heightForText(summary, platform::systemFont(14), 280);
         QCOMPARE(m_vc->threadtable()->rectForRow({0, 0}).height(), qreal(titleHeight + summaryHeight + 130));
 
         QTRY_VERIFY(cellAt(0));

@@ -1,6 +1,5 @@
 #include "ScreenFixture.h"
 
-#include <QApplication>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -117,13 +116,6 @@ void ScreenFixture::logInTestMember() {
 
 QString ScreenFixture::encoded(const QString& text) {
     return QString::fromLatin1(platform::base64::encode(QUrl::toPercentEncoding(text)));
-}
-
-QFont ScreenFixture::systemFont(int pixelSize, bool bold) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
 }
 
 QStringList ScreenFixture::formOf(const FakePortal::Recorded& recorded) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -58,7 +57,6 @@ public:
     static void logInTestMember();
     // A text as the servers send their Base64 fields: Base64 of its percent-encoded UTF-8.
     static QString encoded(const QString& text);
-    static QFont systemFont(int pixelSize, bool bold = false);
     // A request's form fields in wire order, as "name=value".
     static QStringList formOf(const FakePortal::Recorded& recorded);
 
