@@ -7,6 +7,7 @@
 
 #include "FakePortal.h"
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/account/AccountViews.h"
 #include "app/account/BaseAccontContainer.h"
@@ -23,6 +24,7 @@
 #include "platform/services/Base64.h"
 #include "platform/services/SecretStore.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/views/StretchedImageView.h"
 
 using platform::ProgressHud;
 using platform::TextField;
@@ -73,12 +75,10 @@ QJsonObject successFields() {
 
 } // namespace
 
-class TestRegister : public QObject {
+class TestRegister : public QObject, public ScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
     Presenter* m_presenter = nullptr;
 
     RegistInterface* regist() const {
@@ -127,30 +127,17 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        platform::SecretStore::setShared(std::make_unique<platform::MemorySecretStore>());
-        m_portal = new FakePortal(this);
-    }
+    void initTestCase() { platform::SecretStore::setShared(std::make_unique<platform::MemorySecretStore>()); }
 
     void init() {
-        UserDefaults::standard().clear();
-        Config::instance().reset();
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
-        Config::instance().appKey = QStringLiteral("testappkey0000000000000000000000"); // test key
-        m_portal->reset();
-        m_window = new platform::Window;
+        setUpWithoutRoot();
         m_presenter = new Presenter;
-        m_window->setRootScreen(m_presenter);
-        m_window->makeKeyAndVisible();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        showRootScreen(m_presenter);
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
     }
 
     void cleanup() {
-        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-            alert->tapButton(0);
-        ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
+        tearDown();
         m_presenter = nullptr;
     }
 
@@ -436,7 +423,7 @@ private Q_SLOTS:
 
     void returnKeyMovesAlong() {
         openRegistration();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         field("nicknameField")->becomeFirstResponder();
         QTRY_VERIFY(field("nicknameField")->hasFocus());
         field("nicknameField")->pressReturn();
@@ -456,8 +443,8 @@ private Q_SLOTS:
     void inputFramesStayWhole() {
         openRegistration();
         RegistInterface* screen = regist();
-        QList<accountviews::StretchedImage*> frames;
-        for (auto* image : screen->findChildren<accountviews::StretchedImage*>()) {
+        QList<platform::StretchedImageView*> frames;
+        for (auto* image : screen->findChildren<platform::StretchedImageView*>()) {
             if (image->imageName() == QLatin1String("input_bg_w.png"))
                 frames << image;
         }
@@ -465,7 +452,7 @@ private Q_SLOTS:
         for (const char* name : {"nicknameField", "passwordField", "passwordreField", "emailField"}) {
             TextField* f = field(name);
             QVERIFY2(f, name);
-            accountviews::StretchedImage* frame = nullptr;
+            platform::StretchedImageView* frame = nullptr;
             for (auto* candidate : std::as_const(frames)) {
                 if (candidate->geometry().intersects(f->geometry()))
                     frame = candidate;
@@ -497,7 +484,7 @@ private Q_SLOTS:
 
     void keyboardLiftsAndReturns() {
         openRegistration();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         // A short screen, so the lower fields sit where the keyboard comes up.
         regist()->resize(320, 300);
         field("passwordField")->becomeFirstResponder();
@@ -511,7 +498,7 @@ private Q_SLOTS:
 
     void backgroundTapEndsEditing() {
         openRegistration();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         field("passwordField")->becomeFirstResponder();
         QTRY_VERIFY(field("passwordField")->hasFocus());
         QTest::mouseClick(regist(), Qt::LeftButton, {}, QPoint(160, 360));

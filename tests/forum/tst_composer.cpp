@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "FakePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/account/BaseAccontContainer.h"
 #include "app/forum/ThreadListVC.h"
@@ -94,11 +95,6 @@ QStringList queryNames(const QUrlQuery& query) {
     return out;
 }
 
-class Root : public platform::Screen {
-public:
-    Root() { setTitle(QStringLiteral("版块")); }
-};
-
 // Counts the "updateinfo" posts.
 class UpdateListener : public QObject {
 public:
@@ -111,13 +107,10 @@ public:
 
 } // namespace
 
-class TestComposer : public QObject {
+class TestComposer : public QObject, public ScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     std::unique_ptr<platform::ScriptedImagePicker> m_script;
     QPointer<ThreadPostVC> m_composer;
 
@@ -192,31 +185,15 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_portal = new FakePortal(this);
-        Config::instance().appKey = QStringLiteral("test-app-key");
-    }
-
     void init() {
-        UserDefaults::standard().clear();
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
-        m_portal->reset();
+        setUpWithoutRoot();
         m_script = std::make_unique<platform::ScriptedImagePicker>();
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Root);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        showAsRoot(titledScreen(QStringLiteral("版块")));
+        QVERIFY(QTest::qWaitForWindowActive(window()));
     }
 
     void cleanup() {
-        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-            alert->tapButton(0);
-        for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
-            banner->close();
-        ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
+        tearDown();
         m_script.reset();
     }
 

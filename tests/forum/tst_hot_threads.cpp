@@ -30,6 +30,7 @@
 #include "platform/services/Device.h"
 #include "platform/services/TextMeasurer.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/views/Labels.h"
 #include "platform/views/PullToRefresh.h"
 
 using platform::NotificationBanner;
@@ -189,8 +190,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), 1);
 
         const QString subjectText = subject.isString() ? subject.toString() : QString();
-        const int titleHeight = platform::TextMeasurer::heightForText(subjectText, systemFont(18), 280);
-        const int summaryHeight = platform::TextMeasurer::heightForText(summary, systemFont(14), 280);
+        const int titleHeight = platform::TextMeasurer::heightForText(subjectText, platform::systemFont(18), 280);
+        const int summaryHeight = platform::TextMeasurer::heightForText(summary, platform::systemFont(14), 280);
         QCOMPARE(m_vc->threadtable()->rectForRow({0, 0}).height(), qreal(titleHeight + summaryHeight + 136));
         const ThreadListItem& item = m_vc->list().constFirst();
         QCOMPARE(ThreadListCell::rowHeight(item, ThreadListCellStyle::threadList()), titleHeight + summaryHeight + 130);

@@ -9,6 +9,7 @@
 
 #include "FakePortal.h"
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/forum/ThreadDetailVC.h"
 #include "app/forum/ThreadHeader.h"
@@ -28,6 +29,7 @@
 #include "platform/services/TextMeasurer.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/views/ImageView.h"
+#include "platform/views/Labels.h"
 #include "platform/views/PullToRefresh.h"
 #include "platform/views/TableView.h"
 
@@ -77,13 +79,6 @@ FakePortal::Reply pageReply(const QJsonArray& activities, int pagecount, const Q
         {"status", status}, {"msg", ""}, {"page", QJsonObject{{"pagecount", pagecount}}}, {"activities", activities}});
 }
 
-QFont systemFont(int pixelSize, bool bold = false) {
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 int measure(const QString& text, const QFont& font) {
     return platform::TextMeasurer::heightForText(text, font, 280);
 }
@@ -95,20 +90,12 @@ QString forumBase() {
     return base;
 }
 
-class Root : public platform::Screen {
-public:
-    Root() { setTitle(QStringLiteral("论坛")); }
-};
-
 } // namespace
 
-class TestReader : public QObject {
+class TestReader : public QObject, public ScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<ThreadReader> m_reader;
 
     ThreadReader* open(ReaderVariant variant, const QString& tid) {
@@ -178,31 +165,14 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_portal = new FakePortal(this);
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
+    void init() {
+        ThreadHeader::setRandomSource({});
+        setUp(titledScreen(QStringLiteral("论坛")));
         Config::instance().appKey = QStringLiteral("test-app-key");
     }
 
-    void init() {
-        UserDefaults::standard().clear();
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
-        m_portal->reset();
-        ThreadHeader::setRandomSource({});
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Root);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
-    }
-
     void cleanup() {
-        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-            alert->tapButton(0);
-        for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
-            banner->close();
-        platform::ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
+        tearDown();
         ThreadHeader::setRandomSource({});
     }
 
@@ -834,9 +804,9 @@ private Q_SLOTS:
         post.insert("message", b64(body));
         std::unique_ptr<ThreadHeader> header(ThreadHeader::build(post, layout));
 
-        const QFont titleFont = layout == Layout::News ? systemFont(22, true) : systemFont(18);
+        const QFont titleFont = layout == Layout::News ? platform::systemFont(22, true) : platform::systemFont(18);
         const int t = measure(title, titleFont);
-        const int b = measure(body, systemFont(17));
+        const int b = measure(body, platform::systemFont(17));
         QVERIFY(t > measure(QStringLiteral("一"), titleFont)); // the title wraps
         const int h = t + b + picture + fixed;
         QCOMPARE(header->contentHeight(), h);
@@ -902,7 +872,7 @@ private Q_SLOTS:
             std::unique_ptr<ThreadHeader> header(ThreadHeader::build(post, layout));
             const QString expected = layout == Layout::Rebuilt ? rebuilt : forum;
             QCOMPARE(header->threadcont()->text(), expected);
-            QCOMPARE(header->threadcont()->height(), measure(expected, systemFont(17)));
+            QCOMPARE(header->threadcont()->height(), measure(expected, platform::systemFont(17)));
             QCOMPARE(header->threadcont()->textFormat(), Qt::PlainText);
         }
     }
@@ -1086,7 +1056,7 @@ private Q_SLOTS:
 
         reader->header()->pictureButton()->click();
         QTRY_VERIFY(m_window->topModal());
-        auto* browser = qobject_cast<platform::PhotoBrowser*>(uitest::topScreen(m_window));
+        auto* browser = qobject_cast<platform::PhotoBrowser*>(uitest::topScreen(window()));
         QVERIFY(browser);
         QCOMPARE(browser->numberOfPhotos(), 3);
         QCOMPARE(browser->currentIndex(), 0);

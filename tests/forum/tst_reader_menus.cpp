@@ -11,6 +11,7 @@
 
 #include "FakePortal.h"
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/forum/ThreadDetailVC.h"
 #include "app/forum/ThreadPostVC.h"
@@ -106,11 +107,6 @@ protected:
     }
 };
 
-class Root : public platform::Screen {
-public:
-    Root() { setTitle(QStringLiteral("论坛")); }
-};
-
 enum class Who { Moderator, Author, Other, LoggedOut };
 
 const QStringList kBaseThreadMenu{"取消", "回复主题", "收藏主题", "跳转页数"};
@@ -120,13 +116,10 @@ const QStringList kBaseThreadMenu{"取消", "回复主题", "收藏主题", "跳
 Q_DECLARE_METATYPE(Who)
 Q_DECLARE_METATYPE(FakePortal::Reply)
 
-class TestReaderMenus : public QObject {
+class TestReaderMenus : public QObject, public ScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     std::unique_ptr<BannerLog> m_banners;
 
     static void logIn(const QString& uid = QStringLiteral("8"), const QString& group = QStringLiteral("10")) {
@@ -215,33 +208,16 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_portal = new FakePortal(this);
-        Config::instance().appKey = QStringLiteral("test-app-key");
-    }
-
     void init() {
-        UserDefaults::standard().clear();
-        platform::Device::setSystemVersion(7.0);
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
-        m_portal->reset();
+        setUpWithoutRoot();
+        Config::instance().appKey = QStringLiteral("test-app-key");
         m_banners = std::make_unique<BannerLog>();
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Root);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
+        showAsRoot(titledScreen(QStringLiteral("论坛")));
     }
 
     void cleanup() {
-        for (AlertView* alert : AlertView::visibleAlerts())
-            alert->tapButton(0);
-        for (NotificationBanner* banner : NotificationBanner::all())
-            banner->close();
-        platform::ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
+        tearDown();
         m_banners.reset();
-        platform::Device::setSystemVersion(7.0);
     }
 
     // ---- who moderates
@@ -697,13 +673,10 @@ private Q_SLOTS:
         reader->mgThread();
         QVERIFY(uitest::tapAlertButton(QStringLiteral("回复主题")));
         QVERIFY(reader->isRegisteredForUpdates());
-        delete m_window;
-        m_window = nullptr;
+        m_window.reset();
         QTRY_VERIFY(!reader);
         platform::NotificationCenter::defaultCenter().post(ThreadReader::kUpdateNotification);
         QCOMPARE(m_portal->count(kReadpid), 0);
-        // cleanup() needs a window to delete.
-        m_window = new platform::Window;
     }
 
     // ---- moderation

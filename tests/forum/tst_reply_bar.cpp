@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "FakePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/forum/PhotoUpload.h"
 #include "app/forum/ReplyBar.h"
@@ -90,20 +91,12 @@ QStringList names(const QList<QPair<QString, QString>>& fields) {
     return out;
 }
 
-class Root : public platform::Screen {
-public:
-    Root() { setTitle(QStringLiteral("论坛")); }
-};
-
 } // namespace
 
-class TestReplyBar : public QObject {
+class TestReplyBar : public QObject, public ScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     std::unique_ptr<platform::ScriptedImagePicker> m_script;
     QPointer<ThreadReader> m_reader;
 
@@ -153,32 +146,14 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_portal = new FakePortal(this);
-        Config::instance().appKey = QStringLiteral("test-app-key");
-    }
-
     void init() {
-        UserDefaults::standard().clear();
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
-        m_portal->reset();
+        setUpWithoutRoot();
         m_script = std::make_unique<platform::ScriptedImagePicker>();
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Root);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
+        showAsRoot(titledScreen(QStringLiteral("论坛")));
     }
 
     void cleanup() {
-        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-            alert->tapButton(0);
-        for (platform::ActionSheet* sheet : platform::ActionSheet::visibleSheets())
-            sheet->tapButton(sheet->cancelButtonIndex());
-        for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
-            banner->close();
-        ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
+        tearDown();
         m_script.reset();
     }
 

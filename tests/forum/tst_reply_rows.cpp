@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "FakePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/forum/ReaderRows.h"
 #include "app/forum/ReplyText.h"
@@ -36,18 +37,13 @@ void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
     g_log << message;
 }
 
-// A message as the server sends it: Base64 of the percent-encoded UTF-8 text.
-QString encoded(const QString& text) {
-    return QString::fromLatin1(platform::base64::encode(QUrl::toPercentEncoding(text)));
-}
-
 QJsonObject makePost(const QString& text, const QJsonValue& img = QStringLiteral("0"), int number = 2) {
     return QJsonObject{
         {"id", QStringLiteral("9%1").arg(number)},
         {"author", QStringLiteral("作者%1").arg(number)},
         {"authorid", QStringLiteral("4%1").arg(number)},
         {"createdAt", QStringLiteral("2014-03-0%1 10:20").arg(number % 10)},
-        {"message", encoded(text)},
+        {"message", ScreenFixture::encoded(text)},
         {"img", img},
         {"images", QStringLiteral("0")},
         {"number", QString::number(number)},
@@ -117,21 +113,15 @@ private:
 
 } // namespace
 
-class TestReplyRows : public QObject {
+class TestReplyRows : public QObject, public ScreenFixture {
     Q_OBJECT
 
 private:
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     FakeReader* m_reader = nullptr;
-    FakePortal* m_portal = nullptr;
 
     FakeReader* open(ReaderVariant variant, const QJsonArray& posts) {
-        m_window = new platform::Window;
         m_reader = new FakeReader(variant);
-        m_stack = new platform::NavigationController(m_reader);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
+        showAsRoot(m_reader);
         m_reader->setPosts(posts);
         return m_reader;
     }
@@ -149,23 +139,14 @@ private:
 
 private Q_SLOTS:
     void init() {
-        platform::Device::setSystemVersion(7.0);
-        Config::instance().reset();
-        m_portal = new FakePortal;
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
+        setUpWithoutRoot();
         g_log.clear();
     }
 
     void cleanup() {
         qInstallMessageHandler(nullptr);
-        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-            alert->tapButton(0);
-        delete m_window;
-        m_window = nullptr;
+        tearDown();
         m_reader = nullptr;
-        delete m_portal;
-        m_portal = nullptr;
-        Config::instance().reset();
     }
 
     void displayText_data() {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/forum/ReplyBar.h"
 #include "app/forum/ThreadDetailVC.h"
@@ -36,11 +37,6 @@ using platform::UserDefaults;
 
 namespace {
 
-class Root : public platform::Screen {
-public:
-    Root() { setTitle(QStringLiteral("论坛")); }
-};
-
 QImage photo(const QColor& colour, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
@@ -53,13 +49,11 @@ QString decoded(const QJsonValue& base64) {
 
 } // namespace
 
-class TestSamplePosting : public QObject {
+class TestSamplePosting : public QObject, public ScreenFixture {
     Q_OBJECT
 
 private:
     std::unique_ptr<SamplePortal> m_sample;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     std::unique_ptr<platform::ScriptedImagePicker> m_script;
 
     // The member as the login leaves them in the stored settings.
@@ -126,30 +120,19 @@ private:
 
 private Q_SLOTS:
     void init() {
-        UserDefaults::standard().clear();
-        Config::instance().reset();
+        setUpWithoutRoot();
         m_sample = std::make_unique<SamplePortal>(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         const quint16 port = m_sample->start(0);
         QVERIFY(port != 0);
         Config::instance().forumBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
         m_script = std::make_unique<platform::ScriptedImagePicker>();
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Root);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
+        showAsRoot(titledScreen(QStringLiteral("论坛")));
     }
 
     void cleanup() {
-        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-            alert->tapButton(0);
-        for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
-            banner->close();
-        ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
+        tearDown();
         m_script.reset();
         m_sample.reset();
-        Config::instance().reset();
     }
 
     // A new thread with a photo: first in its board's list, and its reader shows the title and the picture.

@@ -36,6 +36,7 @@
 #include "platform/services/TextMeasurer.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/views/ImageView.h"
+#include "platform/views/Labels.h"
 #include "platform/views/PullToRefresh.h"
 
 using platform::NotificationBanner;
@@ -240,7 +241,7 @@ private Q_SLOTS:
         QFETCH(bool, loggedIn);
         QFETCH(QStringList, steps);
         if (loggedIn)
-            logIn();
+            logInTestMember();
         m_portal->reply(kReadtid, Reply::json(threadsReply({1, 2, 3})));
         open(fid, fup);
         QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), 3);
@@ -373,7 +374,7 @@ private Q_SLOTS:
     // ---- sort menu
 
     void sortEntryReplacesTheRows() {
-        logIn();
+        logInTestMember();
         openLoaded();
         QCOMPARE(m_vc->titlevc()->text(), kBoard + QStringLiteral(" ▾"));
         QCOMPARE(m_vc->titlevc()->textFormat(), Qt::PlainText);
@@ -568,8 +569,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), 1);
 
         const QString titleText = title.isString() ? title.toString() : title.isDouble() ? "2014" : QString();
-        const int titleHeight = platform::TextMeasurer::heightForText(titleText, systemFont(18), 280);
-        const int summaryHeight = platform::TextMeasurer::heightForText(summary, systemFont(14), 280);
+        const int titleHeight = platform::TextMeasurer::heightForText(titleText, platform::systemFont(18), 280);
+        const int summaryHeight = platform::TextMeasurer::heightForText(summary, platform::systemFont(14), 280);
         QCOMPARE(m_vc->threadtable()->rectForRow({0, 0}).height(), qreal(titleHeight + summaryHeight + 130));
 
         QTRY_VERIFY(cellAt(0));

@@ -7,6 +7,7 @@
 
 #include "FakePortal.h"
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/groupbuy/MoreBindTgVC.h"
 #include "core/Config.h"
@@ -24,11 +25,6 @@ namespace {
 
 const QString kBind = QStringLiteral("/api/bindaccount.php");
 
-class Titled : public platform::Screen {
-public:
-    explicit Titled(const QString& title) { setTitle(title); }
-};
-
 // The stored value of a key as "type:value", or "-" when it is not stored.
 QString stored(const QString& key) {
     const QVariant value = UserDefaults::standard().object(key);
@@ -39,13 +35,10 @@ QString stored(const QString& key) {
 
 } // namespace
 
-class TestBinding : public QObject {
+class TestBinding : public QObject, public ScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_server = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<MoreBindTgVC> m_bind;
 
     void logIn(const QVariant& name = QStringLiteral("欧阳小明"), const QVariant& token = QStringLiteral("tok+en/1")) {
@@ -70,25 +63,11 @@ private:
 
 private Q_SLOTS:
     void init() {
-        UserDefaults::standard().clear();
-        Config::instance().reset();
-        m_server = new FakePortal;
-        Config::instance().forumBaseUrl = m_server->baseUrl();
-        Config::instance().groupBuyBaseUrl = m_server->baseUrl();
+        setUp(titledScreen(QStringLiteral("更多")));
         Config::instance().appKey = QStringLiteral("testappkey");
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Titled(QStringLiteral("更多")));
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
     }
 
-    void cleanup() {
-        delete m_window;
-        m_window = nullptr;
-        ProgressHud::dismiss();
-        delete m_server;
-        m_server = nullptr;
-    }
+    void cleanup() { tearDown(); }
 
     void layout() {
         open();
@@ -144,19 +123,19 @@ private Q_SLOTS:
         QCOMPARE(ProgressHud::text(), hud);
         QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
         QTest::qWait(0);
-        QCOMPARE(m_server->requests().size(), 0);
+        QCOMPARE(m_portal->requests().size(), 0);
         QCOMPARE(m_stack->topViewController(), m_bind.data());
     }
 
     // What goes on the wire.
     void bindRequest() {
         logIn();
-        m_server->reply(kBind, Reply::json(QJsonObject{{"error", 1}, {"data", QJsonObject{{"msg", "x"}}}}));
+        m_portal->reply(kBind, Reply::json(QJsonObject{{"error", 1}, {"data", QJsonObject{{"msg", "x"}}}}));
         open();
         type(QStringLiteral("tg user&1"), QStringLiteral("p@ss w=rd"));
         uitest::tap(m_bind->loginButton());
-        QTRY_COMPARE(m_server->count(kBind), 1);
-        const FakePortal::Recorded sent = m_server->last(kBind);
+        QTRY_COMPARE(m_portal->count(kBind), 1);
+        const FakePortal::Recorded sent = m_portal->last(kBind);
         QCOMPARE(sent.query.query(QUrl::FullyEncoded), QStringLiteral("type=1"));
         QStringList names = sent.formMap.keys();
         names.sort();
@@ -206,7 +185,7 @@ private Q_SLOTS:
         logIn();
         UserDefaults::standard().setString(QStringLiteral("tg_bind_userid"), QStringLiteral("old"));
         UserDefaults::standard().setString(QStringLiteral("tg_bind_username"), QStringLiteral("旧帐号"));
-        m_server->reply(kBind, Reply::json(body));
+        m_portal->reply(kBind, Reply::json(body));
         open();
         type(QStringLiteral("tg"), QStringLiteral("pw"));
         uitest::tap(m_bind->loginButton());
@@ -226,7 +205,7 @@ private Q_SLOTS:
 
     void networkFailure() {
         logIn();
-        m_server->reply(kBind, Reply::text("oops", "text/plain", 502));
+        m_portal->reply(kBind, Reply::text("oops", "text/plain", 502));
         open();
         type(QStringLiteral("tg"), QStringLiteral("pw"));
         uitest::tap(m_bind->loginButton());
@@ -239,7 +218,7 @@ private Q_SLOTS:
     // One tap, one binding.
     void doubleTapBindsOnce() {
         logIn();
-        m_server->reply(kBind,
+        m_portal->reply(kBind,
                         Reply::json(QJsonObject{{"error", 1}, {"data", QJsonObject{{"msg", "x"}}}}).withDelay(300));
         open();
         type(QStringLiteral("tg"), QStringLiteral("pw"));
@@ -247,13 +226,13 @@ private Q_SLOTS:
         QVERIFY(!m_bind->loginButton()->isEnabled());
         m_bind->buttonPressed();
         QTRY_VERIFY(!m_bind->isBinding());
-        QCOMPARE(m_server->count(kBind), 1);
+        QCOMPARE(m_portal->count(kBind), 1);
     }
 
     // The user name's return key moves on; the password's submits with the same checks as the button.
     void returnKeys() {
         open();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         QTRY_VERIFY(m_bind->username()->isFirstResponder());
         QVERIFY(!m_bind->textFieldShouldReturn(m_bind->username()));
         QTRY_VERIFY(m_bind->password()->isFirstResponder());
@@ -262,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(ProgressHud::text(), MoreBindTgVC::kNotLoggedIn);
 
         logIn();
-        m_server->reply(kBind, Reply::json(QJsonObject{{"error", 1}, {"data", QJsonObject{{"msg", "x"}}}}));
+        m_portal->reply(kBind, Reply::json(QJsonObject{{"error", 1}, {"data", QJsonObject{{"msg", "x"}}}}));
         type(QStringLiteral("tg"), QString());
         m_bind->password()->becomeFirstResponder();
         QTRY_VERIFY(m_bind->password()->isFirstResponder());
@@ -270,7 +249,7 @@ private Q_SLOTS:
         QCOMPARE(ProgressHud::text(), MoreBindTgVC::kNoPassword);
         m_bind->password()->setText(QStringLiteral("pw"));
         m_bind->password()->pressReturn();
-        QTRY_COMPARE(m_server->count(kBind), 1);
+        QTRY_COMPARE(m_portal->count(kBind), 1);
     }
 
     void keyboardLift_data() {

@@ -65,7 +65,7 @@ public:
     QString key() const override { return kCoupons; }
     Reply rows(const QList<int>& ids) const override { return coupons(ids); }
     platform::Screen* create() const override {
-        ListScreenFixture::logIn();
+        ListScreenFixture::logInTestMember();
         auto* list = new TgMyCouponVC;
         list->setTitle(kTitle);
         return list;
@@ -120,7 +120,7 @@ private Q_SLOTS:
     // ---- requests
 
     void firstLoadSendsTheLoginTheTypeAndTheClient() {
-        logIn();
+        logInTestMember();
         m_portal->reply(kCoupons, coupons({1}));
         open();
         const FakePortal::Recorded sent = m_portal->last(kCoupons);
@@ -139,7 +139,7 @@ private Q_SLOTS:
 
     // A pull sends the login alone, read anew: a login changed meanwhile goes out as it now is.
     void pullSendsTheLoginAlone() {
-        logIn();
+        logInTestMember();
         m_portal->reply(kCoupons, coupons({1}));
         open();
         platform::UserDefaults::standard().setString(QStringLiteral("token"), QStringLiteral("fresh"));
@@ -154,7 +154,7 @@ private Q_SLOTS:
 
     // A user id stored as a number goes out as its text.
     void numberUserIdIsSent() {
-        logIn();
+        logInTestMember();
         platform::UserDefaults::standard().setObject(QStringLiteral("userid"), QVariant(qint64(12)));
         m_portal->reply(kCoupons, coupons({1}));
         open();
@@ -176,7 +176,7 @@ private Q_SLOTS:
 
     void loggedOutIsAskedToLogIn() {
         QFETCH(QVariant, uid);
-        logIn();
+        logInTestMember();
         if (uid.isValid())
             platform::UserDefaults::standard().setObject(QStringLiteral("userid"), uid);
         else
@@ -195,7 +195,7 @@ private Q_SLOTS:
     // A member who logged out and pulls: the coupons shown go, the alert asks for a login, nothing is sent
     // and the pull comes to rest.
     void pullAfterLogoutEmptiesTheList() {
-        logIn();
+        logInTestMember();
         m_portal->reply(kCoupons, coupons({1, 2}));
         open();
         QCOMPARE(shown(), 2);
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QStringList, ids);
         QFETCH(QString, error);
-        logIn();
+        logInTestMember();
         m_portal->reply(kCoupons, Reply::json(body, status));
         open();
         QCOMPARE(couponIds(m_vc->list()), ids);
@@ -268,7 +268,7 @@ private Q_SLOTS:
 
     // A refusal on a pull: the coupons shown before go, its text shows, and the control comes to rest.
     void refusedPullEmptiesTheListAndEndsTheControl() {
-        logIn();
+        logInTestMember();
         m_portal->reply(kCoupons, coupons({1, 2}));
         open();
         m_portal->reply(kCoupons, refusal(QStringLiteral("登录已过期,请重新登录")));
@@ -319,7 +319,7 @@ private Q_SLOTS:
     void rowTexts() {
         QFETCH(QJsonObject, record);
         QFETCH(QStringList, texts);
-        logIn();
+        logInTestMember();
         m_portal->reply(kCoupons, Reply::json(QJsonObject{{"error", "0"}, {"data", QJsonArray{record}}}));
         open();
         QCOMPARE(shown(), 1);
@@ -334,7 +334,7 @@ private Q_SLOTS:
 
     // Rows 130 points high on the white card, with no selection look; a tap opens nothing.
     void rowsAndTaps() {
-        logIn();
+        logInTestMember();
         m_portal->reply(kCoupons, coupons({1, 2, 3}));
         open();
         QCOMPARE(shown(), 3);

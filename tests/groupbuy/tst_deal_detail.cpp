@@ -9,6 +9,7 @@
 
 #include "FakePortal.h"
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/groupbuy/TgBuyVC.h"
 #include "app/groupbuy/TgDetailCell.h"
@@ -25,6 +26,7 @@
 #include "platform/services/TextMeasurer.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/views/ImageView.h"
+#include "platform/views/Labels.h"
 
 using platform::ProgressHud;
 using Reply = FakePortal::Reply;
@@ -50,11 +52,6 @@ QJsonObject dealReply(const QJsonObject& data = dealData()) {
     return QJsonObject{{"error", "0"}, {"data", data}};
 }
 
-class Titled : public platform::Screen {
-public:
-    explicit Titled(const QString& title) { setTitle(title); }
-};
-
 QString labelText(QWidget* root, const QString& name) {
     auto* label = root ? root->findChild<QLabel*>(name) : nullptr;
     return label ? label->text() : QStringLiteral("<no label %1>").arg(name);
@@ -62,13 +59,10 @@ QString labelText(QWidget* root, const QString& name) {
 
 } // namespace
 
-class TestDealDetail : public QObject {
+class TestDealDetail : public QObject, public ScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_server = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<TgDetailVC> m_vc;
 
     // The deal list pushes the detail with the deal id and its title.
@@ -83,7 +77,7 @@ private:
 
     // Opens a deal whose reply has arrived and is shown; null when it did not come.
     TgDetailVC* openLoaded(const QJsonObject& data = dealData()) {
-        m_server->reply(kTeam, Reply::json(dealReply(data)));
+        m_portal->reply(kTeam, Reply::json(dealReply(data)));
         open(QStringLiteral("7"));
         if (!QTest::qWaitFor([&] { return m_vc && m_vc->table()->numberOfRows(0) == 3; }))
             return nullptr;
@@ -94,28 +88,11 @@ private:
 
 private Q_SLOTS:
     void init() {
-        platform::UserDefaults::standard().clear();
-        platform::Device::setSystemVersion(7.0);
-        Config::instance().reset();
-        m_server = new FakePortal;
-        Config::instance().forumBaseUrl = m_server->baseUrl();
-        Config::instance().groupBuyBaseUrl = m_server->baseUrl();
+        setUp(titledScreen(QStringLiteral("本城团购")));
         Config::instance().appKey = QStringLiteral("testappkey");
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Titled(QStringLiteral("本城团购")));
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
     }
 
-    void cleanup() {
-        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-            alert->tapButton(0);
-        delete m_window;
-        m_window = nullptr;
-        ProgressHud::dismiss();
-        delete m_server;
-        m_server = nullptr;
-    }
+    void cleanup() { tearDown(); }
 
     // A deal id that is missing, not a number or not above 0 is refused before any request.
     void unusableIdSendsNothing_data() {
@@ -129,7 +106,7 @@ private Q_SLOTS:
 
     void unusableIdSendsNothing() {
         QFETCH(QString, tid);
-        m_server->reply(kTeam, Reply::json(dealReply()));
+        m_portal->reply(kTeam, Reply::json(dealReply()));
         open(tid);
 
         platform::AlertView* alert = uitest::currentAlert();
@@ -143,8 +120,8 @@ private Q_SLOTS:
         // A usable deal opened afterwards is the only request the server ever sees.
         m_stack->pop(false);
         open(QStringLiteral("8"));
-        QTRY_COMPARE(m_server->count(kTeam), 1);
-        QCOMPARE(m_server->last(kTeam).query.queryItemValue(QStringLiteral("id")), QStringLiteral("8"));
+        QTRY_COMPARE(m_portal->count(kTeam), 1);
+        QCOMPARE(m_portal->last(kTeam).query.queryItemValue(QStringLiteral("id")), QStringLiteral("8"));
     }
 
     // The id reaches the query escaped; the form holds the client parameters only.
@@ -159,12 +136,12 @@ private Q_SLOTS:
     void requestCarriesTheEscapedId() {
         QFETCH(QString, tid);
         QFETCH(QString, encodedQuery);
-        m_server->reply(kTeam, Reply::json(dealReply()));
+        m_portal->reply(kTeam, Reply::json(dealReply()));
         open(tid);
         QVERIFY(ProgressHud::isShown());
-        QTRY_COMPARE(m_server->count(kTeam), 1);
+        QTRY_COMPARE(m_portal->count(kTeam), 1);
 
-        const FakePortal::Recorded sent = m_server->last(kTeam);
+        const FakePortal::Recorded sent = m_portal->last(kTeam);
         QCOMPARE(sent.method, QStringLiteral("POST"));
         QCOMPARE(sent.query.query(QUrl::FullyEncoded), encodedQuery);
         QCOMPARE(sent.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded), tid);
@@ -193,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(header->height(), h + 206);
         auto* picture = header->findChild<platform::ImageView*>(QStringLiteral("dealPicture"));
         QCOMPARE(picture->geometry(), QRect(20, 30 + h, 280, 160));
-        QCOMPARE(picture->imageUrl(), QUrl(m_server->baseUrl().toString() + "/static/team/2013/hotpot.jpg"));
+        QCOMPARE(picture->imageUrl(), QUrl(m_portal->baseUrl().toString() + "/static/team/2013/hotpot.jpg"));
         QCOMPARE(m_vc->table()->tableFooterView()->height(), 20);
 
         // Section header: a number price keeps its digits; the buy button is offered.
@@ -230,7 +207,7 @@ private Q_SLOTS:
         data["notice"] = "第一行\n第二行\n第三行\n第四行\n第五行";
         QVERIFY(openLoaded(data));
         const qreal fiveLines = m_vc->table()->rectForRow({0, 0}).height();
-        const int lineHeight = QFontMetrics(tg::systemFont(15)).lineSpacing();
+        const int lineHeight = QFontMetrics(platform::systemFont(15)).lineSpacing();
         QCOMPARE(fiveLines - oneLine, 4.0 * lineHeight);
         QCOMPARE(m_vc->table()->rectForRow({0, 1}).height(), 60.0);
         QCOMPARE(m_vc->table()->rectForRow({0, 2}).height(), 60.0);
@@ -268,7 +245,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         QFETCH(QString, shown);
-        m_server->reply(kTeam, Reply::json(body, status));
+        m_portal->reply(kTeam, Reply::json(body, status));
         open(QStringLiteral("7"));
 
         QTRY_COMPARE(ProgressHud::look(), ProgressHud::Look::Error);
@@ -343,7 +320,7 @@ private Q_SLOTS:
         m_stack->pop(false);
         QCOMPARE(m_stack->topViewController(), m_vc.data());
         QCOMPARE(m_vc->table()->numberOfRows(0), 3);
-        QCOMPARE(m_server->count(kTeam), 1);
+        QCOMPARE(m_portal->count(kTeam), 1);
     }
 
     // The description page wraps the text in the fixed style block and resolves nothing against local files.

@@ -168,7 +168,7 @@ private Q_SLOTS:
         QFETCH(bool, loggedIn);
         QFETCH(QStringList, fields);
         if (loggedIn)
-            logIn();
+            logInTestMember();
         m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
         create();
         loads([this] {
@@ -244,7 +244,7 @@ private Q_SLOTS:
     }
 
     void refreshSendsTheFilterWithAnEmptyForm() {
-        logIn();
+        logInTestMember();
         m_portal->reply(kDeals,
                         Reply::json(listReply({deal("1", "火锅")}, {QJsonObject{{"id", "3"}, {"name", "东区"}}})));
         openAndLoad();
@@ -337,7 +337,7 @@ private Q_SLOTS:
         QCOMPARE(titles.value(0), QStringLiteral("团购提示"));
         QCOMPARE(titles.contains(kErrorTitle), banner);
         if (banner) {
-            NotificationBanner* error = NotificationBanner::all(m_window).at(int(titles.indexOf(kErrorTitle)));
+            NotificationBanner* error = NotificationBanner::all(window()).at(int(titles.indexOf(kErrorTitle)));
             QCOMPARE(error->message(), QStringLiteral("请检查网络 或 重新选择筛选条件试一下!"));
             QCOMPARE(error->type(), NotificationBanner::Type::Error);
             QCOMPARE(error->duration(), 10.0);

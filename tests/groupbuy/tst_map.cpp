@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/groupbuy/TgAnnotation.h"
 #include "app/groupbuy/TgDetailVC.h"
@@ -20,11 +21,6 @@ using platform::Coordinate;
 using platform::MapView;
 
 namespace {
-
-class Titled : public platform::Screen {
-public:
-    explicit Titled(const QString& title) { setTitle(title); }
-};
 
 TgDeal deal(const QString& id, const QString& shopLong, const QString& shopLat) {
     TgDeal d;
@@ -45,12 +41,10 @@ QList<TgDeal> sampleDeals() {
 
 } // namespace
 
-class TestMap : public QObject {
+class TestMap : public QObject, public ScreenFixture {
     Q_OBJECT
 
 private:
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<TgMapVC> m_map;
 
     TgMapVC* open(const QList<TgDeal>& deals) {
@@ -71,21 +65,12 @@ private:
 
 private Q_SLOTS:
     void init() {
-        platform::UserDefaults::standard().clear();
-        Config::instance().reset();
+        setUp(titledScreen(QStringLiteral("本城团购")));
         Config::instance().mapCenterLatitude = 36.06;
         Config::instance().mapCenterLongitude = 103.83;
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Titled(QStringLiteral("本城团购")));
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
     }
 
-    void cleanup() {
-        delete m_window;
-        m_window = nullptr;
-        platform::ProgressHud::dismiss();
-    }
+    void cleanup() { tearDown(); }
 
     // shop_long is the latitude, shop_lat the longitude; both must read as non-zero degrees on the globe.
     void position_data() {
@@ -184,7 +169,7 @@ private Q_SLOTS:
         open(sampleDeals());
         MapView* map = m_map->mapView();
         QCOMPARE(map->delegate(), static_cast<platform::MapViewDelegate*>(m_map.data()));
-        m_stack->push(new Titled(QStringLiteral("团购详情")), false);
+        m_stack->push(titledScreen(QStringLiteral("团购详情")), false);
         QVERIFY(!map->delegate());
         m_stack->pop(false);
         QCOMPARE(map->delegate(), static_cast<platform::MapViewDelegate*>(m_map.data()));

@@ -8,6 +8,7 @@
 
 #include "FakePortal.h"
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/account/BaseAccontContainer.h"
 #include "app/groupbuy/MoreBindTgVC.h"
@@ -31,11 +32,6 @@ namespace {
 const QString kBuy = QStringLiteral("/api/app_buy.php");
 const QString kBinding = QStringLiteral("请在\"更多\"栏目里绑定团购帐号");
 
-class Titled : public platform::Screen {
-public:
-    explicit Titled(const QString& title) { setTitle(title); }
-};
-
 QString labelText(QWidget* root, const QString& name) {
     auto* label = root ? root->findChild<QLabel*>(name) : nullptr;
     return label ? label->text() : QStringLiteral("<no label %1>").arg(name);
@@ -50,13 +46,10 @@ void logIn(const QString& uid = QStringLiteral("10086"), const QString& token = 
 
 } // namespace
 
-class TestOrderForm : public QObject {
+class TestOrderForm : public QObject, public ScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_server = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<TgBuyVC> m_form;
 
     // The detail opens the form with a deal's inputs.
@@ -83,29 +76,14 @@ private:
 
 private Q_SLOTS:
     void init() {
-        platform::UserDefaults::standard().clear();
-        platform::Device::setSystemVersion(7.0);
-        Config::instance().reset();
-        m_server = new FakePortal;
-        Config::instance().forumBaseUrl = m_server->baseUrl();
-        Config::instance().groupBuyBaseUrl = m_server->baseUrl();
+        setUp(titledScreen(QStringLiteral("团购详情")));
         Config::instance().appKey = QStringLiteral("testappkey");
         // The payment screen an order opens asks for its summary.
-        m_server->reply(QStringLiteral("/api/app_check.php"),
+        m_portal->reply(QStringLiteral("/api/app_check.php"),
                         Reply::json(QJsonObject{{"error", "0"}, {"data", QJsonObject{}}}));
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Titled(QStringLiteral("团购详情")));
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
     }
 
-    void cleanup() {
-        delete m_window;
-        m_window = nullptr;
-        ProgressHud::dismiss();
-        delete m_server;
-        m_server = nullptr;
-    }
+    void cleanup() { tearDown(); }
 
     void formStartsAtOne() {
         open(1999);
@@ -190,10 +168,10 @@ private Q_SLOTS:
 
         // With a token the next tap orders, and it is the first request the server sees.
         logIn();
-        m_server->reply(kBuy, Reply::json(QJsonObject{{"error", "2"}}));
+        m_portal->reply(kBuy, Reply::json(QJsonObject{{"error", "2"}}));
         uitest::tap(button("orderButton"));
-        QTRY_COMPARE(m_server->count(kBuy), 1);
-        QCOMPARE(m_server->requests().size(), 1);
+        QTRY_COMPARE(m_portal->count(kBuy), 1);
+        QCOMPARE(m_portal->requests().size(), 1);
     }
 
     void cancelledLoginClosesTheContainer() {
@@ -205,21 +183,21 @@ private Q_SLOTS:
         m_form->showCancelContainer();
         QTRY_VERIFY(!m_window->topModal());
         QVERIFY(!ProgressHud::isShown());
-        QCOMPARE(m_server->requests().size(), 0);
+        QCOMPARE(m_portal->requests().size(), 0);
     }
 
     // What goes on the wire: the escaped id, the form's texts, the quantity shown and the m-login.
     void orderRequest() {
         logIn();
-        m_server->reply(kBuy, Reply::json(QJsonObject{{"error", "2"}}));
+        m_portal->reply(kBuy, Reply::json(QJsonObject{{"error", "2"}}));
         open(1250, QStringLiteral("7&x=1"));
         press(QStringLiteral("plusButton"), 2);
         field("phonetext")->setText(QStringLiteral("1"));
         field("buynotice")->setText(QStringLiteral("不要香菜 & 辣"));
         uitest::tap(button("orderButton"));
-        QTRY_COMPARE(m_server->count(kBuy), 1);
+        QTRY_COMPARE(m_portal->count(kBuy), 1);
 
-        const FakePortal::Recorded sent = m_server->last(kBuy);
+        const FakePortal::Recorded sent = m_portal->last(kBuy);
         QCOMPARE(sent.method, QStringLiteral("POST"));
         QCOMPARE(sent.query.query(QUrl::FullyEncoded), QStringLiteral("id=7%26x%3D1"));
         QStringList names = sent.formMap.keys();
@@ -274,7 +252,7 @@ private Q_SLOTS:
         QFETCH(QString, hud);
         QFETCH(QString, checkId);
         logIn();
-        m_server->reply(kBuy, Reply::json(body, status));
+        m_portal->reply(kBuy, Reply::json(body, status));
         open(1250);
         press(QStringLiteral("plusButton"), 2);
         field("phonetext")->setText(QStringLiteral("13800000000"));
@@ -284,7 +262,7 @@ private Q_SLOTS:
             QVERIFY(uitest::waitForHudText(hud, &look));
             QCOMPARE(look, ProgressHud::Look::Error);
         }
-        QTRY_COMPARE(m_server->count(kBuy), 1);
+        QTRY_COMPARE(m_portal->count(kBuy), 1);
         QTRY_VERIFY(!m_form->isOrdering());
 
         QCOMPARE(QString::fromLatin1(m_stack->topViewController()->metaObject()->className()), opens);
@@ -314,7 +292,7 @@ private Q_SLOTS:
     // While an order is on its way the button is disabled and the HUD spins: a double tap orders once.
     void doubleTapOrdersOnce() {
         logIn();
-        m_server->reply(
+        m_portal->reply(
             kBuy, Reply::json(QJsonObject{{"error", "0"}, {"data", QJsonObject{{"order_id", "9"}}}}).withDelay(300));
         open();
         field("phonetext")->setText(QStringLiteral("13800000000"));
@@ -327,7 +305,7 @@ private Q_SLOTS:
         m_form->clickBuyBtn();
 
         QTRY_VERIFY(qobject_cast<TgPayVC*>(m_stack->topViewController()));
-        QCOMPARE(m_server->count(kBuy), 1);
+        QCOMPARE(m_portal->count(kBuy), 1);
         QCOMPARE(m_stack->viewControllers().size(), 3);
         QVERIFY(order->isEnabled());
     }
@@ -371,7 +349,7 @@ private Q_SLOTS:
     // The mobile field's return key moves on to the remark; the remark's ends editing.
     void returnKeys() {
         open();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         platform::TextField* mobile = field("phonetext");
         platform::TextField* remark = field("buynotice");
         mobile->becomeFirstResponder();

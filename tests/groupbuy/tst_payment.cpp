@@ -10,6 +10,7 @@
 #include "FakePortal.h"
 #include "PaymentApp.h"
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/AppDelegate.h"
 #include "app/groupbuy/TgPayVC.h"
@@ -68,11 +69,6 @@ const QString kGoldenSignature =
     QStringLiteral("d/3NaM9EHMH4ILnKYPqagKwgtVFXQH0v/uSg6lAWDLntTNQogHaH5vIZKeW6BOzPGvXMlL0cH/"
                    "CAA9utA2xJl1qOK36NP7pmKhec5XTE2cigwc4V4D8pjT6WNMEZXrSESZ9kR+KHh7bghNtpMbpiCRq5R+"
                    "9duHUZ60SB9Lezy5U=");
-
-class Titled : public platform::Screen {
-public:
-    explicit Titled(const QString& title) { setTitle(title); }
-};
 
 class RecordingOpener : public platform::UrlOpener {
 public:
@@ -147,13 +143,10 @@ QUrl returnUrlOf(const QJsonObject& answer) {
 
 } // namespace
 
-class TestPayment : public QObject {
+class TestPayment : public QObject, public ScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_server = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<TgPayVC> m_pay;
     QList<QUrl> m_handOffs;
     bool m_clientInstalled = true;
@@ -194,12 +187,8 @@ private:
 
 private Q_SLOTS:
     void init() {
-        platform::UserDefaults::standard().clear();
-        Config::instance().reset();
-        m_server = new FakePortal;
+        setUpWithoutRoot();
         Config& config = Config::instance();
-        config.forumBaseUrl = m_server->baseUrl();
-        config.groupBuyBaseUrl = m_server->baseUrl();
         config.appKey = QStringLiteral("testappkey");
         config.paymentPartner = kPartner;
         config.paymentPrivateKey = kTestPrivateKey;
@@ -211,21 +200,11 @@ private Q_SLOTS:
         m_opener.opened.clear();
         platform::UrlOpener::setShared(&m_opener);
         logIn();
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Titled(QStringLiteral("首页")));
-        m_stack->push(new Titled(QStringLiteral("提交订单")), false);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
+        showAsRoot(titledScreen(QStringLiteral("首页")))->push(titledScreen(QStringLiteral("提交订单")), false);
     }
 
     void cleanup() {
-        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-            alert->tapButton(0);
-        delete m_window;
-        m_window = nullptr;
-        ProgressHud::dismiss();
-        delete m_server;
-        m_server = nullptr;
+        tearDown();
         PaymentClient::shared().setAppOpener(nullptr);
         platform::UrlOpener::setShared(nullptr);
     }
@@ -330,10 +309,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QStringList, labels);
         QFETCH(QString, hud);
-        m_server->reply(kCheck, Reply::json(body));
+        m_portal->reply(kCheck, Reply::json(body));
         open();
-        QTRY_COMPARE(m_server->count(kCheck), 1);
-        const FakePortal::Recorded sent = m_server->last(kCheck);
+        QTRY_COMPARE(m_portal->count(kCheck), 1);
+        const FakePortal::Recorded sent = m_portal->last(kCheck);
         QCOMPARE(sent.query.query(QUrl::FullyEncoded), QStringLiteral("id=1"));
         QCOMPARE(sent.formMap.value("id"), QStringLiteral("30001"));
         QCOMPARE(sent.formMap.value("muid"), QStringLiteral("10086"));
@@ -401,12 +380,12 @@ private Q_SLOTS:
         QFETCH(QString, outcome);
         QFETCH(QString, hud);
         QFETCH(QString, fee);
-        m_server->reply(kCheck, Reply::json(QJsonObject{{"error", "0"}, {"data", checkRecord("0")}}));
-        m_server->reply(kPay, Reply::json(body, status));
+        m_portal->reply(kCheck, Reply::json(QJsonObject{{"error", "0"}, {"data", checkRecord("0")}}));
+        m_portal->reply(kPay, Reply::json(body, status));
         open();
         uitest::tap(payButton());
-        QTRY_COMPARE(m_server->count(kPay), 1);
-        const FakePortal::Recorded sent = m_server->last(kPay);
+        QTRY_COMPARE(m_portal->count(kPay), 1);
+        const FakePortal::Recorded sent = m_portal->last(kPay);
         QCOMPARE(sent.query.query(QUrl::FullyEncoded), QStringLiteral("id=30001"));
         QStringList names = sent.formMap.keys();
         names.sort();
@@ -443,7 +422,7 @@ private Q_SLOTS:
         QCOMPARE(fields.value("out_trade_no"), m_pay->payid());
         QCOMPARE(fields.value("subject"), kTitle);
         QCOMPARE(fields.value("body"), kTitle);
-        QCOMPARE(fields.value("notify_url"), m_server->baseUrl().toString() + kNotify);
+        QCOMPARE(fields.value("notify_url"), m_portal->baseUrl().toString() + kNotify);
         QVERIFY(platform::rsa::verify(order.spec.toUtf8(), order.signature, kTestPublicKey));
         QVERIFY(payment::PendingPayments::shared().isPending(m_pay->payid()));
         QVERIFY(!payButton()->isEnabled());
@@ -452,8 +431,8 @@ private Q_SLOTS:
 
     // One tap, one payment: the button waits for the reply, then for the payment client's return.
     void doubleTapPaysOnce() {
-        m_server->reply(kCheck, Reply::json(QJsonObject{{"error", "0"}, {"data", checkRecord("0")}}));
-        m_server->reply(kPay, Reply::json(online("38.00", "go-30001-3800")).withDelay(300));
+        m_portal->reply(kCheck, Reply::json(QJsonObject{{"error", "0"}, {"data", checkRecord("0")}}));
+        m_portal->reply(kPay, Reply::json(online("38.00", "go-30001-3800")).withDelay(300));
         open();
         uitest::tap(payButton());
         QVERIFY(!payButton()->isEnabled());
@@ -463,24 +442,24 @@ private Q_SLOTS:
         // Handed over: still one payment until the client comes back.
         m_pay->clickBuyBtn();
         m_pay->clickBuyPay();
-        QCOMPARE(m_server->count(kPay), 1);
+        QCOMPARE(m_portal->count(kPay), 1);
         QCOMPARE(m_handOffs.size(), 1);
         QVERIFY(!payButton()->isEnabled());
 
         payment::PendingPayments::shared().announceReturn();
         QVERIFY(payButton()->isEnabled());
         uitest::tap(payButton());
-        QTRY_COMPARE(m_server->count(kPay), 2);
+        QTRY_COMPARE(m_portal->count(kPay), 2);
     }
 
     // Leaving the screen ends the wait for the payment client.
     void leavingEndsTheWait() {
-        m_server->reply(kPay, Reply::json(online("38.00", "go-1")));
+        m_portal->reply(kPay, Reply::json(online("38.00", "go-1")));
         open();
         uitest::tap(payButton());
         QTRY_COMPARE(m_handOffs.size(), 1);
         QVERIFY(m_pay->isPaying());
-        m_stack->push(new Titled(QStringLiteral("别处")), false);
+        m_stack->push(titledScreen(QStringLiteral("别处")), false);
         QVERIFY(!m_pay->isPaying());
     }
 
@@ -500,7 +479,7 @@ private Q_SLOTS:
         QFETCH(QString, partner);
         Config::instance().paymentPrivateKey = key;
         Config::instance().paymentPartner = partner;
-        m_server->reply(kPay, Reply::json(online("38.00", "go-1")));
+        m_portal->reply(kPay, Reply::json(online("38.00", "go-1")));
         open();
         uitest::tap(payButton());
         QTRY_COMPARE(ProgressHud::text(), TgPayVC::kNoSigningKey);
@@ -512,7 +491,7 @@ private Q_SLOTS:
 
     // A double quote in the deal's title cannot close a field early: it is dropped from subject and body.
     void quoteInTitle() {
-        m_server->reply(kPay, Reply::json(online("38.00", "go-1")));
+        m_portal->reply(kPay, Reply::json(online("38.00", "go-1")));
         open(QStringLiteral("30001"), QStringLiteral("\"特价\"双人套餐\"&total_fee=\"0.01"));
         uitest::tap(payButton());
         QTRY_COMPARE(m_handOffs.size(), 1);
@@ -528,7 +507,7 @@ private Q_SLOTS:
     // No payment client: the alert with tag 123, whose button opens the client's store page.
     void missingClient() {
         m_clientInstalled = false;
-        m_server->reply(kPay, Reply::json(online("38.00", "go-1")));
+        m_portal->reply(kPay, Reply::json(online("38.00", "go-1")));
         open();
         uitest::tap(payButton());
         QTRY_VERIFY(uitest::currentAlert());
@@ -586,9 +565,9 @@ private Q_SLOTS:
             returns.append(delivered);
             app.applicationOpenURLSourceApplicationAnnotation(delivered, QString(), QVariant());
         });
-        m_server->reply(kCheck, Reply::json(QJsonObject{{"error", "0"}, {"data", checkRecord("0")}}));
-        m_server->reply(kPay, Reply::json(online("38.00", "go-30001-3800")));
-        m_server->reply(kNotify, Reply::text("success"));
+        m_portal->reply(kCheck, Reply::json(QJsonObject{{"error", "0"}, {"data", checkRecord("0")}}));
+        m_portal->reply(kPay, Reply::json(online("38.00", "go-30001-3800")));
+        m_portal->reply(kNotify, Reply::text("success"));
 
         open();
         uitest::tap(payButton());
@@ -606,10 +585,10 @@ private Q_SLOTS:
         QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
 
         const bool paid = button == QLatin1String("payButton");
-        QCOMPARE(m_server->count(kNotify), paid ? 1 : 0);
+        QCOMPARE(m_portal->count(kNotify), paid ? 1 : 0);
         if (paid) {
             // The service told the group-buy server, over a notice signed with its own key.
-            const FakePortal::Recorded notice = m_server->last(kNotify);
+            const FakePortal::Recorded notice = m_portal->last(kNotify);
             QCOMPARE(notice.formMap.value("out_trade_no"), QStringLiteral("go-30001-3800"));
             QCOMPARE(notice.formMap.value("total_fee"), QStringLiteral("38.00"));
             QCOMPARE(notice.formMap.value("trade_status"), QStringLiteral("TRADE_SUCCESS"));
@@ -641,7 +620,7 @@ private Q_SLOTS:
         AppDelegate app;
         client.setReturnToApp(
             [&app](const QUrl& url) { app.applicationOpenURLSourceApplicationAnnotation(url, QString(), QVariant()); });
-        m_server->reply(kPay, Reply::json(online("38.00", "go-7")));
+        m_portal->reply(kPay, Reply::json(online("38.00", "go-7")));
         open();
         uitest::tap(payButton());
         QTRY_VERIFY(client.sheet() && client.sheet()->isVisible());
@@ -652,7 +631,7 @@ private Q_SLOTS:
         uitest::tap(client.sheet()->cancelButton());
         QTRY_VERIFY(uitest::currentAlert());
         QCOMPARE(uitest::currentAlert()->message(), PaymentApp::kBadOrderMemo);
-        QCOMPARE(m_server->count(kNotify), 0);
+        QCOMPARE(m_portal->count(kNotify), 0);
         PaymentClient::shared().setAppOpener(nullptr);
     }
 

@@ -153,7 +153,7 @@ private Q_SLOTS:
         QFETCH(QString, catid);
         QFETCH(QStringList, steps);
         if (loggedIn)
-            logIn();
+            logInTestMember();
         m_portal->reply(kList, items({1, 2}));
         open(catid);
         for (const QString& step : steps) {

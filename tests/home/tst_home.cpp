@@ -469,7 +469,7 @@ private Q_SLOTS:
                                  << "今日推荐"
                                  << "5" << QRect(0, 180, 100, 70) << "icon_btn1a";
         QTest::newRow("11 boards") << 11 << "ForumVC"
-                                   << "川声论坛"
+                                   << "本城论坛"
                                    << "" << QRect(110, 180, 100, 70) << "icon_btn1b";
         QTest::newRow("12 deals") << 12 << "TgVC"
                                   << "本城团购"

@@ -16,6 +16,7 @@
 #include "UiHelpers.h"
 #include "app/forum/ForumVC.h"
 #include "app/groupbuy/TgVC.h"
+#include "app/home/CategoryListVC.h"
 #include "app/home/HomeInfoVC.h"
 #include "app/home/HomePPTVC.h"
 #include "app/home/ViewController.h"
@@ -288,6 +289,89 @@ private Q_SLOTS:
         QCOMPARE(m_portal->count(QStringLiteral("/message/")), 1);
     }
 
+    // Only a category page on the classifieds server, with a plain number, is the app's own list.
+    void categoryOfLinks_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("catid");
+        QTest::newRow("category") << "http://fenlei.example/wap/list.php?catid=3"
+                                  << "3";
+        QTest::newRow("explicit port") << "http://fenlei.example:80/wap/list.php?catid=12&x=1"
+                                       << "12";
+        QTest::newRow("host in capitals") << "http://FENLEI.example/wap/list.php?catid=3"
+                                          << "3";
+        QTest::newRow("other host") << "http://m.site.example/wap/list.php?catid=3"
+                                    << "";
+        QTest::newRow("other port") << "http://fenlei.example:8080/wap/list.php?catid=3"
+                                    << "";
+        QTest::newRow("other scheme") << "https://fenlei.example/wap/list.php?catid=3"
+                                      << "";
+        QTest::newRow("other path") << "http://fenlei.example/wap/show.php?catid=3"
+                                    << "";
+        QTest::newRow("no catid") << "http://fenlei.example/wap/list.php"
+                                  << "";
+        QTest::newRow("empty catid") << "http://fenlei.example/wap/list.php?catid="
+                                     << "";
+        QTest::newRow("not a number") << "http://fenlei.example/wap/list.php?catid=3%26page%3D9"
+                                      << "";
+        QTest::newRow("negative") << "http://fenlei.example/wap/list.php?catid=-3"
+                                  << "";
+        QTest::newRow("too long") << "http://fenlei.example/wap/list.php?catid=12345678901"
+                                  << "";
+    }
+
+    void categoryOfLinks() {
+        QFETCH(QString, link);
+        QFETCH(QString, catid);
+        Config::instance().classifiedsBaseUrl = QUrl(QStringLiteral("http://fenlei.example"));
+        QCOMPARE(HomeInfoVC::categoryOf(QUrl(link)), catid);
+    }
+
+    // In the classifieds channel a category link opens the app's list of that category, titled by the
+    // link's words, and the web view stays on its page; another link is followed as usual.
+    void classifiedsCategoryLinkOpensTheList() {
+        m_portal->reply(QStringLiteral("/wap/"),
+                        Reply::text(page(QStringLiteral("<p><a href=\"/wap/list.php?catid=2\">二手 物品</a>：自行车</p>"
+                                                        "<p><a href=\"/wap/about.html\">关于</a></p>")),
+                                    "text/html; charset=utf-8"));
+        m_portal->reply(QStringLiteral("/wap/about.html"),
+                        Reply::text(page(QStringLiteral("本城分类信息")), "text/html"));
+        HomeInfoVC* channel = openChannel(3);
+        QVERIFY(channel);
+        platform::WebView* web = channel->mywebview();
+        QTRY_VERIFY(web->plainText().contains(QStringLiteral("自行车")));
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+
+        Q_EMIT web->browser()->anchorClicked(QUrl(QStringLiteral("/wap/list.php?catid=2")));
+        QTRY_VERIFY(qobject_cast<CategoryListVC*>(m_stack->topViewController()));
+        auto* list = qobject_cast<CategoryListVC*>(m_stack->topViewController());
+        QCOMPARE(list->catid(), QStringLiteral("2"));
+        QCOMPARE(list->title(), QStringLiteral("二手 物品"));
+        QCOMPARE(web->url().path(), QStringLiteral("/wap/"));
+        QVERIFY(!web->isLoading());
+
+        m_stack->pop(false);
+        QTRY_COMPARE(m_stack->topViewController(), channel);
+        Q_EMIT web->browser()->anchorClicked(QUrl(QStringLiteral("/wap/about.html")));
+        QTRY_COMPARE(web->url().path(), QStringLiteral("/wap/about.html"));
+        QCOMPARE(m_stack->topViewController(), channel);
+    }
+
+    // Elsewhere a link of that shape is an ordinary page of the site.
+    void categoryLinkOutsideTheClassifiedsChannelIsFollowed() {
+        Config::instance().classifiedsBaseUrl = m_portal->baseUrl();
+        m_portal->reply(
+            QStringLiteral("/house/"),
+            Reply::text(page(QStringLiteral("<a href=\"/wap/list.php?catid=2\">二手物品</a>")), "text/html"));
+        m_portal->reply(QStringLiteral("/wap/list.php"), Reply::text(page(QStringLiteral("网页列表")), "text/html"));
+        HomeInfoVC* channel = openChannel(1);
+        QVERIFY(channel);
+        platform::WebView* web = channel->mywebview();
+        QTRY_VERIFY(web->plainText().contains(QStringLiteral("二手物品")));
+        Q_EMIT web->browser()->anchorClicked(QUrl(QStringLiteral("/wap/list.php?catid=2")));
+        QTRY_VERIFY(web->plainText().contains(QStringLiteral("网页列表")));
+        QCOMPARE(m_stack->topViewController(), channel);
+    }
+
     // A page that fails says so: the HUD's error text, and the word stays over the blank page.
     void failedLoadSaysSo_data() {
         QTest::addColumn<int>("status");
@@ -413,6 +497,17 @@ private Q_SLOTS:
             });
             QVERIFY(!QTest::currentTestFailed());
         }
+        // The classifieds page's categories open as the app's list, filled from the classifieds server.
+        m_home->buttonPressed(ViewController::TagClassifieds);
+        auto* channel = qobject_cast<HomeInfoVC*>(m_stack->topViewController());
+        QVERIFY(channel);
+        QTRY_VERIFY(channel->mywebview()->plainText().contains(QStringLiteral("房屋出租")));
+        Q_EMIT channel->mywebview()->browser()->anchorClicked(QUrl(QStringLiteral("/wap/list.php?catid=1")));
+        auto* category = qobject_cast<CategoryListVC*>(m_stack->topViewController());
+        QVERIFY(category);
+        QCOMPARE(category->title(), QStringLiteral("房屋出租"));
+        QTRY_VERIFY(!category->mainlist().isEmpty());
+        m_stack->popToRoot(false);
         // No failure on the way (the deal list's tips banner may still be up).
         for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
             QVERIFY2(banner->type() != platform::NotificationBanner::Type::Error, qPrintable(banner->title()));

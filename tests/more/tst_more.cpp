@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include "FakePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/account/BaseAccontContainer.h"
 #include "app/groupbuy/MoreBindTgVC.h"
@@ -69,14 +70,11 @@ void logIn() {
 
 } // namespace
 
-class TestMore : public QObject {
+class TestMore : public QObject, public ScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
     platform::TabBarController* m_tabs = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     MoreVC* m_more = nullptr;
     RecordingOpener m_opener;
 
@@ -107,36 +105,26 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         platform::SecretStore::setShared(std::make_unique<platform::MemorySecretStore>());
-        m_portal = new FakePortal(this);
         platform::UrlOpener::setShared(&m_opener);
     }
 
     void cleanupTestCase() { platform::UrlOpener::setShared(nullptr); }
 
     void init() {
-        UserDefaults::standard().clear();
-        Config::instance().reset();
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
+        setUpWithoutRoot();
         Config::instance().appKey = QStringLiteral("testappkey00000000000000000000a"); // test key
-        m_portal->reset();
         m_opener.opened.clear();
-        m_window = new platform::Window;
         m_more = new MoreVC;
         m_stack = new platform::NavigationController(m_more);
         m_tabs = new platform::TabBarController(50);
-        m_tabs->setViewControllers({m_stack});
-        m_window->setRootScreen(m_tabs);
-        m_window->makeKeyAndVisible();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        m_tabs->setViewControllers({m_stack.data()});
+        showRootScreen(m_tabs);
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         QVERIFY(m_more->tableView());
     }
 
     void cleanup() {
-        for (platform::ActionSheet* sheet : platform::ActionSheet::visibleSheets())
-            sheet->tapButton(sheet->cancelButtonIndex());
-        ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
+        tearDown();
         m_more = nullptr;
     }
 

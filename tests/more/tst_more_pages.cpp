@@ -12,6 +12,7 @@
 
 #include "FakePortal.h"
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/account/AccountViews.h"
 #include "app/more/MoreEditUserVC.h"
@@ -27,6 +28,7 @@
 #include "platform/screens/WebView.h"
 #include "platform/screens/Window.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/views/StretchedImageView.h"
 
 using platform::ProgressHud;
 using platform::TextField;
@@ -39,11 +41,6 @@ namespace {
 
 const QString kEditKey = QStringLiteral("plugin:user_edit");
 const QString kInfoKey = QStringLiteral("plugin:showinfo");
-
-class Titled : public platform::Screen {
-public:
-    explicit Titled(const QString& title) { setTitle(title); }
-};
 
 void logIn() {
     UserDefaults& d = UserDefaults::standard();
@@ -63,14 +60,10 @@ SamplePortal::Answer callSample(SamplePortal& sample, const QString& func, const
 
 } // namespace
 
-class TestMorePages : public QObject {
+class TestMorePages : public QObject, public ScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
-
     template <typename T> T* push(T* screen) {
         m_stack->push(screen, false);
         screen->loadViewIfNeeded();
@@ -91,34 +84,19 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_portal = new FakePortal(this); }
-
     void init() {
-        UserDefaults::standard().clear();
-        Config::instance().reset();
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
+        setUp(titledScreen(QStringLiteral("更多")));
         Config::instance().appKey = QStringLiteral("testappkey00000000000000000000a"); // test key
-        m_portal->reset();
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Titled(QStringLiteral("更多")));
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(QTest::qWaitForWindowActive(window()));
     }
 
-    void cleanup() {
-        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-            alert->tapButton(0);
-        ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
-    }
+    void cleanup() { tearDown(); }
 
     // --- cache page ---
 
     void cachePageIsBuilt() {
         auto* settings = push(new MoreSettingVC);
-        auto* line = settings->findChild<accountviews::StretchedImage*>(QStringLiteral("line"));
+        auto* line = settings->findChild<platform::StretchedImageView*>(QStringLiteral("line"));
         QVERIFY(line);
         QCOMPARE(line->imageName(), QStringLiteral("line_lighgray_h.png"));
         QCOMPARE(line->geometry(), QRect(10, 73, 300, 1));

@@ -12,6 +12,7 @@
 
 #include "FakePortal.h"
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/user/MyMsgDetailVC.h"
 #include "core/Config.h"
@@ -75,20 +76,12 @@ QStringList kinds(const QList<BubbleRow>& rows) {
     return out;
 }
 
-class Root : public platform::Screen {
-public:
-    Root() { setTitle(QStringLiteral("消息")); }
-};
-
 } // namespace
 
-class TestMessages : public QObject {
+class TestMessages : public QObject, public ScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<MyMsgDetailVC> m_vc;
 
     MyMsgDetailVC* openConversation(const QString& plid = QStringLiteral("801"),
@@ -113,35 +106,9 @@ private:
 
     void type(const QString& text) { m_vc->textView()->setText(text); }
 
-    void closeAlerts() {
-        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-            alert->tapButton(0);
-    }
-
 private Q_SLOTS:
-    void init() {
-        platform::UserDefaults::standard().clear();
-        platform::Device::setSystemVersion(7.0);
-        Config::instance().reset();
-        m_portal = new FakePortal;
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
-        m_window = new platform::Window;
-        m_stack = new platform::NavigationController(new Root);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
-    }
-
-    void cleanup() {
-        closeAlerts();
-        for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
-            banner->close();
-        ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
-        delete m_portal;
-        m_portal = nullptr;
-        Config::instance().reset();
-    }
+    void init() { setUp(titledScreen(QStringLiteral("消息"))); }
+    void cleanup() { tearDown(); }
 
     // ---- loading the conversation
 

@@ -8,24 +8,16 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
-#include <memory>
 
 #include "FakePortal.h"
 #include "SamplePortal.h"
+#include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/account/LoginInterface.h"
 #include "app/user/MyMsgDetailVC.h"
 #include "app/user/MyVC.h"
 #include "core/BaseAccount.h"
 #include "core/Config.h"
-#include "core/Request.h"
-#include "platform/screens/AlertView.h"
-#include "platform/screens/NavigationBar.h"
-#include "platform/screens/NavigationController.h"
-#include "platform/screens/NotificationBanner.h"
-#include "platform/screens/ProgressHud.h"
-#include "platform/screens/TextField.h"
-#include "platform/screens/Window.h"
 #include "platform/services/Device.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/views/ImageView.h"
@@ -101,29 +93,22 @@ private:
 
 } // namespace
 
-class TestUserCentre : public QObject {
+class TestUserCentre : public QObject, public ScreenFixture {
     Q_OBJECT
 
 private:
-    FakePortal* m_portal = nullptr;
-    platform::Window* m_window = nullptr;
-    platform::NavigationController* m_stack = nullptr;
     QPointer<MyVC> m_vc;
 
     // The My tab: the own page as its stack's root.
     MyVC* openOwnPage() {
         m_vc = new MyVC;
-        m_stack = new platform::NavigationController(m_vc);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
+        showAsRoot(m_vc);
         return m_vc;
     }
 
     // A member page as an author tap pushes it.
     MyVC* openMemberPage(const QString& uid, const QString& name) {
-        m_stack = new platform::NavigationController(new Root);
-        m_window->setRootScreen(m_stack);
-        m_window->makeKeyAndVisible();
+        showAsRoot(new Root);
         m_vc = new MyVC;
         if (!uid.isNull())
             m_vc->setUid(uid);
@@ -133,19 +118,6 @@ private:
         m_vc->setHidesBottomBarWhenPushed(true);
         m_stack->push(m_vc, false);
         return m_vc;
-    }
-
-    // Lets every request sent so far reach the server and its reply its continuation: a later request of
-    // our own has come back.
-    bool settle() {
-        m_portal->reply(QStringLiteral("plugin:probe"), Reply::json(QJsonObject{{"status", 1}}));
-        auto done = std::make_shared<bool>(false);
-        portal::Request probe;
-        probe.path = portal::endpoint::plugin(QStringLiteral("probe"));
-        portal::send(
-            probe, nullptr, [done](const QJsonValue&) { *done = true; },
-            [done](const portal::Failure&) { *done = true; });
-        return QTest::qWaitFor([done] { return *done; });
     }
 
     // Waits until `count` header requests were sent and answered, and the spinner is gone.
@@ -160,7 +132,7 @@ private:
     }
 
     NotificationBanner* bannerTitled(const QString& title) const {
-        for (NotificationBanner* banner : NotificationBanner::all(m_window))
+        for (NotificationBanner* banner : NotificationBanner::all(window()))
             if (banner->title() == title)
                 return banner;
         return nullptr;
@@ -168,34 +140,18 @@ private:
 
     int bannersTitled(const QString& title) const {
         int n = 0;
-        for (NotificationBanner* banner : NotificationBanner::all(m_window))
+        for (NotificationBanner* banner : NotificationBanner::all(window()))
             n += banner->title() == title;
         return n;
     }
 
 private Q_SLOTS:
     void init() {
-        platform::UserDefaults::standard().clear();
-        platform::Device::setSystemVersion(7.0);
-        Config::instance().reset();
-        m_portal = new FakePortal;
+        setUpWithoutRoot();
         m_portal->reply(kList, emptyList());
-        Config::instance().forumBaseUrl = m_portal->baseUrl();
-        m_window = new platform::Window;
     }
 
-    void cleanup() {
-        for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
-            alert->tapButton(0);
-        for (NotificationBanner* banner : NotificationBanner::all())
-            banner->close();
-        ProgressHud::dismiss();
-        delete m_window;
-        m_window = nullptr;
-        delete m_portal;
-        m_portal = nullptr;
-        Config::instance().reset();
-    }
+    void cleanup() { tearDown(); }
 
     // ---- who is shown, in which layout, with which actions
 
@@ -386,7 +342,7 @@ private Q_SLOTS:
         m_portal->reply(kInfo, infoReply(2, QStringLiteral("请登录后查看"), QJsonObject()));
         QStringList errors;
         QObject context;
-        m_window->makeKeyAndVisible();
+        window()->makeKeyAndVisible();
         QVERIFY(ProgressHud::shared());
         connect(ProgressHud::shared(), &ProgressHud::stateChanged, &context, [&errors] {
             if (ProgressHud::look() == ProgressHud::Look::Error)

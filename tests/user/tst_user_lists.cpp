@@ -195,14 +195,14 @@ private:
     void tapTab(int tag) { uitest::tap(m_vc->headerButton(tag)); }
 
     NotificationBanner* bannerWithMessage(const QString& message) const {
-        for (NotificationBanner* banner : NotificationBanner::all(m_window))
+        for (NotificationBanner* banner : NotificationBanner::all(window()))
             if (banner->message() == message)
                 return banner;
         return nullptr;
     }
 
     NotificationBanner* bannerTitled(const QString& title) const {
-        for (NotificationBanner* banner : NotificationBanner::all(m_window))
+        for (NotificationBanner* banner : NotificationBanner::all(window()))
             if (banner->title() == title)
                 return banner;
         return nullptr;

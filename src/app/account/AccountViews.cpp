@@ -8,22 +8,6 @@
 
 namespace accountviews {
 
-StretchedImage::StretchedImage(const QString& imageName, const platform::EdgeInsets& caps, QWidget* parent)
-    : QWidget(parent)
-    , m_imageName(imageName)
-    , m_pixmap(platform::imageNamed(imageName))
-    , m_caps(caps) {
-    // Touches go to the screen below it (a tap on the background ends editing).
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void StretchedImage::paintEvent(QPaintEvent*) {
-    if (m_pixmap.isNull())
-        return;
-    QPainter painter(this);
-    platform::drawStretched(painter, rect(), m_pixmap, m_caps);
-}
-
 ImageButton::ImageButton(const QString& title, QWidget* parent)
     : QPushButton(title, parent) {
     setFlat(true);

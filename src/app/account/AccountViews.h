@@ -11,22 +11,6 @@ class QLabel;
 // Small views the account screens draw with: stretched panel pictures and image buttons.
 namespace accountviews {
 
-// A picture of the app's resources stretched over its bounds, its caps unscaled.
-class StretchedImage : public QWidget {
-    Q_OBJECT
-public:
-    StretchedImage(const QString& imageName, const platform::EdgeInsets& caps, QWidget* parent = nullptr);
-    QString imageName() const { return m_imageName; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_imageName;
-    QPixmap m_pixmap;
-    platform::EdgeInsets m_caps;
-};
-
 // A button drawn as the phone draws a custom button: an optional stretched background picture, an
 // optional picture (left of the title, or centred without one) and a title in its colour.
 class ImageButton : public QPushButton {

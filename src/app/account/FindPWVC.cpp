@@ -15,6 +15,7 @@
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/TextField.h"
 #include "platform/services/Log.h"
+#include "platform/views/StretchedImageView.h"
 
 using accountviews::ImageButton;
 using platform::ProgressHud;
@@ -58,7 +59,7 @@ void FindPWVC::viewDidLoad() {
 }
 
 TextField* FindPWVC::addField(int y, int width, const QString& placeholder, int tag, const QString& objectName) {
-    auto* background = new accountviews::StretchedImage(QStringLiteral("input_bg_w.png"), {}, this);
+    auto* background = new platform::StretchedImageView(QStringLiteral("input_bg_w.png"), {}, this);
     background->setGeometry(22, y, width + 12, 39);
     auto* field = new TextField(this);
     field->setObjectName(objectName);
@@ -86,7 +87,7 @@ void FindPWVC::initInterface() {
     connect(this, &Screen::titleChanged, titleLabel, &QLabel::setText);
 
     auto* panel =
-        new accountviews::StretchedImage(QStringLiteral("account_bg_w.png"), platform::EdgeInsets{40, 0, 20, 0}, this);
+        new platform::StretchedImageView(QStringLiteral("account_bg_w.png"), platform::EdgeInsets{40, 0, 20, 0}, this);
     panel->setGeometry(0, kBarHeight, 320, 300);
 
     const int top = kBarHeight + 20;

@@ -24,11 +24,12 @@
 #include "platform/services/Log.h"
 #include "platform/services/SecretStore.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/views/StretchedImageView.h"
 
 using accountviews::ImageButton;
-using accountviews::StretchedImage;
 using platform::EdgeInsets;
 using platform::ProgressHud;
+using platform::StretchedImageView;
 using platform::TextField;
 using platform::UserDefaults;
 namespace json = platform::json;
@@ -149,11 +150,11 @@ void LoginInterface::initInterface() {
     m_content->setObjectName(QStringLiteral("loginContent"));
     m_content->setGeometry(0, kBarHeight, 320, 400);
 
-    auto* background = new StretchedImage(QStringLiteral("account_bg_w.png"), EdgeInsets{30, 0, 10, 0}, m_content);
+    auto* background = new StretchedImageView(QStringLiteral("account_bg_w.png"), EdgeInsets{30, 0, 10, 0}, m_content);
     background->setGeometry(0, 0, 320, 320);
 
     auto makeField = [this](int y, const QString& name, const QString& placeholder, int tag) {
-        auto* frame = new StretchedImage(QStringLiteral("input_bg_w.png"), {}, m_content);
+        auto* frame = new StretchedImageView(QStringLiteral("input_bg_w.png"), {}, m_content);
         frame->setGeometry(22, y - 2, 276, 39);
         auto* field = new TextField(m_content);
         field->setObjectName(name);

@@ -16,6 +16,7 @@
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/views/StretchedImageView.h"
 
 namespace json = platform::json;
 using accountviews::ImageButton;
@@ -85,7 +86,7 @@ BaseAccountContainerDelegate* RegistInterface::containerDelegate() const {
 }
 
 TextField* RegistInterface::addField(int y, int width, const QString& placeholder, int tag, const QString& objectName) {
-    auto* background = new accountviews::StretchedImage(QStringLiteral("input_bg_w.png"), {}, this);
+    auto* background = new platform::StretchedImageView(QStringLiteral("input_bg_w.png"), {}, this);
     background->setGeometry(22, y, 276, 39);
     auto* field = new TextField(this);
     field->setObjectName(objectName);
@@ -112,7 +113,7 @@ void RegistInterface::initInterface() {
     setPalette(palette);
 
     auto* panel =
-        new accountviews::StretchedImage(QStringLiteral("account_bg_w.png"), platform::EdgeInsets{40, 0, 20, 0}, this);
+        new platform::StretchedImageView(QStringLiteral("account_bg_w.png"), platform::EdgeInsets{40, 0, 20, 0}, this);
     panel->setObjectName(QStringLiteral("accountBackground"));
     panel->setGeometry(0, 0, 320, 380);
 

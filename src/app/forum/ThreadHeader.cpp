@@ -1,9 +1,7 @@
 #include "app/forum/ThreadHeader.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QLabel>
-#include <QPainter>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 
@@ -15,6 +13,8 @@
 #include "platform/services/TextMeasurer.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Images.h"
+#include "platform/views/Labels.h"
+#include "platform/views/StretchedImageView.h"
 
 namespace json = platform::json;
 using platform::ImageView;
@@ -38,35 +38,6 @@ quint32 nextRandom() {
     return source ? source() : QRandomGenerator::global()->generate();
 }
 
-QFont systemFont(int pixelSize, bool bold = false) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-// A picture of the app's resources drawn stretched with its caps kept.
-class StretchedImage : public QWidget {
-public:
-    StretchedImage(const QString& imageName, const platform::EdgeInsets& caps, QWidget* parent)
-        : QWidget(parent)
-        , m_pixmap(platform::imageNamed(imageName))
-        , m_caps(caps) {
-        setProperty("imageName", imageName);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        platform::drawStretched(painter, rect(), m_pixmap, m_caps);
-    }
-
-private:
-    QPixmap m_pixmap;
-    platform::EdgeInsets m_caps;
-};
-
 // A transparent tap target over other views.
 class TapArea : public QAbstractButton {
 public:
@@ -85,22 +56,8 @@ protected:
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QFont& font, const QColor& colour,
                   const QRect& frame, bool wrapped) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
+    QLabel* label = platform::makeLabel(parent, name, font, colour, wrapped);
     label->setText(text);
-    if (colour.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        label->setPalette(palette);
-    }
-    if (wrapped) {
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    } else {
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    }
     label->setGeometry(frame);
     return label;
 }
@@ -133,7 +90,7 @@ ThreadHeader::ThreadHeader(Layout layout, QWidget* parent)
 }
 
 QFont ThreadHeader::titleFont(Layout layout) {
-    return layout == Layout::News ? systemFont(22, true) : systemFont(18);
+    return layout == Layout::News ? platform::systemFont(22, true) : platform::systemFont(18);
 }
 
 QFont ThreadHeader::bodyFont() {
@@ -201,7 +158,7 @@ ThreadHeader* ThreadHeader::build(const QJsonObject& post, Layout layout, Action
     header->m_contentHeight = t + b + pictureHeight(post) + fixedHeight(layout);
     header->resize(kWidth, header->m_contentHeight + 8);
 
-    auto* background = new StretchedImage(QStringLiteral("table_bg_w.png"), {10, 0, 3, 0}, header);
+    auto* background = new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), {10, 0, 3, 0}, header);
     background->setObjectName(QStringLiteral("headerBackground"));
     background->setGeometry(0, 0, kWidth, header->m_contentHeight);
 
@@ -221,10 +178,10 @@ void ThreadHeader::buildForum(const QJsonObject& post, const Actions& actions, i
                              QStringLiteral("noavatar72.png"));
     m_postuser =
         makeLabel(m_headbar, QStringLiteral("postuser"), json::textOrEmpty(post.value(QLatin1String("author"))),
-                  systemFont(15), QColor(), QRect(58, 2, 200, 21), false);
+                  platform::systemFont(15), QColor(), QRect(58, 2, 200, 21), false);
     m_posttime = makeLabel(m_headbar, QStringLiteral("posttime"),
                            QStringLiteral("发表于") + json::textOrEmpty(post.value(QLatin1String("createdAt"))),
-                           systemFont(13), kTimeGrey, QRect(58, 22, 200, 21), false);
+                           platform::systemFont(13), kTimeGrey, QRect(58, 22, 200, 21), false);
     if (m_layout == Layout::Forum)
         m_authorButton = new TapArea(QStringLiteral("headerAuthorButton"), QRect(9, 9, 303, 47), actions.author, this);
 
@@ -255,10 +212,10 @@ void ThreadHeader::buildNews(const QJsonObject& post, const Actions& actions, in
     m_postuser =
         makeLabel(this, QStringLiteral("postuser"),
                   json::textOrEmpty(post.value(QLatin1String("author"))) + QStringLiteral("  ") + createdAt.left(10),
-                  systemFont(12), Qt::white, QRect(20, t + 28, 260, 21), false);
+                  platform::systemFont(12), Qt::white, QRect(20, t + 28, 260, 21), false);
     m_authorButton = new TapArea(QStringLiteral("headerAuthorButton"), m_postuser->geometry(), actions.author, this);
 
-    auto* line = new StretchedImage(QStringLiteral("line_lighgray_h.png"), {10, 0, 11, 0}, this);
+    auto* line = new platform::StretchedImageView(QStringLiteral("line_lighgray_h.png"), {10, 0, 11, 0}, this);
     line->setObjectName(QStringLiteral("headerLine"));
     line->setGeometry(9, t + 59, 303, 1);
 
@@ -287,11 +244,11 @@ void ThreadHeader::buildLower(const QJsonObject& post, const Actions& actions, i
     makeIcon(m_footerbar, QStringLiteral("viewIcon"), QStringLiteral("icon_viewnum.png"), QRect(12, 14, 18, 13));
     m_viewnum = makeLabel(m_footerbar, QStringLiteral("viewnum"),
                           QStringLiteral("浏览:") + json::textOrEmpty(post.value(QLatin1String("views"))),
-                          systemFont(13), kCountGrey, QRect(32, 10, 67, 21), false);
+                          platform::systemFont(13), kCountGrey, QRect(32, 10, 67, 21), false);
     makeIcon(m_footerbar, QStringLiteral("replyIcon"), QStringLiteral("icon_replaynum.png"), QRect(109, 14, 18, 13));
     m_realpynum = makeLabel(m_footerbar, QStringLiteral("realpynum"),
                             QStringLiteral("回复:") + json::textOrEmpty(post.value(QLatin1String("replies"))),
-                            systemFont(13), kCountGrey, QRect(129, 10, 67, 21), false);
+                            platform::systemFont(13), kCountGrey, QRect(129, 10, 67, 21), false);
 
     // The rebuilt header's picture opens nothing; elsewhere only a post with photos gets the button.
     if (m_layout != Layout::Rebuilt && m_homepic && !readeractions::photoUrls(post).isEmpty())

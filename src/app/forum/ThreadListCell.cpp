@@ -1,7 +1,6 @@
 #include "app/forum/ThreadListCell.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QPainter>
@@ -12,6 +11,8 @@
 #include "platform/services/TextMeasurer.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Images.h"
+#include "platform/views/Labels.h"
+#include "platform/views/StretchedImageView.h"
 
 namespace {
 
@@ -22,31 +23,6 @@ const QColor kAuthorColor(0x33, 0x33, 0x33);
 const QColor kGrey(0x88, 0x88, 0x88);
 const QColor kSummaryColor(0x55, 0x55, 0x55);
 
-QFont systemFont(int pixelSize, bool bold = false) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QFont& font, const QColor& color, bool wraps = false) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    if (wraps) {
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    } else {
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    }
-    return label;
-}
-
 platform::ImageView* makeImage(QWidget* parent, const QString& name, const QString& imageName, const QRect& frame) {
     auto* view = new platform::ImageView(parent);
     view->setObjectName(name);
@@ -54,25 +30,6 @@ platform::ImageView* makeImage(QWidget* parent, const QString& name, const QStri
     view->setGeometry(frame);
     return view;
 }
-
-// The row's card: "table_bg_w.png" stretched over the row.
-class CardBackground : public QWidget {
-public:
-    CardBackground()
-        : m_image(platform::imageNamed(QStringLiteral("table_bg_w.png"))) {
-        setObjectName(QStringLiteral("cellBackground"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        platform::drawStretched(painter, rect(), m_image, {10, 0, 3, 0});
-    }
-
-private:
-    QPixmap m_image;
-};
 
 // The avatar's button: invisible over the picture; its text (the author) is not drawn.
 class ClearButton : public QAbstractButton {
@@ -127,24 +84,25 @@ ThreadListCell::ThreadListCell(QWidget* parent)
     m_showUserinfo->setObjectName(QStringLiteral("showUserinfo"));
     m_showUserinfo->setGeometry(m_avtar->geometry());
     m_showUserinfo->setCursor(Qt::PointingHandCursor);
-    m_authorname = makeLabel(m_headbar, QStringLiteral("authorname"), systemFont(15, true), kAuthorColor);
+    m_authorname =
+        platform::makeLabel(m_headbar, QStringLiteral("authorname"), platform::systemFont(15, true), kAuthorColor);
     m_authorname->setGeometry(50, 5, 245, 19);
-    m_posttime = makeLabel(m_headbar, QStringLiteral("posttime"), systemFont(12), kGrey);
+    m_posttime = platform::makeLabel(m_headbar, QStringLiteral("posttime"), platform::systemFont(12), kGrey);
     m_posttime->setGeometry(50, 25, 245, 16);
 
-    m_title = makeLabel(content, QStringLiteral("title"), titleFont(), Qt::black, true);
-    m_about = makeLabel(content, QStringLiteral("about"), summaryFont(), kSummaryColor, true);
+    m_title = platform::makeLabel(content, QStringLiteral("title"), titleFont(), Qt::black, true);
+    m_about = platform::makeLabel(content, QStringLiteral("about"), summaryFont(), kSummaryColor, true);
 
     m_footbar = new Footbar(content);
     m_footbar->setObjectName(QStringLiteral("footbar"));
     m_footbar->resize(kFootbarSize);
     m_viewicon =
         makeImage(m_footbar, QStringLiteral("viewicon"), QStringLiteral("icon_view.png"), QRect(14, 17, 13, 13));
-    m_viewnum = makeLabel(m_footbar, QStringLiteral("viewnum"), systemFont(13), kGrey);
+    m_viewnum = platform::makeLabel(m_footbar, QStringLiteral("viewnum"), platform::systemFont(13), kGrey);
     m_viewnum->setGeometry(32, 12, 110, 23);
     m_relpayicon =
         makeImage(m_footbar, QStringLiteral("relpayicon"), QStringLiteral("icon_view.png"), QRect(160, 17, 13, 13));
-    m_relpaynum = makeLabel(m_footbar, QStringLiteral("relpaynum"), systemFont(13), kGrey);
+    m_relpaynum = platform::makeLabel(m_footbar, QStringLiteral("relpaynum"), platform::systemFont(13), kGrey);
     m_relpaynum->setGeometry(178, 12, 110, 23);
 
     // Wired once for the cell's life; whether a tap counts is decided by the style of the last fill.
@@ -153,7 +111,10 @@ ThreadListCell::ThreadListCell(QWidget* parent)
             Q_EMIT showUserinfoTapped(m_showUserinfo->property("tag").toInt());
     });
 
-    setBackgroundView(new CardBackground);
+    auto* card = new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), {10, 0, 3, 0});
+    card->setObjectName(QStringLiteral("cellBackground"));
+    card->setFallbackColor(Qt::white);
+    setBackgroundView(card);
     setBackgroundColor(Qt::transparent);
     setSelectionStyle(SelectionStyle::None);
 }
@@ -161,11 +122,11 @@ ThreadListCell::ThreadListCell(QWidget* parent)
 ThreadListCell::~ThreadListCell() = default;
 
 QFont ThreadListCell::titleFont() {
-    return systemFont(18);
+    return platform::systemFont(18);
 }
 
 QFont ThreadListCell::summaryFont() {
-    return systemFont(14);
+    return platform::systemFont(14);
 }
 
 void ThreadListCell::measure(ThreadListItem& item, const QFont& titleFont, const QFont& summaryFont) {

@@ -14,6 +14,8 @@
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/views/Labels.h"
+#include "platform/views/StretchedImageView.h"
 
 namespace json = platform::json;
 using platform::ProgressHud;
@@ -26,7 +28,7 @@ const platform::EdgeInsets kButtonCaps{0, 10, 0, 10};
 constexpr int kLiftMargin = 32;
 
 void addInputBackground(QWidget* parent, int y) {
-    auto* background = new tg::StretchedImage(QStringLiteral("input_bg_w.png"), {}, parent);
+    auto* background = new platform::StretchedImageView(QStringLiteral("input_bg_w.png"), {}, parent);
     background->setGeometry(22, y, 276, 39);
     background->setFallbackColor(Qt::white);
 }
@@ -78,7 +80,8 @@ void MoreBindTgVC::viewDidLoad() {
     connect(button, &QPushButton::clicked, this, &MoreBindTgVC::buttonPressed);
     m_loginButton = button;
 
-    QLabel* note = tg::makeLabel(m_content, QStringLiteral("bindNote"), 14, palette().color(QPalette::PlaceholderText));
+    QLabel* note = platform::makeLabel(m_content, QStringLiteral("bindNote"), platform::systemFont(14),
+                                       palette().color(QPalette::PlaceholderText));
     note->setGeometry(22, 166, 276, 29);
     note->setText(QStringLiteral("注:新注册会员的团购帐号与论坛帐号相同"));
 

@@ -17,6 +17,8 @@
 #include "platform/screens/TextField.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
+#include "platform/views/Labels.h"
+#include "platform/views/StretchedImageView.h"
 
 namespace json = platform::json;
 using platform::ProgressHud;
@@ -82,11 +84,11 @@ void TgBuyVC::buildForm() {
     m_container->setObjectName(QStringLiteral("orderForm"));
     m_container->setGeometry(0, 0, 320, 346);
 
-    auto* background = new tg::StretchedImage(QStringLiteral("table_bg_w.png"), kBackgroundCaps, m_container);
+    auto* background = new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), kBackgroundCaps, m_container);
     background->setGeometry(0, 0, 320, 346);
     background->setFallbackColor(Qt::white);
 
-    QLabel* title = tg::makeLabel(m_container, QStringLiteral("protitle"), 12);
+    QLabel* title = platform::makeLabel(m_container, QStringLiteral("protitle"), platform::systemFont(12));
     title->setGeometry(20, 20, 280, 40);
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -94,9 +96,9 @@ void TgBuyVC::buildForm() {
     title->setText(title->fontMetrics().elidedText(m_protitle, Qt::ElideRight, 280 * 2 - 20));
     addLine(m_container, 70);
 
-    m_unitprice = tg::makeLabel(m_container, QStringLiteral("unitprice"), 14, kGrey);
+    m_unitprice = platform::makeLabel(m_container, QStringLiteral("unitprice"), platform::systemFont(14), kGrey);
     m_unitprice->setGeometry(20, 87, 160, 24);
-    QLabel* caption = tg::makeLabel(m_container, QStringLiteral("numCaption"), 14, kGrey);
+    QLabel* caption = platform::makeLabel(m_container, QStringLiteral("numCaption"), platform::systemFont(14), kGrey);
     caption->setGeometry(120, 87, 60, 24);
     caption->setText(QStringLiteral("数量"));
 
@@ -104,7 +106,7 @@ void TgBuyVC::buildForm() {
     minus->setObjectName(QStringLiteral("minusButton"));
     minus->setTag(kMinusTag);
     minus->setGeometry(164, 81, 40, 35);
-    m_numtext = tg::makeLabel(m_container, QStringLiteral("numtext"), 14, kGrey);
+    m_numtext = platform::makeLabel(m_container, QStringLiteral("numtext"), platform::systemFont(14), kGrey);
     m_numtext->setGeometry(200, 87, 60, 24);
     m_numtext->setAlignment(Qt::AlignCenter);
     auto* plus = new tg::ImageButton(QStringLiteral("+"), QStringLiteral("btn_bg_g.png"), kButtonCaps, m_container);
@@ -115,9 +117,9 @@ void TgBuyVC::buildForm() {
         connect(button, &QPushButton::clicked, this, [this, button] { clickBuyNumBtn(button->tag()); });
     addLine(m_container, 126);
 
-    m_totalprice = tg::makeLabel(m_container, QStringLiteral("totalprice"), 14, kGrey);
+    m_totalprice = platform::makeLabel(m_container, QStringLiteral("totalprice"), platform::systemFont(14), kGrey);
     m_totalprice->setGeometry(20, 137, 280, 24);
-    m_payprice = tg::makeLabel(m_container, QStringLiteral("payprice"), 14, kGrey);
+    m_payprice = platform::makeLabel(m_container, QStringLiteral("payprice"), platform::systemFont(14), kGrey);
     m_payprice->setGeometry(20, 137, 280, 24);
     m_payprice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     addLine(m_container, 171);

@@ -6,48 +6,16 @@
 #include <QResizeEvent>
 
 #include "platform/services/TextMeasurer.h"
+#include "platform/views/Labels.h"
+#include "platform/views/StretchedImageView.h"
 
 namespace tg {
-
-QFont systemFont(int size) {
-    QFont font;
-    font.setPixelSize(size);
-    return font;
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& objectName, int fontSize, const QColor& color) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(systemFont(fontSize));
-    if (color.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
-    return label;
-}
 
 void setScreenBackground(QWidget* screen) {
     screen->setAutoFillBackground(true);
     QPalette palette = screen->palette();
     palette.setColor(QPalette::Window, QColor(0xeb, 0xeb, 0xeb));
     screen->setPalette(palette);
-}
-
-platform::EdgeInsets fitCaps(const platform::EdgeInsets& caps, const QSize& size) {
-    platform::EdgeInsets out = caps;
-    const auto fit = [](int& first, int& second, int length) {
-        if (length <= 0 || first + second < length)
-            return;
-        const int room = length - 1;
-        const int total = first + second;
-        first = total > 0 ? first * room / total : 0;
-        second = room - first;
-    };
-    fit(out.top, out.bottom, size.height());
-    fit(out.left, out.right, size.width());
-    return out;
 }
 
 ContentLift::ContentLift(QWidget* content, int margin)
@@ -82,30 +50,12 @@ void ContentLift::moveTo(int lift) {
     m_animation->start();
 }
 
-StretchedImage::StretchedImage(const QString& imageName, const platform::EdgeInsets& caps, QWidget* parent)
-    : QWidget(parent)
-    , m_name(imageName)
-    , m_caps(caps)
-    , m_pixmap(platform::imageNamed(imageName)) {
-    m_caps = fitCaps(m_caps, m_pixmap.deviceIndependentSize().toSize());
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void StretchedImage::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    if (!m_pixmap.isNull())
-        platform::drawStretched(painter, rect(), m_pixmap, m_caps);
-    else if (m_fallback.isValid())
-        painter.fillRect(rect(), m_fallback);
-}
-
 ImageButton::ImageButton(const QString& title, const QString& backgroundName, const platform::EdgeInsets& caps,
                          QWidget* parent)
     : QPushButton(title, parent)
     , m_name(backgroundName)
     , m_caps(caps)
     , m_pixmap(platform::imageNamed(backgroundName)) {
-    m_caps = fitCaps(m_caps, m_pixmap.deviceIndependentSize().toSize());
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
 }
@@ -136,14 +86,14 @@ namespace {
 const platform::EdgeInsets kRowCaps{10, 0, 3, 0};
 
 QLabel* rowLabel(QWidget* parent, const QString& name, const QRect& frame, int fontSize, const QString& text) {
-    QLabel* label = tg::makeLabel(parent, name, fontSize);
+    QLabel* label = platform::makeLabel(parent, name, platform::systemFont(fontSize));
     label->setGeometry(frame);
     label->setText(text);
     return label;
 }
 
-tg::StretchedImage* icon(QWidget* parent, const QString& name, const QRect& frame) {
-    auto* view = new tg::StretchedImage(name, {}, parent);
+platform::StretchedImageView* icon(QWidget* parent, const QString& name, const QRect& frame) {
+    auto* view = new platform::StretchedImageView(name, {}, parent);
     view->setObjectName(name);
     view->setGeometry(frame);
     return view;
@@ -153,7 +103,7 @@ tg::StretchedImage* icon(QWidget* parent, const QString& name, const QRect& fram
 
 TgDetailCell::TgDetailCell(QWidget* parent)
     : TableViewCell(Style::Default, kReuseIdentifier, parent) {
-    auto* background = new tg::StretchedImage(QStringLiteral("table_detailcellbg_w.png"), kRowCaps);
+    auto* background = new platform::StretchedImageView(QStringLiteral("table_detailcellbg_w.png"), kRowCaps);
     background->setFallbackColor(Qt::white);
     setBackgroundView(background);
     setBackgroundColor(Qt::transparent);
@@ -161,7 +111,7 @@ TgDetailCell::TgDetailCell(QWidget* parent)
 }
 
 int TgDetailCell::timeAndSalesHeight(const QString& notice) {
-    return platform::TextMeasurer::heightForText(notice, tg::systemFont(15), 280) + 70;
+    return platform::TextMeasurer::heightForText(notice, platform::systemFont(15), 280) + 70;
 }
 
 QWidget* TgDetailCell::beginRow(const QString& name) {

@@ -14,37 +14,8 @@ class QPropertyAnimation;
 // Small view pieces the deal detail, the order form and their neighbours draw with.
 namespace tg {
 
-// The phone's system font at a size in points (one point is one pixel here).
-QFont systemFont(int size);
-
-// A plain-text label: server text is data, never markup.
-QLabel* makeLabel(QWidget* parent, const QString& objectName, int fontSize, const QColor& color = {});
-
 // The light grey behind the group-buy screens' cards.
 void setScreenBackground(QWidget* screen);
-
-// Caps that leave at least one row and column of the picture to stretch: caps larger than the picture
-// would leave nothing to fill the middle with.
-platform::EdgeInsets fitCaps(const platform::EdgeInsets& caps, const QSize& pictureSize);
-
-// A picture of the app's resources stretched over the whole widget, its caps unscaled.
-class StretchedImage : public QWidget {
-    Q_OBJECT
-public:
-    StretchedImage(const QString& imageName, const platform::EdgeInsets& caps, QWidget* parent = nullptr);
-    QString imageName() const { return m_name; }
-    // Filled in when the picture is missing, so a card or a line still shows.
-    void setFallbackColor(const QColor& color) { m_fallback = color; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_name;
-    platform::EdgeInsets m_caps;
-    QPixmap m_pixmap;
-    QColor m_fallback;
-};
 
 // A custom button drawn on a stretchable background picture, with a tag that tells buttons apart.
 class ImageButton : public QPushButton {

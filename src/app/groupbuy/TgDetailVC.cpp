@@ -16,6 +16,8 @@
 #include "platform/services/Log.h"
 #include "platform/services/TextMeasurer.h"
 #include "platform/views/ImageView.h"
+#include "platform/views/Labels.h"
+#include "platform/views/StretchedImageView.h"
 
 namespace json = platform::json;
 using platform::IndexPath;
@@ -103,14 +105,14 @@ void TgDetailVC::showDeal(const QJsonObject& deal) {
     m_loaded = true;
 
     const QString title = field("title");
-    const int h = platform::TextMeasurer::heightForText(title, tg::systemFont(18), 280);
+    const int h = platform::TextMeasurer::heightForText(title, platform::systemFont(18), 280);
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("dealHeader"));
     header->resize(320, h + 206);
-    auto* background = new tg::StretchedImage(QStringLiteral("table_bg_w.png"), kBackgroundCaps, header);
+    auto* background = new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), kBackgroundCaps, header);
     background->setGeometry(0, 0, 320, h + 206);
     background->setFallbackColor(Qt::white);
-    QLabel* titleLabel = tg::makeLabel(header, QStringLiteral("dealTitle"), 18);
+    QLabel* titleLabel = platform::makeLabel(header, QStringLiteral("dealTitle"), platform::systemFont(18));
     titleLabel->setGeometry(20, 20, 280, h);
     titleLabel->setWordWrap(true);
     titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -179,14 +181,17 @@ QWidget* TgDetailVC::viewForHeader(platform::TableView*, int) {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("priceHeader"));
     view->resize(320, kSectionHeaderHeight);
-    auto* background = new tg::StretchedImage(QStringLiteral("table_detailcellbg_w.png"), kBackgroundCaps, view);
+    auto* background =
+        new platform::StretchedImageView(QStringLiteral("table_detailcellbg_w.png"), kBackgroundCaps, view);
     background->setGeometry(0, 0, 320, kSectionHeaderHeight);
     background->setFallbackColor(Qt::white);
 
-    QLabel* price = tg::makeLabel(view, QStringLiteral("team_price"), 22, QColor::fromRgbF(1.0f, 0.5f, 0.0f));
+    QLabel* price = platform::makeLabel(view, QStringLiteral("team_price"), platform::systemFont(22),
+                                        QColor::fromRgbF(1.0f, 0.5f, 0.0f));
     price->setGeometry(20, 10, 140, 24);
     price->setText(QStringLiteral("¥") + field("team_price"));
-    QLabel* value = tg::makeLabel(view, QStringLiteral("market_price"), 14, QColor::fromRgbF(0.5f, 0.5f, 0.5f));
+    QLabel* value = platform::makeLabel(view, QStringLiteral("market_price"), platform::systemFont(14),
+                                        QColor::fromRgbF(0.5f, 0.5f, 0.5f));
     value->setGeometry(20, 34, 100, 21);
     value->setText(QStringLiteral("价值 ¥") + field("market_price"));
     auto* strike = new QWidget(view);

@@ -1,45 +1,16 @@
 #include "app/groupbuy/TgListCell.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 
 #include "common/AppColors.h"
 #include "platform/services/TextMeasurer.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Images.h"
+#include "platform/views/Labels.h"
+#include "platform/views/StretchedImageView.h"
 
 namespace {
-
-// The row's card: a picture stretched over the whole cell with fixed caps.
-class StretchedImage : public QWidget {
-public:
-    StretchedImage(const QString& imageName, const platform::EdgeInsets& caps, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_pixmap(platform::imageNamed(imageName))
-        , m_caps(caps) {
-        setObjectName(QStringLiteral("rowBackground"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        if (!m_pixmap.isNull()) {
-            platform::drawStretched(painter, rect(), m_pixmap, m_caps);
-            return;
-        }
-        // Without the picture the card is still drawn: white, inset like the picture's caps.
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QColor(0xd8, 0xd8, 0xd8));
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(9.5, 10.5, -8.5, -3.5), 3, 3);
-    }
-
-private:
-    QPixmap m_pixmap;
-    platform::EdgeInsets m_caps;
-};
 
 // The price labels: their usual type, the smallest they shrink to, and where they stand.
 constexpr int kTeamPriceSize = 22;
@@ -51,22 +22,6 @@ constexpr int kTeamPriceWidth = 100;
 constexpr int kMarketPriceX = 130;
 constexpr int kMarketPriceWidth = 80;
 constexpr int kPriceGap = 8;
-
-QLabel* makeLabel(QWidget* parent, const QString& name, int pixelSize, const QColor& color, bool bold = false,
-                  QLabel* label = nullptr) {
-    if (!label)
-        label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 platform::ImageView* makeIcon(QWidget* parent, const QString& name, const QString& imageName) {
     auto* icon = new platform::ImageView(parent);
@@ -82,10 +37,13 @@ TgListCell::TgListCell(QWidget* parent)
     textLabel()->hide();
     setBackgroundColor(Qt::transparent);
     setSelectionStyle(SelectionStyle::None);
-    setBackgroundView(new StretchedImage(QStringLiteral("table_bg_w.png"), platform::EdgeInsets{10, 0, 3, 0}));
+    auto* card = new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), platform::EdgeInsets{10, 0, 3, 0});
+    card->setObjectName(QStringLiteral("rowBackground"));
+    card->setFallbackColor(Qt::white);
+    setBackgroundView(card);
 
     QWidget* content = contentView();
-    m_title = makeLabel(content, QStringLiteral("title"), 15, QColor(0x33, 0x33, 0x33));
+    m_title = platform::makeLabel(content, QStringLiteral("title"), platform::systemFont(15), QColor(0x33, 0x33, 0x33));
     m_title->setFont(titleFont());
     m_title->setWordWrap(true);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -95,10 +53,11 @@ TgListCell::TgListCell(QWidget* parent)
     m_productpic->setContentMode(platform::ImageView::ContentMode::AspectFill);
 
     m_teamPrice = new platform::ElidedLabel(content);
-    makeLabel(content, QStringLiteral("team_price"), kTeamPriceSize, appcolors::appOrange(), true, m_teamPrice);
+    platform::styleLabel(m_teamPrice, QStringLiteral("team_price"), platform::systemFont(kTeamPriceSize, true),
+                         appcolors::appOrange());
     m_marketPrice = new platform::ElidedLabel(content);
-    makeLabel(content, QStringLiteral("market_price"), kMarketPriceSize, QColor(0x99, 0x99, 0x99), false,
-              m_marketPrice);
+    platform::styleLabel(m_marketPrice, QStringLiteral("market_price"), platform::systemFont(kMarketPriceSize),
+                         QColor(0x99, 0x99, 0x99));
     // One strike line per row, made with the row, so a reused row never gains a second one.
     m_strikeLine = makeIcon(content, QStringLiteral("strikeLine"), QStringLiteral("line_lighgray_h.png"));
     if (platform::ImageView::imageNamed(QStringLiteral("line_lighgray_h.png")).isNull()) {
@@ -120,11 +79,13 @@ TgListCell::TgListCell(QWidget* parent)
     m_footerbar->setObjectName(QStringLiteral("footerbar"));
     makeIcon(m_footerbar, QStringLiteral("endDateIcon"), QStringLiteral("icon_lasttime.png"))
         ->setGeometry(10, 12, 16, 16);
-    m_endDate = makeLabel(m_footerbar, QStringLiteral("end_date"), 12, QColor(0x88, 0x88, 0x88));
+    m_endDate = platform::makeLabel(m_footerbar, QStringLiteral("end_date"), platform::systemFont(12),
+                                    QColor(0x88, 0x88, 0x88));
     m_endDate->setGeometry(29, 9, 140, 21);
     makeIcon(m_footerbar, QStringLiteral("buyersIcon"), QStringLiteral("icon_buynum.png"))
         ->setGeometry(200, 12, 16, 16);
-    m_currentPoint = makeLabel(m_footerbar, QStringLiteral("current_point"), 12, QColor(0x88, 0x88, 0x88));
+    m_currentPoint = platform::makeLabel(m_footerbar, QStringLiteral("current_point"), platform::systemFont(12),
+                                         QColor(0x88, 0x88, 0x88));
     m_currentPoint->setGeometry(220, 9, 80, 21);
 
     layoutForTitleHeight(0);

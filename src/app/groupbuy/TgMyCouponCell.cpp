@@ -4,29 +4,10 @@
 
 #include "common/AppColors.h"
 #include "platform/services/Json.h"
+#include "platform/views/Labels.h"
 #include "platform/views/StretchedImageView.h"
 
 namespace json = platform::json;
-
-namespace {
-
-QLabel* makeLabel(QWidget* parent, const QString& name, int pixelSize, const QColor& color, bool bold = false) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return label;
-}
-
-} // namespace
 
 CouponRecord CouponRecord::fromJson(const QJsonValue& value) {
     const QJsonObject record = json::object(value);
@@ -53,17 +34,19 @@ TgMyCouponCell::TgMyCouponCell(QWidget* parent)
 
     QWidget* content = contentView();
     const QColor grey(0x66, 0x66, 0x66);
-    m_titleview = makeLabel(content, QStringLiteral("titleview"), 15, QColor(0x33, 0x33, 0x33), true);
+    m_titleview = platform::makeLabel(content, QStringLiteral("titleview"), platform::systemFont(15, true),
+                                      QColor(0x33, 0x33, 0x33));
     m_titleview->setGeometry(20, 20, 280, 40);
     m_titleview->setWordWrap(true);
     m_titleview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_cpnum = makeLabel(content, QStringLiteral("cpnum"), 13, grey);
+    m_cpnum = platform::makeLabel(content, QStringLiteral("cpnum"), platform::systemFont(13), grey);
     m_cpnum->setGeometry(20, 66, 150, 20);
-    m_cpcode = makeLabel(content, QStringLiteral("cpcode"), 14, appcolors::appOrange(), true);
+    m_cpcode =
+        platform::makeLabel(content, QStringLiteral("cpcode"), platform::systemFont(14, true), appcolors::appOrange());
     m_cpcode->setGeometry(170, 66, 130, 20);
-    m_cpendtime = makeLabel(content, QStringLiteral("cpendtime"), 13, grey);
+    m_cpendtime = platform::makeLabel(content, QStringLiteral("cpendtime"), platform::systemFont(13), grey);
     m_cpendtime->setGeometry(20, 94, 150, 20);
-    m_cpprice = makeLabel(content, QStringLiteral("cpprice"), 13, grey);
+    m_cpprice = platform::makeLabel(content, QStringLiteral("cpprice"), platform::systemFont(13), grey);
     m_cpprice->setGeometry(170, 94, 130, 20);
 }
 

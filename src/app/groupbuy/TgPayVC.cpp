@@ -15,6 +15,8 @@
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/UrlOpener.h"
+#include "platform/views/Labels.h"
+#include "platform/views/StretchedImageView.h"
 
 namespace json = platform::json;
 using platform::ProgressHud;
@@ -74,11 +76,11 @@ void TgPayVC::buildForm() {
     auto* container = new QWidget(this);
     container->setObjectName(QStringLiteral("payForm"));
     container->setGeometry(0, 0, 320, 346);
-    auto* background = new tg::StretchedImage(QStringLiteral("table_bg_w.png"), kBackgroundCaps, container);
+    auto* background = new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), kBackgroundCaps, container);
     background->setGeometry(container->rect());
     background->setFallbackColor(Qt::white);
 
-    QLabel* title = tg::makeLabel(container, QStringLiteral("protitle"), 12);
+    QLabel* title = platform::makeLabel(container, QStringLiteral("protitle"), platform::systemFont(12));
     title->setGeometry(20, 20, 280, 40);
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -86,21 +88,21 @@ void TgPayVC::buildForm() {
     title->setText(title->fontMetrics().elidedText(m_protitle, Qt::ElideRight, 280 * 2 - 20));
     addLine(container, 70);
 
-    m_proinfo = tg::makeLabel(container, QStringLiteral("proinfo"), 14, kGrey);
+    m_proinfo = platform::makeLabel(container, QStringLiteral("proinfo"), platform::systemFont(14), kGrey);
     m_proinfo->setGeometry(20, 87, 280, 24);
     m_proinfo->setText(QStringLiteral("单价:%1 X 数量:%2 = 总价:%3元").arg(m_price, m_num, m_allprice));
     addLine(container, 121);
 
-    m_userprice = tg::makeLabel(container, QStringLiteral("userprice"), 14, kGrey);
+    m_userprice = platform::makeLabel(container, QStringLiteral("userprice"), platform::systemFont(14), kGrey);
     m_userprice->setGeometry(20, 132, 280, 24);
     m_userprice->setText(QStringLiteral("余额:%1元").arg(QStringLiteral("0.00")));
-    m_payprice = tg::makeLabel(container, QStringLiteral("payprice"), 14, kGrey);
+    m_payprice = platform::makeLabel(container, QStringLiteral("payprice"), platform::systemFont(14), kGrey);
     m_payprice->setGeometry(20, 132, 280, 24);
     m_payprice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_payprice->setText(QStringLiteral("本次在线支付:%1元").arg(QStringLiteral("0.00")));
     addLine(container, 166);
 
-    m_buyinfo = tg::makeLabel(container, QStringLiteral("buyinfo"), 14, kGrey);
+    m_buyinfo = platform::makeLabel(container, QStringLiteral("buyinfo"), platform::systemFont(14), kGrey);
     m_buyinfo->setGeometry(20, 177, 280, 24);
     m_buyinfo->setText(QStringLiteral("手机及附言"));
 

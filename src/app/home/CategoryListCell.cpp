@@ -6,29 +6,10 @@
 #include "core/Request.h"
 #include "platform/services/Json.h"
 #include "platform/views/ImageView.h"
+#include "platform/views/Labels.h"
 #include "platform/views/StretchedImageView.h"
 
 namespace json = platform::json;
-
-namespace {
-
-QLabel* makeLabel(QWidget* parent, const QString& name, int pixelSize, const QColor& color, bool bold = false) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return label;
-}
-
-} // namespace
 
 ClassifiedItem ClassifiedItem::fromJson(const QJsonValue& value) {
     const QJsonObject record = json::object(value);
@@ -62,16 +43,21 @@ CategoryListCell::CategoryListCell(QWidget* parent)
     m_pic->setPlaceholder(kPlaceholder);
     m_pic->setGeometry(20, 21, 64, 64);
 
-    m_titlevc = makeLabel(content, QStringLiteral("titlevc"), 15, QColor(0x33, 0x33, 0x33), true);
+    m_titlevc = platform::makeLabel(content, QStringLiteral("titlevc"), platform::systemFont(15, true),
+                                    QColor(0x33, 0x33, 0x33));
     m_titlevc->setGeometry(94, 20, 206, 20);
-    m_subtitlevc = makeLabel(content, QStringLiteral("subtitlevc"), 13, QColor(0x66, 0x66, 0x66));
+    m_subtitlevc =
+        platform::makeLabel(content, QStringLiteral("subtitlevc"), platform::systemFont(13), QColor(0x66, 0x66, 0x66));
     m_subtitlevc->setGeometry(94, 43, 206, 18);
-    m_timevc = makeLabel(content, QStringLiteral("timevc"), 12, QColor(0x99, 0x99, 0x99));
+    m_timevc =
+        platform::makeLabel(content, QStringLiteral("timevc"), platform::systemFont(12), QColor(0x99, 0x99, 0x99));
     m_timevc->setGeometry(94, 65, 140, 18);
     // The two the rows leave as they are: no text of their own.
-    m_authorvc = makeLabel(content, QStringLiteral("authorvc"), 12, QColor(0x99, 0x99, 0x99));
+    m_authorvc =
+        platform::makeLabel(content, QStringLiteral("authorvc"), platform::systemFont(12), QColor(0x99, 0x99, 0x99));
     m_authorvc->setGeometry(94, 65, 0, 18);
-    m_pricevc = makeLabel(content, QStringLiteral("pricevc"), 13, QColor(0xff, 0x72, 0x00));
+    m_pricevc =
+        platform::makeLabel(content, QStringLiteral("pricevc"), platform::systemFont(13), QColor(0xff, 0x72, 0x00));
     m_pricevc->setGeometry(234, 65, 66, 18);
     m_pricevc->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }

@@ -1,12 +1,14 @@
 #include "app/home/HomeInfoVC.h"
 
 #include <QLabel>
+#include <QRegularExpression>
+#include <QUrlQuery>
+#include <tuple>
 
+#include "app/home/CategoryListVC.h"
 #include "common/FailureDisplay.h"
+#include "common/Navigation.h"
 #include "core/Request.h"
-#include "platform/screens/NavigationController.h"
-#include "platform/screens/ProgressHud.h"
-#include "platform/screens/WebView.h"
 #include "platform/services/Log.h"
 
 HomeInfoVC::HomeInfoVC(QWidget* parent)
@@ -32,6 +34,8 @@ void HomeInfoVC::viewDidLoad() {
     web->setObjectName(QStringLiteral("mywebview"));
     web->setGeometry(rect());
     web->setFollowsLinks(true);
+    if (m_typeid == 3)
+        web->setLinkHandler([this](const QUrl& target, const QString& text) { return openCategory(target, text); });
     web->setAttribute(Qt::WA_OpaquePaintEvent);
     m_webView = web;
     auto* failed = new QLabel(failures::kNoData, this);
@@ -58,6 +62,30 @@ void HomeInfoVC::viewDidLoad() {
 
     platform::ProgressHud::showFor(this);
     web->loadRequest(addressFor(m_typeid));
+}
+
+QString HomeInfoVC::categoryOf(const QUrl& link) {
+    const auto origin = [](const QUrl& url) {
+        const QString scheme = url.scheme().toLower();
+        return std::tuple(scheme, url.host().toLower(), url.port(scheme == QLatin1String("https") ? 443 : 80));
+    };
+    if (origin(link) != origin(portal::endpoint::classifiedsPage(QStringLiteral("/"))) ||
+        link.path() != QLatin1String("/wap/list.php"))
+        return {};
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,9}$"));
+    const QString catid = QUrlQuery(link).queryItemValue(QStringLiteral("catid"));
+    return number.match(catid).hasMatch() ? catid : QString();
+}
+
+bool HomeInfoVC::openCategory(const QUrl& link, const QString& text) {
+    const QString catid = categoryOf(link);
+    if (catid.isEmpty())
+        return false;
+    auto* list = new CategoryListVC;
+    list->setCatid(catid);
+    list->setTitle(text.isEmpty() ? title() : text);
+    navigation::push(this, list, navigation::BackItem::None);
+    return true;
 }
 
 void HomeInfoVC::viewDidDisappear(bool animated) {

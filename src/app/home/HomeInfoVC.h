@@ -9,7 +9,8 @@
 class QLabel;
 
 // A web channel: one page of the mobile web site or of the classifieds server, in a web view that
-// follows the links inside it. The progress HUD shows while a page loads; a page that cannot load says so.
+// follows the links inside it; in the classifieds channel a category page opens as the app's own list
+// of that category. The progress HUD shows while a page loads; a page that cannot load says so.
 class HomeInfoVC : public platform::Screen {
     Q_OBJECT
 public:
@@ -22,6 +23,9 @@ public:
 
     // The page a channel opens with.
     static QUrl addressFor(int typeId);
+    // The category id of a category page on the classifieds server ("/wap/list.php?catid=N"), which
+    // the classifieds channel shows as the app's own list; empty for any other address.
+    static QString categoryOf(const QUrl& link);
 
     void viewDidLoad() override;
     void viewDidDisappear(bool animated) override;
@@ -34,6 +38,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    bool openCategory(const QUrl& link, const QString& text);
+
     int m_typeid = 0;
     QPointer<platform::WebView> m_webView;
     QPointer<QLabel> m_failureLabel;

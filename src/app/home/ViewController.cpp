@@ -322,7 +322,7 @@ void ViewController::buttonPressed(int tag) {
     }
     case TagBoards:
         next = new ForumVC;
-        next->setTitle(QStringLiteral("川声论坛"));
+        next->setTitle(QStringLiteral("本城论坛"));
         break;
     case TagDeals:
         next = new TgVC;

@@ -12,6 +12,7 @@
 #include "platform/screens/TextField.h"
 #include "platform/services/Log.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/views/StretchedImageView.h"
 
 using platform::ProgressHud;
 using platform::TextField;
@@ -40,7 +41,7 @@ MoreEditUserVC::MoreEditUserVC(QWidget* parent)
 MoreEditUserVC::~MoreEditUserVC() = default;
 
 TextField* MoreEditUserVC::addField(int y, const QString& placeholder, int tag, const QString& objectName) {
-    auto* background = new accountviews::StretchedImage(QStringLiteral("input_bg_w.png"), {}, this);
+    auto* background = new platform::StretchedImageView(QStringLiteral("input_bg_w.png"), {}, this);
     background->setGeometry(22, y, 276, 39);
     auto* field = new TextField(this);
     field->setObjectName(objectName);

@@ -3,6 +3,7 @@
 #include "app/account/AccountViews.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/screens/ProgressHud.h"
+#include "platform/views/StretchedImageView.h"
 
 MoreSettingVC::MoreSettingVC(QWidget* parent)
     : Screen(parent) {
@@ -22,7 +23,7 @@ void MoreSettingVC::viewDidLoad() {
     button->setBackgroundImage(QStringLiteral("btn_bg_o.png"), platform::EdgeInsets{0, 10, 0, 10});
     connect(button, &QPushButton::clicked, this, [this] { clearCache(); });
 
-    auto* line = new accountviews::StretchedImage(QStringLiteral("line_lighgray_h.png"), {}, this);
+    auto* line = new platform::StretchedImageView(QStringLiteral("line_lighgray_h.png"), {}, this);
     line->setObjectName(QStringLiteral("line"));
     line->setGeometry(10, 73, 300, 1);
 }

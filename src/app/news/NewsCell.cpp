@@ -1,14 +1,14 @@
 #include "app/news/NewsCell.h"
 
-#include <QApplication>
 #include <QLabel>
-#include <QPainter>
 #include <QUrl>
 
 #include "platform/services/Json.h"
 #include "platform/views/ElidedLabel.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Images.h"
+#include "platform/views/Labels.h"
+#include "platform/views/StretchedImageView.h"
 
 namespace json = platform::json;
 
@@ -17,51 +17,6 @@ namespace {
 const QColor kTitleColor(0x22, 0x22, 0x22);
 const QColor kGrey(0x88, 0x88, 0x88);
 const QColor kSummaryColor(0x66, 0x66, 0x66);
-
-QFont systemFont(int pixelSize, bool bold = false) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QFont& font, const QColor& color,
-                  QLabel* label = nullptr) {
-    if (!label)
-        label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return label;
-}
-
-// The row's card: "table_bg_w.png" stretched, or a plain white card while the picture is missing.
-class CardBackground : public QWidget {
-public:
-    CardBackground()
-        : m_image(platform::imageNamed(QStringLiteral("table_bg_w.png"))) {
-        setObjectName(QStringLiteral("cellBackground"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        if (!m_image.isNull()) {
-            platform::drawStretched(painter, rect(), m_image, {10, 0, 3, 0});
-            return;
-        }
-        painter.fillRect(rect().adjusted(0, 0, 0, -3), Qt::white);
-    }
-
-private:
-    QPixmap m_image;
-};
 
 } // namespace
 
@@ -103,13 +58,13 @@ NewsCell::NewsCell(QWidget* parent)
     m_header->setObjectName(QStringLiteral("header"));
     m_header->setAttribute(Qt::WA_TranslucentBackground);
     m_header->setGeometry(93, 6, 216, 24);
-    m_title = makeLabel(m_header, QStringLiteral("title"), systemFont(15, true), kTitleColor,
-                        new platform::ElidedLabel(m_header));
+    m_title = platform::styleLabel(new platform::ElidedLabel(m_header), QStringLiteral("title"),
+                                   platform::systemFont(15, true), kTitleColor);
     m_title->setGeometry(0, 0, 216, 22);
-    m_author = makeLabel(m_header, QStringLiteral("author"), systemFont(11), kGrey);
+    m_author = platform::makeLabel(m_header, QStringLiteral("author"), platform::systemFont(11), kGrey);
     m_author->setGeometry(0, 0, 0, 0);
     m_author->hide();
-    m_time = makeLabel(m_header, QStringLiteral("time"), systemFont(11), kGrey);
+    m_time = platform::makeLabel(m_header, QStringLiteral("time"), platform::systemFont(11), kGrey);
     m_time->setGeometry(0, 0, 0, 0);
     m_time->hide();
 
@@ -118,14 +73,17 @@ NewsCell::NewsCell(QWidget* parent)
     m_line->setPlaceholder(QStringLiteral("line_lighgray_h.png"));
     m_line->setGeometry(93, 29, 216, 1);
 
-    m_cont = makeLabel(content, QStringLiteral("cont"), systemFont(13), kSummaryColor);
+    m_cont = platform::makeLabel(content, QStringLiteral("cont"), platform::systemFont(13), kSummaryColor);
     m_cont->setWordWrap(true);
     m_cont->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    m_more = makeLabel(content, QStringLiteral("more"), systemFont(12), kGrey);
+    m_more = platform::makeLabel(content, QStringLiteral("more"), platform::systemFont(12), kGrey);
     m_more->setText(QStringLiteral("阅读全文"));
 
-    setBackgroundView(new CardBackground);
+    auto* card = new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), {10, 0, 3, 0});
+    card->setObjectName(QStringLiteral("cellBackground"));
+    card->setFallbackColor(Qt::white);
+    setBackgroundView(card);
     setBackgroundColor(Qt::transparent);
     setSelectionStyle(SelectionStyle::None);
 }

@@ -3,21 +3,13 @@
 #include <QLabel>
 
 #include "platform/views/ImageView.h"
+#include "platform/views/Labels.h"
 
 namespace {
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QRect& frame, int pixelSize, const QColor& color) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = platform::makeLabel(parent, name, platform::systemFont(pixelSize), color);
     label->setGeometry(frame);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setAttribute(Qt::WA_TranslucentBackground);
     return label;
 }
 

@@ -3,30 +3,8 @@
 #include <QLabel>
 
 #include "platform/services/TextMeasurer.h"
+#include "platform/views/Labels.h"
 #include "platform/views/StretchedImageView.h"
-
-namespace {
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QFont& font, const QColor& color) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    return label;
-}
-
-QFont pixelFont(int size, bool bold = false) {
-    QFont font;
-    font.setPixelSize(size);
-    font.setBold(bold);
-    return font;
-}
-
-} // namespace
 
 MyMsgListCell::MyMsgListCell(QWidget* parent)
     : TableViewCell(Style::Default, kReuseIdentifier, parent) {
@@ -36,19 +14,19 @@ MyMsgListCell::MyMsgListCell(QWidget* parent)
     setBackgroundColor(Qt::transparent);
     setSelectionStyle(SelectionStyle::None);
     QWidget* content = contentView();
-    m_sendUsername = makeLabel(content, QStringLiteral("sendUsername"), pixelFont(15, true), QColor(0x33, 0x33, 0x33));
+    m_sendUsername = platform::makeLabel(content, QStringLiteral("sendUsername"), platform::systemFont(15, true),
+                                         QColor(0x33, 0x33, 0x33));
     m_sendUsername->setGeometry(20, 20, 150, 18);
-    m_timeymd = makeLabel(content, QStringLiteral("timeymd"), pixelFont(12), QColor(0x99, 0x99, 0x99));
+    m_timeymd =
+        platform::makeLabel(content, QStringLiteral("timeymd"), platform::systemFont(12), QColor(0x99, 0x99, 0x99));
     m_timeymd->setGeometry(160, 20, 140, 18);
     m_timeymd->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_title = makeLabel(content, QStringLiteral("title"), titleFont(), QColor(0x55, 0x55, 0x55));
-    m_title->setWordWrap(true);
-    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_title = platform::makeLabel(content, QStringLiteral("title"), titleFont(), QColor(0x55, 0x55, 0x55), true);
     m_title->setGeometry(20, 48, kTextWidth, 0);
 }
 
 QFont MyMsgListCell::titleFont() {
-    return pixelFont(15);
+    return platform::systemFont(15);
 }
 
 int MyMsgListCell::titleHeight(const QString& title) {

@@ -20,6 +20,7 @@
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/views/ImageView.h"
+#include "platform/views/Labels.h"
 #include "platform/views/StretchedImageView.h"
 #include "platform/views/TableViewCell.h"
 
@@ -59,18 +60,9 @@ protected:
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QRect& frame, const QString& text, int pixelSize,
                   const QColor& color, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = platform::makeLabel(parent, name, platform::systemFont(pixelSize), color);
     label->setGeometry(frame);
     label->setText(text);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setAttribute(Qt::WA_TranslucentBackground);
     label->setAlignment(alignment);
     return label;
 }

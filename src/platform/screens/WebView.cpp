@@ -10,7 +10,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -236,9 +238,27 @@ void WebView::linkClicked(const QUrl& link) {
     // A jump within the page.
     if (link.isRelative() && link.path().isEmpty() && link.hasFragment())
         m_browser->scrollToAnchor(link.fragment());
+    if (m_linkHandler && m_linkHandler(target, anchorText(link)))
+        return;
     Q_EMIT linkActivated(target);
     if (m_followLinks && isWeb(target) && !(link.isRelative() && link.path().isEmpty()))
         loadRequest(target);
+}
+
+QString WebView::anchorText(const QUrl& link) const {
+    const QString href = link.toString();
+    QString text;
+    for (QTextBlock block = m_browser->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isAnchor() && format.anchorHref() == href)
+                text += fragment.text();
+            else if (!text.isEmpty())
+                return text.simplified();
+        }
+    }
+    return text.simplified();
 }
 
 QString WebView::plainText() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -41,6 +43,11 @@ public:
     void setFollowsLinks(bool follow) { m_followLinks = follow; }
     bool followsLinks() const { return m_followLinks; }
 
+    // Asked first about every activated link with its absolute address and the words it is written on;
+    // true means the owner took it (nothing is loaded, linkActivated is not emitted).
+    using LinkHandler = std::function<bool(const QUrl& target, const QString& text)>;
+    void setLinkHandler(LinkHandler handler) { m_linkHandler = std::move(handler); }
+
     // The HTML string with every <script> block (and an unclosed one up to the end) removed.
     static QString withoutScripts(const QString& html);
 
@@ -56,6 +63,8 @@ private:
     void showPage(const QString& html, const QUrl& baseUrl);
     void requestFinished(QNetworkReply* reply, quint64 generation);
     void linkClicked(const QUrl& link);
+    // The text of the first link in the page written with this address.
+    QString anchorText(const QUrl& link) const;
 
     QTextBrowser* m_browser = nullptr;
     QNetworkAccessManager* m_network = nullptr;
@@ -64,6 +73,7 @@ private:
     QString m_html;
     bool m_loading = false;
     bool m_followLinks = false;
+    LinkHandler m_linkHandler;
     // Each load gets a number; answers for an earlier one are dropped.
     quint64 m_generation = 0;
 };

@@ -23,7 +23,10 @@ StretchedImageView* StretchedImageView::withLeftTopCaps(const QString& imageName
 void StretchedImageView::paintEvent(QPaintEvent* event) {
     Q_UNUSED(event);
     QPainter painter(this);
-    drawStretched(painter, rect(), m_pixmap, m_caps);
+    if (!m_pixmap.isNull())
+        drawStretched(painter, rect(), m_pixmap, m_caps);
+    else if (m_fallback.isValid())
+        painter.fillRect(rect(), m_fallback);
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -23,6 +24,8 @@ public:
     EdgeInsets capInsets() const { return m_caps; }
     // True when the picture was found.
     bool hasImage() const { return !m_pixmap.isNull(); }
+    // Filled in when the picture is missing, so a card or a line still shows.
+    void setFallbackColor(const QColor& color) { m_fallback = color; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,6 +34,7 @@ private:
     QString m_imageName;
     QPixmap m_pixmap;
     EdgeInsets m_caps;
+    QColor m_fallback;
 };
 
 } // namespace platform

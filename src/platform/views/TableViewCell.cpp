@@ -2,6 +2,7 @@
 
 #include "platform/views/ElidedLabel.h"
 #include "platform/views/ImageView.h"
+#include "platform/views/Labels.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -19,23 +20,6 @@ const QColor kDetailGrey(0x8e, 0x8e, 0x93);
 const QColor kSelectedFill(0xd9, 0xd9, 0xd9);
 const QColor kChevronGrey(0xc7, 0xc7, 0xcc);
 const QColor kCheckBlue(0x00, 0x7a, 0xff);
-
-QLabel* makeLabel(QWidget* parent, const QString& name, int pixelSize, const QColor& color, QLabel* label = nullptr) {
-    if (!label)
-        label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    if (color.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
-    return label;
-}
 
 } // namespace
 
@@ -55,9 +39,9 @@ TableViewCell::TableViewCell(Style style, const QString& reuseIdentifier, QWidge
     connect(m_imageView, &ImageView::displayedImageChanged, this, [this] { layoutContent(); });
     // One line ending in "…" when too long, as the phone's row title.
     m_textLabel = new ElidedLabel(m_contentView);
-    makeLabel(m_contentView, QStringLiteral("textLabel"), 17, QColor(), m_textLabel);
-    m_detailTextLabel =
-        makeLabel(m_contentView, QStringLiteral("detailTextLabel"), style == Style::Subtitle ? 13 : 17, kDetailGrey);
+    styleLabel(m_textLabel, QStringLiteral("textLabel"), systemFont(17));
+    m_detailTextLabel = makeLabel(m_contentView, QStringLiteral("detailTextLabel"),
+                                  systemFont(style == Style::Subtitle ? 13 : 17), kDetailGrey);
     if (style == Style::Value1) {
         m_detailTextLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }

@@ -1,0 +1,34 @@
+#include "platform/views/Labels.h"
+
+#include <QApplication>
+#include <QLabel>
+
+namespace platform {
+
+QFont systemFont(int pixelSize, bool bold) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* styleLabel(QLabel* label, const QString& name, const QFont& font, const QColor& color, bool wraps) {
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    if (color.isValid()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, color);
+        label->setPalette(palette);
+    }
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setWordWrap(wraps);
+    label->setAlignment(wraps ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QFont& font, const QColor& color, bool wraps) {
+    return styleLabel(new QLabel(parent), name, font, color, wraps);
+}
+
+} // namespace platform

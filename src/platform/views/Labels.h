@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace platform {
+
+// The system face at a pixel size.
+QFont systemFont(int pixelSize, bool bold = false);
+
+// Styles `label` as a named plain-text label on a clear background: the font, the text colour (an
+// invalid colour keeps the palette's), one line centred vertically or, when it wraps, from the top.
+QLabel* styleLabel(QLabel* label, const QString& name, const QFont& font, const QColor& color = {}, bool wraps = false);
+
+// A new label in `parent`, styled as above.
+QLabel* makeLabel(QWidget* parent, const QString& name, const QFont& font, const QColor& color = {},
+                  bool wraps = false);
+
+} // namespace platform
