@@ -9,6 +9,9 @@
 #include "common/FailureDisplay.h"
 #include "common/Navigation.h"
 #include "core/Request.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/WebView.h"
 #include "platform/services/Log.h"
 
 HomeInfoVC::HomeInfoVC(QWidget* parent)
