@@ -88,6 +88,26 @@ private:
         QVERIFY(image.save(m_out.filePath(name + QStringLiteral(".png"))));
     }
 
+    // The sample portal's member as the stored login.
+    static void storeSampleMember() {
+        auto& store = platform::UserDefaults::standard();
+        store.setString(QStringLiteral("userid"), QStringLiteral("10086"));
+        store.setString(QStringLiteral("username"), QStringLiteral("欧阳小明"));
+        store.setString(QStringLiteral("token"), QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));
+    }
+
+    // The My tab's stack once the member's header shows the stored name; null when it does not come.
+    static platform::NavigationController* openMyTab(AppDelegate& app) {
+        app.tabBarController()->tapTab(3);
+        auto* stack = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(3));
+        auto* my = stack ? qobject_cast<MyVC*>(stack->rootViewController()) : nullptr;
+        if (!my || !QTest::qWaitFor([my] {
+                return my->headerLabel(QStringLiteral("myuser"))->text() == QStringLiteral("欧阳小明");
+            }))
+            return nullptr;
+        return stack;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         m_out = QDir(QStringLiteral(TOUR_OUTPUT_DIR));
@@ -828,18 +848,14 @@ private Q_SLOTS:
         QVERIFY(sample.start(0));
         const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(sample.serverPorts().value(0)));
         auto& store = platform::UserDefaults::standard();
-        store.setString(QStringLiteral("userid"), QStringLiteral("10086"));
-        store.setString(QStringLiteral("username"), QStringLiteral("欧阳小明"));
-        store.setString(QStringLiteral("token"), QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));
+        storeSampleMember();
         AppDelegate app;
         app.applicationDidFinishLaunchingWithOptions({});
         Config::instance().forumBaseUrl = base;
-        app.tabBarController()->tapTab(3);
-        auto* stack = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(3));
+        platform::NavigationController* stack = openMyTab(app);
         QVERIFY(stack);
         auto* my = qobject_cast<MyVC*>(stack->rootViewController());
         QVERIFY(my);
-        QTRY_COMPARE(my->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("欧阳小明"));
         QTRY_VERIFY(!my->avatarView()->image().isNull());
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
@@ -885,20 +901,16 @@ private Q_SLOTS:
         QVERIFY(sample.start(0));
         const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(sample.serverPorts().value(0)));
         auto& store = platform::UserDefaults::standard();
-        store.setString(QStringLiteral("userid"), QStringLiteral("10086"));
-        store.setString(QStringLiteral("username"), QStringLiteral("欧阳小明"));
-        store.setString(QStringLiteral("token"), QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));
+        storeSampleMember();
         AppDelegate app;
         app.applicationDidFinishLaunchingWithOptions({});
         Config::instance().forumBaseUrl = base;
         Config::instance().groupBuyBaseUrl = base;
         Config::instance().classifiedsBaseUrl = base;
-        app.tabBarController()->tapTab(3);
-        auto* stack = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(3));
+        platform::NavigationController* stack = openMyTab(app);
         QVERIFY(stack);
         auto* my = qobject_cast<MyVC*>(stack->rootViewController());
         QVERIFY(my);
-        QTRY_COMPARE(my->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("欧阳小明"));
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         my->buttonPressed(MyVC::TagCoupons);
         auto* coupons = qobject_cast<TgMyCouponVC*>(stack->topViewController());
