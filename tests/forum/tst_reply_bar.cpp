@@ -129,6 +129,12 @@ private:
 
     static ReplyBar* barOf(ThreadReader* reader) { return reader ? reader->replyBar() : nullptr; }
 
+    // The bar of a forum reader opened by a logged-in member; null when the reader did not open.
+    ReplyBar* loggedInBar() {
+        logIn();
+        return barOf(open());
+    }
+
     // A pick from the photo library through the photo button and the sheet, as a person makes it.
     void pick(ReplyBar* bar, const QImage& edited, const QImage& original = {}) {
         const qsizetype before = bar->photos().postPhotolist().size();
@@ -418,10 +424,8 @@ private Q_SLOTS:
     void judging() {
         QFETCH(Reply, answer);
         QFETCH(bool, accepted);
-        logIn();
-        ThreadReader* reader = open();
-        QVERIFY(reader);
-        ReplyBar* bar = barOf(reader);
+        ReplyBar* bar = loggedInBar();
+        QVERIFY(bar);
         m_portal->reply(kReply, answer);
         send(bar, QStringLiteral("abc"));
         QTRY_VERIFY(!bar->isSending());
@@ -461,10 +465,8 @@ private Q_SLOTS:
     }
 
     void plainReplyNetworkFailure() {
-        logIn();
-        ThreadReader* reader = open();
-        QVERIFY(reader);
-        ReplyBar* bar = barOf(reader);
+        ReplyBar* bar = loggedInBar();
+        QVERIFY(bar);
         m_portal->reply(kReply, Reply::text("oops", "text/plain", 500));
         send(bar, QStringLiteral("abc"));
         QTRY_COMPARE(uitest::hudText(), QStringLiteral("回复失败,检查网络或重试"));
@@ -475,10 +477,8 @@ private Q_SLOTS:
 
     // One tap, one reply: the button waits for the answer.
     void sendButtonWaitsForTheAnswer() {
-        logIn();
-        ThreadReader* reader = open();
-        QVERIFY(reader);
-        ReplyBar* bar = barOf(reader);
+        ReplyBar* bar = loggedInBar();
+        QVERIFY(bar);
         m_portal->reply(kReply, replyAnswer("0").withDelay(300));
         send(bar, QStringLiteral("abc"));
         QVERIFY(bar->isSending());
@@ -549,10 +549,8 @@ private Q_SLOTS:
 
     // Pending photos: a pick appends, a cancel changes nothing, an accepted reply clears them.
     void pendingPhotos() {
-        logIn();
-        ThreadReader* reader = open();
-        QVERIFY(reader);
-        ReplyBar* bar = barOf(reader);
+        ReplyBar* bar = loggedInBar();
+        QVERIFY(bar);
         const QImage red = photo(Qt::red, {80, 60});
         const QImage blue = photo(Qt::blue, {60, 80});
 
@@ -611,10 +609,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(qint64, size);
         QFETCH(QString, message);
-        logIn();
-        ThreadReader* reader = open();
-        QVERIFY(reader);
-        ReplyBar* bar = barOf(reader);
+        ReplyBar* bar = loggedInBar();
+        QVERIFY(bar);
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("photo.jpg")));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -640,10 +636,8 @@ private Q_SLOTS:
 
     // A picture file is scaled to fit before it is kept, off the main thread.
     void largePictureIsScaled() {
-        logIn();
-        ThreadReader* reader = open();
-        QVERIFY(reader);
-        ReplyBar* bar = barOf(reader);
+        ReplyBar* bar = loggedInBar();
+        QVERIFY(bar);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("big.png"));
         QVERIFY(photo(Qt::darkGreen, {3000, 1500}).save(path));
@@ -719,10 +713,8 @@ private Q_SLOTS:
     void uploadRefused() {
         QFETCH(Reply, answer);
         QFETCH(QString, message);
-        logIn();
-        ThreadReader* reader = open();
-        QVERIFY(reader);
-        ReplyBar* bar = barOf(reader);
+        ReplyBar* bar = loggedInBar();
+        QVERIFY(bar);
         pick(bar, photo(Qt::red, {30, 20}));
         m_portal->reply(kUpload, answer);
         send(bar, QStringLiteral("hi"));
@@ -749,10 +741,8 @@ private Q_SLOTS:
     void replyAfterUploadNotAccepted() {
         QFETCH(Reply, answer);
         QFETCH(QString, message);
-        logIn();
-        ThreadReader* reader = open();
-        QVERIFY(reader);
-        ReplyBar* bar = barOf(reader);
+        ReplyBar* bar = loggedInBar();
+        QVERIFY(bar);
         pick(bar, photo(Qt::red, {30, 20}));
         m_portal->reply(kUpload, Reply::text("55"));
         m_portal->reply(kReply, answer);
@@ -767,10 +757,8 @@ private Q_SLOTS:
     }
 
     void emptyTextWithPhotosUploadsNothing() {
-        logIn();
-        ThreadReader* reader = open();
-        QVERIFY(reader);
-        ReplyBar* bar = barOf(reader);
+        ReplyBar* bar = loggedInBar();
+        QVERIFY(bar);
         pick(bar, photo(Qt::red, {30, 20}));
         send(bar, QString());
         QCOMPARE(uitest::hudText(), QStringLiteral("回复内容不能为空"));
@@ -780,10 +768,8 @@ private Q_SLOTS:
 
     // A reader gone before the upload answers leaves no HUD behind.
     void readerGoneDuringUpload() {
-        logIn();
-        ThreadReader* reader = open();
-        QVERIFY(reader);
-        ReplyBar* bar = barOf(reader);
+        ReplyBar* bar = loggedInBar();
+        QVERIFY(bar);
         pick(bar, photo(Qt::red, {30, 20}));
         m_portal->reply(kUpload, Reply::text("31").withDelay(200));
         send(bar, QStringLiteral("hi"));
