@@ -33,16 +33,6 @@ constexpr int kLiftMargin = 100;
 
 const QColor kGrey = QColor::fromRgbF(0.5f, 0.5f, 0.5f);
 
-void addLine(QWidget* parent, int y) {
-    auto* line = new QWidget(parent);
-    line->setGeometry(20, y, 280, 1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    // The light grey (two thirds white) at alpha 0.6.
-    palette.setColor(QPalette::Window, QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 0.6f));
-    line->setPalette(palette);
-}
-
 TextField* makeField(QWidget* parent, const QString& name, int y, const QString& placeholder, int tag,
                      TextField::ReturnKey returnKey) {
     auto* field = new TextField(parent);
@@ -94,7 +84,7 @@ void TgBuyVC::buildForm() {
     title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Long titles end with an ellipsis inside the two lines that fit.
     title->setText(title->fontMetrics().elidedText(m_protitle, Qt::ElideRight, 280 * 2 - 20));
-    addLine(m_container, 70);
+    tg::addLine(m_container, 70);
 
     m_unitprice = platform::makeLabel(m_container, QStringLiteral("unitprice"), platform::systemFont(14), kGrey);
     m_unitprice->setGeometry(20, 87, 160, 24);
@@ -115,18 +105,18 @@ void TgBuyVC::buildForm() {
     plus->setGeometry(260, 81, 40, 35);
     for (tg::ImageButton* button : {minus, plus})
         connect(button, &QPushButton::clicked, this, [this, button] { clickBuyNumBtn(button->tag()); });
-    addLine(m_container, 126);
+    tg::addLine(m_container, 126);
 
     m_totalprice = platform::makeLabel(m_container, QStringLiteral("totalprice"), platform::systemFont(14), kGrey);
     m_totalprice->setGeometry(20, 137, 280, 24);
     m_payprice = platform::makeLabel(m_container, QStringLiteral("payprice"), platform::systemFont(14), kGrey);
     m_payprice->setGeometry(20, 137, 280, 24);
     m_payprice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    addLine(m_container, 171);
+    tg::addLine(m_container, 171);
 
     m_phonetext = makeField(m_container, QStringLiteral("phonetext"), 182,
                             QStringLiteral("请填写手机号码(可为朋友代买)"), 0, TextField::ReturnKey::Next);
-    addLine(m_container, 229);
+    tg::addLine(m_container, 229);
     m_buynotice = makeField(m_container, QStringLiteral("buynotice"), 240, QStringLiteral("订单附言"), 1,
                             TextField::ReturnKey::Done);
     m_lift = new tg::ContentLift(m_container, kLiftMargin);

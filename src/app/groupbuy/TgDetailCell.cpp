@@ -18,6 +18,16 @@ void setScreenBackground(QWidget* screen) {
     screen->setPalette(palette);
 }
 
+void addLine(QWidget* parent, int y) {
+    auto* line = new QWidget(parent);
+    line->setGeometry(20, y, 280, 1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    // The light grey (two thirds white) at alpha 0.6.
+    palette.setColor(QPalette::Window, QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 0.6f));
+    line->setPalette(palette);
+}
+
 ContentLift::ContentLift(QWidget* content, int margin)
     : QObject(content)
     , m_content(content)

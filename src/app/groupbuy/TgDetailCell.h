@@ -17,6 +17,9 @@ namespace tg {
 // The light grey behind the group-buy screens' cards.
 void setScreenBackground(QWidget* screen);
 
+// A one-point separator across a card (20 to 300) at `y`.
+void addLine(QWidget* parent, int y);
+
 // A custom button drawn on a stretchable background picture, with a tag that tells buttons apart.
 class ImageButton : public QPushButton {
     Q_OBJECT

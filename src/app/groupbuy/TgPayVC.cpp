@@ -27,16 +27,6 @@ const platform::EdgeInsets kBackgroundCaps{10, 0, 3, 0};
 const platform::EdgeInsets kButtonCaps{20, 15, 25, 15};
 const QColor kGrey = QColor::fromRgbF(0.5f, 0.5f, 0.5f);
 
-void addLine(QWidget* parent, int y) {
-    auto* line = new QWidget(parent);
-    line->setGeometry(20, y, 280, 1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    // The light grey (two thirds white) at alpha 0.6.
-    palette.setColor(QPalette::Window, QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 0.6f));
-    line->setPalette(palette);
-}
-
 QString field(const QJsonValue& data, const char* name) {
     return json::textOrEmpty(json::member(data, QLatin1StringView(name)));
 }
@@ -86,12 +76,12 @@ void TgPayVC::buildForm() {
     title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Long titles end with an ellipsis inside the two lines that fit.
     title->setText(title->fontMetrics().elidedText(m_protitle, Qt::ElideRight, 280 * 2 - 20));
-    addLine(container, 70);
+    tg::addLine(container, 70);
 
     m_proinfo = platform::makeLabel(container, QStringLiteral("proinfo"), platform::systemFont(14), kGrey);
     m_proinfo->setGeometry(20, 87, 280, 24);
     m_proinfo->setText(QStringLiteral("单价:%1 X 数量:%2 = 总价:%3元").arg(m_price, m_num, m_allprice));
-    addLine(container, 121);
+    tg::addLine(container, 121);
 
     m_userprice = platform::makeLabel(container, QStringLiteral("userprice"), platform::systemFont(14), kGrey);
     m_userprice->setGeometry(20, 132, 280, 24);
@@ -100,7 +90,7 @@ void TgPayVC::buildForm() {
     m_payprice->setGeometry(20, 132, 280, 24);
     m_payprice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_payprice->setText(QStringLiteral("本次在线支付:%1元").arg(QStringLiteral("0.00")));
-    addLine(container, 166);
+    tg::addLine(container, 166);
 
     m_buyinfo = platform::makeLabel(container, QStringLiteral("buyinfo"), platform::systemFont(14), kGrey);
     m_buyinfo->setGeometry(20, 177, 280, 24);
