@@ -1,14 +1,22 @@
 // Measures the thread reader on long threads: for a first page of 200 replies (smileys, attachment tags,
-// pictures) the time from the reply's arrival to the table painted and the main thread's longest stall in
-// between; the same for ten appended pages; then a scroll through all 2,200 rows, frame by frame, with the
-// number of row widgets alive. Prints its figures and the peak memory. Not a test: it exits 0.
+// 1024x768 JPEG pictures) the time from the reply's bytes arriving to the table painted with its rows, beside
+// a bare QJsonDocument parse of the same bytes, and the main thread's longest stall in between; the same for
+// ten appended pages, page by page; then a scroll through 2,000 rows, frame by frame, with the hitch time per
+// second of scrolling and the row widgets alive; then the peak memory. The image cache and settings go to
+// a temporary data folder. Prints its figures; not a test: it exits 0.
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImageWriter>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -30,9 +38,37 @@ namespace {
 
 constexpr int kRepliesPerPage = 200;
 constexpr int kAppendedPages = 10;
-constexpr double kFrameMs = 16.0;
-constexpr double kPageBudgetMs = 50.0;
+constexpr double kFrameMs = 1000.0 / 60;
+constexpr int kScrolledRows = 2000;
 constexpr int kScrollStep = 97; // points per frame, a brisk flick
+constexpr int kPhotoVariants = 6;
+constexpr int kParseRuns = 15;
+
+QString picturePath(int floor) {
+    return QStringLiteral("data/attachment/forum/bench/%1.jpg").arg(floor);
+}
+
+// A photo as a phone sends it: 1024x768, JPEG, with enough detail to weigh what a real one does.
+QByteArray photoJpeg(int variant) {
+    QImage image(1024, 768, QImage::Format_RGB32);
+    QRandomGenerator random(quint32(variant + 1));
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QColor::fromHsv(variant * 50 % 360, 90, 200));
+    for (int i = 0; i < 400; ++i) {
+        painter.setBrush(QColor::fromHsv(random.bounded(360), random.bounded(256), random.bounded(256)));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(random.bounded(1024), random.bounded(768)), random.bounded(4, 60),
+                            random.bounded(4, 60));
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(85);
+    writer.write(image);
+    return bytes;
+}
 
 QString b64(const QString& text) {
     return QString::fromLatin1(platform::base64::encode(text.toUtf8()));
@@ -47,8 +83,7 @@ QJsonObject reply(int floor) {
             .arg(1000 + floor);
     for (int i = 0; i < floor % 4; ++i)
         text += QStringLiteral("再补充几句：停车不太方便，建议坐地铁到滨江站，出站步行五分钟就到了。");
-    const QString img =
-        floor % 3 == 0 ? QStringLiteral("data/attachment/forum/bench/%1.jpg").arg(floor) : QStringLiteral("0");
+    const QString img = floor % 3 == 0 ? picturePath(floor) : QStringLiteral("0");
     return QJsonObject{{"id", QString::number(90000 + floor)},
                        {"fid", "2"},
                        {"author", QStringLiteral("城市网友%1").arg(floor % 37)},
@@ -60,7 +95,7 @@ QJsonObject reply(int floor) {
                        {"number", QString::number(floor)}};
 }
 
-FakePortal::Reply page(int pageNumber, bool withFirstPost, int replies = kRepliesPerPage) {
+QByteArray page(int pageNumber, bool withFirstPost, int replies = kRepliesPerPage) {
     QJsonArray posts;
     if (withFirstPost) {
         QJsonObject first = reply(1);
@@ -72,8 +107,26 @@ FakePortal::Reply page(int pageNumber, bool withFirstPost, int replies = kReplie
     const int firstFloor = 2 + (pageNumber - 1) * kRepliesPerPage;
     for (int floor = firstFloor; floor < firstFloor + replies; ++floor)
         posts.append(reply(floor));
-    return FakePortal::Reply::json(QJsonObject{
-        {"status", 1}, {"msg", ""}, {"page", QJsonObject{{"pagecount", kAppendedPages + 1}}}, {"activities", posts}});
+    return QJsonDocument(QJsonObject{{"status", 1},
+                                     {"msg", ""},
+                                     {"page", QJsonObject{{"pagecount", kAppendedPages + 1}}},
+                                     {"activities", posts}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// The bare parse of a reply's bytes, the floor of what showing them can cost: median of several runs.
+double parseMs(const QByteArray& bytes) {
+    QList<double> runs;
+    for (int i = 0; i < kParseRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        runs.append(timer.nsecsElapsed() / 1e6);
+        if (!document.isObject())
+            return 0;
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs.at(runs.size() / 2);
 }
 
 double median(QList<double> values) {
@@ -168,6 +221,8 @@ class Root : public platform::Screen {};
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir data;
+    qputenv("CITYPORTAL_DATA_DIR", data.path().toLocal8Bit());
     QApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
         if (type != QtInfoMsg && type != QtDebugMsg)
@@ -177,10 +232,22 @@ int main(int argc, char** argv) {
     FakePortal server;
     // A short thread first: the fonts and the image loader warm up there, as other screens warm them up
     // in the app before a long thread is opened.
-    QList<FakePortal::Reply> pages{page(1, true, 12), page(1, true)};
-    for (int p = 2; p <= kAppendedPages + 1; ++p)
-        pages.append(page(p, false));
+    const QList<QByteArray> bodies = [] {
+        QList<QByteArray> list{page(1, true)};
+        for (int p = 2; p <= kAppendedPages + 1; ++p)
+            list.append(page(p, false));
+        return list;
+    }();
+    QList<FakePortal::Reply> pages{FakePortal::Reply::json(page(1, true, 12))};
+    for (const QByteArray& body : bodies)
+        pages.append(FakePortal::Reply::json(body));
     server.reply(QStringLiteral("plugin:readpid"), pages);
+    QList<QByteArray> photos;
+    for (int i = 0; i < kPhotoVariants; ++i)
+        photos.append(photoJpeg(i));
+    for (int floor = 0; floor < 2 + (kAppendedPages + 1) * kRepliesPerPage; floor += 3)
+        server.reply(QLatin1Char('/') + picturePath(floor),
+                     FakePortal::Reply::text(photos.at(floor / 3 % kPhotoVariants), "image/jpeg"));
     Config::instance().forumBaseUrl = server.baseUrl();
 
     platform::Window window;
@@ -230,39 +297,64 @@ int main(int argc, char** argv) {
     }
     const int rows = reader->threadtable()->numberOfRows(0);
 
-    // Scroll through everything, one painted frame per step.
+    // Scroll down through 2,000 rows, one painted frame per step; a frame's work includes the events that
+    // came in meanwhile (pictures arriving). A frame over its 16.7 ms is a hitch for the time it is over.
     platform::TableView* table = reader->threadtable();
+    const qreal scrollEnd =
+        std::min(table->maximumContentOffset(), table->rectForRow({0, std::min(rows, kScrolledRows) - 1}).bottom());
     QList<double> frames;
     int widgetsAlive = 0;
     int visibleMost = 0;
-    for (qreal y = table->minimumContentOffset(); y <= table->maximumContentOffset(); y += kScrollStep) {
+    for (qreal y = table->minimumContentOffset(); y <= scrollEnd; y += kScrollStep) {
         const qint64 start = beat.now();
         table->setContentOffset(y);
         window.repaint();
-        frames.append((beat.now() - start) / 1e6);
         QCoreApplication::processEvents();
+        frames.append((beat.now() - start) / 1e6);
         widgetsAlive = std::max(widgetsAlive, int(table->findChildren<platform::TableViewCell*>().size()));
         visibleMost = std::max(visibleMost, int(table->visibleCells().size()));
     }
+    double hitchMs = 0;
+    double scrollMs = 0;
+    for (double frame : std::as_const(frames)) {
+        hitchMs += std::max(0.0, frame - kFrameMs);
+        scrollMs += std::max(frame, kFrameMs);
+    }
+    // The pictures still on their way land too: memory is taken with them.
+    waitFor([] { return false; }, 1000);
     beat.timer.stop();
 
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
 
-    std::printf("first page: %d replies, reply to table shown %.2f ms, longest main-thread stall %.2f ms\n",
-                kRepliesPerPage, latencies.first(), stalls.first());
-    std::printf("  shown within %.0f ms: %s; stall under %.0f ms: %s\n", kPageBudgetMs,
-                latencies.first() < kPageBudgetMs ? "yes" : "no", kFrameMs, stalls.first() < kFrameMs ? "yes" : "no");
+    const double firstParse = parseMs(bodies.first());
+    std::printf("first page: %d replies, %.0f KB: reply to rows shown %.2f ms, bare parse %.2f ms, ratio %.1fx; "
+                "longest main-thread stall %.2f ms\n",
+                kRepliesPerPage, bodies.first().size() / 1024.0, latencies.first(), firstParse,
+                latencies.first() / firstParse, stalls.first());
+    QList<double> ratios;
+    QStringList perPage;
+    for (int p = 1; p <= kAppendedPages; ++p) {
+        const double parse = parseMs(bodies.at(p));
+        ratios.append(latencies.at(p) / parse);
+        perPage.append(QString::number(latencies.at(p), 'f', 1));
+    }
     const QList<double> appendedLatencies = latencies.mid(1);
     const QList<double> appendedStalls = stalls.mid(1);
-    std::printf("%d appended pages (%d rows): reply to shown max %.2f ms, median %.2f ms; longest stall %.2f ms\n",
-                kAppendedPages, rows, maximum(appendedLatencies), median(appendedLatencies), maximum(appendedStalls));
-    std::printf("scrolling %d rows: %lld frames of %d points, frame max %.2f ms, median %.2f ms; under %.0f ms: %s\n",
-                rows, qlonglong(frames.size()), kScrollStep, maximum(frames), median(frames), kFrameMs,
-                maximum(frames) < kFrameMs ? "yes" : "no");
+    std::printf("%d appended pages (%d rows): reply to rows shown median %.2f ms, max %.2f ms; ratio to the bare "
+                "parse median %.1fx, max %.1fx; longest stall %.2f ms\n",
+                kAppendedPages, rows, median(appendedLatencies), maximum(appendedLatencies), median(ratios),
+                maximum(ratios), maximum(appendedStalls));
+    std::printf("  per page (ms), pages 2 to %d: %s\n", kAppendedPages + 1,
+                qPrintable(perPage.join(QLatin1String(" "))));
+    std::printf("scrolling %d rows: %lld frames of %d points, frame median %.2f ms, max %.2f ms; hitch time %.1f ms "
+                "per second of scrolling\n",
+                std::min(rows, kScrolledRows), qlonglong(frames.size()), kScrollStep, median(frames), maximum(frames),
+                scrollMs > 0 ? hitchMs / (scrollMs / 1000.0) : 0.0);
     std::printf("row widgets: at most %d on screen, at most %d alive (with the reuse pool) for %d rows\n", visibleMost,
                 widgetsAlive, rows);
-    std::printf("peak memory (max RSS): %.1f MB\n", usage.ru_maxrss / 1024.0);
+    std::printf("peak memory (max RSS) with %d-row thread and 1024x768 photos: %.1f MB\n", rows,
+                usage.ru_maxrss / 1024.0);
 #if defined(__SANITIZE_ADDRESS__)
     std::printf("note: built with AddressSanitizer; use a Release build for representative figures\n");
 #endif

@@ -11,6 +11,7 @@
 #include "SamplePortal.h"
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
+#include "app/forum/ThreadDetailCell.h"
 #include "app/forum/ThreadDetailVC.h"
 #include "app/forum/ThreadHeader.h"
 #include "app/forum/ThreadReader.h"
@@ -461,31 +462,56 @@ private Q_SLOTS:
         QVERIFY(!platform::ProgressHud::isShown());
     }
 
-    void longPagesJoinTheTableInTurns() {
-        // Rows always match the posts the table holds, while a long page comes in over several turns.
-        bool consistent = true;
-        const auto settled = [&consistent](ThreadReader* reader, int expected) {
-            consistent = consistent && rows(reader) == qMax(0, int(reader->postList().size()) - 1);
-            return rows(reader) == expected;
-        };
+    void longPagesJoinTheTableInOneStep() {
+        // Every turn of the event loop the rows match the posts, and a page joins the table whole.
+        QList<int> seen;
+        QTimer watch;
+        watch.setInterval(0);
+        ThreadReader* reader = nullptr;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (reader && reader->threadtable()->dataSource()) {
+                const int shown = rows(reader);
+                QCOMPARE(shown, qMax(0, int(reader->postList().size()) - 1));
+                if (seen.isEmpty() || seen.last() != shown)
+                    seen.append(shown);
+            }
+        });
+        watch.start();
         m_portal->reply(kReadpid, pageReply(makePosts(1, 151), 3));
-        ThreadReader* reader = open(ReaderVariant::Forum, QStringLiteral("77"));
-        QTRY_VERIFY(reader->header());
-        QCOMPARE(reader->posts().size(), 151);
-        QTRY_VERIFY(settled(reader, 150));
+        reader = open(ReaderVariant::Forum, QStringLiteral("77"));
+        QTRY_COMPARE(rows(reader), 150);
+        platform::TableView* table = reader->threadtable();
+        table->setContentOffset(table->rectForRow({0, 40}).top());
+        const QList<platform::TableViewCell*> onScreen = table->visibleCells();
+        QVERIFY(!onScreen.isEmpty());
+        QList<int> layouts;
+        for (platform::TableViewCell* cell : onScreen) {
+            auto* text = qobject_cast<PreparedTextLabel*>(qobject_cast<ThreadDetailCell*>(cell)->repostcont());
+            QVERIFY(text);
+            text->grab(); // painted once: laid out
+            layouts.append(text->layoutCount());
+        }
 
         m_portal->reply(kReadpid, pageReply(makePosts(152, 150), 3));
         reader->updateTableRows();
-        QTRY_VERIFY(settled(reader, 300));
+        QTRY_COMPARE(rows(reader), 300);
         QCOMPARE(listId(reader, 300), QStringLiteral("801"));
+        // The rows on screen kept their cells and their laid-out text.
+        QCOMPARE(table->visibleCells(), onScreen);
+        for (qsizetype i = 0; i < onScreen.size(); ++i) {
+            auto* text =
+                qobject_cast<PreparedTextLabel*>(qobject_cast<ThreadDetailCell*>(onScreen.at(i))->repostcont());
+            text->grab();
+            QCOMPARE(text->layoutCount(), layouts.at(i));
+        }
 
         // After a reply the table ends on the last of all the rows.
         m_portal->reply(kReadpid, pageReply(makePosts(1, 131), 3));
         reader->updateThreadinfo(0);
-        QTRY_VERIFY(settled(reader, 130));
-        platform::TableView* table = reader->threadtable();
+        QTRY_COMPARE(rows(reader), 130);
         QTRY_COMPARE(table->rectForRow({0, 129}).bottom() - table->contentOffset(), qreal(table->height()));
-        QVERIFY(consistent);
+        watch.stop();
+        QCOMPARE(seen, (QList<int>{150, 300, 130}));
     }
 
     void footerFollowsPagecount_data() {

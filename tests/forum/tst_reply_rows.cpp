@@ -149,6 +149,101 @@ private Q_SLOTS:
         m_reader = nullptr;
     }
 
+    // The texts a reply row can hold, as the server sends them.
+    void preparedRowsShowWhatTheLabelShowed_data() {
+        QTest::addColumn<QJsonValue>("message");
+        QTest::addColumn<int>("variant");
+        const QList<QPair<const char*, QJsonValue>> messages{
+            {"plain", encoded(QStringLiteral("周末去江边公园散步，人很多。"))},
+            {"smileys", encoded(QStringLiteral("好{:6_350:}{:12_696:}玩{:10_600:}").repeated(5))},
+            {"tags", encoded(QStringLiteral("看图[attach]12[/attach]吧\n[attach]3[/attach]"))},
+            {"lines and tabs", encoded(QStringLiteral("第一行\n\t第二行 with words\r\n第三行"))},
+            {"long words", encoded(QStringLiteral("https://example.com/").repeated(8) + QStringLiteral(" 完"))},
+            {"long", encoded(QStringLiteral("停车不太方便，建议坐地铁到滨江站，出站步行五分钟。").repeated(6))},
+            {"empty", encoded(QString())},
+            {"missing", QJsonValue()},
+            {"not base64", QStringLiteral("%%%")},
+        };
+        for (const auto& [name, message] : messages) {
+            QTest::addRow("forum, %s", name) << message << int(ReaderVariant::Forum);
+            QTest::addRow("news, %s", name) << message << int(ReaderVariant::News);
+        }
+    }
+
+    void preparedRowsShowWhatTheLabelShowed() {
+        QFETCH(QJsonValue, message);
+        QFETCH(int, variant);
+        // Text and heights as the row made them on the main thread before.
+        const PreparedReply prepared =
+            PreparedReply::make(message.isString() ? message.toString() : QString(), systemFont17(), 230);
+        const QString shown = replytext::displayText(message);
+        QCOMPARE(prepared.text, shown);
+        QCOMPARE(prepared.shownHeight, measured(shown));
+        QCOMPARE(prepared.measuredHeight, measured(replytext::measuredText(message)));
+
+        // The cell paints the same pixels a word-wrapped label of its text showed.
+        QJsonObject post = makePost(QString(), QStringLiteral("data/a.png"));
+        post["message"] = message;
+        ThreadDetailCell cell;
+        cell.resize(320, 600);
+        cell.configure(post, ReaderVariant(variant), 0);
+        QLabel* painted = cell.repostcont();
+        QVERIFY(qobject_cast<PreparedTextLabel*>(painted));
+        QCOMPARE(painted->text(), shown);
+        QLabel label;
+        label.setTextFormat(Qt::PlainText);
+        label.setFont(painted->font());
+        label.setPalette(painted->palette());
+        label.setWordWrap(true);
+        label.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label.setText(shown);
+        label.resize(painted->size());
+        const auto render = [](QWidget* widget) {
+            QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage expected = render(&label);
+        QCOMPARE(render(painted), expected);
+        if (!shown.trimmed().isEmpty()) {
+            QImage blank(expected.size(), expected.format());
+            blank.fill(Qt::white);
+            QVERIFY(expected != blank);
+        }
+    }
+
+    void preparedTextIsKeyedByPostTextAndWidth() {
+        ReplyRows rows(nullptr);
+        QJsonObject post = makePost(QStringLiteral("第一版"));
+        const PreparedReply first = rows.prepared(post, 230);
+        QCOMPARE(first.text, QStringLiteral("第一版"));
+        QCOMPARE(rows.unprepared(QJsonArray{post}, 230), QJsonArray());
+
+        // The same post edited: its new text, not the remembered one.
+        post["message"] = encoded(QStringLiteral("改过的第二版，长了很多很多很多很多很多很多很多很多很多"));
+        QCOMPARE(rows.unprepared(QJsonArray{post}, 230), QJsonArray{post});
+        const PreparedReply edited = rows.prepared(post, 230);
+        QCOMPARE(edited.text, QStringLiteral("改过的第二版，长了很多很多很多很多很多很多很多很多很多"));
+        QCOMPARE(edited.measuredHeight, measured(edited.text));
+
+        // Another width measures again.
+        const PreparedReply narrow = rows.prepared(post, 80);
+        QCOMPARE(narrow.measuredHeight, platform::TextMeasurer::heightForText(edited.text, systemFont17(), 80));
+        QVERIFY(narrow.measuredHeight > edited.measuredHeight);
+        QCOMPARE(rows.unprepared(QJsonArray{post}, 230), QJsonArray{post});
+
+        // Another post with the same id but no text of its own is not served the first one's.
+        QJsonObject other = makePost(QString());
+        QCOMPARE(rows.prepared(other, 230).text, QString());
+
+        // What a worker made is served as it is.
+        const QJsonObject third = makePost(QStringLiteral("第三个"), QStringLiteral("0"), 3);
+        rows.remember(ReplyRows::prepareAll(QJsonArray{third}, systemFont17(), 230));
+        QCOMPARE(rows.unprepared(QJsonArray{third, post}, 230), QJsonArray{post});
+        QCOMPARE(rows.prepared(third, 230).text, QStringLiteral("第三个"));
+    }
+
     void displayText_data() {
         QTest::addColumn<QJsonValue>("message");
         QTest::addColumn<QString>("expected");

@@ -145,7 +145,8 @@ private Q_SLOTS:
         }
     }
 
-    // Three white pages, each with its picture at its own size and a tap area over the page.
+    // Three white pages, each with its picture at its own size and a tap area over the page; a page's
+    // picture is decoded when the page comes into view.
     void slidesPages() {
         show();
         HomePPTVC* ppt = slides();
@@ -162,6 +163,8 @@ private Q_SLOTS:
             QCOMPARE(pageView->geometry(), QRect(320 * i, 0, 320, ppt->height()));
             QCOMPARE(pageView->palette().color(QPalette::Window), QColor(Qt::white));
             auto* picture = pageView->findChild<platform::ImageView*>(QStringLiteral("welcomePicture"));
+            QCOMPARE(picture->image().isNull(), i > 0); // the page before is in view, not this one
+            scroll->setContentOffset(320 * i);
             const QImage expected = platform::ImageView::imageNamed(QStringLiteral("welcom%1.png").arg(i + 1));
             QVERIFY(!expected.isNull());
             QCOMPARE(picture->image(), expected);

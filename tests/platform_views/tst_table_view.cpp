@@ -110,6 +110,11 @@ private Q_SLOTS:
     void dataSourceOrDelegateDestroyedFirst_data();
     void dataSourceOrDelegateDestroyedFirst();
     void screenDestroyedWhileItsTableCoasts();
+    void appendingKeepsTheCellsOnScreen();
+    void appendingMovesLaterSections_data();
+    void appendingMovesLaterSections();
+    void appendingWhatIsNoAppendReloads_data();
+    void appendingWhatIsNoAppendReloads();
 };
 
 void TableViewTest::tenThousandRowsBuildOnlyVisibleCells() {
@@ -767,6 +772,110 @@ void TableViewTest::screenDestroyedWhileItsTableCoasts() {
     // Whatever the table had queued for later finds nothing to run.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+// Counts the heights the table asks for, row by row.
+class CountingRows : public Rows {
+public:
+    QList<IndexPath> heightsAsked;
+    qreal heightForRow(TableView* table, const IndexPath& path) override {
+        heightsAsked.append(path);
+        return Rows::heightForRow(table, path);
+    }
+};
+
+void TableViewTest::appendingKeepsTheCellsOnScreen() {
+    CountingRows rows;
+    rows.rows = {20};
+    rows.height = [](const IndexPath& path) { return 40.0 + path.row % 3 * 10; };
+    TableView table;
+    showTable(table, rows);
+    table.setContentOffset(300);
+    table.selectRow({0, 9});
+    const QList<TableViewCell*> before = table.visibleCells();
+    const QList<IndexPath> pathsBefore = table.indexPathsForVisibleRows();
+    const qreal heightBefore = table.contentHeight();
+    const int made = rows.cellsCreated + rows.cellsDequeued;
+    rows.heightsAsked.clear();
+
+    rows.rows = {50};
+    table.appendRows(0);
+
+    // Only the new rows are measured; the rows on screen keep their cells, rows and selection.
+    QList<IndexPath> added;
+    for (int r = 20; r < 50; ++r)
+        added.append({0, r});
+    QCOMPARE(rows.heightsAsked, added);
+    QCOMPARE(table.indexPathsForVisibleRows(), pathsBefore);
+    QCOMPARE(table.visibleCells(), before);
+    QCOMPARE(rows.cellsCreated + rows.cellsDequeued, made);
+    QCOMPARE(table.indexPathForSelectedRow(), (IndexPath{0, 9}));
+    QVERIFY(table.cellForRow({0, 9})->isSelected());
+    QCOMPARE(table.contentOffset(), 300.0);
+    qreal expected = heightBefore;
+    for (int r = 20; r < 50; ++r)
+        expected += 40.0 + r % 3 * 10;
+    QCOMPARE(table.contentHeight(), expected);
+    // The new rows lie where a full reload puts them.
+    const QRectF appended = table.rectForRow({0, 49});
+    table.reloadData();
+    QCOMPARE(table.rectForRow({0, 49}), appended);
+    QCOMPARE(table.contentHeight(), expected);
+}
+
+void TableViewTest::appendingMovesLaterSections_data() {
+    QTest::addColumn<TableView::Style>("style");
+    QTest::newRow("plain") << TableView::Style::Plain;
+    QTest::newRow("grouped") << TableView::Style::Grouped;
+}
+
+void TableViewTest::appendingMovesLaterSections() {
+    QFETCH(TableView::Style, style);
+    Rows rows;
+    rows.rows = {2, 3};
+    rows.titles = {QStringLiteral("A"), QStringLiteral("B")};
+    TableView table(style);
+    showTable(table, rows);
+    TableViewCell* laterCell = table.cellForRow({1, 1});
+    QVERIFY(laterCell);
+
+    rows.rows = {4, 3};
+    table.appendRows(0);
+    const QRectF header = table.rectForHeader(1);
+    const QRectF later = table.rectForRow({1, 2});
+    const qreal content = table.contentHeight();
+    QCOMPARE(table.numberOfRows(0), 4);
+    QCOMPARE(table.cellForRow({1, 1}), laterCell);
+    QCOMPARE(table.cellForRow({1, 1})->geometry(), table.rectForRow({1, 1}).toRect().adjusted(0, 0, 0, -1));
+    QCOMPARE(table.cellForRow({0, 3})->textLabel()->text(), QStringLiteral("0.3"));
+
+    table.reloadData();
+    QCOMPARE(table.rectForHeader(1), header);
+    QCOMPARE(table.rectForRow({1, 2}), later);
+    QCOMPARE(table.contentHeight(), content);
+}
+
+void TableViewTest::appendingWhatIsNoAppendReloads_data() {
+    QTest::addColumn<QList<int>>("after");
+    QTest::newRow("fewer rows") << QList<int>{3};
+    QTest::newRow("another section") << QList<int>{8, 2};
+}
+
+void TableViewTest::appendingWhatIsNoAppendReloads() {
+    QFETCH(QList<int>, after);
+    Rows rows;
+    rows.rows = {5};
+    TableView table;
+    showTable(table, rows);
+    table.selectRow({0, 1});
+
+    rows.rows = after;
+    table.appendRows(0);
+    QCOMPARE(table.numberOfSections(), int(after.size()));
+    for (int s = 0; s < after.size(); ++s)
+        QCOMPARE(table.numberOfRows(s), after.at(s));
+    // As after a reload: the selection is gone.
+    QCOMPARE(table.indexPathForSelectedRow(), IndexPath{});
 }
 
 QTEST_MAIN(TableViewTest)

@@ -112,6 +112,7 @@ private:
 } // namespace
 
 Q_DECLARE_METATYPE(OpenTable)
+Q_DECLARE_METATYPE(std::function<void(FaultySource&)>)
 
 class TestTableContract : public QObject, public ScreenFixture {
     Q_OBJECT
@@ -290,7 +291,6 @@ private Q_SLOTS:
     }
 };
 
-Q_DECLARE_METATYPE(std::function<void(FaultySource&)>)
 
 QTEST_MAIN(TestTableContract)
 #include "tst_table_contract.moc"

@@ -27,7 +27,15 @@ int variantAllowance(ReaderVariant variant) {
 constexpr int kPictureAllowance = 10 + 230;
 
 // Enough for many appended pages; past it the memory starts over.
-constexpr qsizetype kMaxRememberedHeights = 20000;
+constexpr qsizetype kMaxRemembered = 20000;
+
+QString postKey(const QJsonObject& post) {
+    return json::textOrEmpty(post.value(QLatin1String("id")));
+}
+
+QString messageOf(const QJsonObject& post) {
+    return json::textOrEmpty(post.value(QLatin1String("message")));
+}
 
 int heightWithText(int h, const QJsonObject& post, ReaderVariant variant) {
     return h + variantAllowance(variant) + (ReplyRows::hasPicture(post) ? kPictureAllowance : 0);
@@ -35,8 +43,68 @@ int heightWithText(int h, const QJsonObject& post, ReaderVariant variant) {
 
 } // namespace
 
+PreparedReply PreparedReply::make(const QString& encoded, const QFont& font, int textWidth) {
+    PreparedReply prepared;
+    prepared.message = encoded;
+    prepared.width = textWidth;
+    const QJsonValue message(encoded);
+    prepared.text = replytext::displayText(message);
+    const QString measured = replytext::measuredText(message);
+    prepared.measuredHeight = platform::TextMeasurer::heightForText(measured, font, textWidth);
+    // Without smileys the row shows the text it is measured on.
+    prepared.shownHeight = measured == prepared.text
+                               ? prepared.measuredHeight
+                               : platform::TextMeasurer::heightForText(prepared.text, font, textWidth);
+    return prepared;
+}
+
 ReplyRows::ReplyRows(ReaderHost* host)
     : m_host(host) {}
+
+const PreparedReply& ReplyRows::prepared(const QJsonObject& post, int textWidth) {
+    const QString key = postKey(post);
+    const QString message = messageOf(post);
+    auto known = m_prepared.find(key);
+    if (known != m_prepared.end() && known->isFor(message, textWidth))
+        return *known;
+    if (known == m_prepared.end() && m_prepared.size() >= kMaxRemembered)
+        m_prepared.clear();
+    return *m_prepared.insert(key, PreparedReply::make(message, textFont(), textWidth));
+}
+
+QJsonArray ReplyRows::unprepared(const QJsonArray& posts, int textWidth) const {
+    QJsonArray missing;
+    for (const QJsonValue& value : posts) {
+        const QJsonObject post = json::object(value);
+        const auto known = m_prepared.constFind(postKey(post));
+        if (known == m_prepared.constEnd() || !known->isFor(messageOf(post), textWidth))
+            missing.append(value);
+    }
+    return missing;
+}
+
+QList<QPair<QString, PreparedReply>> ReplyRows::prepareAll(const QJsonArray& posts, const QFont& font, int textWidth) {
+    QList<QPair<QString, PreparedReply>> made;
+    made.reserve(posts.size());
+    for (const QJsonValue& value : posts) {
+        const QJsonObject post = json::object(value);
+        made.append({postKey(post), PreparedReply::make(messageOf(post), font, textWidth)});
+    }
+    return made;
+}
+
+void ReplyRows::remember(const QList<QPair<QString, PreparedReply>>& made) {
+    if (m_prepared.size() + made.size() > kMaxRemembered)
+        m_prepared.clear();
+    for (const auto& [key, prepared] : made)
+        m_prepared.insert(key, prepared);
+}
+
+QJsonObject ReplyRows::postAtRow(int row) const {
+    const QJsonArray& list = m_host->postList();
+    const int index = row + 1;
+    return index > 0 && index < list.size() ? json::object(list.at(index)) : QJsonObject();
+}
 
 int ReplyRows::numberOfSections(platform::TableView*) {
     return 1;
@@ -59,31 +127,14 @@ platform::TableViewCell* ReplyRows::cellForRow(platform::TableView* table, const
                          [host](int row) { readeractions::gotoPhotoByData(host, row + 1); });
     }
     table->setSeparatorColor(Qt::transparent);
-    const QJsonArray& list = m_host->postList();
-    const int index = indexPath.row + 1;
-    const QJsonObject post = index < list.size() ? json::object(list.at(index)) : QJsonObject();
-    cell->configure(post, m_host->readerVariant(), indexPath.row);
+    const QJsonObject post = postAtRow(indexPath.row);
+    cell->configure(post, prepared(post, ThreadDetailCell::kTextWidth), m_host->readerVariant(), indexPath.row);
     return cell;
 }
 
 qreal ReplyRows::heightForRow(platform::TableView*, const platform::IndexPath& indexPath) {
-    const QJsonArray& list = m_host->postList();
-    const int index = indexPath.row + 1;
-    const QJsonObject post = index < list.size() ? json::object(list.at(index)) : QJsonObject();
-    return heightWithText(textHeight(post.value(QLatin1String("message"))), post, m_host->readerVariant());
-}
-
-int ReplyRows::textHeight(const QJsonValue& message) {
-    const QString key = json::textOrEmpty(message);
-    const auto known = m_textHeights.constFind(key);
-    if (known != m_textHeights.constEnd())
-        return *known;
-    if (m_textHeights.size() >= kMaxRememberedHeights)
-        m_textHeights.clear();
-    const int h =
-        platform::TextMeasurer::heightForText(measuredText(message), textFont(), ThreadDetailCell::kTextWidth);
-    m_textHeights.insert(key, h);
-    return h;
+    const QJsonObject post = postAtRow(indexPath.row);
+    return heightWithText(prepared(post, ThreadDetailCell::kTextWidth).measuredHeight, post, m_host->readerVariant());
 }
 
 void ReplyRows::didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) {

@@ -33,10 +33,37 @@ public:
     virtual void openReplyMenu(const QString& pid, const QString& floorLessOne, int listIndex) = 0;
 };
 
+// A reply's text made ready for its row: what the row shows and the heights it is measured at.
+struct PreparedReply {
+    // What it was made from: the server's encoded message and the text width.
+    QString message;
+    int width = 0;
+    // The row's text (smileys turned into emoji, attachment tags removed, capped).
+    QString text;
+    // The height the row is measured at (on the smiley codes), and that of the shown text.
+    int measuredHeight = 0;
+    int shownHeight = 0;
+
+    bool isFor(const QString& encoded, int textWidth) const { return width == textWidth && message == encoded; }
+    // Decodes and measures; runs on any thread (the font is a copy).
+    static PreparedReply make(const QString& encoded, const QFont& font, int textWidth);
+};
+
 // The reply rows of a reader: data source and delegate of its table.
 class ReplyRows : public platform::TableViewDataSource, public platform::TableViewDelegate {
 public:
     explicit ReplyRows(ReaderHost* host);
+
+    // The prepared text of a post at a width: remembered by post id, made now when the post is new or its
+    // message or the width changed.
+    const PreparedReply& prepared(const QJsonObject& post, int textWidth);
+    // What prepared() would make for these posts that it does not hold yet, made on a worker thread.
+    static QList<QPair<QString, PreparedReply>> prepareAll(const QJsonArray& posts, const QFont& font, int textWidth);
+    // The posts of prepareAll(): the posts that need it, the rest as they are.
+    QJsonArray unprepared(const QJsonArray& posts, int textWidth) const;
+    // Takes in what a worker prepared.
+    void remember(const QList<QPair<QString, PreparedReply>>& made);
+    qsizetype rememberedCount() const { return m_prepared.size(); }
 
     int numberOfSections(platform::TableView* table) override;
     int numberOfRows(platform::TableView* table, int section) override;
@@ -59,12 +86,11 @@ public:
     static QUrl pictureUrl(const QJsonObject& post);
 
 private:
-    // The measured text height of a message, remembered by its server text: a table asks for every
-    // row's height on each reload, and appended pages would otherwise measure all earlier rows again.
-    int textHeight(const QJsonValue& message);
+    QJsonObject postAtRow(int row) const;
 
     ReaderHost* m_host;
-    QHash<QString, int> m_textHeights;
+    // By post id: a table asks for every new row's height, and the cells for the text of the rows they show.
+    QHash<QString, PreparedReply> m_prepared;
 };
 
 // What both reader variants do for their rows and header.

@@ -2,7 +2,11 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPushButton>
+#include <QStyleOption>
+#include <QTextLayout>
+#include <cmath>
 
 #include "core/Request.h"
 #include "platform/services/Json.h"
@@ -15,8 +19,7 @@ const QColor kAuthorColour(0x33, 0x5a, 0x8c);
 const QColor kGrey(0x99, 0x99, 0x99);
 const QColor kTextColour(0x33, 0x33, 0x33);
 
-QLabel* makeLabel(QWidget* parent, const QString& name, int pixelSize, const QColor& colour) {
-    auto* label = new QLabel(parent);
+void styleLabel(QLabel* label, const QString& name, int pixelSize, const QColor& colour) {
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
@@ -25,17 +28,30 @@ QLabel* makeLabel(QWidget* parent, const QString& name, int pixelSize, const QCo
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, int pixelSize, const QColor& colour) {
+    auto* label = new QLabel(parent);
+    styleLabel(label, name, pixelSize, colour);
     return label;
 }
 
-// A button that draws nothing: the tap target over a picture or the author.
+// A button that draws nothing (no style sheet: a picture's button is made for every row that has one).
+class TransparentButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+// The tap target over a picture or the author.
 QPushButton* makeTransparentButton(QWidget* parent, const QString& name) {
-    auto* button = new QPushButton(parent);
+    auto* button = new TransparentButton(parent);
     button->setObjectName(name);
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: transparent; }"));
     return button;
 }
 
@@ -51,7 +67,120 @@ StretchedImage::StretchedImage(const QString& imageName, const platform::EdgeIns
 
 void StretchedImage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    platform::drawStretched(painter, rect(), m_pixmap, m_caps);
+    // Stretched once per size: rows of one height share the picture.
+    const qreal dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("stretched:%1:%2,%3,%4,%5:%6x%7@%8")
+                            .arg(m_imageName)
+                            .arg(m_caps.top)
+                            .arg(m_caps.left)
+                            .arg(m_caps.bottom)
+                            .arg(m_caps.right)
+                            .arg(width())
+                            .arg(height())
+                            .arg(dpr);
+    QPixmap stretched;
+    if (!QPixmapCache::find(key, &stretched)) {
+        stretched = QPixmap(size() * dpr);
+        stretched.setDevicePixelRatio(dpr);
+        stretched.fill(Qt::transparent);
+        QPainter onto(&stretched);
+        platform::drawStretched(onto, rect(), m_pixmap, m_caps);
+        onto.end();
+        QPixmapCache::insert(key, stretched);
+    }
+    painter.drawPixmap(0, 0, stretched);
+}
+
+struct PreparedTextLabel::Cache {
+    QString text;
+    QFont font;
+    QSize size;
+    int alignment = 0;
+    QTextLayout layout;
+    qreal yOffset = 0;
+    bool clip = false;
+};
+
+PreparedTextLabel::PreparedTextLabel(QWidget* parent)
+    : QLabel(parent) {}
+
+PreparedTextLabel::~PreparedTextLabel() = default;
+
+void PreparedTextLabel::paintEvent(QPaintEvent* event) {
+    const QString shown = text();
+    const int align = int(alignment());
+    // What this layout does not copy (other alignments, right-to-left text, length variants, rich text,
+    // mnemonics, a frame or a disabled look) the label paints itself.
+    const bool plain = textFormat() == Qt::PlainText && wordWrap() && (align & Qt::AlignLeft) && isEnabled() &&
+                       !shown.isRightToLeft() && !shown.contains(QChar(0x9c)) && frameWidth() == 0 && margin() == 0 &&
+                       indent() <= 0 && pixmap().isNull();
+    if (!plain) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    if (shown.isEmpty())
+        return;
+    const QRect bounds = contentsRect();
+    if (!m_cache || m_cache->text != shown || m_cache->font != font() || m_cache->size != bounds.size() ||
+        m_cache->alignment != align) {
+        m_cache = std::make_unique<Cache>();
+        m_cache->text = shown;
+        m_cache->font = font();
+        m_cache->size = bounds.size();
+        m_cache->alignment = align;
+        ++m_layoutCount;
+        // As QPainter::drawText() lays out a word-wrapped text: a line break is a line separator, tabs
+        // stop every eight "x", and lines sit on whole pixels.
+        QString layoutText = shown;
+        const QFontMetricsF metrics(font());
+        bool tabs = false;
+        for (QChar& c : layoutText) {
+            if (c == u'\r')
+                c = u' ';
+            else if (c == u'\n')
+                c = QChar::LineSeparator;
+            else if (c == u'\t')
+                tabs = true;
+        }
+        QTextOption option;
+        if (tabs)
+            option.setTabStopDistance(qRound(metrics.horizontalAdvance(u'x') * 8));
+        option.setTextDirection(Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft);
+        QTextLayout& layout = m_cache->layout;
+        layout.setText(layoutText);
+        layout.setFont(font());
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        const qreal leading = metrics.leading();
+        qreal h = -leading;
+        qreal w = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(qMax<qreal>(0, bounds.width()));
+            h = std::ceil(h + leading);
+            line.setPosition(QPointF(0, h));
+            h += line.ascent() + line.descent();
+            w = qMax(w, line.naturalTextWidth());
+            if (h >= bounds.height())
+                break;
+        }
+        layout.endLayout();
+        if (align & Qt::AlignBottom)
+            m_cache->yOffset = bounds.height() - h;
+        else if (align & Qt::AlignVCenter)
+            m_cache->yOffset = (bounds.height() - h) / 2;
+        m_cache->clip = !QRectF(QPointF(0, 0), QSizeF(bounds.size())).contains(QRectF(0, m_cache->yOffset, w, h));
+    }
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+    if (m_cache->clip)
+        painter.setClipRect(bounds, Qt::IntersectClip);
+    const QTextLayout& layout = m_cache->layout;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        layout.lineAt(i).draw(&painter, QPointF(bounds.x(), bounds.y() + m_cache->yOffset));
 }
 
 ThreadDetailCell::ThreadDetailCell(QWidget* parent)
@@ -70,7 +199,8 @@ ThreadDetailCell::ThreadDetailCell(QWidget* parent)
     m_repostnumber = makeLabel(content, QStringLiteral("repostnumber"), 13, kGrey);
     m_repostnumber->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    m_repostcont = makeLabel(content, QStringLiteral("repostcont"), 17, kTextColour);
+    m_repostcont = new PreparedTextLabel(content);
+    styleLabel(m_repostcont, QStringLiteral("repostcont"), 17, kTextColour);
     m_repostcont->setFont(ReplyRows::textFont());
     m_repostcont->setWordWrap(true);
     m_repostcont->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -131,14 +261,20 @@ void ThreadDetailCell::prepareForReuse() {
 }
 
 void ThreadDetailCell::configure(const QJsonObject& post, ReaderVariant variant, int row) {
+    const PreparedReply prepared = PreparedReply::make(
+        platform::json::textOrEmpty(post.value(QLatin1String("message"))), ReplyRows::textFont(), kTextWidth);
+    configure(post, prepared, variant, row);
+}
+
+void ThreadDetailCell::configure(const QJsonObject& post, const PreparedReply& prepared, ReaderVariant variant,
+                                 int row) {
     namespace json = platform::json;
     const QString author = json::textOrEmpty(post.value(QLatin1String("author")));
 
-    const QString text = ReplyRows::displayText(post.value(QLatin1String("message")));
-    const int h = platform::TextMeasurer::heightForText(text, ReplyRows::textFont(), kTextWidth);
+    const int h = prepared.shownHeight;
     const int textHeight = variant == ReaderVariant::Forum ? h + 6 : h;
     m_repostcont->setGeometry(kContentX, kTextTop, kTextWidth, textHeight);
-    m_repostcont->setText(text);
+    m_repostcont->setText(prepared.text);
 
     removePhotoButton();
     if (ReplyRows::hasPicture(post)) {

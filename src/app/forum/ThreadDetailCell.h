@@ -1,16 +1,16 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 #include "app/forum/ReaderRows.h"
 #include "platform/views/Images.h"
 #include "platform/views/TableViewCell.h"
-
-class QLabel;
 
 namespace platform {
 class ImageView;
@@ -34,6 +34,27 @@ private:
     QPixmap m_pixmap;
 };
 
+// A word-wrapped plain-text label that lays its text out once per text, font and size and paints that
+// layout, where a QLabel lays the text out again on every paint. It wraps and places the lines exactly as
+// a QLabel with the same font, alignment and size would.
+class PreparedTextLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit PreparedTextLabel(QWidget* parent = nullptr);
+    ~PreparedTextLabel() override;
+
+    // How many times the text was laid out (a changed text, font or size lays it out again).
+    int layoutCount() const { return m_layoutCount; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Cache;
+    std::unique_ptr<Cache> m_cache;
+    int m_layoutCount = 0;
+};
+
 // One reply of a thread reader: avatar, author, time, floor number, the post text and its picture.
 // The layout is fixed except for the text and the picture, which follow the text's measured height.
 class ThreadDetailCell : public platform::TableViewCell {
@@ -52,6 +73,8 @@ public:
 
     // Fills the cell for reply row `row`, which shows `post` (list element row + 1).
     void configure(const QJsonObject& post, ReaderVariant variant, int row);
+    // The same with the post's text already prepared (ReplyRows::prepared()).
+    void configure(const QJsonObject& post, const PreparedReply& prepared, ReaderVariant variant, int row);
 
     platform::ImageView* avtar() const { return m_avtar; }
     QLabel* repostuser() const { return m_repostuser; }

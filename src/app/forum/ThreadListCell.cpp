@@ -175,37 +175,21 @@ void ThreadListCell::prepareForReuse() {
 }
 
 ThreadListLoader::ThreadListLoader(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent)
+    , m_jobs(this) {}
 
 ThreadListLoader::~ThreadListLoader() = default;
 
 void ThreadListLoader::submit(const QJsonValue& list, ThreadListItem::Source source, Done done) {
-    auto job = std::make_shared<Job>();
-    job->done = std::move(done);
     // The application font is read here, on the main thread; the worker only gets copies.
     const QFont titleFont = ThreadListCell::titleFont();
     const QFont summaryFont = ThreadListCell::summaryFont();
-    job->future = QtConcurrent::run([list, source, titleFont, summaryFont] {
-        QList<ThreadListItem> items = ThreadListItem::listFromJson(list, source);
-        for (ThreadListItem& item : items)
-            ThreadListCell::measure(item, titleFont, summaryFont);
-        return items;
-    });
-    m_jobs.append(job);
-    // A watcher goes with the loader, so nothing is handed back to a screen that is gone.
-    auto* watcher = new QFutureWatcher<QList<ThreadListItem>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        handBack();
-    });
-    watcher->setFuture(job->future);
-}
-
-void ThreadListLoader::handBack() {
-    QPointer<ThreadListLoader> self(this);
-    while (self && !m_jobs.isEmpty() && m_jobs.constFirst()->future.isFinished()) {
-        const std::shared_ptr<Job> job = m_jobs.takeFirst();
-        if (job->done)
-            job->done(job->future.result());
-    }
+    m_jobs.submit(
+        [list, source, titleFont, summaryFont] {
+            QList<ThreadListItem> items = ThreadListItem::listFromJson(list, source);
+            for (ThreadListItem& item : items)
+                ThreadListCell::measure(item, titleFont, summaryFont);
+            return items;
+        },
+        std::move(done));
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/forum/OrderedJobs.h"
 #include "app/forum/ThreadListItem.h"
 #include "platform/views/TableViewCell.h"
 
@@ -117,14 +118,8 @@ public:
     // `done` runs on the main thread after those of every earlier submission, unless the loader is gone.
     void submit(const QJsonValue& list, ThreadListItem::Source source, Done done);
     // Submissions whose items have not been handed back yet.
-    int pending() const { return int(m_jobs.size()); }
+    int pending() const { return m_jobs.pending(); }
 
 private:
-    struct Job {
-        QFuture<QList<ThreadListItem>> future;
-        Done done;
-    };
-    void handBack();
-
-    QList<std::shared_ptr<Job>> m_jobs;
+    OrderedJobs<QList<ThreadListItem>> m_jobs;
 };

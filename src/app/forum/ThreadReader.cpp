@@ -1,6 +1,7 @@
 #include "app/forum/ThreadReader.h"
 
 #include "app/forum/ReplyBar.h"
+#include "app/forum/ThreadDetailCell.h"
 
 #include <QAbstractButton>
 #include <QResizeEvent>
@@ -24,6 +25,9 @@ using platform::ProgressHud;
 namespace {
 
 const QString kBadTid = QStringLiteral("参数错误");
+
+// Posts one worker decodes and measures at a time.
+constexpr qsizetype kPostsPerSlice = 25;
 
 // The table is meant to be see-through onto the reader's page; it paints opaquely, so it gets the
 // page's own colour instead.
@@ -59,10 +63,7 @@ ThreadReader::ThreadReader(ReaderVariant variant, QWidget* parent)
     m_table->setObjectName(QStringLiteral("threadtable"));
     m_replyBar = new ReplyBar(this);
     layoutViews();
-    // A timer rather than a posted call, so painting and input get their turn between two batches.
-    m_fillTimer.setSingleShot(true);
-    m_fillTimer.setInterval(0);
-    connect(&m_fillTimer, &QTimer::timeout, this, &ThreadReader::showMoreRows);
+    m_rows = std::make_unique<ReplyRows>(this);
 }
 
 ThreadReader::~ThreadReader() {
@@ -79,7 +80,6 @@ void ThreadReader::viewDidLoad() {
     m_table->setBackgroundColor(kPageColour);
     m_paging.restart();
     m_posts = QJsonArray();
-    m_list = QJsonArray();
     startLoad(Load::First);
 }
 
@@ -221,7 +221,7 @@ void ThreadReader::startLoad(Load load, int scrollMode) {
         request, this,
         [this, current, load, ticket, scrollMode](const QJsonValue& reply) {
             if (current())
-                applyReply(load, ticket, reply, scrollMode);
+                prepareReply(load, ticket, reply, scrollMode, current);
         },
         [this, current, load, ticket](const portal::Failure& failure) {
             if (current())
@@ -229,13 +229,39 @@ void ThreadReader::startLoad(Load load, int scrollMode) {
         });
 }
 
-void ThreadReader::applyReply(Load load, const ListPaging::Ticket& ticket, const QJsonValue& reply, int scrollMode) {
+void ThreadReader::prepareReply(Load load, const ListPaging::Ticket& ticket, const QJsonValue& reply, int scrollMode,
+                                const std::function<bool()>& current) {
     // Only objects are posts: anything else in the list would make an empty row.
     QJsonArray activities;
     for (const QJsonValue& post : json::list(portal::plugin::activities(reply))) {
         if (post.isObject())
             activities.append(post);
     }
+    const QJsonArray missing = m_rows->unprepared(activities, ThreadDetailCell::kTextWidth);
+    if (missing.isEmpty()) {
+        applyReply(load, ticket, reply, activities, scrollMode);
+        return;
+    }
+    // Decoding and measuring a long page is the costly part: workers do it in slices side by side while the
+    // main thread stays free, and the table then gets the whole page in one step, once the last slice is in.
+    const QFont font = ReplyRows::textFont();
+    for (qsizetype from = 0; from < missing.size(); from += kPostsPerSlice) {
+        QJsonArray slice;
+        for (qsizetype i = from; i < qMin(missing.size(), from + kPostsPerSlice); ++i)
+            slice.append(missing.at(i));
+        const bool last = from + kPostsPerSlice >= missing.size();
+        m_preparing.submit([slice, font] { return ReplyRows::prepareAll(slice, font, ThreadDetailCell::kTextWidth); },
+                           [this, last, load, ticket, reply, activities, scrollMode,
+                            current](const QList<QPair<QString, PreparedReply>>& made) {
+                               m_rows->remember(made);
+                               if (last && current())
+                                   applyReply(load, ticket, reply, activities, scrollMode);
+                           });
+    }
+}
+
+void ThreadReader::applyReply(Load load, const ListPaging::Ticket& ticket, const QJsonValue& reply,
+                              const QJsonArray& activities, int scrollMode) {
     const QJsonObject pageObject = json::object(json::member(reply, QLatin1String("page")));
 
     switch (load) {
@@ -266,12 +292,10 @@ void ThreadReader::applyReply(Load load, const ListPaging::Ticket& ticket, const
             return;
         }
         showHeader(json::object(activities.at(0)), ThreadHeader::Layout::Rebuilt);
-        // Once every row is in, the last one ends at the bottom of the table.
-        setPosts(activities, false, [this, scrollMode] {
-            const int rows = m_table->numberOfRows(0);
-            if (scrollMode == 0 && rows > 0)
-                m_table->scrollToRow({0, rows - 1}, platform::TableView::ScrollPosition::Bottom, false);
-        });
+        setPosts(activities);
+        // The last row ends at the bottom of the table.
+        if (const int rows = m_table->numberOfRows(0); scrollMode == 0 && rows > 0)
+            m_table->scrollToRow({0, rows - 1}, platform::TableView::ScrollPosition::Bottom, false);
         return;
     }
     case Load::NextPage:
@@ -313,34 +337,14 @@ void ThreadReader::applyReply(Load load, const ListPaging::Ticket& ticket, const
     }
 }
 
-void ThreadReader::setPosts(const QJsonArray& posts, bool append, std::function<void()> then) {
+void ThreadReader::setPosts(const QJsonArray& posts, bool append) {
+    const bool attached = m_table->dataSource() == m_rows.get();
     m_posts = posts;
-    if (!append)
-        m_list = QJsonArray();
-    m_afterFill = std::move(then);
-    showMoreRows();
-}
-
-void ThreadReader::showMoreRows() {
-    // The first post rides along with the first batch: it is the header, not a row.
-    const qsizetype end = qMin(m_posts.size(), m_list.size() + kRowsPerTurn + (m_list.isEmpty() ? 1 : 0));
-    if (end == m_posts.size() && m_list.isEmpty()) {
-        m_list = m_posts;
-    } else {
-        for (qsizetype i = m_list.size(); i < end; ++i)
-            m_list.append(m_posts.at(i));
-    }
-    m_table->reloadData();
-    if (m_list.size() < m_posts.size()) {
-        m_fillTimer.start();
-        return;
-    }
-    m_fillTimer.stop();
-    if (m_afterFill) {
-        const std::function<void()> then = std::move(m_afterFill);
-        m_afterFill = nullptr;
-        then();
-    }
+    // One step per page: appended rows join the table without the rows on screen being built again.
+    if (append && attached)
+        m_table->appendRows(0);
+    else
+        m_table->reloadData();
 }
 
 void ThreadReader::applyFailure(Load load, const ListPaging::Ticket& ticket, const QString& message) {
@@ -379,8 +383,6 @@ void ThreadReader::showHeader(const QJsonObject& first, ThreadHeader::Layout lay
     m_table->setTableHeaderView(header);
     m_header = header;
     ProgressHud::dismiss();
-    if (!m_rows)
-        m_rows = std::make_unique<ReplyRows>(this);
     m_table->setDataSource(m_rows.get());
     m_table->setDelegate(m_rows.get());
 }

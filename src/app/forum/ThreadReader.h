@@ -5,10 +5,10 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
+#include "app/forum/OrderedJobs.h"
 #include "app/forum/ReaderRows.h"
 #include "app/forum/ThreadHeader.h"
 #include "core/ListPaging.h"
@@ -49,9 +49,6 @@ public:
 
     static inline const QString kUpdateNotification = QStringLiteral("updateinfo");
     static constexpr int kReplyBarHeight = 40;
-    // A long page joins the table this many rows per event-loop turn, so no turn holds the main thread
-    // for longer than a frame.
-    static constexpr int kRowsPerTurn = 40;
 
     ~ThreadReader() override;
 
@@ -122,9 +119,9 @@ public:
     bool makeThread(int code);
     QString replaypid() const { return m_replaypid; }
 
-    // ReaderHost. The posts the table shows: all of posts() once a long page has fully joined the table.
+    // ReaderHost. The posts the table shows: posts().
     ReaderVariant readerVariant() const override { return m_traits.variant; }
-    const QJsonArray& postList() const override { return m_list; }
+    const QJsonArray& postList() const override { return m_posts; }
     platform::Screen* readerScreen() override { return this; }
     void openReplyMenu(const QString& pid, const QString& floorLessOne, int listIndex) override;
 
@@ -142,14 +139,17 @@ protected:
 
 private:
     void startLoad(Load load, int scrollMode = 0);
-    void applyReply(Load load, const ListPaging::Ticket& ticket, const QJsonValue& reply, int scrollMode);
+    // Prepares the rows of a reply's posts on a worker thread, then shows the reply if it is still current.
+    void prepareReply(Load load, const ListPaging::Ticket& ticket, const QJsonValue& reply, int scrollMode,
+                      const std::function<bool()>& current);
+    void applyReply(Load load, const ListPaging::Ticket& ticket, const QJsonValue& reply, const QJsonArray& activities,
+                    int scrollMode);
     void applyFailure(Load load, const ListPaging::Ticket& ticket, const QString& message);
     // Puts a new header (and footer) on the table and attaches the rows.
     void showHeader(const QJsonObject& first, ThreadHeader::Layout layout);
     // The loaded posts become `posts`; the table shows them from the start again, or (appending) keeps the
-    // rows it shows. `then` runs once every row has joined the table.
-    void setPosts(const QJsonArray& posts, bool append = false, std::function<void()> then = {});
-    void showMoreRows();
+    // rows it shows and adds the new ones.
+    void setPosts(const QJsonArray& posts, bool append = false);
     QWidget* makeFooter();
     void layoutViews();
     static bool replacesList(Load load);
@@ -164,9 +164,6 @@ private:
     QString m_fid;
 
     QJsonArray m_posts;
-    QJsonArray m_list; // a prefix of m_posts while a long page joins the table
-    QTimer m_fillTimer;
-    std::function<void()> m_afterFill;
     // The page the next load asks for, and the generation of the load that last replaced the list.
     ListPaging m_paging;
     QJsonObject m_pageinfo;
@@ -179,4 +176,6 @@ private:
     ReplyBar* m_replyBar = nullptr;
     QPointer<ThreadHeader> m_header;
     std::unique_ptr<ReplyRows> m_rows;
+    // The rows of each reply, made ready off the main thread, in the order the replies came.
+    OrderedJobs<QList<QPair<QString, PreparedReply>>> m_preparing{this};
 };

@@ -42,19 +42,34 @@ void HomePPTVC::showPic() {
         page->setPalette(palette);
         page->setAutoFillBackground(true);
 
-        // The picture at its own size, at the page's top left.
+        // The picture at its own size, at the page's top left, once the page comes into view.
         auto* picture = new platform::ImageView(page);
         picture->setObjectName(QStringLiteral("welcomePicture"));
-        picture->setImage(platform::ImageView::imageNamed(QStringLiteral("welcom%1.png").arg(i + 1)));
-        picture->setGeometry(QRect(QPoint(0, 0), picture->image().size()));
 
         auto* button = new homeviews::PictureButton(i, QString(), page);
         button->setObjectName(QStringLiteral("welcomeButton%1").arg(i));
         connect(button, &QAbstractButton::clicked, this, [this, i] { buttonPicPressed(i); });
         m_pages.append(page);
     }
+    connect(scroll, &platform::PagedScrollView::scrolled, this, [this] { loadPicturesInView(); });
     layoutPages();
     scroll->show();
+}
+
+void HomePPTVC::loadPicturesInView() {
+    if (!m_scrollView)
+        return;
+    const qreal pageWidth = qMax(1, width());
+    const qreal left = m_scrollView->contentOffset();
+    for (int i = 0; i < m_pages.size(); ++i) {
+        if (pageWidth * (i + 1) <= left || pageWidth * i >= left + pageWidth)
+            continue;
+        auto* picture = m_pages.at(i)->findChild<platform::ImageView*>(QStringLiteral("welcomePicture"));
+        if (!picture || !picture->image().isNull())
+            continue;
+        picture->setImage(platform::ImageView::imageNamed(QStringLiteral("welcom%1.png").arg(i + 1)));
+        picture->setGeometry(QRect(QPoint(0, 0), picture->image().size()));
+    }
 }
 
 void HomePPTVC::resizeEvent(QResizeEvent* event) {
@@ -74,6 +89,7 @@ void HomePPTVC::layoutPages() {
             button->setGeometry(page->rect());
     }
     m_scrollView->setContentWidth(pageWidth * kPages);
+    loadPicturesInView();
 }
 
 void HomePPTVC::buttonPicPressed(int tag) {

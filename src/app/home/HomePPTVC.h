@@ -30,6 +30,8 @@ protected:
 
 private:
     void layoutPages();
+    // Gives the pages in view their picture: only the first is decoded before the first frame.
+    void loadPicturesInView();
 
     QPointer<platform::PagedScrollView> m_scrollView;
     QList<QWidget*> m_pages;

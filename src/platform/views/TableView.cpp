@@ -200,6 +200,50 @@ void TableView::load() {
     m_loading = false;
 }
 
+void TableView::appendRows(int section) {
+    TableViewDataSource* source = m_dataSource;
+    if (m_loading || m_inLayout || m_needsReload || !source || section < 0 || section >= m_sections.size()) {
+        reloadData();
+        return;
+    }
+    m_loading = true;
+    const qsizetype oldRows = m_sections[section].rowEnds.size();
+    const int rows = source->numberOfRows(this, section);
+    if (m_dataSource != source || rows < oldRows || source->numberOfSections(this) != m_sections.size()) {
+        m_loading = false;
+        reloadData();
+        return;
+    }
+    QVector<qreal> added;
+    added.reserve(rows - oldRows);
+    qreal y = m_sections[section].bottom;
+    for (int r = int(oldRows); r < rows && m_dataSource == source; ++r) {
+        y += sanitizedHeight(m_delegate ? m_delegate->heightForRow(this, {section, r}) : m_rowHeight);
+        added.append(y);
+    }
+    m_loading = false;
+    if (m_dataSource != source) {
+        reloadData(); // detached while being asked
+        return;
+    }
+    Section& grown = m_sections[section];
+    const qreal shift = y - grown.bottom;
+    grown.rowEnds.append(added);
+    grown.bottom = y;
+    // Later sections move down as a whole; their rows keep their index paths and cells.
+    for (qsizetype s = section + 1; s < m_sections.size(); ++s) {
+        Section& later = m_sections[s];
+        later.top += shift;
+        later.headerTop += shift;
+        later.rowsTop += shift;
+        later.bottom += shift;
+        for (qreal& end : later.rowEnds)
+            end += shift;
+    }
+    layoutContent();
+    update();
+}
+
 int TableView::numberOfSections() const {
     ensureLoaded();
     return int(m_sections.size());

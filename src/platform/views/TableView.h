@@ -105,6 +105,10 @@ public:
 
     // Asks the data source and the delegate again for everything; clears the selection.
     void reloadData();
+    // Rows were added at the end of `section`: asks only for the new rows' heights and keeps the cells
+    // and the selection of the rows already there. Anything else changed (fewer rows, other sections)
+    // falls back to reloadData().
+    void appendRows(int section);
     int numberOfSections() const;
     int numberOfRows(int section) const;
 
