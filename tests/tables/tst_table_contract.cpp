@@ -291,6 +291,5 @@ private Q_SLOTS:
     }
 };
 
-
 QTEST_MAIN(TestTableContract)
 #include "tst_table_contract.moc"
