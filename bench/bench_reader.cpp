@@ -1,9 +1,9 @@
 // Measures the thread reader on long threads: for a first page of 200 replies (smileys, attachment tags,
 // 1024x768 JPEG pictures) the time from the reply's bytes arriving to the table painted with its rows, beside
 // a bare QJsonDocument parse of the same bytes, and the main thread's longest stall in between; the same for
-// ten appended pages, page by page; then a scroll through 2,000 rows, frame by frame, with the hitch time per
-// second of scrolling and the row widgets alive; then the peak memory. The image cache and settings go to
-// a temporary data folder. Prints its figures; not a test: it exits 0.
+// ten appended pages, page by page, and on to page 50; then a scroll through 2,000 rows, frame by frame, with the hitch
+// time per second of scrolling and the row widgets alive; then the peak memory. The image cache and settings go to a
+// temporary data folder. Prints its figures; not a test: it exits 0.
 
 #include <QApplication>
 #include <QBuffer>
@@ -38,6 +38,9 @@ namespace {
 
 constexpr int kRepliesPerPage = 200;
 constexpr int kAppendedPages = 10;
+// After the figures of the first eleven pages the thread goes on to this page, to see whether a page
+// costs more the longer the thread already is.
+constexpr int kLastPage = 50;
 constexpr double kFrameMs = 1000.0 / 60;
 constexpr int kScrolledRows = 2000;
 constexpr int kScrollStep = 97; // points per frame, a brisk flick
@@ -107,10 +110,9 @@ QByteArray page(int pageNumber, bool withFirstPost, int replies = kRepliesPerPag
     const int firstFloor = 2 + (pageNumber - 1) * kRepliesPerPage;
     for (int floor = firstFloor; floor < firstFloor + replies; ++floor)
         posts.append(reply(floor));
-    return QJsonDocument(QJsonObject{{"status", 1},
-                                     {"msg", ""},
-                                     {"page", QJsonObject{{"pagecount", kAppendedPages + 1}}},
-                                     {"activities", posts}})
+    return QJsonDocument(
+               QJsonObject{
+                   {"status", 1}, {"msg", ""}, {"page", QJsonObject{{"pagecount", kLastPage}}}, {"activities", posts}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -234,7 +236,7 @@ int main(int argc, char** argv) {
     // in the app before a long thread is opened.
     const QList<QByteArray> bodies = [] {
         QList<QByteArray> list{page(1, true)};
-        for (int p = 2; p <= kAppendedPages + 1; ++p)
+        for (int p = 2; p <= kLastPage; ++p)
             list.append(page(p, false));
         return list;
     }();
@@ -245,7 +247,7 @@ int main(int argc, char** argv) {
     QList<QByteArray> photos;
     for (int i = 0; i < kPhotoVariants; ++i)
         photos.append(photoJpeg(i));
-    for (int floor = 0; floor < 2 + (kAppendedPages + 1) * kRepliesPerPage; floor += 3)
+    for (int floor = 0; floor < 2 + kLastPage * kRepliesPerPage; floor += 3)
         server.reply(QLatin1Char('/') + picturePath(floor),
                      FakePortal::Reply::text(photos.at(floor / 3 % kPhotoVariants), "image/jpeg"));
     Config::instance().forumBaseUrl = server.baseUrl();
@@ -277,25 +279,35 @@ int main(int argc, char** argv) {
     reader->setTitle(QStringLiteral("江边公园"));
     ShownWatcher shown(reader->threadtable(), beat);
 
-    // Each page: from its reply's arrival to the table painted with its rows.
+    // Each page: from its reply's arrival to the table painted with its rows. A further page is asked for as
+    // the user does, from the bottom of the table where "查看更多" is.
     QList<double> latencies;
     QList<double> stalls;
-    for (int p = 0; p <= kAppendedPages; ++p) {
+    const auto showPage = [&](int p) {
         const qsizetype before = arrivals.size();
-        shown.expect((p + 1) * kRepliesPerPage);
-        if (p == 0)
+        shown.expect(p * kRepliesPerPage);
+        if (p == 1) {
             stack->push(reader, false);
-        else
+        } else {
+            reader->threadtable()->setContentOffset(reader->threadtable()->maximumContentOffset());
+            window.repaint();
             reader->updateTableRows();
+        }
         if (!waitFor([&] { return shown.shownAt() >= 0 && arrivals.size() > before; })) {
-            std::fprintf(stderr, "page %d did not show (%d rows)\n", p + 1, reader->threadtable()->numberOfRows(0));
-            return 0;
+            std::fprintf(stderr, "page %d did not show (%d rows)\n", p, reader->threadtable()->numberOfRows(0));
+            return false;
         }
         const qint64 arrived = arrivals.at(before);
         latencies.append((shown.shownAt() - arrived) / 1e6);
         stalls.append(beat.longestStall(arrived, shown.shownAt()));
+        return true;
+    };
+    for (int p = 1; p <= kAppendedPages + 1; ++p) {
+        if (!showPage(p))
+            return 0;
     }
     const int rows = reader->threadtable()->numberOfRows(0);
+    reader->threadtable()->setContentOffset(reader->threadtable()->minimumContentOffset());
 
     // Scroll down through 2,000 rows, one painted frame per step; a frame's work includes the events that
     // came in meanwhile (pictures arriving). A frame over its 16.7 ms is a hitch for the time it is over.
@@ -327,6 +339,14 @@ int main(int argc, char** argv) {
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
 
+    // On to the last page, each asked for from the bottom of the table.
+    beat.timer.start();
+    for (int p = kAppendedPages + 2; p <= kLastPage; ++p) {
+        if (!showPage(p))
+            return 0;
+    }
+    beat.timer.stop();
+
     const double firstParse = parseMs(bodies.first());
     std::printf("first page: %d replies, %.0f KB: reply to rows shown %.2f ms, bare parse %.2f ms, ratio %.1fx; "
                 "longest main-thread stall %.2f ms\n",
@@ -347,6 +367,12 @@ int main(int argc, char** argv) {
                 maximum(ratios), maximum(appendedStalls));
     std::printf("  per page (ms), pages 2 to %d: %s\n", kAppendedPages + 1,
                 qPrintable(perPage.join(QLatin1String(" "))));
+    const auto pageMedian = [&latencies](int from, int to) { return median(latencies.mid(from - 1, to - from + 1)); };
+    std::printf("pages 2 to %d (%d rows at the end): reply to rows shown median %.2f ms for pages 2 to 11, %.2f ms for "
+                "pages %d to %d, max %.2f ms; longest stall %.2f ms\n",
+                kLastPage, reader->threadtable()->numberOfRows(0), pageMedian(2, 11),
+                pageMedian(kLastPage - 9, kLastPage), kLastPage - 9, kLastPage, maximum(latencies.mid(1)),
+                maximum(stalls.mid(1)));
     std::printf("scrolling %d rows: %lld frames of %d points, frame median %.2f ms, max %.2f ms; hitch time %.1f ms "
                 "per second of scrolling\n",
                 std::min(rows, kScrolledRows), qlonglong(frames.size()), kScrollStep, median(frames), maximum(frames),

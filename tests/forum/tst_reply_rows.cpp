@@ -7,12 +7,14 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QThreadPool>
 
 #include "FakePortal.h"
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/forum/ReaderRows.h"
 #include "app/forum/ReplyText.h"
+#include "app/forum/TextWorkers.h"
 #include "app/forum/ThreadDetailCell.h"
 #include "app/user/MyVC.h"
 #include "core/Config.h"
@@ -242,6 +244,17 @@ private Q_SLOTS:
         rows.remember(ReplyRows::prepareAll(QJsonArray{third}, systemFont17(), 230));
         QCOMPARE(rows.unprepared(QJsonArray{third, post}, 230), QJsonArray{post});
         QCOMPARE(rows.prepared(third, 230).text, QStringLiteral("第三个"));
+    }
+
+    void textWorkersLoadTheirFontsOnce() {
+        // Each worker lays out its sample text once; asking again loads nothing more.
+        textworkers::warmUp(ReplyRows::textFont());
+        QThreadPool* workers = textworkers::pool();
+        QTRY_COMPARE(textworkers::warmedWorkers(), workers->maxThreadCount());
+        textworkers::warmUp(ReplyRows::textFont());
+        QVERIFY(workers->waitForDone(10000));
+        QCOMPARE(textworkers::warmedWorkers(), workers->maxThreadCount());
+        QVERIFY(workers->maxThreadCount() <= 4);
     }
 
     void displayText_data() {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent>
 #include <functional>
 #include <memory>
@@ -15,15 +16,17 @@ template <typename Result> class OrderedJobs {
 public:
     using Done = std::function<void(const Result& result)>;
 
-    explicit OrderedJobs(QObject* owner)
-        : m_owner(owner) {}
+    // The work runs on `pool`.
+    OrderedJobs(QObject* owner, QThreadPool* pool)
+        : m_owner(owner)
+        , m_pool(pool) {}
 
     // `work` runs on a worker thread and must only touch what it was given; `done` runs on the main thread
     // after those of every earlier submission.
     void submit(std::function<Result()> work, Done done) {
         auto job = std::make_shared<Job>();
         job->done = std::move(done);
-        job->future = QtConcurrent::run(std::move(work));
+        job->future = QtConcurrent::run(m_pool, std::move(work));
         m_jobs.append(job);
         auto* watcher = new QFutureWatcher<Result>(m_owner);
         QObject::connect(watcher, &QFutureWatcherBase::finished, m_owner, [this, watcher] {
@@ -51,5 +54,6 @@ private:
     }
 
     QObject* m_owner;
+    QThreadPool* m_pool;
     QList<std::shared_ptr<Job>> m_jobs;
 };

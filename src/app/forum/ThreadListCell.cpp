@@ -1,5 +1,7 @@
 #include "app/forum/ThreadListCell.h"
 
+#include "app/forum/TextWorkers.h"
+
 #include <QAbstractButton>
 #include <QFutureWatcher>
 #include <QLabel>
@@ -176,7 +178,9 @@ void ThreadListCell::prepareForReuse() {
 
 ThreadListLoader::ThreadListLoader(QObject* parent)
     : QObject(parent)
-    , m_jobs(this) {}
+    , m_jobs(this, textworkers::pool()) {
+    textworkers::warmUp(ThreadListCell::titleFont());
+}
 
 ThreadListLoader::~ThreadListLoader() = default;
 

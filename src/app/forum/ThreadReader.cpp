@@ -1,6 +1,7 @@
 #include "app/forum/ThreadReader.h"
 
 #include "app/forum/ReplyBar.h"
+#include "app/forum/TextWorkers.h"
 #include "app/forum/ThreadDetailCell.h"
 
 #include <QAbstractButton>
@@ -53,7 +54,10 @@ const ReaderTraits& ReaderTraits::of(ReaderVariant variant) {
 
 ThreadReader::ThreadReader(ReaderVariant variant, QWidget* parent)
     : Screen(parent)
-    , m_traits(ReaderTraits::of(variant)) {
+    , m_traits(ReaderTraits::of(variant))
+    , m_preparing(this, textworkers::pool()) {
+    // The fonts load on the workers while the first page is on its way.
+    textworkers::warmUp(ReplyRows::textFont());
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kPageColour);

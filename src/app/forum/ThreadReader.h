@@ -177,5 +177,5 @@ private:
     QPointer<ThreadHeader> m_header;
     std::unique_ptr<ReplyRows> m_rows;
     // The rows of each reply, made ready off the main thread, in the order the replies came.
-    OrderedJobs<QList<QPair<QString, PreparedReply>>> m_preparing{this};
+    OrderedJobs<QList<QPair<QString, PreparedReply>>> m_preparing;
 };

@@ -1,0 +1,66 @@
+#include "app/forum/TextWorkers.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+
+#include "platform/services/TextMeasurer.h"
+
+namespace textworkers {
+
+namespace {
+
+QPointer<QThreadPool> g_pool;
+bool g_warming = false;
+std::atomic<int> g_warmed{0};
+
+// Threads end before the application's fonts do.
+void deletePool() {
+    if (g_pool)
+        g_pool->waitForDone();
+    delete g_pool.data();
+    g_warming = false;
+}
+
+void warmThisThread(const QFont& font) {
+    thread_local bool warm = false;
+    if (warm)
+        return;
+    warm = true;
+    platform::TextMeasurer::heightForText(QStringLiteral("本城论坛 Forum 2026 😀👍🌹"), font, 280);
+    ++g_warmed;
+}
+
+} // namespace
+
+QThreadPool* pool() {
+    if (!g_pool) {
+        Q_ASSERT(QCoreApplication::instance());
+        g_pool = new QThreadPool;
+        g_pool->setObjectName(QStringLiteral("textWorkers"));
+        g_pool->setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 4));
+        g_pool->setExpiryTimeout(-1);
+        qAddPostRoutine(deletePool);
+    }
+    return g_pool;
+}
+
+void warmUp(const QFont& font) {
+    QThreadPool* workers = pool();
+    if (g_warming)
+        return;
+    g_warming = true;
+    // Each job keeps its thread busy while the next is started, so every worker gets one.
+    for (int i = 0; i < workers->maxThreadCount(); ++i)
+        workers->start([font] { warmThisThread(font); });
+}
+
+int warmedWorkers() {
+    return g_warmed;
+}
+
+} // namespace textworkers
