@@ -311,10 +311,7 @@ void ThreadReader::applyReply(Load load, const ListPaging::Ticket& ticket, const
         m_pageinfo = pageObject;
         ProgressHud::dismiss();
         if (ticket.page > 1) {
-            QJsonArray posts = m_posts;
-            for (const QJsonValue& post : activities)
-                posts.append(post);
-            setPosts(posts, true);
+            appendPosts(activities);
         } else {
             setPosts(activities);
         }
@@ -341,11 +338,17 @@ void ThreadReader::applyReply(Load load, const ListPaging::Ticket& ticket, const
     }
 }
 
-void ThreadReader::setPosts(const QJsonArray& posts, bool append) {
-    const bool attached = m_table->dataSource() == m_rows.get();
+void ThreadReader::setPosts(const QJsonArray& posts) {
     m_posts = posts;
-    // One step per page: appended rows join the table without the rows on screen being built again.
-    if (append && attached)
+    m_table->reloadData();
+}
+
+void ThreadReader::appendPosts(const QJsonArray& more) {
+    // In place: a copy of a long thread's list for every page would make later pages slower.
+    for (const QJsonValue& post : more)
+        m_posts.append(post);
+    // Appended rows join the table without the rows on screen being built again.
+    if (m_table->dataSource() == m_rows.get())
         m_table->appendRows(0);
     else
         m_table->reloadData();

@@ -147,9 +147,10 @@ private:
     void applyFailure(Load load, const ListPaging::Ticket& ticket, const QString& message);
     // Puts a new header (and footer) on the table and attaches the rows.
     void showHeader(const QJsonObject& first, ThreadHeader::Layout layout);
-    // The loaded posts become `posts`; the table shows them from the start again, or (appending) keeps the
-    // rows it shows and adds the new ones.
-    void setPosts(const QJsonArray& posts, bool append = false);
+    // The loaded posts become `posts`; the table shows them from the start again.
+    void setPosts(const QJsonArray& posts);
+    // The posts of a further page follow the loaded ones; the table keeps the rows it shows and adds these.
+    void appendPosts(const QJsonArray& more);
     QWidget* makeFooter();
     void layoutViews();
     static bool replacesList(Load load);
