@@ -244,6 +244,17 @@ private Q_SLOTS:
         rows.remember(ReplyRows::prepareAll(QJsonArray{third}, systemFont17(), 230));
         QCOMPARE(rows.unprepared(QJsonArray{third, post}, 230), QJsonArray{post});
         QCOMPARE(rows.prepared(third, 230).text, QStringLiteral("第三个"));
+
+        // A worker leaves the height of a text with smileys to the row that shows it; a row height does not
+        // need it, a shown row measures it.
+        const QJsonObject smiling =
+            makePost(QStringLiteral("路口那家面馆{:6_350:}味道不错{:12_696:}"), QStringLiteral("0"), 4);
+        rows.remember(ReplyRows::prepareAll(QJsonArray{smiling}, systemFont17(), 230));
+        QCOMPARE(rows.prepared(smiling, 230, false).shownHeight, -1);
+        const PreparedReply& shown = rows.prepared(smiling, 230);
+        QVERIFY(shown.text != replytext::measuredText(smiling.value("message")));
+        QCOMPARE(shown.shownHeight, measured(shown.text));
+        QCOMPARE(shown.measuredHeight, measured(replytext::measuredText(smiling.value("message"))));
     }
 
     void textWorkersLoadTheirFontsOnce() {

@@ -43,7 +43,7 @@ int heightWithText(int h, const QJsonObject& post, ReaderVariant variant) {
 
 } // namespace
 
-PreparedReply PreparedReply::make(const QString& encoded, const QFont& font, int textWidth) {
+PreparedReply PreparedReply::make(const QString& encoded, const QFont& font, int textWidth, bool measureShown) {
     PreparedReply prepared;
     prepared.message = encoded;
     prepared.width = textWidth;
@@ -52,24 +52,33 @@ PreparedReply PreparedReply::make(const QString& encoded, const QFont& font, int
     const QString measured = replytext::measuredText(message);
     prepared.measuredHeight = platform::TextMeasurer::heightForText(measured, font, textWidth);
     // Without smileys the row shows the text it is measured on.
-    prepared.shownHeight = measured == prepared.text
-                               ? prepared.measuredHeight
-                               : platform::TextMeasurer::heightForText(prepared.text, font, textWidth);
+    if (measured == prepared.text)
+        prepared.shownHeight = prepared.measuredHeight;
+    else if (measureShown)
+        prepared.measureShownText(font);
     return prepared;
+}
+
+void PreparedReply::measureShownText(const QFont& font) {
+    if (shownHeight < 0)
+        shownHeight = platform::TextMeasurer::heightForText(text, font, width);
 }
 
 ReplyRows::ReplyRows(ReaderHost* host)
     : m_host(host) {}
 
-const PreparedReply& ReplyRows::prepared(const QJsonObject& post, int textWidth) {
+const PreparedReply& ReplyRows::prepared(const QJsonObject& post, int textWidth, bool withShownHeight) {
     const QString key = postKey(post);
     const QString message = messageOf(post);
     auto known = m_prepared.find(key);
-    if (known != m_prepared.end() && known->isFor(message, textWidth))
-        return *known;
-    if (known == m_prepared.end() && m_prepared.size() >= kMaxRemembered)
-        m_prepared.clear();
-    return *m_prepared.insert(key, PreparedReply::make(message, textFont(), textWidth));
+    if (known == m_prepared.end() || !known->isFor(message, textWidth)) {
+        if (known == m_prepared.end() && m_prepared.size() >= kMaxRemembered)
+            m_prepared.clear();
+        known = m_prepared.insert(key, PreparedReply::make(message, textFont(), textWidth, withShownHeight));
+    }
+    if (withShownHeight)
+        known->measureShownText(textFont());
+    return *known;
 }
 
 QJsonArray ReplyRows::unprepared(const QJsonArray& posts, int textWidth) const {
@@ -88,7 +97,7 @@ QList<QPair<QString, PreparedReply>> ReplyRows::prepareAll(const QJsonArray& pos
     made.reserve(posts.size());
     for (const QJsonValue& value : posts) {
         const QJsonObject post = json::object(value);
-        made.append({postKey(post), PreparedReply::make(messageOf(post), font, textWidth)});
+        made.append({postKey(post), PreparedReply::make(messageOf(post), font, textWidth, false)});
     }
     return made;
 }
@@ -134,7 +143,8 @@ platform::TableViewCell* ReplyRows::cellForRow(platform::TableView* table, const
 
 qreal ReplyRows::heightForRow(platform::TableView*, const platform::IndexPath& indexPath) {
     const QJsonObject post = postAtRow(indexPath.row);
-    return heightWithText(prepared(post, ThreadDetailCell::kTextWidth).measuredHeight, post, m_host->readerVariant());
+    return heightWithText(prepared(post, ThreadDetailCell::kTextWidth, false).measuredHeight, post,
+                          m_host->readerVariant());
 }
 
 void ReplyRows::didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) {

@@ -40,13 +40,17 @@ struct PreparedReply {
     int width = 0;
     // The row's text (smileys turned into emoji, attachment tags removed, capped).
     QString text;
-    // The height the row is measured at (on the smiley codes), and that of the shown text.
+    // The height the row is measured at (on the smiley codes), and that of the shown text; -1 for the latter
+    // while it is still to be measured.
     int measuredHeight = 0;
-    int shownHeight = 0;
+    int shownHeight = -1;
 
     bool isFor(const QString& encoded, int textWidth) const { return width == textWidth && message == encoded; }
-    // Decodes and measures; runs on any thread (the font is a copy).
-    static PreparedReply make(const QString& encoded, const QFont& font, int textWidth);
+    // Decodes and measures; runs on any thread (the font is a copy). Without `measureShown` a shown text
+    // that differs from the measured one (smileys) is left unmeasured: only rows that come into view need it.
+    static PreparedReply make(const QString& encoded, const QFont& font, int textWidth, bool measureShown = true);
+    // Measures the shown text when that is still to be done.
+    void measureShownText(const QFont& font);
 };
 
 // The reply rows of a reader: data source and delegate of its table.
@@ -55,9 +59,11 @@ public:
     explicit ReplyRows(ReaderHost* host);
 
     // The prepared text of a post at a width: remembered by post id, made now when the post is new or its
-    // message or the width changed.
-    const PreparedReply& prepared(const QJsonObject& post, int textWidth);
-    // What prepared() would make for these posts that it does not hold yet, made on a worker thread.
+    // message or the width changed. The shown text's height is measured too unless `withShownHeight` is
+    // false (a row height needs only the measured one).
+    const PreparedReply& prepared(const QJsonObject& post, int textWidth, bool withShownHeight = true);
+    // What prepared() would make for these posts that it does not hold yet, made on a worker thread; the
+    // shown text's height is left to the rows that come into view.
     static QList<QPair<QString, PreparedReply>> prepareAll(const QJsonArray& posts, const QFont& font, int textWidth);
     // The posts of prepareAll(): the posts that need it, the rest as they are.
     QJsonArray unprepared(const QJsonArray& posts, int textWidth) const;
