@@ -359,8 +359,8 @@ int main(int argc, char** argv) {
         ratios.append(latencies.at(p) / parse);
         perPage.append(QString::number(latencies.at(p), 'f', 1));
     }
-    const QList<double> appendedLatencies = latencies.mid(1);
-    const QList<double> appendedStalls = stalls.mid(1);
+    const QList<double> appendedLatencies = latencies.mid(1, kAppendedPages);
+    const QList<double> appendedStalls = stalls.mid(1, kAppendedPages);
     std::printf("%d appended pages (%d rows): reply to rows shown median %.2f ms, max %.2f ms; ratio to the bare "
                 "parse median %.1fx, max %.1fx; longest stall %.2f ms\n",
                 kAppendedPages, rows, median(appendedLatencies), maximum(appendedLatencies), median(ratios),
