@@ -46,14 +46,16 @@ GlyphPictures& GlyphPictures::shared() {
 bool GlyphPictures::isColourFont(const QRawFont& font) {
     if (!font.isValid())
         return false;
-    // A table is copied out of the font to be read (an emoji font's bitmaps are megabytes): ask once.
+    // A table is copied out of the font to be read: ask once per font. Colour bitmaps ("CBDT", over
+    // ten megabytes in an emoji font) are known by their small location table "CBLC", which a font
+    // with "CBDT" must have.
     static QHash<QString, bool> known;
     const QString key = fontKey(font);
     const auto it = known.constFind(key);
     if (it != known.constEnd())
         return *it;
     const bool colour =
-        !font.fontTable("CBDT").isEmpty() || !font.fontTable("sbix").isEmpty() || !font.fontTable("COLR").isEmpty();
+        !font.fontTable("CBLC").isEmpty() || !font.fontTable("COLR").isEmpty() || !font.fontTable("sbix").isEmpty();
     known.insert(key, colour);
     return colour;
 }

@@ -20,8 +20,8 @@ class GlyphPictures {
 public:
     static GlyphPictures& shared();
 
-    // True when the font's glyphs are colour pictures or layers ("CBDT", "sbix" or "COLR" table).
-    // Answered once per font.
+    // True when the font's glyphs are colour pictures or layers ("CBDT"/"CBLC", "sbix" or "COLR"
+    // table). Answered once per font.
     static bool isColourFont(const QRawFont& font);
 
     // Draws `run` as QPainter::drawGlyphRun() does, a colour-font run from the pictures.
