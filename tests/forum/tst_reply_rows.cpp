@@ -26,7 +26,9 @@
 #include "platform/services/Base64.h"
 #include "platform/services/Device.h"
 #include "platform/services/TextMeasurer.h"
+#include "platform/views/GlyphPictures.h"
 #include "platform/views/ImageView.h"
+#include "platform/views/StretchedImageView.h"
 #include "platform/views/TableView.h"
 
 using platform::IndexPath;
@@ -158,6 +160,7 @@ private Q_SLOTS:
         const QList<QPair<const char*, QJsonValue>> messages{
             {"plain", encoded(QStringLiteral("周末去江边公园散步，人很多。"))},
             {"smileys", encoded(QStringLiteral("好{:6_350:}{:12_696:}玩{:10_600:}").repeated(5))},
+            {"colour smileys", encoded(QStringLiteral("掌声{:6_365:}送花{:6_368:}{:12_689:}").repeated(4))},
             {"tags", encoded(QStringLiteral("看图[attach]12[/attach]吧\n[attach]3[/attach]"))},
             {"lines and tabs", encoded(QStringLiteral("第一行\n\t第二行 with words\r\n第三行"))},
             {"long words", encoded(QStringLiteral("https://example.com/").repeated(8) + QStringLiteral(" 完"))},
@@ -170,6 +173,36 @@ private Q_SLOTS:
             QTest::addRow("forum, %s", name) << message << int(ReaderVariant::Forum);
             QTest::addRow("news, %s", name) << message << int(ReaderVariant::News);
         }
+    }
+
+    // Painting a row again scales no picture, stretches no background and renders no smiley again.
+    void repaintingARowMakesNothingAnew() {
+        ThreadDetailCell cell;
+        cell.resize(320, 420);
+        cell.configure(makePost(QStringLiteral("好{:6_365:}玩{:6_368:}"), QStringLiteral("data/a.png")),
+                       ReaderVariant::Forum, 0);
+        QImage photo(460, 345, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        cell.repostpic()->setImage(photo);
+        QImage face(72, 72, QImage::Format_RGB32);
+        face.fill(Qt::darkRed);
+        cell.avtar()->setImage(face);
+        auto* background = qobject_cast<platform::StretchedImageView*>(cell.backgroundView());
+        QVERIFY(background);
+
+        const QImage first = cell.grab().toImage();
+        QCOMPARE(cell.repostpic()->scaleCount(), 1);
+        QCOMPARE(cell.avtar()->scaleCount(), 1);
+        const int stretched = background->stretchCount();
+        const int smileys = platform::GlyphPictures::shared().renderCount();
+        const int looked = platform::GlyphPictures::shared().lookupCount();
+        QCOMPARE(cell.grab().toImage(), first);
+        QCOMPARE(cell.repostpic()->scaleCount(), 1);
+        QCOMPARE(cell.avtar()->scaleCount(), 1);
+        QCOMPARE(background->stretchCount(), stretched);
+        QCOMPARE(platform::GlyphPictures::shared().renderCount(), smileys);
+        // The two smileys (faces only the colour font has) are drawn from their pictures.
+        QCOMPARE(platform::GlyphPictures::shared().lookupCount(), looked + 2);
     }
 
     void preparedRowsShowWhatTheLabelShowed() {
@@ -549,7 +582,7 @@ private Q_SLOTS:
         QCOMPARE(pic->placeholder(), platform::ImageView::imageNamed(QStringLiteral("icon_imgplacebg.png")));
         QVERIFY(!pic->placeholder().isNull());
 
-        auto* background = qobject_cast<StretchedImage*>(cell->backgroundView());
+        auto* background = qobject_cast<platform::StretchedImageView*>(cell->backgroundView());
         QVERIFY(background);
         QCOMPARE(background->imageName(), QStringLiteral("table_detailcellbg_w.png"));
         QCOMPARE(background->capInsets(), (platform::EdgeInsets{10, 0, 11, 0}));

@@ -110,7 +110,9 @@ private Q_SLOTS:
     void viewDecodesAtTwiceItsSize();
     void viewThatGrowsGetsASharperCopy();
     void paintingReusesOneScaledCopy();
+    void scaledCopyFollowsPictureSizeAndRatio();
     void diskCacheIsBounded();
+    void diskTotalIsKeptWithoutListing();
     void silentServerTimesOut();
     void redirectsStayOnTheServer_data();
     void redirectsStayOnTheServer();
@@ -640,6 +642,38 @@ void ImageLoaderTest::paintingReusesOneScaledCopy() {
     QCOMPARE(view.scaledCopy().size(), QSize(40, 40) * view.devicePixelRatioF());
 }
 
+void ImageLoaderTest::scaledCopyFollowsPictureSizeAndRatio() {
+    ImageView view;
+    view.resize(40, 40);
+    view.setImage(solid(Qt::red, {400, 200}));
+    QImage canvas(40, 40, QImage::Format_ARGB32);
+    view.render(&canvas);
+    view.render(&canvas);
+    QCOMPARE(view.scaleCount(), 1);
+    QCOMPARE(view.scaledCopy().size(), QSize(40, 40));
+
+    // Painted into twice the pixels, it is scaled for them, once.
+    QImage sharp(80, 80, QImage::Format_ARGB32);
+    sharp.setDevicePixelRatio(2);
+    view.render(&sharp);
+    QCOMPARE(view.scaleCount(), 2);
+    QCOMPARE(view.scaledCopy().size(), QSize(80, 80));
+    QCOMPARE(view.scaledCopy().devicePixelRatio(), 2.0);
+    view.render(&sharp);
+    QCOMPARE(view.scaleCount(), 2);
+    QCOMPARE(centre(sharp), QColor(Qt::red).rgb());
+
+    // Another picture, another frame.
+    view.setImage(solid(Qt::blue, {400, 200}));
+    view.render(&canvas);
+    QCOMPARE(view.scaleCount(), 3);
+    QCOMPARE(centre(canvas), QColor(Qt::blue).rgb());
+    view.resize(20, 20);
+    view.render(&canvas);
+    QCOMPARE(view.scaleCount(), 4);
+    QCOMPARE(view.scaledCopy().size(), QSize(20, 20));
+}
+
 void ImageLoaderTest::diskCacheIsBounded() {
     const qint64 before = loader().maxDiskCacheSize();
     const auto restore = qScopeGuard([this, before] { loader().setMaxDiskCacheSize(before); });
@@ -676,6 +710,61 @@ void ImageLoaderTest::diskCacheIsBounded() {
     fetch(urls[3]);
     QVERIFY(loader().diskCacheSize() <= loader().maxDiskCacheSize());
     QVERIFY(QFile::exists(loader().diskPathFor(urls[3])));
+}
+
+void ImageLoaderTest::diskTotalIsKeptWithoutListing() {
+    const qint64 before = loader().maxDiskCacheSize();
+    const auto restore = qScopeGuard([this, before] { loader().setMaxDiskCacheSize(before); });
+    QList<QUrl> urls;
+    QList<qint64> sizes;
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray bytes = noisePng(40 + 4 * i, quint32(i + 11));
+        const QString path = QStringLiteral("/total%1.png").arg(i);
+        m_server->serve(path, bytes);
+        urls << m_server->url(path);
+        sizes << bytes.size();
+    }
+    const auto fetch = [this](const QUrl& url) {
+        Answers answers;
+        loader().load(url, this, answers.done());
+        QTRY_COMPARE(answers.images.size(), 1);
+        QVERIFY(!answers.images[0].isNull());
+    };
+    // A file left by an earlier run counts from the start.
+    QDir().mkpath(loader().diskFolder());
+    QFile earlier(QDir(loader().diskFolder()).filePath(QStringLiteral("earlier")));
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write(QByteArray(1000, 'x'));
+    earlier.close();
+    QCOMPARE(loader().diskCacheTotal(), qint64(-1)); // nothing written since the disk was cleared
+
+    // Under the bound the folder is listed once, for the total.
+    const int listings = loader().diskCacheListings();
+    fetch(urls[0]);
+    fetch(urls[1]);
+    fetch(urls[2]);
+    QCOMPARE(loader().diskCacheListings(), listings + 1);
+    QCOMPARE(loader().diskCacheTotal(), 1000 + sizes[0] + sizes[1] + sizes[2]);
+    QCOMPARE(loader().diskCacheTotal(), loader().diskCacheSize());
+
+    // Over it, trims bring the total down to what stays on disk.
+    loader().setMaxDiskCacheSize(sizes[4] + sizes[5] + sizes[3] / 2);
+    fetch(urls[3]);
+    fetch(urls[4]);
+    fetch(urls[5]);
+    QVERIFY(loader().diskCacheListings() > listings + 1);
+    QCOMPARE(loader().diskCacheTotal(), loader().diskCacheSize());
+    QVERIFY(loader().diskCacheTotal() <= loader().maxDiskCacheSize());
+    QVERIFY(!earlier.exists());
+    QVERIFY(QFile::exists(loader().diskPathFor(urls[5])));
+    QVERIFY(QFile::exists(loader().diskPathFor(urls[4])));
+    QVERIFY(!QFile::exists(loader().diskPathFor(urls[0])));
+
+    loader().clearDisk();
+    QCOMPARE(loader().diskCacheTotal(), qint64(-1));
+    loader().clearMemory();
+    fetch(urls[0]);
+    QCOMPARE(loader().diskCacheTotal(), sizes[0]);
 }
 
 void ImageLoaderTest::silentServerTimesOut() {

@@ -8,7 +8,6 @@
 
 #include <limits>
 
-#include "app/forum/ThreadDetailCell.h"
 #include "app/forum/ThreadReader.h"
 #include "common/FailureDisplay.h"
 #include "core/BaseAccount.h"
@@ -21,6 +20,7 @@
 #include "platform/services/Log.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/views/ImageView.h"
+#include "platform/views/StretchedImageView.h"
 
 using platform::ProgressHud;
 
@@ -98,7 +98,8 @@ void ReplyBar::build() {
     setGeometry(0, m_reader->height() - ThreadReader::kReplyBarHeight, m_reader->width(),
                 ThreadReader::kReplyBarHeight);
 
-    m_background = new StretchedImage(QStringLiteral("MessageEntryBackground.png"), kBackgroundCaps, this);
+    m_background =
+        new platform::StretchedImageView(QStringLiteral("MessageEntryBackground.png"), kBackgroundCaps, this);
     m_background->setObjectName(QStringLiteral("replyBarBackground"));
 
     m_textView = new platform::GrowingTextView(this);
@@ -117,7 +118,8 @@ void ReplyBar::build() {
     // The input's one-line height is its resting height, whatever the bar was built with.
     m_textView->resize(m_textView->width(), m_textView->measuredHeight());
 
-    m_inputFrame = new StretchedImage(QStringLiteral("MessageEntryInputField.png"), kInputFrameCaps, this);
+    m_inputFrame =
+        new platform::StretchedImageView(QStringLiteral("MessageEntryInputField.png"), kInputFrameCaps, this);
     m_inputFrame->setObjectName(QStringLiteral("inputFrame"));
 
     m_photovc = new platform::ImageView(this);

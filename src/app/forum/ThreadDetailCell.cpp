@@ -1,8 +1,8 @@
 #include "app/forum/ThreadDetailCell.h"
 
+#include <QGlyphRun>
 #include <QLabel>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QPushButton>
 #include <QStyleOption>
 #include <QTextLayout>
@@ -11,7 +11,9 @@
 #include "core/Request.h"
 #include "platform/services/Json.h"
 #include "platform/services/TextMeasurer.h"
+#include "platform/views/GlyphPictures.h"
 #include "platform/views/ImageView.h"
+#include "platform/views/StretchedImageView.h"
 
 namespace {
 
@@ -57,46 +59,15 @@ QPushButton* makeTransparentButton(QWidget* parent, const QString& name) {
 
 } // namespace
 
-StretchedImage::StretchedImage(const QString& imageName, const platform::EdgeInsets& caps, QWidget* parent)
-    : QWidget(parent)
-    , m_imageName(imageName)
-    , m_caps(caps)
-    , m_pixmap(platform::imageNamed(imageName)) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void StretchedImage::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    // Stretched once per size: rows of one height share the picture.
-    const qreal dpr = devicePixelRatioF();
-    const QString key = QStringLiteral("stretched:%1:%2,%3,%4,%5:%6x%7@%8")
-                            .arg(m_imageName)
-                            .arg(m_caps.top)
-                            .arg(m_caps.left)
-                            .arg(m_caps.bottom)
-                            .arg(m_caps.right)
-                            .arg(width())
-                            .arg(height())
-                            .arg(dpr);
-    QPixmap stretched;
-    if (!QPixmapCache::find(key, &stretched)) {
-        stretched = QPixmap(size() * dpr);
-        stretched.setDevicePixelRatio(dpr);
-        stretched.fill(Qt::transparent);
-        QPainter onto(&stretched);
-        platform::drawStretched(onto, rect(), m_pixmap, m_caps);
-        onto.end();
-        QPixmapCache::insert(key, stretched);
-    }
-    painter.drawPixmap(0, 0, stretched);
-}
-
 struct PreparedTextLabel::Cache {
     QString text;
     QFont font;
     QSize size;
     int alignment = 0;
     QTextLayout layout;
+    // The laid-out glyphs, kept for painting; a run in a colour font (emoji) is drawn from pictures.
+    QList<QGlyphRun> runs;
+    QList<bool> colour;
     qreal yOffset = 0;
     bool clip = false;
 };
@@ -166,6 +137,9 @@ void PreparedTextLabel::paintEvent(QPaintEvent* event) {
                 break;
         }
         layout.endLayout();
+        m_cache->runs = layout.glyphRuns();
+        for (const QGlyphRun& run : std::as_const(m_cache->runs))
+            m_cache->colour.append(platform::GlyphPictures::isColourFont(run.rawFont()));
         if (align & Qt::AlignBottom)
             m_cache->yOffset = bounds.height() - h;
         else if (align & Qt::AlignVCenter)
@@ -178,9 +152,13 @@ void PreparedTextLabel::paintEvent(QPaintEvent* event) {
     painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
     if (m_cache->clip)
         painter.setClipRect(bounds, Qt::IntersectClip);
-    const QTextLayout& layout = m_cache->layout;
-    for (int i = 0; i < layout.lineCount(); ++i)
-        layout.lineAt(i).draw(&painter, QPointF(bounds.x(), bounds.y() + m_cache->yOffset));
+    const QPointF origin(bounds.x(), bounds.y() + m_cache->yOffset);
+    for (qsizetype i = 0; i < m_cache->runs.size(); ++i) {
+        if (m_cache->colour.at(i))
+            platform::GlyphPictures::shared().drawColourGlyphRun(painter, origin, m_cache->runs.at(i));
+        else
+            painter.drawGlyphRun(origin, m_cache->runs.at(i));
+    }
 }
 
 ThreadDetailCell::ThreadDetailCell(QWidget* parent)
@@ -215,8 +193,8 @@ ThreadDetailCell::ThreadDetailCell(QWidget* parent)
     connect(m_showUserinfo, &QPushButton::clicked, this,
             [this] { Q_EMIT userTapped(m_showUserinfo->property("tag").toInt()); });
 
-    setBackgroundView(
-        new StretchedImage(QStringLiteral("table_detailcellbg_w.png"), platform::EdgeInsets{10, 0, 11, 0}));
+    setBackgroundView(new platform::StretchedImageView(QStringLiteral("table_detailcellbg_w.png"),
+                                                       platform::EdgeInsets{10, 0, 11, 0}));
     backgroundView()->setObjectName(QStringLiteral("cellBackground"));
     setBackgroundColor(Qt::transparent);
     setSelectionStyle(SelectionStyle::None);

@@ -16,24 +16,6 @@ namespace platform {
 class ImageView;
 }
 
-// A picture drawn stretched over the whole widget with its caps kept (a row's background).
-class StretchedImage : public QWidget {
-    Q_OBJECT
-public:
-    StretchedImage(const QString& imageName, const platform::EdgeInsets& caps, QWidget* parent = nullptr);
-
-    QString imageName() const { return m_imageName; }
-    platform::EdgeInsets capInsets() const { return m_caps; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_imageName;
-    platform::EdgeInsets m_caps;
-    QPixmap m_pixmap;
-};
-
 // A word-wrapped plain-text label that lays its text out once per text, font and size and paints that
 // layout, where a QLabel lays the text out again on every paint. It wraps and places the lines exactly as
 // a QLabel with the same font, alignment and size would.

@@ -6,7 +6,6 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 
-#include "app/forum/ThreadDetailCell.h"
 #include "app/forum/ThreadReader.h"
 #include "common/FailureDisplay.h"
 #include "core/BaseAccount.h"
@@ -19,6 +18,7 @@
 #include "platform/services/Log.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/views/ImageView.h"
+#include "platform/views/StretchedImageView.h"
 
 namespace json = platform::json;
 using platform::ProgressHud;
@@ -139,7 +139,8 @@ void ThreadPostVC::alert(const QString& message) {
 }
 
 void ThreadPostVC::buildViews() {
-    m_catbg = new StretchedImage(QStringLiteral("bg_selectcat"), platform::EdgeInsets{0, 10, 0, 25}, this);
+    m_catbg =
+        new platform::StretchedImageView(QStringLiteral("bg_selectcat"), platform::EdgeInsets{0, 10, 0, 25}, this);
     m_catbg->setObjectName(QStringLiteral("catbg"));
     m_catbg->setGeometry(kTypeSelector);
 
@@ -293,7 +294,8 @@ void ThreadPostVC::buildTypeMenu() {
     auto* menu = new QWidget(this);
     menu->setObjectName(QStringLiteral("catmenu"));
     menu->setGeometry(3, 46, kMenuWidth, kMenuHeight);
-    auto* background = new StretchedImage(QStringLiteral("bg_selectmenu"), platform::EdgeInsets{10, 10, 10, 10}, menu);
+    auto* background =
+        new platform::StretchedImageView(QStringLiteral("bg_selectmenu"), platform::EdgeInsets{10, 10, 10, 10}, menu);
     background->setGeometry(0, 0, kMenuWidth, kMenuHeight);
     auto* scroll = new QScrollArea(menu);
     scroll->setObjectName(QStringLiteral("catmenuScroll"));

@@ -42,15 +42,28 @@ QString keyOf(const QUrl& url, const QSize& maxSize) {
     return keyOf(url) + QStringLiteral(" %1x%2").arg(maxSize.width()).arg(maxSize.height());
 }
 
-// Least recently used files go first (a disk hit renews a file's time) until the folder fits.
-void trimDiskCache(const QString& folder, qint64 maxBytes) {
+qint64 folderBytes(const QString& folder) {
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+// Least recently used files go first (a disk hit renews a file's time) until the folder fits. Answers
+// the bytes left.
+qint64 trimDiskCache(const QString& folder, qint64 maxBytes) {
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Time);
     qint64 total = 0;
+    qint64 kept = 0;
     for (const QFileInfo& file : files) {
         total += file.size();
-        if (total > maxBytes)
-            QFile::remove(file.filePath());
+        if (total <= maxBytes || !QFile::remove(file.filePath()))
+            kept += file.size();
     }
+    return kept;
 }
 
 } // namespace
@@ -245,21 +258,14 @@ void ImageLoader::networkFinished(const QString& key, QNetworkReply* reply) {
         return;
     }
     const QString path = diskPathFor(job->url);
-    const QString folder = m_diskFolder;
     const QSize maxSize = job->maxSize;
     const qint64 maxDisk = m_maxDiskCacheSize;
     std::weak_ptr<Job> weakJob = job;
-    m_pool.start([this, key, body, path, folder, maxSize, maxDisk, weakJob] {
+    m_pool.start([this, key, body, path, maxSize, maxDisk, weakJob] {
         const QImage image = decode(body, maxSize);
         if (!image.isNull()) {
             // Keep the bytes as they came; the next start decodes them again instead of downloading.
-            QDir().mkpath(folder);
-            QSaveFile file(path);
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write(body);
-                file.commit();
-            }
-            trimDiskCache(folder, maxDisk);
+            storeOnDisk(path, body, maxDisk);
         }
         QMetaObject::invokeMethod(
             this,
@@ -272,6 +278,26 @@ void ImageLoader::networkFinished(const QString& key, QNetworkReply* reply) {
             },
             Qt::QueuedConnection);
     });
+}
+
+void ImageLoader::storeOnDisk(const QString& path, const QByteArray& body, qint64 maxDisk) {
+    // Both workers write here; the running total and the files it counts change together.
+    QMutexLocker lock(&m_diskMutex);
+    if (m_diskBytes < 0) {
+        m_diskBytes = folderBytes(m_diskFolder);
+        ++m_diskListings;
+    }
+    QDir().mkpath(m_diskFolder);
+    const QFileInfo before(path);
+    const qint64 replaced = before.exists() ? before.size() : 0;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit())
+        m_diskBytes += body.size() - replaced;
+    // Listed only when over the bound, not after every file.
+    if (m_diskBytes > maxDisk) {
+        m_diskBytes = trimDiskCache(m_diskFolder, maxDisk);
+        ++m_diskListings;
+    }
 }
 
 void ImageLoader::complete(const QString& key, const QImage& image) {
@@ -318,6 +344,8 @@ void ImageLoader::clearMemory() {
 }
 
 void ImageLoader::clearDisk() {
+    QMutexLocker lock(&m_diskMutex);
+    m_diskBytes = -1; // counted again when the next file is written
     QDir dir(m_diskFolder);
     const QStringList files = dir.entryList(QDir::Files | QDir::Hidden);
     for (const QString& name : files) {
@@ -326,13 +354,17 @@ void ImageLoader::clearDisk() {
 }
 
 qint64 ImageLoader::diskCacheSize() const {
-    qint64 total = 0;
-    QDirIterator it(m_diskFolder, QDir::Files | QDir::Hidden);
-    while (it.hasNext()) {
-        it.next();
-        total += it.fileInfo().size();
-    }
-    return total;
+    return folderBytes(m_diskFolder);
+}
+
+qint64 ImageLoader::diskCacheTotal() const {
+    QMutexLocker lock(&m_diskMutex);
+    return m_diskBytes;
+}
+
+int ImageLoader::diskCacheListings() const {
+    QMutexLocker lock(&m_diskMutex);
+    return m_diskListings;
 }
 
 void ImageLoader::setMemoryLimit(qint64 bytes) {

@@ -3,6 +3,7 @@
 #include <QCache>
 #include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -66,8 +67,13 @@ public:
 
     void clearMemory();
     void clearDisk();
-    // Bytes of all files in the disk cache.
+    // Bytes of all files in the disk cache (the folder listed now).
     qint64 diskCacheSize() const;
+    // The running total of the disk cache's bytes that the bound is checked against: -1 until the first
+    // file is written (the folder is then listed once), and again after clearDisk().
+    qint64 diskCacheTotal() const;
+    // How many times the folder was listed for the total or to trim it.
+    int diskCacheListings() const;
     QString diskFolder() const { return m_diskFolder; }
     // The file that caches `url`: the SHA-1 of the address in hex.
     QString diskPathFor(const QUrl& url) const;
@@ -76,8 +82,8 @@ public:
     void setMemoryLimit(qint64 bytes);
     // Largest body accepted from the network (default 16 MiB); larger ones fail.
     void setMaxDownloadSize(qint64 bytes) { m_maxDownloadSize = bytes; }
-    // Bytes the disk cache may hold (default 64 MiB); after each new file the least recently used
-    // files are removed until it fits.
+    // Bytes the disk cache may hold (default 64 MiB); when a new file takes it over, the least recently
+    // used files are removed until it fits.
     void setMaxDiskCacheSize(qint64 bytes) { m_maxDiskCacheSize = qMax<qint64>(0, bytes); }
     qint64 maxDiskCacheSize() const { return m_maxDiskCacheSize; }
 
@@ -106,6 +112,8 @@ private:
     void startNetwork(const QString& key);
     void networkFinished(const QString& key, QNetworkReply* reply);
     void complete(const QString& key, const QImage& image);
+    // On a worker: writes a downloaded file and keeps the folder under `maxDisk`.
+    void storeOnDisk(const QString& path, const QByteArray& body, qint64 maxDisk);
 
     QString m_diskFolder;
     QCache<QString, QImage> m_memory;
@@ -117,6 +125,9 @@ private:
     qint64 m_maxDownloadSize = 16 * 1024 * 1024;
     qint64 m_maxDiskCacheSize = 64 * 1024 * 1024;
     int m_requestCount = 0;
+    mutable QMutex m_diskMutex; // guards the two below and the folder's files while they are counted
+    qint64 m_diskBytes = -1;
+    int m_diskListings = 0;
 };
 
 } // namespace platform

@@ -199,18 +199,20 @@ void ImageView::paintEvent(QPaintEvent*) {
                               visible.width() * sx, visible.height() * sy)
                            .toAlignedRect() &
                        shown.rect();
-    const qreal dpr = devicePixelRatioF();
+    QPainter painter(this);
+    // Scaled for the pixels painted into (a screen's, or a picture's the view renders into).
+    const qreal dpr = paintScale(painter, devicePixelRatioF());
     const QSize targetPixels(qMax(1, qRound(visible.width() * dpr)), qMax(1, qRound(visible.height() * dpr)));
     if (m_scaled.isNull() || m_scaledKey != shown.cacheKey() || m_scaledSource != part ||
-        m_scaledTarget != targetPixels) {
+        m_scaledTarget != targetPixels || m_scaled.devicePixelRatio() != dpr) {
         const QImage visiblePart = part == shown.rect() ? shown : shown.copy(part);
         m_scaled = visiblePart.scaled(targetPixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         m_scaled.setDevicePixelRatio(dpr);
         m_scaledKey = shown.cacheKey();
         m_scaledSource = part;
         m_scaledTarget = targetPixels;
+        ++m_scaleCount;
     }
-    QPainter painter(this);
     painter.drawImage(visible.topLeft(), m_scaled);
 }
 

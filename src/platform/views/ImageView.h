@@ -68,6 +68,8 @@ public:
     QSize decodeSize() const;
     // The copy painted at the view's current size, made on the first paint after a change (null before).
     QImage scaledCopy() const { return m_scaled; }
+    // How many times the copy was made: again only for another picture, size, part or pixel ratio.
+    int scaleCount() const { return m_scaleCount; }
 
 Q_SIGNALS:
     // The picture for imageUrl() arrived and is shown.
@@ -101,6 +103,7 @@ private:
     qint64 m_scaledKey = 0;
     QRect m_scaledSource;
     QSize m_scaledTarget;
+    int m_scaleCount = 0;
 };
 
 } // namespace platform

@@ -81,6 +81,13 @@ QIcon iconNamed(const QString& name) {
     return pixmap.isNull() ? QIcon() : QIcon(pixmap);
 }
 
+qreal paintScale(const QPainter& painter, qreal fallback) {
+    const QTransform device = painter.deviceTransform();
+    if (device.type() <= QTransform::TxScale && device.m11() > 0 && qFuzzyCompare(device.m11(), device.m22()))
+        return device.m11();
+    return fallback;
+}
+
 namespace {
 // Caps that meet or pass each other in the picture leave no middle to stretch: share the picture
 // between them in their proportion and keep one pixel of middle.

@@ -30,6 +30,10 @@ QIcon iconNamed(const QString& name);
 void addImageSearchPath(const QString& path);
 QStringList imageSearchPaths();
 
+// Device pixels per point that `painter` paints at: the scale of its device transform when that only
+// scales evenly and moves (a widget's ratio, or a picture's it renders into), else `fallback`.
+qreal paintScale(const QPainter& painter, qreal fallback);
+
 // Draws `pixmap` over `target` keeping the cap areas unscaled and stretching the middle (nine-patch).
 void drawStretched(QPainter& painter, const QRect& target, const QPixmap& pixmap, const EdgeInsets& caps);
 

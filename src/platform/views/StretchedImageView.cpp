@@ -1,8 +1,17 @@
 #include "platform/views/StretchedImageView.h"
 
+#include <QCache>
 #include <QPainter>
 
 namespace platform {
+
+namespace {
+// Stretched copies apart from the pixmap cache, so row backgrounds never push out the app's pictures.
+QCache<QString, QPixmap>& stretchedCopies() {
+    static QCache<QString, QPixmap> copies(8 * 1024 * 1024);
+    return copies;
+}
+} // namespace
 
 StretchedImageView::StretchedImageView(const QString& imageName, const EdgeInsets& caps, QWidget* parent)
     : QWidget(parent)
@@ -22,11 +31,39 @@ StretchedImageView* StretchedImageView::withLeftTopCaps(const QString& imageName
 
 void StretchedImageView::paintEvent(QPaintEvent* event) {
     Q_UNUSED(event);
+    if (rect().isEmpty())
+        return;
     QPainter painter(this);
-    if (!m_pixmap.isNull())
-        drawStretched(painter, rect(), m_pixmap, m_caps);
-    else if (m_fallback.isValid())
-        painter.fillRect(rect(), m_fallback);
+    if (m_pixmap.isNull()) {
+        if (m_fallback.isValid())
+            painter.fillRect(rect(), m_fallback);
+        return;
+    }
+    // Stretched once per picture, caps, size and pixel ratio: rows of one height share the copy.
+    const qreal dpr = paintScale(painter, devicePixelRatioF());
+    const QString key = QStringLiteral("platform.stretched:%1:%2,%3,%4,%5:%6x%7@%8")
+                            .arg(m_pixmap.cacheKey())
+                            .arg(m_caps.top)
+                            .arg(m_caps.left)
+                            .arg(m_caps.bottom)
+                            .arg(m_caps.right)
+                            .arg(width())
+                            .arg(height())
+                            .arg(dpr);
+    if (const QPixmap* cached = stretchedCopies().object(key)) {
+        painter.drawPixmap(0, 0, *cached);
+        return;
+    }
+    QPixmap stretched((QSizeF(size()) * dpr).toSize());
+    stretched.setDevicePixelRatio(dpr);
+    stretched.fill(Qt::transparent);
+    QPainter onto(&stretched);
+    drawStretched(onto, rect(), m_pixmap, m_caps);
+    onto.end();
+    ++m_stretchCount;
+    painter.drawPixmap(0, 0, stretched);
+    const qsizetype bytes = qsizetype(stretched.width()) * stretched.height() * 4;
+    stretchedCopies().insert(key, new QPixmap(stretched), std::max<qsizetype>(1, bytes));
 }
 
 } // namespace platform

@@ -26,6 +26,8 @@ public:
     bool hasImage() const { return !m_pixmap.isNull(); }
     // Filled in when the picture is missing, so a card or a line still shows.
     void setFallbackColor(const QColor& color) { m_fallback = color; }
+    // How many times this view stretched its picture; a size already stretched (by any view) is reused.
+    int stretchCount() const { return m_stretchCount; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +37,7 @@ private:
     QPixmap m_pixmap;
     EdgeInsets m_caps;
     QColor m_fallback;
+    int m_stretchCount = 0;
 };
 
 } // namespace platform
