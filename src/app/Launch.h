@@ -5,4 +5,10 @@ class QApplication;
 // The program entry's work: reads the command line (--config FILE, --open-url URL, --push-payload JSON),
 // hands a URL to an already running instance, or launches the app and runs its main loop. While one
 // instance runs, a second start only hands over its URL (or, without one, quits): one app per user.
+//
+// For start-up measurements, CITYPORTAL_FIRST_FRAME=print makes the app print one line on its first
+// painted frame: "first frame: <ms> ms after process start, <ms> ms after load" (the first figure counts
+// from the kernel's start of the process in its clock ticks, the second from the loading of the program);
+// CITYPORTAL_FIRST_FRAME=quit prints it and quits once the start-up's deferred work is done. Unset, the
+// app prints and does nothing of the kind.
 int runPortalApp(QApplication& app);

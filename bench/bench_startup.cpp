@@ -1,0 +1,194 @@
+// Start-up time of the real app: starts the cityportal binary offscreen against the sample portal,
+// several times, and prints the time from process start to its first painted frame, for a first launch
+// (an empty data folder: the welcome slides show) and for a returning user (a data folder from an earlier
+// run, the slides finished). Each run asks the app for its first-frame line (CITYPORTAL_FIRST_FRAME=quit,
+// see src/app/Launch.h) and the bench measures from its side too, from QProcess::start to that line.
+// Not a test: it prints its figures and exits 0.
+//
+//   bench_startup [runs]      (7 runs of each kind unless given)
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "core/StoredKeys.h"
+#include "platform/services/UserDefaults.h"
+
+namespace {
+
+constexpr int kDefaultRuns = 7;
+constexpr int kRunTimeoutMs = 30000;
+const double kGoalMs = 150;
+
+struct Sample {
+    double appMs = 0;      // the app's own figure: since the kernel started it
+    double appLoadMs = 0;  // the app's own figure: since the program was loaded
+    double launcherMs = 0; // from QProcess::start to the line
+};
+
+struct Figures {
+    QList<double> values;
+
+    double median() const {
+        QList<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        const qsizetype mid = sorted.size() / 2;
+        return sorted.isEmpty() ? 0 : sorted.size() % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+    }
+    double min() const { return values.isEmpty() ? 0 : *std::min_element(values.begin(), values.end()); }
+    double max() const { return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end()); }
+};
+
+// One start of the app with this data folder, up to its first-frame line; nothing when it gave none.
+std::optional<Sample> runApp(const QString& configPath, const QString& dataDir, const QString& runtimeDir) {
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("CITYPORTAL_DATA_DIR"), dataDir);
+    env.insert(QStringLiteral("CITYPORTAL_FIRST_FRAME"), QStringLiteral("quit"));
+    // The app's one-instance socket lives here, so a running copy of the app does not take the start.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    app.setProcessEnvironment(env);
+    app.setStandardErrorFile(QProcess::nullDevice());
+
+    static const QRegularExpression line(QStringLiteral(R"(first frame: (-?[\d.]+) ms after process start, )"
+                                                        R"(([\d.]+) ms after load)"));
+    QElapsedTimer clock;
+    clock.start();
+    app.start(QStringLiteral(CITYPORTAL_APP), {QStringLiteral("--config"), configPath});
+    QByteArray out;
+    std::optional<Sample> sample;
+    while (!sample && app.waitForReadyRead(kRunTimeoutMs)) {
+        out += app.readAllStandardOutput();
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(out));
+        if (match.hasMatch())
+            sample = Sample{match.captured(1).toDouble(), match.captured(2).toDouble(), clock.nsecsElapsed() / 1e6};
+    }
+    if (!app.waitForFinished(kRunTimeoutMs)) {
+        app.kill();
+        app.waitForFinished();
+    }
+    return sample;
+}
+
+void print(const char* what, const Figures& figures) {
+    std::printf("  %-36s median %7.1f ms   min %7.1f   max %7.1f\n", what, figures.median(), figures.min(),
+                figures.max());
+}
+
+void report(const char* title, const QList<Sample>& samples, int runs) {
+    Figures launcher, app, load;
+    for (const Sample& s : samples) {
+        launcher.values << s.launcherMs;
+        app.values << s.appMs;
+        load.values << s.appLoadMs;
+    }
+    std::printf("%s (%lld of %d runs gave a first frame)\n", title, qlonglong(samples.size()), runs);
+    print("launcher: start to first-frame line", launcher);
+    print("app: process start to first frame", app);
+    print("app: program load to first frame", load);
+    std::printf("  goal: first frame under %.0f ms (launcher median %s)\n", kGoalMs,
+                launcher.median() < kGoalMs ? "meets it" : "does not meet it");
+}
+
+// The sample portal on a free loopback port; its base URL, or empty when it did not come up.
+QString startPortal(QProcess& portal, const QString& portFile) {
+    portal.setStandardOutputFile(QProcess::nullDevice());
+    portal.setStandardErrorFile(QProcess::nullDevice());
+    portal.start(QStringLiteral(SAMPLE_PORTAL_APP),
+                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--port-file"), portFile});
+    if (!portal.waitForStarted())
+        return {};
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kRunTimeoutMs) {
+        QFile file(portFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray port = file.readAll().trimmed();
+            if (!port.isEmpty())
+                return QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(port);
+        }
+        if (portal.state() != QProcess::Running)
+            return {};
+        QThread::msleep(20);
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication bench(argc, argv);
+    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : kDefaultRuns;
+
+    QTemporaryDir work;
+    const QString runtimeDir = work.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtimeDir);
+    QFile::setPermissions(runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess portal;
+    const QString base = startPortal(portal, work.filePath(QStringLiteral("port")));
+    if (base.isEmpty()) {
+        std::printf("bench_startup: the sample portal did not start; nothing measured\n");
+        return 0;
+    }
+
+    // Sample keys only, as the demo uses: the sample portal checks none of them.
+    const QJsonObject servers{{"forum", base}, {"groupbuy", base}, {"classifieds", base}, {"site", base}};
+    const QJsonObject keys{{"appkey", "sampleportalappkey0000000000000"},
+                           {"analytics", "benchanalyticskey00000000"},
+                           {"map", "BENCHMAPKEY0000000000000"},
+                           {"push_app_id", "bench-push-app"},
+                           {"push_client_key", "bench-push-client"}};
+    const QString configPath = work.filePath(QStringLiteral("config.json"));
+    QFile config(configPath);
+    if (!config.open(QIODevice::WriteOnly) ||
+        config.write(QJsonDocument(QJsonObject{{"servers", servers}, {"keys", keys}}).toJson()) < 0) {
+        std::printf("bench_startup: cannot write the config; nothing measured\n");
+        return 0;
+    }
+    config.close();
+
+    std::printf("bench_startup: %s, sample portal on %s, %d runs each\n\n", CITYPORTAL_APP, qPrintable(base), runs);
+
+    // First launch: a fresh, empty data folder every time.
+    QList<Sample> first;
+    for (int i = 0; i < runs; ++i) {
+        QTemporaryDir data;
+        if (const std::optional<Sample> sample = runApp(configPath, data.path(), runtimeDir))
+            first << *sample;
+    }
+    report("First launch (empty data folder, welcome slides)", first, runs);
+
+    // A returning user: the data folder of an earlier run, with the welcome slides finished as a tap on
+    // the last one leaves them.
+    QTemporaryDir returning;
+    runApp(configPath, returning.path(), runtimeDir);
+    qputenv("CITYPORTAL_DATA_DIR", returning.path().toUtf8());
+    platform::UserDefaults::standard().setString(storedkeys::kIsShowPpt, QStringLiteral("1"));
+    QList<Sample> again;
+    for (int i = 0; i < runs; ++i) {
+        if (const std::optional<Sample> sample = runApp(configPath, returning.path(), runtimeDir))
+            again << *sample;
+    }
+    std::printf("\n");
+    report("Returning user (data folder of an earlier run)", again, runs);
+
+    portal.terminate();
+    if (!portal.waitForFinished(5000))
+        portal.kill();
+    portal.waitForFinished();
+    return 0;
+}
