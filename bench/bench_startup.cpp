@@ -5,7 +5,7 @@
 // see src/app/Launch.h) and the bench measures from its side too, from QProcess::start to that line.
 // Not a test: it prints its figures and exits 0.
 //
-//   bench_startup [runs]      (7 runs of each kind unless given)
+//   bench_startup [runs [app]]   (7 runs of each kind unless given; app: another build's cityportal to compare)
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,7 +52,8 @@ struct Figures {
 };
 
 // One start of the app with this data folder, up to its first-frame line; nothing when it gave none.
-std::optional<Sample> runApp(const QString& configPath, const QString& dataDir, const QString& runtimeDir) {
+std::optional<Sample> runApp(const QString& program, const QString& configPath, const QString& dataDir,
+                             const QString& runtimeDir) {
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -67,7 +68,7 @@ std::optional<Sample> runApp(const QString& configPath, const QString& dataDir, 
                                                         R"(([\d.]+) ms after load)"));
     QElapsedTimer clock;
     clock.start();
-    app.start(QStringLiteral(CITYPORTAL_APP), {QStringLiteral("--config"), configPath});
+    app.start(program, {QStringLiteral("--config"), configPath});
     QByteArray out;
     std::optional<Sample> sample;
     while (!sample && app.waitForReadyRead(kRunTimeoutMs)) {
@@ -132,6 +133,7 @@ QString startPortal(QProcess& portal, const QString& portFile) {
 int main(int argc, char** argv) {
     QCoreApplication bench(argc, argv);
     const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : kDefaultRuns;
+    const QString program = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(CITYPORTAL_APP);
 
     QTemporaryDir work;
     const QString runtimeDir = work.filePath(QStringLiteral("runtime"));
@@ -161,13 +163,17 @@ int main(int argc, char** argv) {
     }
     config.close();
 
-    std::printf("bench_startup: %s, sample portal on %s, %d runs each\n\n", CITYPORTAL_APP, qPrintable(base), runs);
+    // The machine's load qualifies the figures: other work stretches every start.
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().trimmed() : QByteArray("unknown");
+    std::printf("bench_startup: %s, sample portal on %s, %d runs each, load average %s, %d cores\n\n",
+                qPrintable(program), qPrintable(base), runs, load.constData(), QThread::idealThreadCount());
 
     // First launch: a fresh, empty data folder every time.
     QList<Sample> first;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir data;
-        if (const std::optional<Sample> sample = runApp(configPath, data.path(), runtimeDir))
+        if (const std::optional<Sample> sample = runApp(program, configPath, data.path(), runtimeDir))
             first << *sample;
     }
     report("First launch (empty data folder, welcome slides)", first, runs);
@@ -175,12 +181,12 @@ int main(int argc, char** argv) {
     // A returning user: the data folder of an earlier run, with the welcome slides finished as a tap on
     // the last one leaves them.
     QTemporaryDir returning;
-    runApp(configPath, returning.path(), runtimeDir);
+    runApp(program, configPath, returning.path(), runtimeDir);
     qputenv("CITYPORTAL_DATA_DIR", returning.path().toUtf8());
     platform::UserDefaults::standard().setString(storedkeys::kIsShowPpt, QStringLiteral("1"));
     QList<Sample> again;
     for (int i = 0; i < runs; ++i) {
-        if (const std::optional<Sample> sample = runApp(configPath, returning.path(), runtimeDir))
+        if (const std::optional<Sample> sample = runApp(program, configPath, returning.path(), runtimeDir))
             again << *sample;
     }
     std::printf("\n");
