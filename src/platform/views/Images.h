@@ -29,6 +29,9 @@ QIcon iconNamed(const QString& name);
 // Folders searched by imageNamed(), in order (":/images/" and ":/" unless more are added).
 void addImageSearchPath(const QString& path);
 QStringList imageSearchPaths();
+// How often imageNamed() has read and decoded the picture asked for by `name`; answers from the cache do
+// not count. Start-up measurements and tests read it.
+int imageDecodeCount(const QString& name);
 
 // Draws `pixmap` over `target` keeping the cap areas unscaled and stretching the middle (nine-patch).
 void drawStretched(QPainter& painter, const QRect& target, const QPixmap& pixmap, const EdgeInsets& caps);
