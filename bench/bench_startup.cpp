@@ -3,17 +3,19 @@
 // (an empty data folder: the welcome slides show) and for a returning user (a data folder from an earlier
 // run, the slides finished). Each run asks the app for its first-frame line (CITYPORTAL_FIRST_FRAME=quit,
 // see src/app/Launch.h) and the bench measures from its side too, from QProcess::start to that line.
-// Not a test: it prints its figures and exits 0.
+// Last, in this process, the built-in pictures: every one read and decoded from a cold cache, and the
+// welcome slide the first frame shows. Not a test: it prints its figures and exits 0.
 //
 //   bench_startup [runs [app]]   (7 runs of each kind unless given; app: another build's cityportal to compare)
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QPixmapCache>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -25,6 +27,7 @@
 
 #include "core/StoredKeys.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/views/Images.h"
 
 namespace {
 
@@ -104,6 +107,60 @@ void report(const char* title, const QList<Sample>& samples, int runs) {
                 launcher.median() < kGoalMs ? "meets it" : "does not meet it");
 }
 
+// Peak resident memory of this process so far, in kB (0 where unknown).
+long peakKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// The built-in pictures through the platform's loader from a cold cache: the time for the first welcome
+// slide and then for all of them, in the process's first round (fonts and the SVG reader start on it, as
+// in the app's start) and in later rounds; and how far the first round raised the peak memory.
+void measurePictures(int runs) {
+    QStringList names = QDir(QStringLiteral(":/images")).entryList(QDir::Files);
+    names.removeIf([](const QString& name) { return name.startsWith(QLatin1String("tst_")); });
+    const QString slide = QStringLiteral("welcom1.png");
+    Figures all, first;
+    double firstRoundSlide = 0, firstRoundAll = 0;
+    const long peakBefore = peakKb();
+    long peakAfterFirstRound = 0;
+    qint64 bytes = 0;
+    for (int i = 0; i <= runs; ++i) {
+        QPixmapCache::clear();
+        QElapsedTimer clock;
+        clock.start();
+        platform::imageNamed(slide);
+        const double slideMs = clock.nsecsElapsed() / 1e6;
+        QList<QPixmap> held; // all held at once, as the screens hold them
+        bytes = 0;
+        for (const QString& name : std::as_const(names)) {
+            held << platform::imageNamed(name);
+            bytes += held.last().toImage().sizeInBytes();
+        }
+        const double allMs = clock.nsecsElapsed() / 1e6;
+        if (i == 0) {
+            firstRoundSlide = slideMs;
+            firstRoundAll = allMs;
+            peakAfterFirstRound = peakKb();
+        } else {
+            first.values << slideMs;
+            all.values << allMs;
+        }
+    }
+    std::printf("Built-in pictures in this process (%lld pictures, %lld kB decoded, cold cache)\n",
+                qlonglong(names.size()), qlonglong(bytes / 1024));
+    std::printf("  first round: welcome slide %.1f ms, every picture %.1f ms, peak memory +%ld kB\n", firstRoundSlide,
+                firstRoundAll, peakAfterFirstRound - peakBefore);
+    print("later rounds: first welcome slide", first);
+    print("later rounds: every built-in picture", all);
+}
+
 // The sample portal on a free loopback port; its base URL, or empty when it did not come up.
 QString startPortal(QProcess& portal, const QString& portFile) {
     portal.setStandardOutputFile(QProcess::nullDevice());
@@ -131,7 +188,9 @@ QString startPortal(QProcess& portal, const QString& portFile) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication bench(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication bench(argc, argv);
     const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : kDefaultRuns;
     const QString program = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(CITYPORTAL_APP);
 
@@ -191,6 +250,9 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
     report("Returning user (data folder of an earlier run)", again, runs);
+
+    std::printf("\n");
+    measurePictures(runs);
 
     portal.terminate();
     if (!portal.waitForFinished(5000))
