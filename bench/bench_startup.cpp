@@ -38,6 +38,7 @@ const double kGoalMs = 150;
 struct Sample {
     double appMs = 0;      // the app's own figure: since the kernel started it
     double appLoadMs = 0;  // the app's own figure: since the program was loaded
+    double appCpuMs = 0;   // the app's own figure: processor time used up to its first frame
     double launcherMs = 0; // from QProcess::start to the line
 };
 
@@ -68,7 +69,7 @@ std::optional<Sample> runApp(const QString& program, const QString& configPath, 
     app.setStandardErrorFile(QProcess::nullDevice());
 
     static const QRegularExpression line(QStringLiteral(R"(first frame: (-?[\d.]+) ms after process start, )"
-                                                        R"(([\d.]+) ms after load)"));
+                                                        R"(([\d.]+) ms after load, (-?[\d.]+) ms of CPU)"));
     QElapsedTimer clock;
     clock.start();
     app.start(program, {QStringLiteral("--config"), configPath});
@@ -78,7 +79,8 @@ std::optional<Sample> runApp(const QString& program, const QString& configPath, 
         out += app.readAllStandardOutput();
         const QRegularExpressionMatch match = line.match(QString::fromUtf8(out));
         if (match.hasMatch())
-            sample = Sample{match.captured(1).toDouble(), match.captured(2).toDouble(), clock.nsecsElapsed() / 1e6};
+            sample = Sample{match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toDouble(),
+                            clock.nsecsElapsed() / 1e6};
     }
     if (!app.waitForFinished(kRunTimeoutMs)) {
         app.kill();
@@ -93,16 +95,18 @@ void print(const char* what, const Figures& figures) {
 }
 
 void report(const char* title, const QList<Sample>& samples, int runs) {
-    Figures launcher, app, load;
+    Figures launcher, app, load, cpu;
     for (const Sample& s : samples) {
         launcher.values << s.launcherMs;
         app.values << s.appMs;
         load.values << s.appLoadMs;
+        cpu.values << s.appCpuMs;
     }
     std::printf("%s (%lld of %d runs gave a first frame)\n", title, qlonglong(samples.size()), runs);
     print("launcher: start to first-frame line", launcher);
     print("app: process start to first frame", app);
     print("app: program load to first frame", load);
+    print("app: CPU time up to first frame", cpu);
     std::printf("  goal: first frame under %.0f ms (launcher median %s)\n", kGoalMs,
                 launcher.median() < kGoalMs ? "meets it" : "does not meet it");
 }
@@ -188,16 +192,17 @@ QString startPortal(QProcess& portal, const QString& portFile) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication bench(argc, argv);
-    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : kDefaultRuns;
-    const QString program = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(CITYPORTAL_APP);
-
     QTemporaryDir work;
     const QString runtimeDir = work.filePath(QStringLiteral("runtime"));
     QDir().mkpath(runtimeDir);
     QFile::setPermissions(runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.toLocal8Bit());
+    QGuiApplication bench(argc, argv);
+    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : kDefaultRuns;
+    const QString program = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(CITYPORTAL_APP);
 
     QProcess portal;
     const QString base = startPortal(portal, work.filePath(QStringLiteral("port")));

@@ -52,14 +52,24 @@ double msSinceProcessStart() {
 #endif
 }
 
+// The processor time all threads of the process have used so far; negative where unknown.
+double cpuMs() {
+#ifdef Q_OS_LINUX
+    timespec used{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) == 0)
+        return double(used.tv_sec) * 1000.0 + double(used.tv_nsec) / 1e6;
+#endif
+    return -1;
+}
+
 // The measurement hook described in Launch.h.
 void reportFirstFrame(platform::Window* window) {
     const QString mode = qEnvironmentVariable("CITYPORTAL_FIRST_FRAME");
     if (!window || (mode != QLatin1String("print") && mode != QLatin1String("quit")))
         return;
     QObject::connect(window, &platform::Window::firstFramePainted, window, [quit = mode == QLatin1String("quit")] {
-        std::printf("first frame: %.1f ms after process start, %.1f ms after load\n", msSinceProcessStart(),
-                    double(g_sinceLoad.nsecsElapsed()) / 1e6);
+        std::printf("first frame: %.1f ms after process start, %.1f ms after load, %.1f ms of CPU\n",
+                    msSinceProcessStart(), double(g_sinceLoad.nsecsElapsed()) / 1e6, cpuMs());
         std::fflush(stdout);
         if (quit)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);

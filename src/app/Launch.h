@@ -7,8 +7,9 @@ class QApplication;
 // instance runs, a second start only hands over its URL (or, without one, quits): one app per user.
 //
 // For start-up measurements, CITYPORTAL_FIRST_FRAME=print makes the app print one line on its first
-// painted frame: "first frame: <ms> ms after process start, <ms> ms after load" (the first figure counts
-// from the kernel's start of the process in its clock ticks, the second from the loading of the program);
+// painted frame: "first frame: <ms> ms after process start, <ms> ms after load, <ms> ms of CPU" (the first
+// figure counts from the kernel's start of the process in its clock ticks, the second from the loading of
+// the program, the third is the processor time of all its threads, which the machine's load does not stretch);
 // CITYPORTAL_FIRST_FRAME=quit prints it and quits once the start-up's deferred work is done. Unset, the
 // app prints and does nothing of the kind.
 int runPortalApp(QApplication& app);
