@@ -7,9 +7,8 @@ class QApplication;
 // instance runs, a second start only hands over its URL (or, without one, quits): one app per user.
 //
 // For start-up measurements, CITYPORTAL_FIRST_FRAME=print makes the app print one line on its first
-// painted frame: "first frame: <ms> ms after process start, <ms> ms after load, <ms> ms of CPU" (the first
-// figure counts from the kernel's start of the process in its clock ticks, the second from the loading of
-// the program, the third is the processor time of all its threads, which the machine's load does not stretch);
-// CITYPORTAL_FIRST_FRAME=quit prints it and quits once the start-up's deferred work is done. Unset, the
-// app prints and does nothing of the kind.
+// painted frame: "first frame: <ms> ms after process start, <ms> ms after load, <ms> ms of CPU" (counted
+// from the kernel's start of the process, to its clock tick; from the loading of the program; and the
+// processor time of all its threads, which the machine's load does not stretch). CITYPORTAL_FIRST_FRAME=quit
+// prints the line and quits once the work held for the first frame is done. Unset, neither happens.
 int runPortalApp(QApplication& app);

@@ -70,6 +70,7 @@ void TestPushClient::heldWritesWaitForRelease() {
 }
 
 void TestPushClient::init() {
+    outside::releaseWrites(); // no hold left over from a failed test
     qunsetenv("CITYPORTAL_PUSH_FAIL");
     QFile::remove(dataLocation() + QStringLiteral("/push-client.json"));
     QFile::remove(dataLocation() + QStringLiteral("/push-installation.json"));
