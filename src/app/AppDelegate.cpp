@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 #include "app/forum/ForumVC.h"
 #include "app/forum/TopVC.h"
@@ -50,11 +51,16 @@ AppDelegate::AppDelegate(QObject* parent)
 }
 
 AppDelegate::~AppDelegate() {
+    // Whatever the start held back is written before the app goes.
+    platform::outside::releaseWrites();
     delete m_window;
 }
 
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(const QVariantMap& launchOptions) {
     const Config& config = Config::instance();
+    // The services' files wait until the first frame is on screen (or a window that never shows has had
+    // its time); what they hold is the same.
+    platform::outside::holdWrites();
 
     // 1. Analytics.
     platform::AnalyticsClient::shared().startWithAppKey(config.analyticsKey);
@@ -121,6 +127,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(const QVariantMap& la
     m_window->setRootScreen(m_tabBarController);
     m_window->makeKeyAndVisible();
     OutsideCalls::record(QStringLiteral("app.shown"));
+    connect(m_window, &platform::Window::firstFramePainted, this, [] { platform::outside::releaseWrites(); });
+    QTimer::singleShot(kWriteHoldLimitMs, this, [] { platform::outside::releaseWrites(); });
 
     // 13. Push backend, and this opening.
     platform::PushClient& pushClient = platform::PushClient::shared();

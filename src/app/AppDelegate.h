@@ -25,6 +25,8 @@ public:
 
     // The scheme the payment client returns to.
     static constexpr const char* kUrlScheme = "cityportalOnline";
+    // The outside services' files are written after the first frame, or after this long at the latest.
+    static constexpr int kWriteHoldLimitMs = 2000;
 
     explicit AppDelegate(QObject* parent = nullptr);
     ~AppDelegate() override;

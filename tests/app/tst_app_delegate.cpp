@@ -3,14 +3,18 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPixmapCache>
 
 #include "UiHelpers.h"
 #include "app/AppDelegate.h"
+#include "app/home/HomePPTVC.h"
 #include "app/home/ViewController.h"
 #include "app/news/NewsDetailVC.h"
 #include "common/AppColors.h"
 #include "common/PaymentOrder.h"
 #include "core/Config.h"
+#include "platform/outside/AnalyticsClient.h"
+#include "platform/outside/MapManager.h"
 #include "platform/outside/OutsideCalls.h"
 #include "platform/outside/PushClient.h"
 #include "platform/screens/AlertView.h"
@@ -23,6 +27,9 @@
 #include "platform/services/Device.h"
 #include "platform/services/Rsa.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/views/ImageView.h"
+#include "platform/views/Images.h"
+#include "platform/views/PagedScrollView.h"
 
 using platform::OutsideCalls;
 using platform::UserDefaults;
@@ -45,6 +52,11 @@ QString signedResult(const QString& result, const QString& privateKey) {
     const QByteArray signature = platform::rsa::sign(result.toUtf8(), privateKey).value_or(QByteArray());
     return result + QStringLiteral("&sign_type=\"RSA\"&sign=\"") +
            QString::fromLatin1(platform::base64::encode(signature)) + QStringLiteral("\"");
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray storedSettings() {
@@ -427,6 +439,99 @@ private Q_SLOTS:
             QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
         }
         QVERIFY(!payment::PendingPayments::shared().isPending(QStringLiteral("T1")));
+    }
+
+    // The services' files are written once the first frame is on screen, with what an immediate write
+    // would have put there.
+    void serviceFilesWaitForTheFirstFrame() {
+        const Config& config = Config::instance();
+        platform::AnalyticsClient analytics;
+        platform::MapManager map;
+        // What the start writes, written at once by clients of their own (no start holds them here).
+        analytics.startWithAppKey(config.analyticsKey);
+        analytics.setLogSendInterval(60.0);
+        map.start(config.mapKey);
+        const QByteArray analyticsBytes = fileBytes(analytics.filePath());
+        const QByteArray mapBytes = fileBytes(map.filePath());
+        QVERIFY(!analyticsBytes.isEmpty());
+        QVERIFY(!mapBytes.isEmpty());
+
+        platform::PushClient& push = platform::PushClient::shared();
+        const QStringList files = {analytics.filePath(), map.filePath(), push.filePath(),
+                                   push.currentInstallation().filePath()};
+        for (const QString& path : files)
+            QFile::remove(path);
+
+        launch();
+        QSignalSpy frame(m_app->window(), &platform::Window::firstFramePainted);
+        QVERIFY(!m_app->window()->hasPaintedFirstFrame());
+        for (const QString& path : files)
+            QVERIFY2(!QFile::exists(path), qPrintable(path));
+
+        QVERIFY(frame.wait());
+        QCOMPARE(fileBytes(analytics.filePath()), analyticsBytes);
+        QCOMPARE(fileBytes(map.filePath()), mapBytes);
+        const QJsonObject client = platform::outside::readState(push.filePath());
+        QCOMPARE(client.value(QStringLiteral("applicationId")).toString(), config.pushAppId);
+        QCOMPARE(client.value(QStringLiteral("clientKey")).toString(), config.pushClientKey);
+        QCOMPARE(client.value(QStringLiteral("registeredTypes")).toInt(), 7);
+        QCOMPARE(client.value(QStringLiteral("appOpenedCount")).toInt(), push.appOpenedCount());
+        // The registration's answer comes after the launch; the installation keeps the token it hands over.
+        QTRY_COMPARE(platform::outside::readState(push.currentInstallation().filePath())
+                         .value(QStringLiteral("deviceToken"))
+                         .toString(),
+                     QString::fromLatin1(push.deviceToken().toHex()));
+        QCOMPARE(platform::outside::readState(push.filePath()).value(QStringLiteral("deviceToken")).toString(),
+                 QString::fromLatin1(push.deviceToken().toHex()));
+        QVERIFY(!platform::outside::writesHeld());
+    }
+
+    // A window that never paints still gets the files: the hold ends when the delegate goes.
+    void heldFilesAreWrittenWhenTheAppEnds() {
+        platform::AnalyticsClient analytics;
+        QFile::remove(analytics.filePath());
+        launch();
+        QVERIFY(!QFile::exists(analytics.filePath()));
+        delete m_app;
+        m_app = nullptr;
+        QVERIFY(QFile::exists(analytics.filePath()));
+        QVERIFY(!platform::outside::writesHeld());
+    }
+
+    // A first launch decodes the first welcome slide before the first frame and no other; the next one
+    // when it is swiped into view.
+    void firstLaunchDecodesOnlyTheFirstSlide() {
+        UserDefaults::standard().clear();
+        QPixmapCache::clear();
+        const auto decodes = [](int slide) {
+            return platform::imageDecodeCount(QStringLiteral("welcom%1.png").arg(slide));
+        };
+        const int before[] = {decodes(1), decodes(2), decodes(3)};
+
+        launch();
+        QSignalSpy frame(m_app->window(), &platform::Window::firstFramePainted);
+        auto* slides = qobject_cast<HomePPTVC*>(stackAt(0)->topViewController());
+        QVERIFY(slides);
+        QCOMPARE(decodes(1), before[0] + 1);
+        QCOMPARE(decodes(2), before[1]);
+        QCOMPARE(decodes(3), before[2]);
+        const auto picture = [slides](int page) {
+            return slides->findChild<QWidget*>(QStringLiteral("welcome%1").arg(page))
+                ->findChild<platform::ImageView*>(QStringLiteral("welcomePicture"));
+        };
+        QVERIFY(!picture(0)->image().isNull());
+
+        QVERIFY(frame.wait());
+        QCOMPARE(decodes(1), before[0] + 1);
+        QCOMPARE(decodes(2), before[1]);
+        QCOMPARE(decodes(3), before[2]);
+        QVERIFY(picture(1)->image().isNull());
+
+        slides->scrollView()->setContentOffset(slides->width());
+        QCOMPARE(decodes(2), before[1] + 1);
+        QVERIFY(!picture(1)->image().isNull());
+        QCOMPARE(decodes(3), before[2]);
+        QCOMPARE(decodes(1), before[0] + 1);
     }
 
     void ownUrlSchemeIgnoresCase() {

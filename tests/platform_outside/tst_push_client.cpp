@@ -28,9 +28,49 @@ private Q_SLOTS:
     void handlePushShowsBanner_data();
     void handlePushShowsBanner();
     void sharedClientIsOne();
+    void heldWritesWaitForRelease();
 };
 
+void TestPushClient::heldWritesWaitForRelease() {
+    PushClient client;
+    Installation& installation = client.currentInstallation();
+    QSignalSpy saved(&installation, &Installation::saved);
+    outside::holdWrites();
+    client.setApplicationId(QStringLiteral("app-1"), QStringLiteral("key-1"));
+    installation.setBadge(5);
+    installation.saveInBackground();
+    bool registered = false;
+    client.setOnDeviceToken([&registered](const QByteArray&) { registered = true; });
+    client.registerForRemoteNotifications(PushClient::Badge); // its token comes a turn later
+    QTRY_VERIFY(registered);
+    // Work asked for by an object that is gone by the release is dropped.
+    bool ranForGone = false;
+    auto* gone = new QObject;
+    outside::afterWritesReleased(gone, [&ranForGone] { ranForGone = true; });
+    delete gone;
+    QVERIFY(!QFile::exists(client.filePath()));
+    QVERIFY(!QFile::exists(installation.filePath()));
+    QCOMPARE(saved.count(), 0);
+
+    outside::releaseWrites();
+    QVERIFY(!outside::writesHeld());
+    // The latest state of the client's file, and the installation as it was when its save was asked for.
+    const QJsonObject stored = outside::readState(client.filePath());
+    QCOMPARE(stored.value(QStringLiteral("applicationId")).toString(), QStringLiteral("app-1"));
+    QCOMPARE(stored.value(QStringLiteral("registeredTypes")).toInt(), int(PushClient::Badge));
+    QCOMPARE(stored.value(QStringLiteral("deviceToken")).toString(), QString::fromLatin1(client.deviceToken().toHex()));
+    QTRY_COMPARE(saved.count(), 1);
+    QCOMPARE(outside::readState(installation.filePath()).value(QStringLiteral("badge")).toInt(), 5);
+    QVERIFY(!ranForGone);
+
+    // Released, a save writes at once.
+    client.setApplicationId(QStringLiteral("app-2"), QStringLiteral("key-2"));
+    QCOMPARE(outside::readState(client.filePath()).value(QStringLiteral("applicationId")).toString(),
+             QStringLiteral("app-2"));
+}
+
 void TestPushClient::init() {
+    outside::releaseWrites(); // no hold left over from a failed test
     qunsetenv("CITYPORTAL_PUSH_FAIL");
     QFile::remove(dataLocation() + QStringLiteral("/push-client.json"));
     QFile::remove(dataLocation() + QStringLiteral("/push-installation.json"));

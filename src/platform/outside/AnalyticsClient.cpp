@@ -39,9 +39,9 @@ void AnalyticsClient::setLogSendInterval(double seconds) {
 }
 
 void AnalyticsClient::save() const {
-    outside::writeState(filePath(), QJsonObject{{QStringLiteral("appKey"), m_appKey},
-                                                {QStringLiteral("started"), m_started},
-                                                {QStringLiteral("sendInterval"), m_sendInterval}});
+    outside::saveState(filePath(), QJsonObject{{QStringLiteral("appKey"), m_appKey},
+                                               {QStringLiteral("started"), m_started},
+                                               {QStringLiteral("sendInterval"), m_sendInterval}});
 }
 
 } // namespace platform

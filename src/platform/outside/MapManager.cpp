@@ -25,9 +25,9 @@ bool MapManager::start(const QString& accessKey, QObject* delegate) {
     OutsideCalls::record(m_started ? QStringLiteral("map.start") : QStringLiteral("map.start refused"));
     log::line(m_started ? QStringLiteral("map: started (access key of %1 characters)").arg(accessKey.size())
                         : QStringLiteral("map: start refused (%1)").arg(refusal));
-    outside::writeState(filePath(), QJsonObject{{QStringLiteral("accessKey"), accessKey},
-                                                {QStringLiteral("started"), m_started},
-                                                {QStringLiteral("refusal"), refusal}});
+    outside::saveState(filePath(), QJsonObject{{QStringLiteral("accessKey"), accessKey},
+                                               {QStringLiteral("started"), m_started},
+                                               {QStringLiteral("refusal"), refusal}});
     return m_started;
 }
 

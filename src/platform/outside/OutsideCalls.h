@@ -3,6 +3,9 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QObject;
 
 namespace platform {
 
@@ -32,6 +35,17 @@ QString statePath(const QString& fileName);
 QJsonObject readState(const QString& filePath);
 // Replaces the file with the object; false (and a log line) when it cannot be written. Safe from any thread.
 bool writeState(const QString& filePath, const QJsonObject& state);
+
+// The app's start keeps the stand-ins' files off the disk until its first frame is shown: while writes
+// are held, saveState() keeps the latest state of each file and afterWritesReleased() keeps the work,
+// and releaseWrites() writes and runs them in the order they were first asked for. Main thread only.
+void holdWrites();
+void releaseWrites();
+bool writesHeld();
+// Writes the state now, or on release while writes are held (only the latest state of a file is kept).
+void saveState(const QString& filePath, const QJsonObject& state);
+// Runs `work` now, or on release while writes are held; dropped when `context` is gone by then.
+void afterWritesReleased(QObject* context, std::function<void()> work);
 
 } // namespace outside
 

@@ -75,6 +75,11 @@ void Installation::saveEventually() {
 }
 
 void Installation::write(const QJsonObject& record) {
+    // The record as it is now, written once the app's start lets the disk be used.
+    outside::afterWritesReleased(this, [this, record] { startWrite(record); });
+}
+
+void Installation::startWrite(const QJsonObject& record) {
     m_writer.start([this, record, path = m_filePath] {
         const bool ok = outside::writeState(path, record);
         QMetaObject::invokeMethod(
@@ -180,13 +185,13 @@ NotificationBanner* PushClient::handlePush(const QVariantMap& payload, QWidget* 
 }
 
 void PushClient::save() const {
-    outside::writeState(m_filePath, QJsonObject{{QStringLiteral("applicationId"), m_applicationId},
-                                                {QStringLiteral("clientKey"), m_clientKey},
-                                                {kDeviceToken, QString::fromLatin1(m_deviceToken.toHex())},
-                                                {QStringLiteral("registeredTypes"), m_registeredTypes},
-                                                {QStringLiteral("appOpenedCount"), m_appOpenedCount},
-                                                {QStringLiteral("lastAppOpened"), jsonOf(m_lastAppOpened)},
-                                                {QStringLiteral("lastPush"), jsonOf(m_lastPush)}});
+    outside::saveState(m_filePath, QJsonObject{{QStringLiteral("applicationId"), m_applicationId},
+                                               {QStringLiteral("clientKey"), m_clientKey},
+                                               {kDeviceToken, QString::fromLatin1(m_deviceToken.toHex())},
+                                               {QStringLiteral("registeredTypes"), m_registeredTypes},
+                                               {QStringLiteral("appOpenedCount"), m_appOpenedCount},
+                                               {QStringLiteral("lastAppOpened"), jsonOf(m_lastAppOpened)},
+                                               {QStringLiteral("lastPush"), jsonOf(m_lastPush)}});
 }
 
 } // namespace platform

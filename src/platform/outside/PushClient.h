@@ -50,6 +50,7 @@ private:
     Installation(QString filePath, QObject* parent);
     QJsonObject snapshot() const;
     void write(const QJsonObject& record);
+    void startWrite(const QJsonObject& record);
 
     QString m_filePath;
     QByteArray m_deviceToken;

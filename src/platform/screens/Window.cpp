@@ -336,6 +336,11 @@ void Window::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     painter.fillRect(QRect(0, 0, width(), kStatusBarHeight), Qt::black);
+    if (!m_firstFramePainted && isVisible()) {
+        m_firstFramePainted = true;
+        // Queued: the children paint and the frame is flushed before anyone hears of it.
+        QMetaObject::invokeMethod(this, &Window::firstFramePainted, Qt::QueuedConnection);
+    }
 }
 
 void Window::resizeEvent(QResizeEvent* event) {

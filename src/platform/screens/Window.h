@@ -57,6 +57,14 @@ public:
     // Sends didReceiveMemoryWarning to every screen of the window.
     void simulateMemoryWarning();
 
+    // True once the window has painted its first frame while shown.
+    bool hasPaintedFirstFrame() const { return m_firstFramePainted; }
+
+Q_SIGNALS:
+    // Once, after the first frame painted while shown is done (on the event-loop turn after the paint),
+    // so work that can wait for it does not hold the first frame back.
+    void firstFramePainted();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -86,6 +94,7 @@ private:
     QList<Modal> m_modals;
     QPointer<QVariantAnimation> m_transition;
     bool m_appeared = false;
+    bool m_firstFramePainted = false;
 };
 
 // The overlays of type T showing over `window` (the overlay host when null), in the order they were shown.

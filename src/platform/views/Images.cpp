@@ -1,6 +1,7 @@
 #include "platform/views/Images.h"
 
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
@@ -24,21 +25,30 @@ QStringList candidateNames(const QString& name) {
     return names;
 }
 
+QHash<QString, int>& decodeCounts() {
+    static QHash<QString, int> counts;
+    return counts;
+}
+
+// The picture becomes the pixmap's own: handed over, it is not copied (an opaque picture would be, to
+// drop its alpha channel), and it is not kept a second time in Qt's own cache of files read as pixmaps.
 QPixmap load(const QString& path) {
     if (!QFile::exists(path))
         return {};
+    QImage image;
     if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
         QSvgRenderer renderer(path);
         if (!renderer.isValid() || renderer.defaultSize().isEmpty())
             return {};
-        QImage image(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+        image = QImage(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         renderer.render(&painter);
         painter.end();
-        return QPixmap::fromImage(image);
+    } else if (!image.load(path)) {
+        return {};
     }
-    return QPixmap(path);
+    return QPixmap::fromImage(std::move(image));
 }
 
 } // namespace
@@ -56,6 +66,7 @@ QPixmap imageNamed(const QString& name) {
         for (const QString& candidate : names) {
             pixmap = load(folder + candidate);
             if (!pixmap.isNull()) {
+                ++decodeCounts()[name];
                 QPixmapCache::insert(key, pixmap);
                 return pixmap;
             }
@@ -74,6 +85,10 @@ void addImageSearchPath(const QString& path) {
 
 QStringList imageSearchPaths() {
     return searchPaths();
+}
+
+int imageDecodeCount(const QString& name) {
+    return decodeCounts().value(name);
 }
 
 QIcon iconNamed(const QString& name) {

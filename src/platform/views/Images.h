@@ -29,6 +29,9 @@ QIcon iconNamed(const QString& name);
 // Folders searched by imageNamed(), in order (":/images/" and ":/" unless more are added).
 void addImageSearchPath(const QString& path);
 QStringList imageSearchPaths();
+// How often imageNamed() has read and decoded the picture asked for by `name`; answers from the cache do
+// not count. Start-up measurements and tests read it.
+int imageDecodeCount(const QString& name);
 
 // Device pixels per point that `painter` paints at: the scale of its device transform when that only
 // scales evenly and moves (a widget's ratio, or a picture's it renders into), else `fallback`.

@@ -1,0 +1,99 @@
+// Pictures by name: each is read and decoded once, and every later ask, as a pixmap or as an image,
+// shares that one decoded copy.
+
+#include <QtTest>
+
+#include <QFile>
+#include <QImage>
+#include <QPixmapCache>
+#include <QTemporaryDir>
+
+#include "platform/views/ImageView.h"
+#include "platform/views/Images.h"
+
+using platform::ImageView;
+
+namespace {
+
+QByteArray svg(const QByteArray& body) {
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>" + body + "</svg>";
+}
+
+} // namespace
+
+class ImagesTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    void writeFile(const QString& name, const QByteArray& bytes) {
+        QFile file(m_dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(bytes) == bytes.size());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        // Opaque and see-through, as SVG and as PNG: an opaque picture is the one Qt would copy to drop
+        // its alpha channel.
+        writeFile(QStringLiteral("opaque.svg"), svg("<rect width='40' height='30' fill='#ff0000'/>"));
+        writeFile(QStringLiteral("clear.svg"), svg("<rect x='10' y='10' width='20' height='10' fill='#0000ff'/>"));
+        QImage opaque(24, 16, QImage::Format_RGB32);
+        opaque.fill(QColor(0, 160, 0));
+        QVERIFY(opaque.save(m_dir.filePath(QStringLiteral("opaque.png"))));
+        QImage clear(24, 16, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        clear.setPixel(12, 8, qRgba(0, 0, 255, 255));
+        QVERIFY(clear.save(m_dir.filePath(QStringLiteral("clear.png"))));
+        ImageView::addImageSearchPath(m_dir.path());
+    }
+
+    void init() { QPixmapCache::clear(); }
+
+    void decodedOnceAndShared_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("probe");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("opaque svg") << "opaque.svg" << QSize(40, 30) << QPoint(20, 15) << QColor(255, 0, 0);
+        QTest::newRow("see-through svg") << "clear.svg" << QSize(40, 30) << QPoint(20, 15) << QColor(0, 0, 255);
+        QTest::newRow("opaque png") << "opaque.png" << QSize(24, 16) << QPoint(3, 3) << QColor(0, 160, 0);
+        QTest::newRow("see-through png") << "clear.png" << QSize(24, 16) << QPoint(12, 8) << QColor(0, 0, 255);
+    }
+
+    void decodedOnceAndShared() {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, probe);
+        QFETCH(QColor, colour);
+        const int before = platform::imageDecodeCount(name);
+
+        const QPixmap pixmap = platform::imageNamed(name);
+        QCOMPARE(pixmap.size(), size);
+        QCOMPARE(platform::imageDecodeCount(name), before + 1);
+        const QImage first = ImageView::imageNamed(name);
+        const QImage second = ImageView::imageNamed(name);
+        QCOMPARE(platform::imageDecodeCount(name), before + 1);
+        QCOMPARE(QColor(first.pixel(probe)), colour);
+        // One copy of the pixels behind the pixmap and both images.
+        QCOMPARE(first.constBits(), second.constBits());
+        QCOMPARE(first.constBits(), pixmap.toImage().constBits());
+        QCOMPARE(platform::imageNamed(name).cacheKey(), pixmap.cacheKey());
+
+        // Once the cache lets it go, the next ask reads it again.
+        QPixmapCache::clear();
+        QVERIFY(!platform::imageNamed(name).isNull());
+        QCOMPARE(platform::imageDecodeCount(name), before + 2);
+    }
+
+    void missingPictureDecodesNothing() {
+        QVERIFY(platform::imageNamed(QStringLiteral("absent.png")).isNull());
+        QVERIFY(platform::imageNamed(QString()).isNull());
+        QCOMPARE(platform::imageDecodeCount(QStringLiteral("absent.png")), 0);
+    }
+};
+
+QTEST_MAIN(ImagesTest)
+#include "tst_images.moc"
