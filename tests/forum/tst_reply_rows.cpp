@@ -298,7 +298,7 @@ private Q_SLOTS:
         textworkers::warmUp(ReplyRows::textFont());
         QVERIFY(workers->waitForDone(10000));
         QCOMPARE(textworkers::warmedWorkers(), workers->maxThreadCount());
-        QVERIFY(workers->maxThreadCount() <= 4);
+        QVERIFY(workers->maxThreadCount() <= 2);
     }
 
     void displayText_data() {

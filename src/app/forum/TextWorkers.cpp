@@ -14,6 +14,9 @@ namespace textworkers {
 
 namespace {
 
+// Each worker holds its own copy of the fonts (some megabytes); past two, a page comes barely sooner.
+constexpr int kMostWorkers = 2;
+
 QPointer<QThreadPool> g_pool;
 bool g_warming = false;
 std::atomic<int> g_warmed{0};
@@ -42,7 +45,7 @@ QThreadPool* pool() {
         Q_ASSERT(QCoreApplication::instance());
         g_pool = new QThreadPool;
         g_pool->setObjectName(QStringLiteral("textWorkers"));
-        g_pool->setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 4));
+        g_pool->setMaxThreadCount(qBound(1, QThread::idealThreadCount(), kMostWorkers));
         g_pool->setExpiryTimeout(-1);
         qAddPostRoutine(deletePool);
     }

@@ -8,7 +8,7 @@ class QThreadPool;
 // the whole run, so each loads its fonts once, and warmUp() has them do it ahead of the first page.
 namespace textworkers {
 
-// The pool: a few threads (at most the cores, at most four), kept until the application ends.
+// The pool: at most two threads (one on a single core), kept until the application ends.
 QThreadPool* pool();
 // Has every worker lay out a sample text in `font` (Chinese, Latin and emoji, so the fallback fonts load
 // too) once in the run; later calls do nothing. Returns at once.
