@@ -392,6 +392,10 @@ quint16 SamplePortal::start(quint16 port) {
     return listen(QHostAddress::LocalHost, port);
 }
 
+QUrl SamplePortal::baseUrl() {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(serverPorts().value(0)));
+}
+
 QJsonValue SamplePortal::readJson(const QString& relativePath) const {
     QFile file(QDir(m_dataDir).filePath(relativePath));
     if (!file.open(QIODevice::ReadOnly))
@@ -514,7 +518,7 @@ SamplePortal::Answer SamplePortal::pluginAnswer(const QString& func, const QHash
     else if (func == QLatin1String("showinfo"))
         value = infoReply(m_dataDir, form.value(QStringLiteral("type")));
     else if (func == QLatin1String("checknewversion"))
-        value = versionReply(form, QStringLiteral("http://127.0.0.1:%1").arg(serverPorts().value(0)));
+        value = versionReply(form, baseUrl().toString());
     else if (func == QLatin1String("user_edit"))
         value = passwordChangeReply(m_members, form);
     else if (func == QLatin1String("findpwcode") || func == QLatin1String("findpwreset"))
@@ -670,7 +674,7 @@ SamplePortal::Answer SamplePortal::groupBuyAnswer(const QString& script, const Q
     if (script == QLatin1String("mobile") || script == QLatin1String("catlist")) {
         Answer a;
         a.contentType = "text/html; charset=utf-8";
-        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(serverPorts().value(0));
+        const QString base = baseUrl().toString();
         a.body = compact(script == QLatin1String("mobile")
                              ? dealListReply(readJson(QStringLiteral("groupbuy/mobile.json")), query, base)
                              : subCategoryReply(readJson(QStringLiteral("groupbuy/catlist.json")),
@@ -989,15 +993,14 @@ SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& qu
         query.value(QStringLiteral("func")) == QLatin1String("homepictextlist")) {
         Answer a;
         a.contentType = "text/html; charset=utf-8";
-        a.body = compact(newsListReply(readJson(QStringLiteral("plugin/homepictextlist.json")), query,
-                                       QStringLiteral("http://127.0.0.1:%1").arg(serverPorts().value(0))));
+        a.body = compact(
+            newsListReply(readJson(QStringLiteral("plugin/homepictextlist.json")), query, baseUrl().toString()));
         return a;
     }
     if (path == QLatin1String("/plugin.php") && query.value(QStringLiteral("func")) == QLatin1String("homepictext")) {
         Answer a;
         a.contentType = "text/html; charset=utf-8";
-        a.body = compact(focusReply(readJson(QStringLiteral("plugin/homepictext.json")),
-                                    QStringLiteral("http://127.0.0.1:%1").arg(serverPorts().value(0))));
+        a.body = compact(focusReply(readJson(QStringLiteral("plugin/homepictext.json")), baseUrl().toString()));
         return a;
     }
     if (path == QLatin1String("/plugin.php"))
@@ -1019,8 +1022,8 @@ SamplePortal::Answer SamplePortal::answer(const QString& path, const QString& qu
     if (path == QLatin1String("/appapi/info_list.php")) {
         Answer a;
         a.contentType = "text/html; charset=utf-8";
-        a.body = compact(classifiedsReply(readJson(QStringLiteral("classifieds/info_list.json")), query,
-                                          QStringLiteral("http://127.0.0.1:%1").arg(serverPorts().value(0))));
+        a.body = compact(
+            classifiedsReply(readJson(QStringLiteral("classifieds/info_list.json")), query, baseUrl().toString()));
         return a;
     }
     if (path == QLatin1String("/uc_server/avatar.php"))

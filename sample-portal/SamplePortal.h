@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonValue>
 #include <QString>
+#include <QUrl>
 
 #include "Members.h"
 #include "Multipart.h"
@@ -23,6 +24,8 @@ public:
 
     // Listens on 127.0.0.1; port 0 takes a free one. Returns the port, or 0 on failure.
     quint16 start(quint16 port);
+    // Where the running portal answers ("http://127.0.0.1:<port>"); port 0 before it listens.
+    QUrl baseUrl();
 
     // The reply body for a request, as the servers would send it (exposed for tests).
     struct Answer {

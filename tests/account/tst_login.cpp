@@ -974,7 +974,7 @@ private Q_SLOTS:
         const quint16 port = sample.start(0);
         QVERIFY(port != 0);
         QVERIFY(sample.members().add(QStringLiteral("新来的"), QStringLiteral("pw1"), QString()));
-        Config::instance().forumBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        Config::instance().forumBaseUrl = sample.baseUrl();
         const auto restore = qScopeGuard([this] { Config::instance().forumBaseUrl = m_portal->baseUrl(); });
 
         if (question != 0) {

@@ -464,7 +464,7 @@ private Q_SLOTS:
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         const quint16 port = sample.start(0);
         QVERIFY(port != 0);
-        Config::instance().forumBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        Config::instance().forumBaseUrl = sample.baseUrl();
         show();
         QTRY_COMPARE(m_vc->theadtable()->numberOfSections(), 3);
         QTRY_VERIFY(cellAt(m_vc, 0, 0));

@@ -1063,7 +1063,7 @@ private Q_SLOTS:
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         const quint16 port = sample.start(0);
         QVERIFY(port != 0);
-        Config::instance().forumBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        Config::instance().forumBaseUrl = sample.baseUrl();
         // The sample moderator.
         UserDefaults::standard().setString(QStringLiteral("userid"), QStringLiteral("1"));
         UserDefaults::standard().setString(QStringLiteral("username"), QStringLiteral("admin"));

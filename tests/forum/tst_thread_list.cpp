@@ -651,7 +651,7 @@ private Q_SLOTS:
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         const quint16 port = sample.start(0);
         QVERIFY(port != 0);
-        Config::instance().forumBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        Config::instance().forumBaseUrl = sample.baseUrl();
         QFile file(QStringLiteral(SAMPLE_PORTAL_DATA_DIR "/plugin/readtid.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QJsonArray board = QJsonDocument::fromJson(file.readAll())["boards"]["2"].toArray();

@@ -275,7 +275,7 @@ private Q_SLOTS:
         SamplePortal portal(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         const quint16 port = portal.start(0);
         QVERIFY(port);
-        Config::instance().groupBuyBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        Config::instance().groupBuyBaseUrl = portal.baseUrl();
         UserDefaults::standard().setString(QStringLiteral("userid"), QStringLiteral("10087"));
         UserDefaults::standard().setString(QStringLiteral("username"), QStringLiteral("上官小红"));
         UserDefaults::standard().setString(QStringLiteral("token"), QStringLiteral("9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b"));

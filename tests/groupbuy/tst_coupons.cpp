@@ -362,8 +362,7 @@ private Q_SLOTS:
     void sampleCoupons() {
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         QVERIFY(sample.start(0));
-        Config::instance().groupBuyBaseUrl =
-            QUrl(QStringLiteral("http://127.0.0.1:%1").arg(sample.serverPorts().value(0)));
+        Config::instance().groupBuyBaseUrl = sample.baseUrl();
         auto& store = platform::UserDefaults::standard();
         store.setString(QStringLiteral("userid"), QStringLiteral("10086"));
         store.setString(QStringLiteral("username"), QStringLiteral("欧阳小明"));

@@ -358,7 +358,7 @@ private Q_SLOTS:
         SamplePortal portal(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         const quint16 port = portal.start(0);
         QVERIFY(port != 0);
-        Config::instance().groupBuyBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        Config::instance().groupBuyBaseUrl = portal.baseUrl();
 
         QFile file(QDir(QStringLiteral(SAMPLE_PORTAL_DATA_DIR)).filePath(QStringLiteral("groupbuy/team.json")));
         QVERIFY(file.open(QIODevice::ReadOnly));

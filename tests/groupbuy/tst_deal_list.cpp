@@ -694,7 +694,7 @@ private Q_SLOTS:
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         const quint16 port = sample.start(0);
         QVERIFY(port != 0);
-        Config::instance().groupBuyBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        Config::instance().groupBuyBaseUrl = sample.baseUrl();
         m_vc = new TgVC;
         m_stack->push(m_vc, false);
         QTRY_COMPARE(m_vc->list().size(), 8);

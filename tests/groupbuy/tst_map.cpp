@@ -248,7 +248,7 @@ private Q_SLOTS:
         SamplePortal portal(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         const quint16 port = portal.start(0);
         QVERIFY(port);
-        const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        const QUrl base = portal.baseUrl();
         Config::instance().forumBaseUrl = base;
         Config::instance().groupBuyBaseUrl = base;
         auto* list = new TgVC;

@@ -390,7 +390,7 @@ private Q_SLOTS:
         SamplePortal portal(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         const quint16 port = portal.start(0);
         QVERIFY(port != 0);
-        Config::instance().groupBuyBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        Config::instance().groupBuyBaseUrl = portal.baseUrl();
         logIn(uid, token);
 
         open(5800, QStringLiteral("1"));

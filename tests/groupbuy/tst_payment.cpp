@@ -664,7 +664,7 @@ private Q_SLOTS:
         SamplePortal portal(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         const quint16 port = portal.start(0);
         QVERIFY(port);
-        const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        const QUrl base = portal.baseUrl();
         Config::instance().groupBuyBaseUrl = base;
         logIn(QStringLiteral("10086"), QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));
         const SamplePortal::Answer placed =

@@ -333,7 +333,7 @@ private Q_SLOTS:
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         const quint16 port = sample.start(0);
         QVERIFY(port != 0);
-        Config::instance().groupBuyBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        Config::instance().groupBuyBaseUrl = sample.baseUrl();
         const QString name = reported.isEmpty() ? QStringLiteral("美食") : reported;
         TgSelectCatVC* picker = pushCategoryPicker({{catId, name}});
         QPointer<TgSelectSubCatVC> sub = openCategory(picker, 1);

@@ -385,7 +385,7 @@ private Q_SLOTS:
     void samplePages() {
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         QVERIFY(sample.start(0));
-        const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(sample.serverPorts().value(0)));
+        const QUrl base = sample.baseUrl();
         Config::instance().classifiedsBaseUrl = base;
         open(QStringLiteral("1"));
         QCOMPARE(shown(), 10);
@@ -409,8 +409,7 @@ private Q_SLOTS:
     void sampleUnknownCategoryIsEmpty() {
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         QVERIFY(sample.start(0));
-        Config::instance().classifiedsBaseUrl =
-            QUrl(QStringLiteral("http://127.0.0.1:%1").arg(sample.serverPorts().value(0)));
+        Config::instance().classifiedsBaseUrl = sample.baseUrl();
         open(QStringLiteral("99"));
         QCOMPARE(shown(), 0);
         QVERIFY(!ProgressHud::isShown());

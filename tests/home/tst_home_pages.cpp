@@ -464,7 +464,7 @@ private Q_SLOTS:
         const quint16 port = sample.start(0);
         QVERIFY(port != 0);
         Config& config = Config::instance();
-        const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        const QUrl base = sample.baseUrl();
         config.forumBaseUrl = base;
         config.groupBuyBaseUrl = base;
         config.classifiedsBaseUrl = base;

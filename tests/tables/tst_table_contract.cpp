@@ -126,7 +126,7 @@ private Q_SLOTS:
         m_sample = std::make_unique<SamplePortal>(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         const quint16 port = m_sample->start(0);
         QVERIFY(port != 0);
-        const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        const QUrl base = m_sample->baseUrl();
         Config& config = Config::instance();
         config.forumBaseUrl = base;
         config.groupBuyBaseUrl = base;

@@ -846,7 +846,7 @@ private Q_SLOTS:
     void userCentre() {
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         QVERIFY(sample.start(0));
-        const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(sample.serverPorts().value(0)));
+        const QUrl base = sample.baseUrl();
         auto& store = platform::UserDefaults::standard();
         storeSampleMember();
         AppDelegate app;
@@ -899,7 +899,7 @@ private Q_SLOTS:
     void couponsAndClassifieds() {
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         QVERIFY(sample.start(0));
-        const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(sample.serverPorts().value(0)));
+        const QUrl base = sample.baseUrl();
         auto& store = platform::UserDefaults::standard();
         storeSampleMember();
         AppDelegate app;

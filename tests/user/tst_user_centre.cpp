@@ -680,8 +680,7 @@ private Q_SLOTS:
     void samplePortal() {
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         QVERIFY(sample.start(0));
-        Config::instance().forumBaseUrl =
-            QUrl(QStringLiteral("http://127.0.0.1:%1").arg(sample.serverPorts().value(0)));
+        Config::instance().forumBaseUrl = sample.baseUrl();
         storeLogin(QStringLiteral("10086"), QStringLiteral("欧阳小明"),
                    QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));
         openOwnPage();
