@@ -18,11 +18,6 @@ constexpr int kMargin = 8;
 constexpr int kButtonHeight = 44;
 constexpr int kTitlePadding = 12;
 
-quint64 nextSequence() {
-    static quint64 sequence = 0;
-    return ++sequence;
-}
-
 } // namespace
 
 ActionSheet::ActionSheet(const QString& title)
@@ -86,16 +81,9 @@ void ActionSheet::build() {
 void ActionSheet::show(QWidget* window) {
     if (m_showing || m_finished)
         return;
-    QWidget* host = window ? window->window() : Window::overlayHost();
-    m_host = host;
-    if (host) {
-        setParent(host);
-        setGeometry(host->rect());
-    } else {
-        setParent(nullptr);
-        resize(Window::kWidth, Window::kHeight);
-    }
-    m_sequence = nextSequence();
+    m_host = Window::overlayHostFor(window);
+    Window::cover(this, m_host);
+    m_sequence = Window::nextOverlaySequence();
     m_showing = true;
     m_progress = 0.0;
     build();

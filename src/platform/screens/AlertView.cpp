@@ -20,11 +20,6 @@ constexpr int kPadding = 16;
 constexpr int kButtonHeight = 44;
 constexpr int kFieldHeight = 30;
 
-quint64 nextSequence() {
-    static quint64 sequence = 0;
-    return ++sequence;
-}
-
 QString buttonStyle(AlertView::Role role) {
     const QString color = role == AlertView::Role::Destructive ? QStringLiteral("#ff3b30") : QStringLiteral("#007aff");
     const QString weight = role == AlertView::Role::Cancel ? QStringLiteral("bold") : QStringLiteral("normal");
@@ -132,17 +127,9 @@ AlertView* AlertView::alert(const QString& message) {
 void AlertView::show() {
     if (m_showing || m_finished)
         return;
-    QWidget* host = Window::overlayHost();
-    m_host = host;
-    if (host) {
-        setParent(host);
-        setGeometry(host->rect());
-    } else {
-        // Nothing on screen yet: the alert is a window of its own, phone-sized.
-        setParent(nullptr);
-        resize(Window::kWidth, Window::kHeight);
-    }
-    m_sequence = nextSequence();
+    m_host = Window::overlayHost();
+    Window::cover(this, m_host);
+    m_sequence = Window::nextOverlaySequence();
     m_showing = true;
     relayout();
     QWidget::show();

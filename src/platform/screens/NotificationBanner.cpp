@@ -16,17 +16,6 @@ namespace {
 
 constexpr int kPadding = 10;
 
-quint64 nextSequence() {
-    static quint64 sequence = 0;
-    return ++sequence;
-}
-
-QWidget* hostFor(QWidget* over) {
-    if (over)
-        return over->window();
-    return Window::overlayHost();
-}
-
 } // namespace
 
 NotificationBanner::NotificationBanner(QWidget* window, QString title, QString message, Type type, double duration,
@@ -37,7 +26,7 @@ NotificationBanner::NotificationBanner(QWidget* window, QString title, QString m
     , m_type(type)
     , m_duration(duration)
     , m_onTap(std::move(onTap))
-    , m_sequence(nextSequence()) {
+    , m_sequence(Window::nextOverlaySequence()) {
     setObjectName(QStringLiteral("notificationBanner"));
     Window::markAsOverlay(this);
     const QColor ink = (type == Type::Message || type == Type::Warning) ? QColor(40, 40, 40) : QColor(Qt::white);
@@ -71,7 +60,7 @@ NotificationBanner::NotificationBanner(QWidget* window, QString title, QString m
 
 NotificationBanner* NotificationBanner::show(QWidget* over, const QString& title, const QString& message, Type type,
                                              double durationSeconds, std::function<void()> onTap) {
-    QWidget* window = hostFor(over);
+    QWidget* window = Window::overlayHostFor(over);
     if (!window) {
         qWarning("NotificationBanner::show: no window to show \"%s\" in", qPrintable(title));
         return nullptr;

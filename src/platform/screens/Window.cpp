@@ -54,6 +54,25 @@ QWidget* Window::overlayHost() {
     return nullptr;
 }
 
+QWidget* Window::overlayHostFor(QWidget* over) {
+    return over ? over->window() : overlayHost();
+}
+
+void Window::cover(QWidget* overlay, QWidget* host) {
+    if (host) {
+        overlay->setParent(host);
+        overlay->setGeometry(host->rect());
+    } else {
+        overlay->setParent(nullptr);
+        overlay->resize(kWidth, kHeight);
+    }
+}
+
+quint64 Window::nextOverlaySequence() {
+    static quint64 sequence = 0;
+    return ++sequence;
+}
+
 void Window::markAsOverlay(QWidget* widget) {
     widget->setProperty(kOverlayProperty, true);
 }

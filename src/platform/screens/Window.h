@@ -33,6 +33,13 @@ public:
     // Where overlays go: the key window, else the first visible top-level widget (a screen tested on its
     // own), else null.
     static QWidget* overlayHost();
+    // The window of `over`, else the overlay host.
+    static QWidget* overlayHostFor(QWidget* over);
+    // Lays `overlay` over the whole of `host`; with no host (nothing on screen yet) the overlay is a window
+    // of its own, phone-sized.
+    static void cover(QWidget* overlay, QWidget* host);
+    // The next number in the order overlays are shown or queued in.
+    static quint64 nextOverlaySequence();
     // Marks a widget as an overlay, so it is never taken for a host itself.
     static void markAsOverlay(QWidget* widget);
     static bool isOverlay(const QWidget* widget);
