@@ -88,7 +88,8 @@ private:
         QVERIFY(image.save(m_out.filePath(name + QStringLiteral(".png"))));
     }
 
-    // The sample portal's member as the stored login.
+    // The sample member as the stored login (the sample portal checks the token; the tour's own portal
+    // does not).
     static void storeSampleMember() {
         auto& store = platform::UserDefaults::standard();
         store.setString(QStringLiteral("userid"), QStringLiteral("10086"));
@@ -108,13 +109,32 @@ private:
         return stack;
     }
 
+    // Launches the app for the stored sample member with every portal server at the sample portal, and
+    // opens the My tab; null when the member's header does not come.
+    static platform::NavigationController* launchOnMyTab(AppDelegate& app, SamplePortal& sample) {
+        storeSampleMember();
+        app.applicationDidFinishLaunchingWithOptions({});
+        const QUrl base = sample.baseUrl();
+        Config& config = Config::instance();
+        config.forumBaseUrl = base;
+        config.groupBuyBaseUrl = base;
+        config.classifiedsBaseUrl = base;
+        return openMyTab(app);
+    }
+
+    // Settings as a returning user's: nothing stored but the first-run slides seen.
+    static void resetSettings() {
+        auto& store = platform::UserDefaults::standard();
+        store.clear();
+        store.setString(QStringLiteral("isshowppt"), QStringLiteral("1"));
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         m_out = QDir(QStringLiteral(TOUR_OUTPUT_DIR));
         QVERIFY(m_out.mkpath(QStringLiteral(".")));
-        platform::UserDefaults::standard().clear();
         // The first-run slides were seen; home() shows them on their own.
-        platform::UserDefaults::standard().setString(QStringLiteral("isshowppt"), QStringLiteral("1"));
+        resetSettings();
         m_homePortal = new FakePortal;
         FakePortal& server = *m_homePortal;
         const QStringList titles = {"城区新增三条公交线路，下月起试运行", "滨江公园银杏进入最佳观赏期",
@@ -219,9 +239,7 @@ private Q_SLOTS:
         shoot(app.window(), QStringLiteral("more"));
 
         platform::UserDefaults& defaults = platform::UserDefaults::standard();
-        defaults.setString(QStringLiteral("userid"), QStringLiteral("10086"));
-        defaults.setString(QStringLiteral("username"), QStringLiteral("欧阳小明"));
-        defaults.setString(QStringLiteral("token"), QStringLiteral("tour-token"));
+        storeSampleMember();
         defaults.setString(QStringLiteral("tg_bind_userid"), QStringLiteral("2001"));
         menu->viewWillAppear(false);
         shoot(app.window(), QStringLiteral("more-logged-in"));
@@ -743,9 +761,7 @@ private Q_SLOTS:
         server.reply(QStringLiteral("plugin:getfidtypes"),
                      FakePortal::Reply::json(QJsonObject{{"status", 1}, {"activities", types}}));
         auto& defaults = platform::UserDefaults::standard();
-        defaults.setString(QStringLiteral("userid"), QStringLiteral("10086"));
-        defaults.setString(QStringLiteral("username"), QStringLiteral("欧阳小明"));
-        defaults.setString(QStringLiteral("token"), QStringLiteral("tour-token"));
+        storeSampleMember();
         // Photos as a camera would give them: sky over a river bank.
         const auto photo = [](int hue) {
             QImage image(480, 360, QImage::Format_RGB32);
@@ -846,13 +862,8 @@ private Q_SLOTS:
     void userCentre() {
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         QVERIFY(sample.start(0));
-        const QUrl base = sample.baseUrl();
-        auto& store = platform::UserDefaults::standard();
-        storeSampleMember();
         AppDelegate app;
-        app.applicationDidFinishLaunchingWithOptions({});
-        Config::instance().forumBaseUrl = base;
-        platform::NavigationController* stack = openMyTab(app);
+        platform::NavigationController* stack = launchOnMyTab(app, sample);
         QVERIFY(stack);
         auto* my = qobject_cast<MyVC*>(stack->rootViewController());
         QVERIFY(my);
@@ -891,23 +902,15 @@ private Q_SLOTS:
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         conversation->textView()->setText(QStringLiteral("好的，九点北门见！"));
         shoot(app.window(), QStringLiteral("user-conversation"));
-        store.clear();
-        store.setString(QStringLiteral("isshowppt"), QStringLiteral("1"));
+        resetSettings();
     }
 
     // The member's coupons, opened from the My tab, and a category of the classifieds, from the sample portal.
     void couponsAndClassifieds() {
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
         QVERIFY(sample.start(0));
-        const QUrl base = sample.baseUrl();
-        auto& store = platform::UserDefaults::standard();
-        storeSampleMember();
         AppDelegate app;
-        app.applicationDidFinishLaunchingWithOptions({});
-        Config::instance().forumBaseUrl = base;
-        Config::instance().groupBuyBaseUrl = base;
-        Config::instance().classifiedsBaseUrl = base;
-        platform::NavigationController* stack = openMyTab(app);
+        platform::NavigationController* stack = launchOnMyTab(app, sample);
         QVERIFY(stack);
         auto* my = qobject_cast<MyVC*>(stack->rootViewController());
         QVERIFY(my);
@@ -936,8 +939,7 @@ private Q_SLOTS:
         for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
             banner->close();
         shoot(app.window(), QStringLiteral("classifieds-list"));
-        store.clear();
-        store.setString(QStringLiteral("isshowppt"), QStringLiteral("1"));
+        resetSettings();
     }
 };
 
