@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Paging.h"
+
 namespace sampleencoding {
 
 QString base64(const QString& text) {
@@ -275,20 +277,20 @@ QJsonObject readpidReply(const QJsonValue& file, const QHash<QString, QString>& 
                            {QStringLiteral("msg"), QStringLiteral("主题不存在或已被删除")},
                            {QStringLiteral("activities"), QJsonArray()}};
     }
-    const qsizetype pageSize = qMax(1, root.value(QStringLiteral("pagesize")).toInt(10));
+    const qsizetype pageSize = paging::pageSizeOf(root);
     const qsizetype replies = posts.size() - 1;
     const qsizetype pagecount = qMax<qsizetype>(1, (replies + pageSize - 1) / pageSize);
-    const qsizetype page = qMax(1, query.value(QStringLiteral("page")).toInt());
+    const paging::Span page = paging::span(query.value(QStringLiteral("page")), pageSize, replies);
     QJsonArray activities;
     if (query.value(QStringLiteral("nextpage")) != QLatin1String("1"))
         activities.append(posts.at(0));
-    for (qsizetype i = 1 + (page - 1) * pageSize; i < posts.size() && i <= page * pageSize; ++i)
-        activities.append(posts.at(i));
-    return QJsonObject{
-        {QStringLiteral("status"), 1},
-        {QStringLiteral("msg"), QString()},
-        {QStringLiteral("page"), QJsonObject{{QStringLiteral("pagecount"), pagecount}, {QStringLiteral("page"), page}}},
-        {QStringLiteral("activities"), activities}};
+    for (qsizetype i = page.begin; i < page.end; ++i)
+        activities.append(posts.at(1 + i)); // the replies follow the first post
+    return QJsonObject{{QStringLiteral("status"), 1},
+                       {QStringLiteral("msg"), QString()},
+                       {QStringLiteral("page"),
+                        QJsonObject{{QStringLiteral("pagecount"), pagecount}, {QStringLiteral("page"), page.page}}},
+                       {QStringLiteral("activities"), activities}};
 }
 
 } // namespace
@@ -336,10 +338,10 @@ QJsonObject readtidReply(const QJsonValue& file, const QHash<QString, QString>& 
     }
     const QList<QJsonObject> threads =
         sortedThreads(file, query.value(QStringLiteral("fid")), query.value(QStringLiteral("type")));
-    const qsizetype pageSize = qMax(1, file.toObject().value(QStringLiteral("pagesize")).toInt(10));
-    const qsizetype page = qMax(1, query.value(QStringLiteral("page")).toInt());
+    const paging::Span page =
+        paging::span(query.value(QStringLiteral("page")), paging::pageSizeOf(file.toObject()), threads.size());
     QJsonArray activities;
-    for (qsizetype i = (page - 1) * pageSize; i < threads.size() && i < page * pageSize; ++i) {
+    for (qsizetype i = page.begin; i < page.end; ++i) {
         QJsonObject thread = threads.at(i);
         thread.remove(QStringLiteral("lastreply"));
         thread.remove(QStringLiteral("sticky"));
@@ -362,10 +364,10 @@ QJsonObject hotThreadReply(const QJsonValue& file, const QHash<QString, QString>
         return a.value(QStringLiteral("replies")).toString().toInt() >
                b.value(QStringLiteral("replies")).toString().toInt();
     });
-    const qsizetype pageSize = qMax(1, file.toObject().value(QStringLiteral("pagesize")).toInt(10));
-    const qsizetype page = qMax(1, query.value(QStringLiteral("page")).toInt());
+    const paging::Span page =
+        paging::span(query.value(QStringLiteral("page")), paging::pageSizeOf(file.toObject()), threads.size());
     QJsonArray data;
-    for (qsizetype i = (page - 1) * pageSize; i < threads.size() && i < page * pageSize; ++i) {
+    for (qsizetype i = page.begin; i < page.end; ++i) {
         const QJsonObject& thread = threads.at(i);
         data.append(QJsonObject{{QStringLiteral("tid"), thread.value(QStringLiteral("id"))},
                                 {QStringLiteral("subject"), thread.value(QStringLiteral("title"))},
@@ -916,10 +918,9 @@ namespace {
 QJsonObject newsListReply(const QJsonValue& file, const QHash<QString, QString>& query, const QString& base) {
     const QJsonObject root = file.toObject();
     const QJsonArray news = root.value(QStringLiteral("news")).toArray();
-    const qsizetype pageSize = qMax(1, root.value(QStringLiteral("pagesize")).toInt(10));
-    const qsizetype page = qMax(1, query.value(QStringLiteral("page")).toInt());
+    const paging::Span page = paging::span(query.value(QStringLiteral("page")), paging::pageSizeOf(root), news.size());
     QJsonArray activities;
-    for (qsizetype i = (page - 1) * pageSize; i < news.size() && i < page * pageSize; ++i) {
+    for (qsizetype i = page.begin; i < page.end; ++i) {
         QJsonObject item = news.at(i).toObject();
         const QString spic = item.take(QStringLiteral("spic")).toString();
         if (!spic.isEmpty())
@@ -945,10 +946,9 @@ QJsonObject classifiedsReply(const QJsonValue& file, const QHash<QString, QStrin
                                  .toObject()
                                  .value(QStringLiteral("items"))
                                  .toArray();
-    const qsizetype pageSize = qMax(1, root.value(QStringLiteral("pagesize")).toInt(10));
-    const qsizetype page = qMax(1, query.value(QStringLiteral("page")).toInt());
+    const paging::Span page = paging::span(query.value(QStringLiteral("page")), paging::pageSizeOf(root), items.size());
     QJsonArray infolist;
-    for (qsizetype i = (page - 1) * pageSize; i < items.size() && i < page * pageSize; ++i) {
+    for (qsizetype i = page.begin; i < page.end; ++i) {
         QJsonObject item = items.at(i).toObject();
         const QString img = item.take(QStringLiteral("img")).toString();
         item.insert(QStringLiteral("img_path"), img.startsWith(QLatin1Char('/')) ? base + img : img);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Members.h"
+#include "Paging.h"
 #include "SamplePortal.h"
 
 namespace {
@@ -81,7 +82,7 @@ void SampleUserCentre::load() {
         m_people.insert(QString::number(member.uid), Person{QString::number(member.uid), member.username, {}});
 
     const QJsonObject users = readFile(dir.filePath(QStringLiteral("plugin/users.json"))).toObject();
-    m_pageSize = std::max(1, users.value(QStringLiteral("pagesize")).toInt(10));
+    m_pageSize = paging::pageSizeOf(users);
     const QJsonObject profiles = users.value(QStringLiteral("profiles")).toObject();
     for (auto it = profiles.begin(); it != profiles.end(); ++it) {
         const QJsonObject profile = it.value().toObject();
@@ -246,9 +247,9 @@ QJsonObject SampleUserCentre::myInfo(const QHash<QString, QString>& query, const
     } else if (infotype >= 0 && infotype <= 2) {
         rows = threadsOf(*who, infotype);
     }
-    const qsizetype page = std::max(1, query.value(QStringLiteral("page")).toInt());
+    const paging::Span page = paging::span(query.value(QStringLiteral("page")), m_pageSize, rows.size());
     QJsonArray activities;
-    for (qsizetype i = (page - 1) * m_pageSize; i < rows.size() && i < page * m_pageSize; ++i)
+    for (qsizetype i = page.begin; i < page.end; ++i)
         activities.append(rows.at(i));
     return plugin(1, QString(), activities);
 }
