@@ -97,10 +97,21 @@ private:
         store.setString(QStringLiteral("token"), QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));
     }
 
+    // The navigation stack of a tab of the app.
+    static platform::NavigationController* tabStack(AppDelegate& app, int tab) {
+        return qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(tab));
+    }
+
+    // Pushes a screen that covers the tab bar, as the app's rows and buttons open them.
+    static void pushFullScreen(platform::NavigationController* stack, platform::Screen* screen) {
+        screen->setHidesBottomBarWhenPushed(true);
+        stack->push(screen, false);
+    }
+
     // The My tab's stack once the member's header shows the stored name; null when it does not come.
     static platform::NavigationController* openMyTab(AppDelegate& app) {
         app.tabBarController()->tapTab(3);
-        auto* stack = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(3));
+        auto* stack = tabStack(app, 3);
         auto* my = stack ? qobject_cast<MyVC*>(stack->rootViewController()) : nullptr;
         if (!my || !QTest::qWaitFor([my] {
                 return my->headerLabel(QStringLiteral("myuser"))->text() == QStringLiteral("欧阳小明");
@@ -178,7 +189,7 @@ private Q_SLOTS:
     void home() {
         AppDelegate app;
         app.applicationDidFinishLaunchingWithOptions({});
-        auto* stack = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(0));
+        auto* stack = tabStack(app, 0);
         QVERIFY(stack);
         auto* home = qobject_cast<ViewController*>(stack->rootViewController());
         QVERIFY(home);
@@ -200,8 +211,7 @@ private Q_SLOTS:
         platform::UserDefaults::standard().removeObject(QStringLiteral("isshowppt"));
         AppDelegate firstRun;
         firstRun.applicationDidFinishLaunchingWithOptions({});
-        auto* firstStack =
-            qobject_cast<platform::NavigationController*>(firstRun.tabBarController()->viewControllers().at(0));
+        auto* firstStack = tabStack(firstRun, 0);
         QVERIFY(qobject_cast<HomePPTVC*>(firstStack->topViewController()));
         shoot(firstRun.window(), QStringLiteral("home-first-run"));
         platform::UserDefaults::standard().setString(QStringLiteral("isshowppt"), QStringLiteral("1"));
@@ -231,7 +241,7 @@ private Q_SLOTS:
         Config::instance().forumBaseUrl = server.baseUrl();
         platform::TabBarController* tabs = app.tabBarController();
         tabs->tapTab(4);
-        auto* stack = qobject_cast<platform::NavigationController*>(tabs->viewControllers().at(4));
+        auto* stack = tabStack(app, 4);
         QVERIFY(stack);
         auto* menu = qobject_cast<MoreVC*>(stack->rootViewController());
         QVERIFY(menu);
@@ -281,7 +291,7 @@ private Q_SLOTS:
         AppDelegate app;
         app.applicationDidFinishLaunchingWithOptions({});
         app.tabBarController()->tapTab(3);
-        auto* stack = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(3));
+        auto* stack = tabStack(app, 3);
         QVERIFY(stack);
         auto* my = qobject_cast<MyVC*>(stack->rootViewController());
         QVERIFY(my);
@@ -374,12 +384,11 @@ private Q_SLOTS:
         AppDelegate app;
         app.applicationDidFinishLaunchingWithOptions({});
         Config::instance().groupBuyBaseUrl = server.baseUrl();
-        auto* home = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(0));
+        auto* home = tabStack(app, 0);
         QVERIFY(home);
         auto* list = new TgVC;
         list->setTitle(QStringLiteral("本城团购"));
-        list->setHidesBottomBarWhenPushed(true);
-        home->push(list, false);
+        pushFullScreen(home, list);
         QTRY_COMPARE(list->tableView()->numberOfRows(0), 3);
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         QTRY_VERIFY(!list->tableView()->visibleCells().isEmpty());
@@ -428,13 +437,12 @@ private Q_SLOTS:
         AppDelegate app;
         app.applicationDidFinishLaunchingWithOptions({});
         Config::instance().groupBuyBaseUrl = server.baseUrl();
-        auto* home = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(0));
+        auto* home = tabStack(app, 0);
         QVERIFY(home);
         auto* detail = new TgDetailVC;
         detail->setTid(QStringLiteral("1"));
         detail->setTitle(QStringLiteral("团购详情"));
-        detail->setHidesBottomBarWhenPushed(true);
-        home->push(detail, false);
+        pushFullScreen(home, detail);
         QTRY_COMPARE(detail->table()->numberOfRows(0), 3);
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         auto* dealPicture = detail->findChild<platform::ImageView*>(QStringLiteral("dealPicture"));
@@ -466,7 +474,7 @@ private Q_SLOTS:
         AppDelegate app;
         app.applicationDidFinishLaunchingWithOptions({});
         Config::instance().groupBuyBaseUrl = server.baseUrl();
-        auto* home = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(0));
+        auto* home = tabStack(app, 0);
         QVERIFY(home);
 
         auto* pay = new TgPayVC;
@@ -483,8 +491,7 @@ private Q_SLOTS:
 
         auto* bind = new MoreBindTgVC;
         bind->setTitle(QStringLiteral("绑定团购帐号"));
-        bind->setHidesBottomBarWhenPushed(true);
-        home->push(bind, false);
+        pushFullScreen(home, bind);
         bind->username()->setText(QStringLiteral("欧阳小明"));
         bind->password()->setText(QStringLiteral("123456"));
         shoot(app.window(), QStringLiteral("binding"));
@@ -505,8 +512,7 @@ private Q_SLOTS:
                        deal("3", "本城影城2D电影票", "25.5", "36.0560", "103.8420"),
                        deal("4", "城西足疗", "68", "36.0633", "103.8180")});
         map->setTitle(QStringLiteral("地图查看"));
-        map->setHidesBottomBarWhenPushed(true);
-        home->push(map, false);
+        pushFullScreen(home, map);
         QCOMPARE(map->mapAnnotations().size(), 4);
         map->mapView()->selectAnnotation(map->mapAnnotations().first());
         // The pins have dropped in.
@@ -554,13 +560,12 @@ private Q_SLOTS:
         app.applicationDidFinishLaunchingWithOptions({});
         Config::instance().forumBaseUrl = server.baseUrl();
         app.tabBarController()->tapTab(2);
-        auto* forum = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(2));
+        auto* forum = tabStack(app, 2);
         QVERIFY(forum);
         auto* reader = new ThreadDetailVC;
         reader->setTid(QStringLiteral("1001"));
         reader->setTitle(QStringLiteral("周末去滨江公园看银杏"));
-        reader->setHidesBottomBarWhenPushed(true);
-        forum->push(reader, false);
+        pushFullScreen(forum, reader);
         QTRY_VERIFY(reader->header());
         QTRY_COMPARE(reader->threadtable()->numberOfRows(0), 4);
         QTRY_VERIFY(!reader->header()->homepic()->image().isNull());
@@ -581,13 +586,12 @@ private Q_SLOTS:
                                                          {"page", QJsonObject{{"pagecount", 1}}},
                                                          {"activities", QJsonArray{article, thread.at(2)}}}));
         app.tabBarController()->tapTab(0);
-        auto* home = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(0));
+        auto* home = tabStack(app, 0);
         QVERIFY(home);
         auto* news = new NewsDetailVC;
         news->setTid(QStringLiteral("2001"));
         news->setTitle(QStringLiteral("新闻"));
-        news->setHidesBottomBarWhenPushed(true);
-        home->push(news, false);
+        pushFullScreen(home, news);
         QTRY_VERIFY(news->header());
         QTRY_COMPARE(news->threadtable()->numberOfRows(0), 1);
         QTRY_VERIFY(!platform::ProgressHud::isShown());
@@ -626,13 +630,12 @@ private Q_SLOTS:
         app.applicationDidFinishLaunchingWithOptions({});
         Config::instance().forumBaseUrl = server.baseUrl();
         app.tabBarController()->tapTab(0);
-        auto* home = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(0));
+        auto* home = tabStack(app, 0);
         QVERIFY(home);
         auto* list = new NewsVC;
         list->setTitle(QStringLiteral("本城新闻"));
         list->setFid(QStringLiteral("5"));
-        list->setHidesBottomBarWhenPushed(true);
-        home->push(list, false);
+        pushFullScreen(home, list);
         QTRY_COMPARE(list->newsTable()->numberOfRows(0), titles.size());
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         QTRY_VERIFY(!list->newsTable()->visibleCells().isEmpty());
@@ -700,7 +703,7 @@ private Q_SLOTS:
         Config::instance().forumBaseUrl = server.baseUrl();
         platform::TabBarController* tabs = app.tabBarController();
         tabs->tapTab(1);
-        auto* hotStack = qobject_cast<platform::NavigationController*>(tabs->viewControllers().at(1));
+        auto* hotStack = tabStack(app, 1);
         auto* top = qobject_cast<TopVC*>(hotStack->rootViewController());
         QVERIFY(top);
         QTRY_COMPARE(top->threadtable()->numberOfRows(0), titles.size());
@@ -708,7 +711,7 @@ private Q_SLOTS:
         shoot(app.window(), QStringLiteral("forum-hot-threads"));
 
         tabs->tapTab(2);
-        auto* boardStack = qobject_cast<platform::NavigationController*>(tabs->viewControllers().at(2));
+        auto* boardStack = tabStack(app, 2);
         auto* boards = qobject_cast<ForumVC*>(boardStack->rootViewController());
         QVERIFY(boards);
         QTRY_COMPARE(boards->theadtable()->numberOfSections(), 2);
@@ -788,14 +791,13 @@ private Q_SLOTS:
         app.applicationDidFinishLaunchingWithOptions({});
         Config::instance().forumBaseUrl = server.baseUrl();
         app.tabBarController()->tapTab(2);
-        auto* forum = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(2));
+        auto* forum = tabStack(app, 2);
         QVERIFY(forum);
         auto* reader = new ThreadDetailVC;
         reader->setTid(QStringLiteral("3001"));
         reader->setFid(QStringLiteral("2"));
         reader->setTitle(QStringLiteral("周日上午滨江骑行"));
-        reader->setHidesBottomBarWhenPushed(true);
-        forum->push(reader, false);
+        pushFullScreen(forum, reader);
         QTRY_VERIFY(reader->header());
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         ReplyBar* bar = reader->replyBar();
@@ -877,8 +879,7 @@ private Q_SLOTS:
         member->setUid(QStringLiteral("4022"));
         member->setTargetusername(QStringLiteral("摄影爱好者张"));
         member->setTitle(QStringLiteral("查看摄影爱好者张的信息"));
-        member->setHidesBottomBarWhenPushed(true);
-        stack->push(member, false);
+        pushFullScreen(stack, member);
         QTRY_COMPARE(member->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("摄影爱好者张"));
         QTRY_VERIFY(!member->avatarView()->image().isNull());
         QTRY_VERIFY(!platform::ProgressHud::isShown());
@@ -924,13 +925,12 @@ private Q_SLOTS:
         shoot(app.window(), QStringLiteral("user-coupons"));
 
         app.tabBarController()->tapTab(0);
-        auto* home = qobject_cast<platform::NavigationController*>(app.tabBarController()->viewControllers().at(0));
+        auto* home = tabStack(app, 0);
         QVERIFY(home);
         auto* classifieds = new CategoryListVC;
         classifieds->setCatid(QStringLiteral("1"));
         classifieds->setTitle(QStringLiteral("房屋出租"));
-        classifieds->setHidesBottomBarWhenPushed(true);
-        home->push(classifieds, false);
+        pushFullScreen(home, classifieds);
         QTRY_COMPARE(classifieds->ftable()->numberOfRows(0), 10);
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         QTRY_VERIFY(!classifieds->ftable()->visibleCells().isEmpty());
