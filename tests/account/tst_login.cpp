@@ -971,8 +971,7 @@ private Q_SLOTS:
         QFETCH(QString, tguid);
 
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
-        const quint16 port = sample.start(0);
-        QVERIFY(port != 0);
+        QVERIFY(sample.start(0));
         QVERIFY(sample.members().add(QStringLiteral("新来的"), QStringLiteral("pw1"), QString()));
         Config::instance().forumBaseUrl = sample.baseUrl();
         const auto restore = qScopeGuard([this] { Config::instance().forumBaseUrl = m_portal->baseUrl(); });

@@ -462,8 +462,7 @@ private Q_SLOTS:
     // board's threads at the end.
     void samplePortalBoards() {
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
-        const quint16 port = sample.start(0);
-        QVERIFY(port != 0);
+        QVERIFY(sample.start(0));
         Config::instance().forumBaseUrl = sample.baseUrl();
         show();
         QTRY_COMPARE(m_vc->theadtable()->numberOfSections(), 3);

@@ -260,8 +260,7 @@ private Q_SLOTS:
     // The sample portal's hot threads: most replies first, 10 a page, summaries readable.
     void samplePortalHotThreads() {
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
-        const quint16 port = sample.start(0);
-        QVERIFY(port != 0);
+        QVERIFY(sample.start(0));
         Config::instance().forumBaseUrl = sample.baseUrl();
         show();
         QTRY_COMPARE(m_vc->list().size(), 10);

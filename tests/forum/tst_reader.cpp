@@ -1164,8 +1164,7 @@ private Q_SLOTS:
 
     void samplePortalThread() {
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
-        const quint16 port = sample.start(0);
-        QVERIFY(port != 0);
+        QVERIFY(sample.start(0));
         Config::instance().forumBaseUrl = sample.baseUrl();
 
         ThreadReader* reader = open(ReaderVariant::Forum, QStringLiteral("1001"));

@@ -1061,8 +1061,7 @@ private Q_SLOTS:
 
     void samplePortalModeration() {
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
-        const quint16 port = sample.start(0);
-        QVERIFY(port != 0);
+        QVERIFY(sample.start(0));
         Config::instance().forumBaseUrl = sample.baseUrl();
         // The sample moderator.
         UserDefaults::standard().setString(QStringLiteral("userid"), QStringLiteral("1"));

@@ -122,8 +122,7 @@ private Q_SLOTS:
     void init() {
         setUpWithoutRoot();
         m_sample = std::make_unique<SamplePortal>(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
-        const quint16 port = m_sample->start(0);
-        QVERIFY(port != 0);
+        QVERIFY(m_sample->start(0));
         Config::instance().forumBaseUrl = m_sample->baseUrl();
         m_script = std::make_unique<platform::ScriptedImagePicker>();
         showAsRoot(titledScreen(QStringLiteral("论坛")));

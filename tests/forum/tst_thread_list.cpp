@@ -649,8 +649,7 @@ private Q_SLOTS:
     // A board of the sample portal pages 10 at a time until its list runs out, and sorts.
     void samplePortalBoard() {
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
-        const quint16 port = sample.start(0);
-        QVERIFY(port != 0);
+        QVERIFY(sample.start(0));
         Config::instance().forumBaseUrl = sample.baseUrl();
         QFile file(QStringLiteral(SAMPLE_PORTAL_DATA_DIR "/plugin/readtid.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));

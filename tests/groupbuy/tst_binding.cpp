@@ -273,8 +273,7 @@ private Q_SLOTS:
     // Against the sample portal: the forum member binds the group-buy account of the same name.
     void againstTheSamplePortal() {
         SamplePortal portal(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
-        const quint16 port = portal.start(0);
-        QVERIFY(port);
+        QVERIFY(portal.start(0));
         Config::instance().groupBuyBaseUrl = portal.baseUrl();
         UserDefaults::standard().setString(QStringLiteral("userid"), QStringLiteral("10087"));
         UserDefaults::standard().setString(QStringLiteral("username"), QStringLiteral("上官小红"));

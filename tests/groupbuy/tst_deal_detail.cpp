@@ -356,8 +356,7 @@ private Q_SLOTS:
     // The sample portal answers a listed deal and refuses an unknown one.
     void samplePortalDeals() {
         SamplePortal portal(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
-        const quint16 port = portal.start(0);
-        QVERIFY(port != 0);
+        QVERIFY(portal.start(0));
         Config::instance().groupBuyBaseUrl = portal.baseUrl();
 
         QFile file(QDir(QStringLiteral(SAMPLE_PORTAL_DATA_DIR)).filePath(QStringLiteral("groupbuy/team.json")));

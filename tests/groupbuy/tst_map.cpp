@@ -246,8 +246,7 @@ private Q_SLOTS:
     // The deal list's map button opens the map with the deals it shows, against the sample portal.
     void dealListOpensTheMap() {
         SamplePortal portal(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
-        const quint16 port = portal.start(0);
-        QVERIFY(port);
+        QVERIFY(portal.start(0));
         const QUrl base = portal.baseUrl();
         Config::instance().forumBaseUrl = base;
         Config::instance().groupBuyBaseUrl = base;

@@ -388,8 +388,7 @@ private Q_SLOTS:
         QFETCH(QString, token);
         QFETCH(QString, opens);
         SamplePortal portal(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
-        const quint16 port = portal.start(0);
-        QVERIFY(port != 0);
+        QVERIFY(portal.start(0));
         Config::instance().groupBuyBaseUrl = portal.baseUrl();
         logIn(uid, token);
 

@@ -662,8 +662,7 @@ private Q_SLOTS:
     // The demo's road: the sample portal's order, checked, paid online through the stand-in, notified.
     void againstTheSamplePortal() {
         SamplePortal portal(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
-        const quint16 port = portal.start(0);
-        QVERIFY(port);
+        QVERIFY(portal.start(0));
         const QUrl base = portal.baseUrl();
         Config::instance().groupBuyBaseUrl = base;
         logIn(QStringLiteral("10086"), QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));

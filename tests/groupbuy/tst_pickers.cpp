@@ -331,8 +331,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QFETCH(QString, reported);
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
-        const quint16 port = sample.start(0);
-        QVERIFY(port != 0);
+        QVERIFY(sample.start(0));
         Config::instance().groupBuyBaseUrl = sample.baseUrl();
         const QString name = reported.isEmpty() ? QStringLiteral("美食") : reported;
         TgSelectCatVC* picker = pushCategoryPicker({{catId, name}});

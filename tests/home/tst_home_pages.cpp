@@ -461,8 +461,7 @@ private Q_SLOTS:
     // the web channels.
     void homeReachesEveryChannelOnTheSamplePortal() {
         SamplePortal sample(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
-        const quint16 port = sample.start(0);
-        QVERIFY(port != 0);
+        QVERIFY(sample.start(0));
         Config& config = Config::instance();
         const QUrl base = sample.baseUrl();
         config.forumBaseUrl = base;

@@ -124,8 +124,7 @@ private Q_SLOTS:
     void init() {
         setUpWithoutRoot();
         m_sample = std::make_unique<SamplePortal>(QStringLiteral(SAMPLE_PORTAL_DATA_DIR));
-        const quint16 port = m_sample->start(0);
-        QVERIFY(port != 0);
+        QVERIFY(m_sample->start(0));
         const QUrl base = m_sample->baseUrl();
         Config& config = Config::instance();
         config.forumBaseUrl = base;
