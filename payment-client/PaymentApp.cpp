@@ -110,7 +110,34 @@ PaymentApp::~PaymentApp() {
 }
 
 QString PaymentApp::defaultStateFile() {
-    return platform::dataLocation() + QStringLiteral("/payment-service.json");
+    const QString named = qEnvironmentVariable(PaymentClient::kKeyFileVariable);
+    return named.isEmpty() ? platform::dataLocation() + QStringLiteral("/payment-service.json") : named;
+}
+
+bool PaymentApp::writeAppConfig(const QString& configFile, const QString& partner, const QString& program,
+                                QString* error) {
+    const AppKeys keys = issueAppKeys(partner);
+    if (keys.partnerPrivateKey.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("cannot make the payment keys in %1").arg(m_stateFile);
+        return false;
+    }
+    QJsonObject config;
+    QFile existing(configFile);
+    if (existing.open(QIODevice::ReadOnly))
+        config = QJsonDocument::fromJson(existing.readAll()).object();
+    existing.close();
+    QJsonObject configKeys = config.value(QStringLiteral("keys")).toObject();
+    configKeys.insert(QStringLiteral("payment_partner"), keys.partner);
+    configKeys.insert(QStringLiteral("payment_seller"), keys.partner);
+    configKeys.insert(QStringLiteral("payment_private_key"), keys.partnerPrivateKey);
+    configKeys.insert(QStringLiteral("payment_public_key"), keys.servicePublicKey);
+    config.insert(QStringLiteral("keys"), configKeys);
+    config.insert(QStringLiteral("payment_client"), program);
+    // The app hands this path back when it starts the program, whatever data folder either runs with.
+    config.insert(QStringLiteral("payment_client_keys"), QFileInfo(m_stateFile).absoluteFilePath());
+    // It holds a private key: the owner's alone.
+    return platform::writePrivateFile(configFile, QJsonDocument(config).toJson(QJsonDocument::Indented), error);
 }
 
 QJsonObject PaymentApp::readState() const {

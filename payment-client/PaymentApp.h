@@ -55,7 +55,7 @@ private:
 class PaymentApp : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kBadOrder = 4000;
+    static constexpr int kBadOrder = platform::PaymentClient::kRefused;
     static inline const QString kBadOrderMemo = QStringLiteral("订单信息验证失败");
     static inline const QString kCancelledMemo = QStringLiteral("用户中途取消");
 
@@ -66,16 +66,22 @@ public:
         QString servicePublicKey;  // the app checks the results with it
     };
 
-    // The keys are kept in `stateFile` ("payment-service.json" under the data location by default).
+    // The keys are kept in `stateFile`: by default the file the app names in $CITYPORTAL_PAYMENT_KEYS (the
+    // one its config records), else "payment-service.json" under the data location.
     explicit PaymentApp(QString stateFile = defaultStateFile(), QObject* parent = nullptr);
     ~PaymentApp() override;
 
     static QString defaultStateFile();
+    QString stateFile() const { return m_stateFile; }
 
     // Registers a partner with a fresh key pair and answers what its app needs; the service's own key
     // pair is made on first use and kept. Empty keys when a key cannot be made or kept.
     AppKeys issueAppKeys(const QString& partner);
     QString servicePublicKey();
+    // Registers `partner` and puts its keys, `program` and the absolute path of this key file into the app's
+    // JSON config file (0600), keeping what else it holds; false with `error` set when that fails.
+    bool writeAppConfig(const QString& configFile, const QString& partner, const QString& program,
+                        QString* error = nullptr);
 
     // Where the answer goes: the app's return URL is handed to this (in the program: to the running app).
     void setReturnToApp(std::function<void(const QUrl&)> returnToApp) { m_returnToApp = std::move(returnToApp); }

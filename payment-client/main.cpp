@@ -1,51 +1,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTextStream>
 #include <QTimer>
 #include <memory>
 
 #include "PaymentApp.h"
 #include "platform/net/UrlChannel.h"
-#include "platform/services/PrivateFiles.h"
-
-namespace {
-
-// Puts the payment keys and this program into the app's config file, keeping what else it holds.
-int writeAppConfig(PaymentApp& app, const QString& configFile, const QString& partner) {
-    const PaymentApp::AppKeys keys = app.issueAppKeys(partner);
-    if (keys.partnerPrivateKey.isEmpty()) {
-        qCritical("payment client: cannot make the payment keys");
-        return 1;
-    }
-    QJsonObject config;
-    QFile existing(configFile);
-    if (existing.open(QIODevice::ReadOnly))
-        config = QJsonDocument::fromJson(existing.readAll()).object();
-    existing.close();
-    QJsonObject configKeys = config.value(QStringLiteral("keys")).toObject();
-    configKeys.insert(QStringLiteral("payment_partner"), keys.partner);
-    configKeys.insert(QStringLiteral("payment_seller"), keys.partner);
-    configKeys.insert(QStringLiteral("payment_private_key"), keys.partnerPrivateKey);
-    configKeys.insert(QStringLiteral("payment_public_key"), keys.servicePublicKey);
-    config.insert(QStringLiteral("keys"), configKeys);
-    config.insert(QStringLiteral("payment_client"), QCoreApplication::applicationFilePath());
-
-    // It holds a private key: the owner's alone.
-    QString error;
-    if (!platform::writePrivateFile(configFile, QJsonDocument(config).toJson(QJsonDocument::Indented), &error)) {
-        qCritical("payment client: cannot write %s: %s", qPrintable(configFile), qPrintable(error));
-        return 1;
-    }
-    QTextStream(stdout) << "payment client: payment keys for partner " << keys.partner << " written to " << configFile
-                        << '\n';
-    return 0;
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     // Writing the keys needs no window (and no display).
@@ -75,8 +35,19 @@ int main(int argc, char* argv[]) {
     parser.process(*qapp);
 
     PaymentApp app;
-    if (parser.isSet(configOption))
-        return writeAppConfig(app, parser.value(configOption), parser.value(partnerOption));
+    if (parser.isSet(configOption)) {
+        // Puts the payment keys, this program and its key file into the app's config file.
+        const QString configFile = parser.value(configOption);
+        const QString partner = parser.value(partnerOption);
+        QString error;
+        if (!app.writeAppConfig(configFile, partner, QCoreApplication::applicationFilePath(), &error)) {
+            qCritical("payment client: cannot write %s: %s", qPrintable(configFile), qPrintable(error));
+            return 1;
+        }
+        QTextStream(stdout) << "payment client: payment keys for partner " << partner << " written to " << configFile
+                            << " (keys kept in " << app.stateFile() << ")\n";
+        return 0;
+    }
 
     const QStringList addresses = parser.positionalArguments();
     if (addresses.size() != 1 || !app.open(QUrl(addresses.constFirst(), QUrl::StrictMode))) {

@@ -35,6 +35,31 @@ namespace {
 const QString kPaymentDone = QStringLiteral("支付完成,请注意查收短信或在App'我的-团购券'中查看相关信息");
 // A signed result for no order of ours, or for one already paid.
 const QString kNotOurs = QStringLiteral("该支付结果不属于本机待支付的订单,已忽略");
+const QString kPaymentFailed = QStringLiteral("订单支付失败");
+
+// What a return other than a success says: the app's own text for its status, since the memo beside the
+// status is signed by no one and anyone can open the app's address.
+QString statusText(int status) {
+    switch (status) {
+    case platform::PaymentClient::kCancelled:
+        return QStringLiteral("支付已取消");
+    case platform::PaymentClient::kNetworkError:
+        return QStringLiteral("网络连接出错,支付未完成");
+    case platform::PaymentClient::kProcessing:
+        return QStringLiteral("支付结果确认中,请稍后在'我的-团购券'中查看");
+    case platform::PaymentClient::kRefused: {
+        // With the stand-in client, a refused order mostly means its keys are not the ones the app was given.
+        const QString keys = Config::instance().paymentClientKeys;
+        if (keys.isEmpty())
+            return kPaymentFailed;
+        platform::log::line(
+            QStringLiteral("payment: the payment client refused the order; its keys should be in %1").arg(keys));
+        return kPaymentFailed + QStringLiteral(",请确认支付客户端的密钥文件是 ") + keys;
+    }
+    default:
+        return kPaymentFailed;
+    }
+}
 
 void showNotice(const QString& message) {
     auto* alert = new platform::AlertView(QStringLiteral("提示"), message);
@@ -71,6 +96,9 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(const QVariantMap& la
     if (!m_mapManager->start(config.mapKey, nullptr))
         platform::log::line(QStringLiteral("manager start failed!"));
     platform::PaymentClient::shared().setAppProgram(config.paymentClientProgram);
+    platform::PaymentClient::shared().setAppKeyFile(config.paymentClientKeys);
+    // The orders handed off before the app last closed may come back now.
+    payment::PendingPayments::shared().load();
 
     // 3. The window.
     m_window = new platform::Window;
@@ -212,13 +240,20 @@ void AppDelegate::parseURLApplication(const QUrl& url) {
     if (!result)
         return; // not the payment client's return
     payment::PendingPayments& pending = payment::PendingPayments::shared();
-    showNotice(paymentReturnMessage(*result, pending));
+    const QString message = paymentReturnMessage(*result, pending);
+    platform::log::line(QStringLiteral("payment: the return says \"%1\"").arg(message));
+    showNotice(message);
     pending.announceReturn();
 }
 
 QString AppDelegate::paymentReturnMessage(const platform::PaymentResult& result, payment::PendingPayments& pending) {
-    if (result.statusCode != platform::PaymentClient::kSucceeded)
-        return result.statusMessage;
+    if (result.statusCode != platform::PaymentClient::kSucceeded) {
+        // The payment client came back without paying the order it showed; unless the service is still
+        // deciding, that order may be paid again.
+        if (result.statusCode != platform::PaymentClient::kProcessing)
+            pending.releaseLatest();
+        return statusText(result.statusCode);
+    }
     const std::optional<QByteArray> signature = platform::base64::decodeStrict(result.signString.toUtf8());
     const bool verified = signature && platform::rsa::verify(result.resultString.toUtf8(), *signature,
                                                              Config::instance().paymentPublicKey);
@@ -229,7 +264,7 @@ QString AppDelegate::paymentReturnMessage(const platform::PaymentResult& result,
     case payment::PendingPayments::Verdict::Paid:
         return kPaymentDone;
     case payment::PendingPayments::Verdict::NotSuccess:
-        return QStringLiteral("订单支付失败");
+        return kPaymentFailed;
     case payment::PendingPayments::Verdict::NotPending:
         break;
     }

@@ -1,16 +1,25 @@
 #include "common/PaymentOrder.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 #include "core/Money.h"
 #include "platform/outside/PaymentClient.h"
 #include "platform/services/Base64.h"
 #include "platform/services/Json.h"
+#include "platform/services/Log.h"
+#include "platform/services/PrivateFiles.h"
 #include "platform/services/Rsa.h"
 
 namespace payment {
+
+namespace json = platform::json;
 
 QString Order::spec() const {
     const auto field = [](const char* key, const QString& value) -> QString {
@@ -73,12 +82,104 @@ std::optional<QString> orderString(const QString& spec, const QString& privateKe
 }
 
 PendingPayments& PendingPayments::shared() {
-    static PendingPayments pending;
+    static PendingPayments pending(defaultFilePath());
     return pending;
 }
 
-void PendingPayments::handedOff(const QString& tradeNo) {
-    m_pending.insert(tradeNo);
+QString PendingPayments::defaultFilePath() {
+    return platform::dataLocation() + QStringLiteral("/pending-payments.json");
+}
+
+PendingPayments::PendingPayments(const QString& filePath, QObject* parent)
+    : QObject(parent)
+    , m_filePath(filePath) {
+    load();
+}
+
+QDateTime PendingPayments::now() const {
+    return m_now ? m_now() : QDateTime::currentDateTimeUtc();
+}
+
+bool PendingPayments::isFresh(const Entry& entry) const {
+    // A clock set back keeps an entry as long as one set forward would.
+    return entry.at.isValid() && std::abs(entry.at.secsTo(now())) <= kKeepSeconds;
+}
+
+void PendingPayments::dropStale() {
+    m_entries.removeIf([this](const Entry& entry) { return !isFresh(entry); });
+    while (m_entries.size() > kMaxOrders)
+        m_entries.removeFirst();
+}
+
+void PendingPayments::load() {
+    m_entries.clear();
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // The file holds a few dozen short entries; anything much longer is not ours.
+    constexpr qint64 kMaxFileBytes = 64 * 1024;
+    const QJsonValue stored = QJsonDocument::fromJson(file.read(kMaxFileBytes)).object();
+    const QJsonArray orders = json::list(json::member(stored, QLatin1StringView("orders")));
+    for (const QJsonValue& order : orders) {
+        Entry entry{
+            json::textOrEmpty(json::member(order, QLatin1StringView("order"))),
+            json::textOrEmpty(json::member(order, QLatin1StringView("trade_no"))),
+            QDateTime::fromMSecsSinceEpoch(json::integer(json::member(order, QLatin1StringView("at"))), Qt::UTC)};
+        if (!entry.tradeNo.isEmpty())
+            m_entries.append(entry);
+    }
+    // Dropped from the file with its next write.
+    dropStale();
+}
+
+void PendingPayments::save() const {
+    QJsonArray orders;
+    for (const Entry& entry : m_entries)
+        orders.append(QJsonObject{{QStringLiteral("order"), entry.orderId},
+                                  {QStringLiteral("trade_no"), entry.tradeNo},
+                                  {QStringLiteral("at"), double(entry.at.toMSecsSinceEpoch())}});
+    QString error;
+    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("orders"), orders}}).toJson();
+    if (!platform::writePrivateFile(m_filePath, bytes, &error))
+        platform::log::line(
+            QStringLiteral("payment: cannot keep the orders handed off in %1: %2").arg(m_filePath, error));
+}
+
+void PendingPayments::clear() {
+    m_entries.clear();
+    QFile::remove(m_filePath);
+}
+
+bool PendingPayments::isPending(const QString& tradeNo) const {
+    return std::any_of(m_entries.cbegin(), m_entries.cend(),
+                       [&](const Entry& entry) { return entry.tradeNo == tradeNo && isFresh(entry); });
+}
+
+bool PendingPayments::isOrderPending(const QString& orderId) const {
+    return !orderId.isEmpty() && std::any_of(m_entries.cbegin(), m_entries.cend(), [&](const Entry& entry) {
+        return entry.orderId == orderId && isFresh(entry);
+    });
+}
+
+void PendingPayments::handedOff(const QString& orderId, const QString& tradeNo) {
+    m_entries.removeIf([&](const Entry& entry) {
+        return entry.tradeNo == tradeNo || (!orderId.isEmpty() && entry.orderId == orderId);
+    });
+    m_entries.append(Entry{orderId, tradeNo, now()});
+    dropStale();
+    save();
+}
+
+PendingPayments::HandOff PendingPayments::handOff(const QString& orderId, const QString& tradeNo,
+                                                  const QString& orderString) {
+    if (isOrderPending(orderId) || isPending(tradeNo)) {
+        platform::log::line(QStringLiteral("payment: order %1 is with the payment client already").arg(orderId));
+        return HandOff::AlreadyPending;
+    }
+    if (platform::PaymentClient::shared().pay(orderString, kAppScheme) != platform::PaymentClient::kHandedOver)
+        return HandOff::NotInstalled;
+    handedOff(orderId, tradeNo);
+    return HandOff::HandedOver;
 }
 
 PendingPayments::Verdict PendingPayments::settle(const QString& signedResult) {
@@ -86,12 +187,20 @@ PendingPayments::Verdict PendingPayments::settle(const QString& signedResult) {
     if (!fields)
         return Verdict::NotPending;
     const QString tradeNo = fields->value(QStringLiteral("out_trade_no"));
-    if (tradeNo.isEmpty() || !m_pending.contains(tradeNo))
+    if (tradeNo.isEmpty() || !isPending(tradeNo))
         return Verdict::NotPending;
-    if (fields->value(QStringLiteral("success")) != QLatin1String("true"))
-        return Verdict::NotSuccess;
-    m_pending.remove(tradeNo);
-    return Verdict::Paid;
+    // Its return has come, paid or not.
+    m_entries.removeIf([&](const Entry& entry) { return entry.tradeNo == tradeNo; });
+    save();
+    return fields->value(QStringLiteral("success")) == QLatin1String("true") ? Verdict::Paid : Verdict::NotSuccess;
+}
+
+void PendingPayments::releaseLatest() {
+    dropStale();
+    if (m_entries.isEmpty())
+        return;
+    m_entries.removeLast();
+    save();
 }
 
 } // namespace payment

@@ -41,6 +41,7 @@ void Config::reset() {
     mapCenterLatitude = kSampleCityLatitude;
     mapCenterLongitude = kSampleCityLongitude;
     paymentClientProgram.clear();
+    paymentClientKeys.clear();
     timeoutSeconds = kDefaultTimeoutSeconds;
     allowInsecureHttp = false;
     m_insecureWarned = false;
@@ -149,6 +150,9 @@ bool Config::load(const QString& filePath) {
     const QJsonValue program = root.value(QLatin1String("payment_client"));
     if (program.isString())
         paymentClientProgram = program.toString();
+    const QJsonValue clientKeys = root.value(QLatin1String("payment_client_keys"));
+    if (clientKeys.isString())
+        paymentClientKeys = clientKeys.toString();
     return true;
 }
 

@@ -13,8 +13,8 @@ public:
     // Reads a JSON config file: {"servers": {"forum", "groupbuy", "classifieds", "site"},
     // "keys": {"appkey", "analytics", "map", "push_app_id", "push_client_key", "payment_public_key",
     // "payment_private_key", "payment_partner", "payment_seller"}, "map": {"latitude", "longitude"},
-    // "payment_client": program, "network": {"timeout_seconds", "allow_insecure_http"}}. Unknown members
-    // are ignored; returns false (and keeps what it had) when the file cannot be read or is not a JSON
+    // "payment_client": program, "payment_client_keys": file, "network": {"timeout_seconds", "allow_insecure_http"}}.
+    // Unknown members are ignored; returns false (and keeps what it had) when the file cannot be read or is not a JSON
     // object. A server address that isServerUrlAllowed() refuses is logged and the server keeps its
     // earlier address; a timeout that is not a positive number keeps the earlier one. The timeout applies
     // to every request at once.
@@ -44,6 +44,9 @@ public:
 
     // The payment client program the payment hand-off starts (the stand-in of this repository).
     QString paymentClientProgram;
+    // The key file that program registered the partner in ("payment_client_keys"); handed to it, so that it
+    // finds the keys it wrote whatever data folder it is started with.
+    QString paymentClientKeys;
 
     // Seconds a request may go without a byte moving before it fails ("network.timeout_seconds").
     double timeoutSeconds = kDefaultTimeoutSeconds;

@@ -16,6 +16,7 @@
 #include "platform/outside/AnalyticsClient.h"
 #include "platform/outside/MapManager.h"
 #include "platform/outside/OutsideCalls.h"
+#include "platform/outside/PaymentClient.h"
 #include "platform/outside/PushClient.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/NavigationBar.h"
@@ -342,7 +343,8 @@ private Q_SLOTS:
 
     void paymentReturn_data() {
         QTest::addColumn<QUrl>("url");
-        QTest::addColumn<QString>("message"); // empty: no alert
+        QTest::addColumn<QString>("message");   // empty: no alert
+        QTest::addColumn<bool>("stillPending"); // the order T1 is still with the payment client after it
 
         const QString good =
             QStringLiteral("partner=\"2088\"&out_trade_no=\"T1\"&total_fee=\"12.50\"&success=\"true\"");
@@ -355,57 +357,73 @@ private Q_SLOTS:
         };
         const QString done = QStringLiteral("支付完成,请注意查收短信或在App'我的-团购券'中查看相关信息");
 
-        QTest::newRow("another host") << safepayUrl(memo("9000", "x", signedGood), QStringLiteral("other"))
-                                      << QString();
-        QTest::newRow("no memo") << safepayUrl(QJsonObject{{"other", 1}}) << QStringLiteral("订单支付失败");
-        QTest::newRow("cancelled") << safepayUrl(memo("6001", "用户中途取消", QString()))
-                                   << QStringLiteral("用户中途取消");
-        QTest::newRow("good, empty memo") << safepayUrl(memo("9000", "", signedGood)) << done;
-        QTest::newRow("good, missing memo")
-            << safepayUrl(memo("9000", QJsonValue(QJsonValue::Undefined), signedGood)) << done;
-        // The memo is no part of what the service signed: a success always says the app's own text.
-        QTest::newRow("good, with memo") << safepayUrl(memo("9000", "支付成功", signedGood)) << done;
-        QTest::newRow("good, with a misleading memo")
-            << safepayUrl(memo("9000", "请另行转账至 6222 0000", signedGood)) << done;
         const QString notOurs = QStringLiteral("该支付结果不属于本机待支付的订单,已忽略");
+        const QString failed = QStringLiteral("订单支付失败");
+        const QString cancelled = QStringLiteral("支付已取消");
+
+        QTest::newRow("another host") << safepayUrl(memo("9000", "x", signedGood), QStringLiteral("other")) << QString()
+                                      << true;
+        QTest::newRow("no memo") << safepayUrl(QJsonObject{{"other", 1}}) << failed << false;
+        QTest::newRow("cancelled") << safepayUrl(memo("6001", "用户中途取消", QString())) << cancelled << false;
+        QTest::newRow("good, empty memo") << safepayUrl(memo("9000", "", signedGood)) << done << false;
+        QTest::newRow("good, missing memo")
+            << safepayUrl(memo("9000", QJsonValue(QJsonValue::Undefined), signedGood)) << done << false;
+        // The memo is no part of what the service signed: a success always says the app's own text.
+        QTest::newRow("good, with memo") << safepayUrl(memo("9000", "支付成功", signedGood)) << done << false;
+        QTest::newRow("good, with a misleading memo")
+            << safepayUrl(memo("9000", "请另行转账至 6222 0000", signedGood)) << done << false;
         QTest::newRow("signed, another order")
             << safepayUrl(memo("9000", "", signedResult(QString(good).replace("T1", "T2"), m_keys.privateKeyBase64)))
-            << notOurs;
+            << notOurs << true;
         QTest::newRow("signed, no order number")
             << safepayUrl(
                    memo("9000", "",
                         signedResult(QStringLiteral("partner=\"2088\"&success=\"true\""), m_keys.privateKeyBase64)))
-            << notOurs;
+            << notOurs << true;
         QTest::newRow("signed, not a success")
             << safepayUrl(memo("9000", "",
                                signedResult(QString(good).replace("\"true\"", "\"false\""), m_keys.privateKeyBase64)))
-            << QStringLiteral("订单支付失败");
+            << failed << false;
+        // A return that is not a signed success carries no one's word: the app says what its status means.
         QTest::newRow("cancelled, memo is markup")
-            << safepayUrl(memo("6001", "<b>取消</b>", QString())) << QStringLiteral("<b>取消</b>");
+            << safepayUrl(memo("6001", "<b>取消</b>", QString())) << cancelled << false;
+        QTest::newRow("cancelled, memo says paid")
+            << safepayUrl(memo("6001", "支付成功", QString())) << cancelled << false;
+        QTest::newRow("refused, memo says paid") << safepayUrl(memo("4000", "支付成功", QString())) << failed << false;
+        QTest::newRow("network, memo says paid")
+            << safepayUrl(memo("6002", "支付成功", QString())) << QStringLiteral("网络连接出错,支付未完成") << false;
+        QTest::newRow("unknown status, memo says paid")
+            << safepayUrl(memo("1234", "支付成功", QString())) << failed << false;
+        // Still being decided: the order stays with the payment client.
+        QTest::newRow("processing, memo says paid")
+            << safepayUrl(memo("8000", "支付成功", QString()))
+            << QStringLiteral("支付结果确认中,请稍后在'我的-团购券'中查看") << true;
         QString tamperedResult = signedGood;
         tamperedResult.replace(QStringLiteral("12.50"), QStringLiteral("0.01"));
-        QTest::newRow("tampered result") << safepayUrl(memo("9000", "", tamperedResult)) << QStringLiteral("签名错误");
+        QTest::newRow("tampered result") << safepayUrl(memo("9000", "", tamperedResult)) << QStringLiteral("签名错误")
+                                         << true;
         QString tamperedSignature = signedGood;
         const qsizetype at = tamperedSignature.indexOf(QStringLiteral("sign=\"")) + 8;
         tamperedSignature[at] = tamperedSignature.at(at) == u'A' ? u'B' : u'A';
         QTest::newRow("tampered signature")
-            << safepayUrl(memo("9000", "", tamperedSignature)) << QStringLiteral("签名错误");
-        QTest::newRow("signature not Base64")
-            << safepayUrl(memo("9000", "", good + "&sign_type=\"RSA\"&sign=\"@@\"")) << QStringLiteral("签名错误");
+            << safepayUrl(memo("9000", "", tamperedSignature)) << QStringLiteral("签名错误") << true;
+        QTest::newRow("signature not Base64") << safepayUrl(memo("9000", "", good + "&sign_type=\"RSA\"&sign=\"@@\""))
+                                              << QStringLiteral("签名错误") << true;
     }
 
     void paymentReturn() {
         QFETCH(QUrl, url);
         QFETCH(QString, message);
+        QFETCH(bool, stillPending);
         launch();
         const QByteArray before = storedSettings();
 
-        payment::PendingPayments::shared().handedOff(QStringLiteral("T1"));
+        payment::PendingPayments::shared().handedOff(QStringLiteral("30001"), QStringLiteral("T1"));
         QSignalSpy returned(&payment::PendingPayments::shared(), &payment::PendingPayments::returnArrived);
         QVERIFY(m_app->applicationOpenURLSourceApplicationAnnotation(url, QStringLiteral("payment"), QVariant()));
         QCOMPARE(returned.size(), message.isEmpty() ? 0 : 1);
-        QCOMPARE(payment::PendingPayments::shared().isPending(QStringLiteral("T1")),
-                 message != QStringLiteral("支付完成,请注意查收短信或在App'我的-团购券'中查看相关信息"));
+        QCOMPARE(payment::PendingPayments::shared().isPending(QStringLiteral("T1")), stillPending);
+        QCOMPARE(payment::PendingPayments::shared().isOrderPending(QStringLiteral("30001")), stillPending);
 
         platform::AlertView* alert = uitest::currentAlert();
         if (message.isEmpty()) {
@@ -424,7 +442,7 @@ private Q_SLOTS:
     // A verified success counts once: the same answer again is a replay and changes nothing.
     void paymentReturnIsBelievedOnce() {
         launch();
-        payment::PendingPayments::shared().handedOff(QStringLiteral("T1"));
+        payment::PendingPayments::shared().handedOff(QStringLiteral("30001"), QStringLiteral("T1"));
         const QString result =
             signedResult(QStringLiteral("partner=\"2088\"&out_trade_no=\"T1\"&total_fee=\"12.50\"&success=\"true\""),
                          m_keys.privateKeyBase64);
@@ -439,6 +457,36 @@ private Q_SLOTS:
             QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
         }
         QVERIFY(!payment::PendingPayments::shared().isPending(QStringLiteral("T1")));
+    }
+
+    // The orders handed off before the app closed are read again at launch: a verified return for one of
+    // them, opened with the restarted app, is believed.
+    void paymentReturnAfterRestart() {
+        {
+            // The earlier run of the app, which handed the order off and closed.
+            payment::PendingPayments earlierRun(payment::PendingPayments::shared().filePath());
+            earlierRun.handedOff(QStringLiteral("30001"), QStringLiteral("T1"));
+        }
+        launch();
+        QVERIFY(payment::PendingPayments::shared().isOrderPending(QStringLiteral("30001")));
+        const QString result =
+            signedResult(QStringLiteral("partner=\"2088\"&out_trade_no=\"T1\"&total_fee=\"12.50\"&success=\"true\""),
+                         m_keys.privateKeyBase64);
+        QVERIFY(m_app->applicationHandleOpenURL(
+            safepayUrl(QJsonObject{{"memo", QJsonObject{{"ResultStatus", "9000"}, {"result", result}}}})));
+        QVERIFY(uitest::currentAlert());
+        QCOMPARE(uitest::currentAlert()->message(),
+                 QStringLiteral("支付完成,请注意查收短信或在App'我的-团购券'中查看相关信息"));
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+        QVERIFY(!payment::PendingPayments(payment::PendingPayments::shared().filePath())
+                     .isOrderPending(QStringLiteral("30001")));
+    }
+
+    // The payment program the app starts is told the key file the config names.
+    void launchHandsTheKeyFileToThePaymentClient() {
+        Config::instance().paymentClientKeys = QStringLiteral("/home/xiaoming/.local/share/payment-client/keys.json");
+        launch();
+        QCOMPARE(platform::PaymentClient::shared().appKeyFile(), Config::instance().paymentClientKeys);
     }
 
     // The services' files are written once the first frame is on screen, with what an immediate write

@@ -1,7 +1,12 @@
 // The hand-over of incoming URLs between starts of the app: where the socket lives, who may use it,
 // and that a running instance keeps it.
+#include "EnvScope.h"
+#include "common/PaymentOrder.h"
 #include "platform/net/UrlChannel.h"
+#include "platform/outside/PaymentClient.h"
+#include "platform/services/Base64.h"
 #include "platform/services/PrivateFiles.h"
+#include "platform/services/Rsa.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,31 +27,6 @@ using platform::UrlChannel;
 Q_DECLARE_METATYPE(std::optional<uint>)
 
 namespace {
-
-// Sets or unsets one environment variable for one scope.
-class EnvScope {
-public:
-    EnvScope(const char* name, const std::optional<QString>& value)
-        : m_name(name)
-        , m_wasSet(qEnvironmentVariableIsSet(name))
-        , m_saved(qgetenv(name)) {
-        if (value)
-            qputenv(name, QFile::encodeName(*value));
-        else
-            qunsetenv(name);
-    }
-    ~EnvScope() {
-        if (m_wasSet)
-            qputenv(m_name, m_saved);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_wasSet;
-    QByteArray m_saved;
-};
 
 bool isSocket(const QString& path) {
     struct stat st {};
@@ -83,6 +63,38 @@ private:
     std::unique_ptr<QTemporaryDir> m_runtime;
     std::unique_ptr<EnvScope> m_runtimeScope;
     QString socketPath() const { return m_runtime->filePath(QStringLiteral("cityportal.socket")); }
+
+    // A config with every server on a closed loopback port (the app starts without a portal), and `keys`.
+    static bool writeClosedConfig(const QString& path, const QJsonObject& keys = {}) {
+        const QString closed = QStringLiteral("http://127.0.0.1:1/");
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) &&
+               file.write(QJsonDocument(QJsonObject{{QStringLiteral("servers"),
+                                                     QJsonObject{{QStringLiteral("forum"), closed},
+                                                                 {QStringLiteral("groupbuy"), closed},
+                                                                 {QStringLiteral("classifieds"), closed},
+                                                                 {QStringLiteral("site"), closed}}},
+                                                    {QStringLiteral("keys"), keys}})
+                              .toJson()) > 0;
+    }
+
+    // The app's environment: its own data folder, this test's runtime folder, no display, the config.
+    QProcessEnvironment appEnvironment(const QString& dataDir, const QString& config) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CITYPORTAL_DATA_DIR"), dataDir);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("CITYPORTAL_CONFIG"), config);
+        return env;
+    }
+
+    static void stop(QProcess& process) {
+        process.terminate();
+        if (!process.waitForFinished(30000)) {
+            process.kill();
+            process.waitForFinished(30000);
+        }
+    }
 
 private Q_SLOTS:
     void init() {
@@ -227,23 +239,8 @@ private Q_SLOTS:
         QTemporaryDir data;
         QVERIFY(data.isValid());
         const QString config = data.filePath(QStringLiteral("config.json"));
-        {
-            // Servers on a closed loopback port: the app starts without a portal.
-            const QString closed = QStringLiteral("http://127.0.0.1:1/");
-            QFile file(config);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QJsonDocument(
-                           QJsonObject{{QStringLiteral("servers"), QJsonObject{{QStringLiteral("forum"), closed},
-                                                                               {QStringLiteral("groupbuy"), closed},
-                                                                               {QStringLiteral("classifieds"), closed},
-                                                                               {QStringLiteral("site"), closed}}}})
-                           .toJson());
-        }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("CITYPORTAL_DATA_DIR"), data.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("CITYPORTAL_CONFIG"), config);
+        QVERIFY(writeClosedConfig(config));
+        const QProcessEnvironment env = appEnvironment(data.filePath(QStringLiteral("data")), config);
         const auto start = [&env](QProcess& process, const QStringList& arguments) {
             process.setProcessEnvironment(env);
             process.setProcessChannelMode(QProcess::MergedChannels);
@@ -272,11 +269,49 @@ private Q_SLOTS:
         // The running app got it: the payment stand-in reads the return and logs its status.
         QTRY_VERIFY_WITH_TIMEOUT(runningLog.contains("payment: returned with status 6001"), 60000);
 
-        running.terminate();
-        if (!running.waitForFinished(30000)) {
-            running.kill();
-            running.waitForFinished(30000);
+        stop(running);
+    }
+
+    // An order handed off before the app closed, paid meanwhile, and its return opened by a new start: the
+    // new start reads the orders it handed off, and believes the verified result.
+    void returnAfterRestartIsBelieved() {
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        const platform::rsa::KeyPair service = platform::rsa::generateKeyPair(1024);
+        QVERIFY(!service.privateKeyBase64.isEmpty());
+        const QString config = data.filePath(QStringLiteral("config.json"));
+        QVERIFY(
+            writeClosedConfig(config, QJsonObject{{QStringLiteral("payment_public_key"), service.publicKeyBase64}}));
+        const QString dataDir = data.filePath(QStringLiteral("data"));
+        QString pendingFile;
+        {
+            // The earlier run, which handed the order off and closed.
+            EnvScope earlierRun("CITYPORTAL_DATA_DIR", dataDir);
+            pendingFile = payment::PendingPayments::defaultFilePath();
+            payment::PendingPayments(pendingFile).handedOff(QStringLiteral("30001"), QStringLiteral("T1"));
         }
+        const QString result =
+            QStringLiteral("partner=\"2088\"&out_trade_no=\"T1\"&total_fee=\"38.00\"&success=\"true\"");
+        const QByteArray signature =
+            platform::rsa::sign(result.toUtf8(), service.privateKeyBase64).value_or(QByteArray());
+        const QUrl url = platform::PaymentClient::returnUrl(
+            QStringLiteral("cityportalOnline"), platform::PaymentClient::kSucceeded, QString(),
+            result + QStringLiteral("&sign_type=\"RSA\"&sign=\"") +
+                QString::fromLatin1(platform::base64::encode(signature)) + QLatin1Char('"'));
+
+        QProcess app;
+        QByteArray log;
+        connect(&app, &QProcess::readyRead, this, [&] { log += app.readAll(); });
+        app.setProcessEnvironment(appEnvironment(dataDir, config));
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(CITYPORTAL_APP), {QStringLiteral("--open-url"), QString::fromLatin1(url.toEncoded())});
+        QVERIFY(app.waitForStarted(30000));
+        const QByteArray believed =
+            QStringLiteral("payment: the return says \"支付完成,请注意查收短信或在App'我的-团购券'中查看相关信息\"")
+                .toUtf8();
+        QTRY_VERIFY2_WITH_TIMEOUT(log.contains(believed), log.constData(), 120000);
+        QVERIFY(!payment::PendingPayments(pendingFile).isOrderPending(QStringLiteral("30001")));
+        stop(app);
     }
 };
 

@@ -1,12 +1,15 @@
 #include <QtTest>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 
+#include "EnvScope.h"
 #include "FakePortal.h"
 #include "PaymentApp.h"
 #include "SamplePortal.h"
@@ -23,6 +26,7 @@
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/Window.h"
 #include "platform/services/Base64.h"
+#include "platform/services/PrivateFiles.h"
 #include "platform/services/Rsa.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/services/UserDefaults.h"
@@ -425,11 +429,12 @@ private Q_SLOTS:
         QCOMPARE(fields.value("notify_url"), m_portal->baseUrl().toString() + kNotify);
         QVERIFY(platform::rsa::verify(order.spec.toUtf8(), order.signature, kTestPublicKey));
         QVERIFY(payment::PendingPayments::shared().isPending(m_pay->payid()));
-        QVERIFY(!payButton()->isEnabled());
+        QVERIFY(payment::PendingPayments::shared().isOrderPending(QStringLiteral("30001")));
         QVERIFY(!ProgressHud::isShown());
     }
 
-    // One tap, one payment: the button waits for the reply, then for the payment client's return.
+    // One tap, one payment: the button waits for the reply; then the order is with the payment client, and a
+    // tap says so, until the client answers.
     void doubleTapPaysOnce() {
         m_portal->reply(kCheck, Reply::json(QJsonObject{{"error", "0"}, {"data", checkRecord("0")}}));
         m_portal->reply(kPay, Reply::json(online("38.00", "go-30001-3800")).withDelay(300));
@@ -439,28 +444,112 @@ private Q_SLOTS:
         uitest::tap(payButton());
         m_pay->clickBuyBtn();
         QTRY_COMPARE(m_handOffs.size(), 1);
-        // Handed over: still one payment until the client comes back.
-        m_pay->clickBuyBtn();
-        m_pay->clickBuyPay();
-        QCOMPARE(m_portal->count(kPay), 1);
-        QCOMPARE(m_handOffs.size(), 1);
-        QVERIFY(!payButton()->isEnabled());
-
-        payment::PendingPayments::shared().announceReturn();
         QVERIFY(payButton()->isEnabled());
         uitest::tap(payButton());
-        QTRY_COMPARE(m_portal->count(kPay), 2);
+        QCOMPARE(ProgressHud::text(), TgPayVC::kAlreadyPaying);
+        ProgressHud::dismiss();
+        m_pay->clickBuyPay();
+        QCOMPARE(ProgressHud::text(), TgPayVC::kAlreadyPaying);
+        QCOMPARE(m_portal->count(kPay), 1);
+        QCOMPARE(m_handOffs.size(), 1);
+
+        // The client reports a cancel: the order may be paid again.
+        AppDelegate app;
+        app.applicationOpenURLSourceApplicationAnnotation(
+            PaymentClient::returnUrl(payment::kAppScheme, PaymentClient::kCancelled, QStringLiteral("用户中途取消"),
+                                     QString()),
+            QString(), QVariant());
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+        QVERIFY(!m_pay->isPaying());
+        uitest::tap(payButton());
+        QTRY_COMPARE(m_handOffs.size(), 2);
+        QCOMPARE(m_portal->count(kPay), 2);
     }
 
-    // Leaving the screen ends the wait for the payment client.
-    void leavingEndsTheWait() {
+    // The order stays with the payment client whatever screen shows: after leaving the pay screen and coming
+    // back, or on another pay screen for the same order, a tap says so, sends nothing and starts no client.
+    void handOffOutlivesTheScreen() {
         m_portal->reply(kPay, Reply::json(online("38.00", "go-1")));
         open();
         uitest::tap(payButton());
         QTRY_COMPARE(m_handOffs.size(), 1);
-        QVERIFY(m_pay->isPaying());
         m_stack->push(titledScreen(QStringLiteral("别处")), false);
-        QVERIFY(!m_pay->isPaying());
+        m_stack->pop(false);
+        QCOMPARE(m_stack->topViewController(), m_pay.data());
+        QVERIFY(m_pay->isPaying());
+        uitest::tap(payButton());
+        QCOMPARE(ProgressHud::text(), TgPayVC::kAlreadyPaying);
+        ProgressHud::dismiss();
+
+        open(); // the same order again
+        QVERIFY(m_pay->isPaying());
+        uitest::tap(payButton());
+        QCOMPARE(ProgressHud::text(), TgPayVC::kAlreadyPaying);
+        QVERIFY(settle());
+        QCOMPARE(m_portal->count(kPay), 1);
+        QCOMPARE(m_handOffs.size(), 1);
+
+        // Another order is paid as usual.
+        m_portal->reply(kPay, Reply::json(online("38.00", "go-2")));
+        open(QStringLiteral("30002"));
+        uitest::tap(payButton());
+        QTRY_COMPARE(m_portal->count(kPay), 2);
+        QTRY_COMPARE(m_handOffs.size(), 2);
+    }
+
+    // The orders with the payment client are kept in a file of this user's alone and read back by the next
+    // start; a return ends an order's entry.
+    void pendingOrdersOutliveTheApp() {
+        const QString file = platform::dataLocation() + QStringLiteral("/pending-kept.json");
+        QFile::remove(file);
+        {
+            payment::PendingPayments run(file);
+            run.handedOff(QStringLiteral("30001"), QStringLiteral("go-1"));
+            run.handedOff(QStringLiteral("30002"), QStringLiteral("go-2"));
+        }
+        QCOMPARE(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                  QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        payment::PendingPayments next(file);
+        QVERIFY(next.isOrderPending(QStringLiteral("30001")));
+        QVERIFY(next.isPending(QStringLiteral("go-2")));
+        QCOMPARE(next.settle(QStringLiteral("out_trade_no=\"go-1\"&success=\"true\"")),
+                 payment::PendingPayments::Verdict::Paid);
+        next.releaseLatest(); // the client showed go-2 and came back without paying it
+        payment::PendingPayments third(file);
+        QVERIFY(!third.isOrderPending(QStringLiteral("30001")));
+        QVERIFY(!third.isOrderPending(QStringLiteral("30002")));
+    }
+
+    // At most a few dozen orders are kept, none for more than a day.
+    void pendingOrdersAreBounded() {
+        const QString file = platform::dataLocation() + QStringLiteral("/pending-bounded.json");
+        QFile::remove(file);
+        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-25 * 3600);
+        QDateTime now = start;
+        payment::PendingPayments record(file);
+        record.setClock([&now] { return now; });
+        record.handedOff(QStringLiteral("old"), QStringLiteral("T-old"));
+        now = start.addSecs(23 * 3600);
+        record.handedOff(QStringLiteral("recent"), QStringLiteral("T-recent"));
+        QVERIFY(record.isOrderPending(QStringLiteral("old")));
+        now = start.addSecs(25 * 3600);
+        QVERIFY(!record.isOrderPending(QStringLiteral("old")));
+        QVERIFY(record.isOrderPending(QStringLiteral("recent")));
+
+        const qsizetype extra = 8;
+        for (qsizetype i = 0; i < payment::PendingPayments::kMaxOrders + extra; ++i)
+            record.handedOff(QString::number(i), QStringLiteral("T%1").arg(i));
+        QFile stored(file);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const QByteArray bytes = stored.readAll();
+        QCOMPARE(QJsonDocument::fromJson(bytes).object().value("orders").toArray().size(),
+                 payment::PendingPayments::kMaxOrders);
+        QVERIFY(!bytes.contains("T-old"));
+        payment::PendingPayments reread(file);
+        for (qsizetype i = 0; i < payment::PendingPayments::kMaxOrders + extra; ++i)
+            QCOMPARE(reread.isOrderPending(QString::number(i)), i >= extra);
+        QVERIFY(!reread.isOrderPending(QStringLiteral("recent")));
     }
 
     // The partner's key and id come from the configuration; without a usable one nothing is handed off.
@@ -530,7 +619,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tamper");  // what happens to the answer on its way back
         QTest::addColumn<QString>("message"); // the app's alert
         QTest::newRow("paid") << "payButton" << QString() << kDone;
-        QTest::newRow("cancelled") << "cancelButton" << QString() << QStringLiteral("用户中途取消");
+        QTest::newRow("cancelled") << "cancelButton" << QString() << QStringLiteral("支付已取消");
+        QTest::newRow("cancelled, memo says paid") << "cancelButton"
+                                                   << "text" << QStringLiteral("支付已取消");
         QTest::newRow("result tampered") << "payButton"
                                          << "amount" << QStringLiteral("签名错误");
         QTest::newRow("memo taken away") << "payButton"
@@ -574,7 +665,7 @@ private Q_SLOTS:
         QTRY_VERIFY(client.sheet() && client.sheet()->isVisible());
         QCOMPARE(client.sheet()->subject(), kTitle);
         QCOMPARE(client.sheet()->amount(), QStringLiteral("¥38.00"));
-        QVERIFY(!payButton()->isEnabled());
+        QVERIFY(m_pay->isPaying());
         uitest::tap(client.sheet()->findChild<QPushButton*>(button));
 
         QTRY_VERIFY(uitest::currentAlert());
@@ -600,9 +691,11 @@ private Q_SLOTS:
                 platform::base64::decodeStrict(notice.formMap.value("sign").toLatin1()).value_or(QByteArray()),
                 keys.servicePublicKey));
         }
+        // The order is the client's no more once it answered; an answer no one signed leaves it there.
+        QCOMPARE(payment::PendingPayments::shared().isPending(QStringLiteral("go-30001-3800")),
+                 message == QStringLiteral("签名错误"));
         // Paid orders are not believed twice: the same answer again changes nothing and says so.
         const bool believed = message == kDone;
-        QCOMPARE(payment::PendingPayments::shared().isPending(QStringLiteral("go-30001-3800")), !believed);
         if (believed) {
             app.applicationOpenURLSourceApplicationAnnotation(returns.last(), QString(), QVariant());
             QTRY_VERIFY(uitest::currentAlert());
@@ -629,8 +722,9 @@ private Q_SLOTS:
         client.pay(); // nothing to pay
         QVERIFY(client.sheet()->isVisible());
         uitest::tap(client.sheet()->cancelButton());
+        // The app says what the status means, not what the client wrote beside it.
         QTRY_VERIFY(uitest::currentAlert());
-        QCOMPARE(uitest::currentAlert()->message(), PaymentApp::kBadOrderMemo);
+        QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("订单支付失败"));
         QCOMPARE(m_portal->count(kNotify), 0);
         PaymentClient::shared().setAppOpener(nullptr);
     }
@@ -657,6 +751,77 @@ private Q_SLOTS:
         QFile stored(file);
         QVERIFY(stored.open(QIODevice::ReadOnly));
         QVERIFY(!stored.readAll().contains(keys.partnerPrivateKey.toLatin1()));
+    }
+
+    // The stand-in registered under one data folder and started by the app under another finds the keys it
+    // registered: the app's config names the key file, and the app hands it to the program it starts.
+    void standInFindsItsKeysWhateverTheDataFolder_data() {
+        QTest::addColumn<QString>("registeredIn"); // CITYPORTAL_DATA_DIR below the test's folder; empty: unset
+        QTest::addColumn<QString>("startedIn");
+        QTest::newRow("registered without, started with") << QString() << QStringLiteral("app");
+        QTest::newRow("registered with, started without") << QStringLiteral("app") << QString();
+        QTest::newRow("two folders") << QStringLiteral("client") << QStringLiteral("app");
+    }
+
+    void standInFindsItsKeysWhateverTheDataFolder() {
+        QFETCH(QString, registeredIn);
+        QFETCH(QString, startedIn);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const auto folder = [&root](const QString& name) {
+            return name.isEmpty() ? std::nullopt : std::optional<QString>(root.filePath(name));
+        };
+        // Without CITYPORTAL_DATA_DIR the data folder is the user's, under XDG_DATA_HOME.
+        EnvScope home("XDG_DATA_HOME", root.filePath(QStringLiteral("home")));
+        EnvScope noKeyFile(PaymentClient::kKeyFileVariable, std::nullopt);
+        const QString config = root.filePath(QStringLiteral("config.json"));
+        {
+            EnvScope dataDir("CITYPORTAL_DATA_DIR", folder(registeredIn));
+            PaymentApp registrar;
+            QVERIFY(registrar.writeAppConfig(config, kPartner, QStringLiteral("/opt/payment_client")));
+        }
+        QVERIFY(Config::instance().load(config));
+        const QString keys = Config::instance().paymentClientKeys;
+        QVERIFY2(QFileInfo(keys).isAbsolute() && QFileInfo::exists(keys), qPrintable(keys));
+
+        // Started by the app: its own data folder, and the key file the app hands over.
+        EnvScope dataDir("CITYPORTAL_DATA_DIR", folder(startedIn));
+        EnvScope keyFile(PaymentClient::kKeyFileVariable, keys);
+        PaymentApp client;
+        PaymentClient::shared().setAppOpener([&client](const QUrl& url) { return client.open(url); });
+        m_portal->reply(kPay, Reply::json(online("38.00", "go-30001-3800")));
+        open();
+        uitest::tap(payButton());
+        QTRY_VERIFY(client.sheet() && client.sheet()->isVisible());
+        QCOMPARE(client.sheet()->message(), QString());
+        QCOMPARE(client.sheet()->subject(), kTitle);
+        QVERIFY(client.sheet()->payButton()->isVisible());
+    }
+
+    // Keys that still do not match (the stand-in registered the partner again since): the failure names the
+    // key file the app expected.
+    void refusedOrderNamesTheKeyFile() {
+        const QString config = platform::dataLocation() + QStringLiteral("/stale-config.json");
+        QFile::remove(config);
+        PaymentApp client(platform::dataLocation() + QStringLiteral("/stand-in-registered-again.json"));
+        QVERIFY(client.writeAppConfig(config, kPartner, QStringLiteral("/opt/payment_client")));
+        QVERIFY(Config::instance().load(config));
+        QVERIFY(!client.issueAppKeys(kPartner).partnerPrivateKey.isEmpty());
+        PaymentClient::shared().setAppOpener([&client](const QUrl& url) { return client.open(url); });
+        AppDelegate app;
+        client.setReturnToApp(
+            [&app](const QUrl& url) { app.applicationOpenURLSourceApplicationAnnotation(url, QString(), QVariant()); });
+        m_portal->reply(kPay, Reply::json(online("38.00", "go-30001-3800")));
+        open();
+        uitest::tap(payButton());
+        QTRY_VERIFY(client.sheet() && client.sheet()->isVisible());
+        QCOMPARE(client.sheet()->message(), PaymentApp::kBadOrderMemo);
+        uitest::tap(client.sheet()->cancelButton());
+        QTRY_VERIFY(uitest::currentAlert());
+        const QString message = uitest::currentAlert()->message();
+        QVERIFY2(message.startsWith(QStringLiteral("订单支付失败")), qPrintable(message));
+        QVERIFY2(message.contains(QFileInfo(client.stateFile()).absoluteFilePath()), qPrintable(message));
+        QVERIFY(!m_pay->isPaying());
     }
 
     // The demo's road: the sample portal's order, checked, paid online through the stand-in, notified.

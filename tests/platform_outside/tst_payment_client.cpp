@@ -52,7 +52,7 @@ private Q_SLOTS:
     void orderFields_data();
     void orderFields();
     void orderFileIsPrivate();
-    void paymentProgramGetsTheOrderAndTheChannel();
+    void paymentProgramGetsTheOrderTheChannelAndTheKeys();
 };
 
 void TestPaymentClient::init() {
@@ -357,25 +357,28 @@ void TestPaymentClient::orderFileIsPrivate() {
     QCOMPARE(outside::readState(orderFile).value(QStringLiteral("orders")).toArray().size(), 1);
 }
 
-// The payment program is started with the hand-off address and told where the app listens.
-void TestPaymentClient::paymentProgramGetsTheOrderAndTheChannel() {
+// The payment program is started with the hand-off address and told where the app listens and where its
+// keys are.
+void TestPaymentClient::paymentProgramGetsTheOrderTheChannelAndTheKeys() {
     const QString out = dataLocation() + QStringLiteral("/program-saw.txt");
     QFile::remove(out);
     const QString program = dataLocation() + QStringLiteral("/fake-payment-client.sh");
     {
         QFile script(program);
         QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        script.write(
-            QStringLiteral("#!/bin/sh\nprintf '%s\\n%s\\n' \"$CITYPORTAL_RETURN_CHANNEL\" \"$1\" > \"%1.tmp\" && "
-                           "mv \"%1.tmp\" \"%1\"\n")
-                .arg(out)
-                .toUtf8());
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n%s\\n%s\\n' \"$CITYPORTAL_RETURN_CHANNEL\" "
+                                    "\"$CITYPORTAL_PAYMENT_KEYS\" \"$1\" > \"%1.tmp\" && mv \"%1.tmp\" \"%1\"\n")
+                         .arg(out)
+                         .toUtf8());
     }
     QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
     PaymentClient client;
     client.setAppProgram(program);
     client.setReturnChannel(QStringLiteral("/run/user/1/cityportal.socket"));
+    // Where the program registered the partner, which need not be under the data folder it is started with.
+    const QString keys = QStringLiteral("/home/xiaoming/.local/share/payment-client/payment-service.json");
+    client.setAppKeyFile(keys);
     const QString order = QStringLiteral(R"(partner="2088"&subject="火锅 套餐"&total_fee="1.00")");
     QCOMPARE(client.pay(order, QStringLiteral("cityportalOnline")), PaymentClient::kHandedOver);
     QTRY_VERIFY(QFile::exists(out));
@@ -383,7 +386,8 @@ void TestPaymentClient::paymentProgramGetsTheOrderAndTheChannel() {
     QVERIFY(saw.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(saw.readAll()).split(QLatin1Char('\n'));
     QCOMPARE(lines.value(0), QStringLiteral("/run/user/1/cityportal.socket"));
-    const std::optional<PaymentHandOff> handOff = PaymentClient::readHandOff(QUrl(lines.value(1)));
+    QCOMPARE(lines.value(1), keys);
+    const std::optional<PaymentHandOff> handOff = PaymentClient::readHandOff(QUrl(lines.value(2)));
     QVERIFY(handOff.has_value());
     QCOMPARE(handOff->dataString, order);
 }

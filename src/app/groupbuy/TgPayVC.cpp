@@ -8,7 +8,6 @@
 #include "core/BaseAccount.h"
 #include "core/Config.h"
 #include "core/Request.h"
-#include "platform/outside/PaymentClient.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/ProgressHud.h"
@@ -41,11 +40,6 @@ TgPayVC::TgPayVC(QWidget* parent)
     : Screen(parent) {
     setObjectName(QStringLiteral("TgPayVC"));
     tg::setScreenBackground(this);
-    // A payment return re-opens the pay button, whatever it said.
-    connect(&payment::PendingPayments::shared(), &payment::PendingPayments::returnArrived, this, [this] {
-        m_awaitingReturn = false;
-        updatePayButton();
-    });
 }
 
 TgPayVC::~TgPayVC() = default;
@@ -55,11 +49,8 @@ void TgPayVC::viewDidLoad() {
     loadBuyInfo();
 }
 
-void TgPayVC::viewWillDisappear(bool animated) {
-    Screen::viewWillDisappear(animated);
-    // Leaving the screen ends the wait for the payment client; a running request keeps its lock.
-    m_awaitingReturn = false;
-    updatePayButton();
+bool TgPayVC::isPaying() const {
+    return m_requesting || payment::PendingPayments::shared().isOrderPending(m_checkId);
 }
 
 void TgPayVC::buildForm() {
@@ -106,7 +97,7 @@ void TgPayVC::buildForm() {
 
 void TgPayVC::updatePayButton() {
     if (m_payButton)
-        m_payButton->setEnabled(!isPaying());
+        m_payButton->setEnabled(!m_requesting);
 }
 
 void TgPayVC::loadBuyInfo() {
@@ -145,9 +136,13 @@ void TgPayVC::showCheck(const QJsonValue& reply) {
 }
 
 void TgPayVC::clickBuyBtn() {
-    // One tap, one payment.
-    if (isPaying())
+    // One tap, one payment; an order handed off stays with the payment client until it answers.
+    if (m_requesting)
         return;
+    if (payment::PendingPayments::shared().isOrderPending(m_checkId)) {
+        ProgressHud::showError(kAlreadyPaying);
+        return;
+    }
     portal::Request request;
     request.server = portal::Server::GroupBuy;
     request.path =
@@ -203,7 +198,7 @@ void TgPayVC::payOnline(const QJsonValue& payload) {
 }
 
 void TgPayVC::clickBuyPay() {
-    if (isPaying())
+    if (m_requesting)
         return;
     const Config& config = Config::instance();
     if (!payment::totalFee(QJsonValue(m_payOrigin)) || !payment::isUsableTradeNo(m_payId)) {
@@ -232,12 +227,14 @@ void TgPayVC::clickBuyPay() {
     }
     platform::log::line(QStringLiteral("orderString = ") + *orderString);
 
-    platform::PaymentClient& client = platform::PaymentClient::shared();
-    if (client.pay(*orderString, payment::kAppScheme) == platform::PaymentClient::kHandedOver) {
-        payment::PendingPayments::shared().handedOff(m_payId);
-        m_awaitingReturn = true;
-        updatePayButton();
+    switch (payment::PendingPayments::shared().handOff(m_checkId, m_payId, *orderString)) {
+    case payment::PendingPayments::HandOff::HandedOver:
         return;
+    case payment::PendingPayments::HandOff::AlreadyPending:
+        ProgressHud::showError(kAlreadyPaying);
+        return;
+    case payment::PendingPayments::HandOff::NotInstalled:
+        break;
     }
     auto* alert = new platform::AlertView(QStringLiteral("提示"), kMissingClientMessage);
     alert->setTag(kMissingClientTag);

@@ -27,6 +27,8 @@ public:
     static inline const QString kBadOrder = QStringLiteral("订单信息有误,无法支付");
     // The partner's key or id is missing or cannot sign.
     static inline const QString kNoSigningKey = QStringLiteral("支付签名失败,请联系客服");
+    // A tap for an order the payment client has already and has not answered for.
+    static inline const QString kAlreadyPaying = QStringLiteral("该订单正在支付中");
     // The payment client's page in the store.
     static QUrl clientStorePage();
 
@@ -52,12 +54,11 @@ public:
     QString pay_origin() const { return m_payOrigin; }
     QString payid() const { return m_payId; }
 
-    // Paying: a payment request is under way, or an order was handed to the payment client and has not
-    // come back. The pay button is disabled meanwhile.
-    bool isPaying() const { return m_requesting || m_awaitingReturn; }
+    // Paying: a payment request is under way (the pay button is disabled meanwhile), or the order is with
+    // the payment client and has not come back, on whatever screen it was handed off (a tap says so).
+    bool isPaying() const;
 
     void viewDidLoad() override;
-    void viewWillDisappear(bool animated) override;
 
     // The order check: the server's summary.
     void loadBuyInfo();
@@ -84,7 +85,6 @@ private:
     QString m_payOrigin;
     QString m_payId;
     bool m_requesting = false;
-    bool m_awaitingReturn = false;
 
     QLabel* m_proinfo = nullptr;
     QLabel* m_userprice = nullptr;

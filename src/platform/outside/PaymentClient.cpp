@@ -167,6 +167,8 @@ bool PaymentClient::openApp(const QUrl& address) const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!m_returnChannel.isEmpty())
         environment.insert(QLatin1String(kReturnChannelVariable), m_returnChannel);
+    if (!m_keyFile.isEmpty())
+        environment.insert(QLatin1String(kKeyFileVariable), m_keyFile);
     process.setProcessEnvironment(environment);
     return process.startDetached();
 }

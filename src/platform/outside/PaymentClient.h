@@ -33,9 +33,13 @@ struct PaymentHandOff {
 class PaymentClient : public QObject {
     Q_OBJECT
 public:
+    // Its status codes.
     static constexpr int kSucceeded = 9000;
+    static constexpr int kProcessing = 8000; // the service has not decided yet
+    static constexpr int kRefused = 4000;    // the order was not paid (the stand-in: not signed by the partner)
     static constexpr int kFailed = 4006;
     static constexpr int kCancelled = 6001;
+    static constexpr int kNetworkError = 6002;
 
     // pay()'s answers.
     static constexpr int kHandedOver = 0;
@@ -73,6 +77,11 @@ public:
     // $CITYPORTAL_RETURN_CHANNEL (the phone knows where the app is; a program started here must be told).
     void setReturnChannel(const QString& channel) { m_returnChannel = channel; }
     static constexpr const char* kReturnChannelVariable = "CITYPORTAL_RETURN_CHANNEL";
+    // The file the started program keeps its keys in, handed to it in $CITYPORTAL_PAYMENT_KEYS: the program
+    // and the app may run with different data folders, and must still agree on the keys.
+    void setAppKeyFile(const QString& file) { m_keyFile = file; }
+    QString appKeyFile() const { return m_keyFile; }
+    static constexpr const char* kKeyFileVariable = "CITYPORTAL_PAYMENT_KEYS";
 
     // Hands the signed order string to the payment app, which returns to `appScheme` when done:
     // kHandedOver, or kNotInstalled when none of its addresses opened. Journal: "payment.pay".
@@ -93,6 +102,7 @@ private:
     QStringList m_orders;
     QString m_program;
     QString m_returnChannel;
+    QString m_keyFile;
     AppOpener m_opener;
 };
 
