@@ -74,6 +74,8 @@ PagedListCore::PagedListCore(platform::Screen* screen, platform::TableViewDataSo
     TableView* table = m_screenTable.table();
     table->setSeparatorStyle(TableView::SeparatorStyle::None);
     table->setSeparatorColor(Qt::transparent);
+    if (options.pages && options.footerFirst)
+        buildFooter();
     if (!options.pullToRefresh)
         return;
     m_refresh = new platform::PullToRefresh(table);
@@ -96,6 +98,11 @@ void PagedListCore::reload() {
 }
 
 void PagedListCore::loadMore() {
+    // Without a first page (its load failed) the page after it would leave the list's head out.
+    if (!m_firstPageIn) {
+        reload();
+        return;
+    }
     m_paging.advance();
     // A page that was not asked for is still the next one.
     if (!load(Load::More))
@@ -114,6 +121,7 @@ void PagedListCore::refresh() {
 void PagedListCore::clear() {
     m_paging.restart();
     m_paging.replacing();
+    m_firstPageIn = false;
     // A dropped load leaves the HUD to a newer one; there may be none.
     if (isLoading())
         ProgressHud::dismiss();
@@ -179,18 +187,11 @@ void PagedListCore::takeRows(const Ticket& ticket, bool empty, const std::functi
         return;
     }
     put(ticket.load == Load::More);
+    m_firstPageIn = true;
     // Any reply that fills the list leaves a working list: attached, with its footer.
     attach();
-    if (m_options.pages && !m_footerBuilt) {
-        m_footerBuilt = true;
-        auto* footer = new QWidget;
-        footer->setObjectName(QStringLiteral("loadMoreFooter"));
-        footer->resize(320, 100);
-        auto* more = new LoadMoreButton(footer);
-        more->setGeometry(0, 8, 320, 60);
-        connect(more, &QAbstractButton::clicked, this, &PagedListCore::loadMore);
-        table()->setTableFooterView(footer);
-    }
+    if (m_options.pages)
+        buildFooter();
     if (ticket.load == Load::Refresh)
         failures::endRefresh(m_refresh);
     ProgressHud::dismiss();
@@ -267,6 +268,19 @@ void PagedListCore::showFirstLoadFailure() {
         };
     }
     failures::showErrorBanner(m_screen, *m_options.firstLoadBanner, std::move(onTap));
+}
+
+void PagedListCore::buildFooter() {
+    if (m_footerBuilt)
+        return;
+    m_footerBuilt = true;
+    auto* footer = new QWidget;
+    footer->setObjectName(QStringLiteral("loadMoreFooter"));
+    footer->resize(320, 100);
+    auto* more = new LoadMoreButton(footer);
+    more->setGeometry(0, 8, 320, 60);
+    connect(more, &QAbstractButton::clicked, this, &PagedListCore::loadMore);
+    table()->setTableFooterView(footer);
 }
 
 void PagedListCore::attach() {

@@ -87,6 +87,9 @@ public:
         QColor background = {};
         // "查看更多" under the rows once a load filled the list, and further pages.
         bool pages = true;
+        // "查看更多" stands under the table from the start, so a list whose first load failed can be asked
+        // again from there; a tap before the first page came asks for that page again.
+        bool footerFirst = false;
         // The orange pull-to-refresh; a list without it cannot be pulled.
         bool pullToRefresh = true;
         // A failed first load shows this banner; without one, the HUD's "无法获取数据,请检查网络或重试".
@@ -126,7 +129,7 @@ public:
 
     void loadFirst();
     void reload();
-    // "查看更多": the page after the current one.
+    // "查看更多": the page after the current one; the first page again while none has come.
     void loadMore();
     // The current page again: page 1 replaces the rows, a later one is added below them.
     void loadPage();
@@ -169,6 +172,7 @@ private:
     // "查看更多" asks for that page again.
     void pageBroughtNothing(const Ticket& ticket);
     void attach();
+    void buildFooter();
     void finish(Load load);
 
     QPointer<platform::Screen> m_screen;
@@ -178,6 +182,8 @@ private:
     ScreenTable m_screenTable;
     platform::PullToRefresh* m_refresh = nullptr;
     bool m_footerBuilt = false;
+    // A first page filled the list since it was last emptied: "查看更多" asks for the page after it.
+    bool m_firstPageIn = false;
     ListPaging m_paging;
     int m_underWay = 0;
     RequestBuilder m_request;

@@ -1,4 +1,5 @@
-// The photo browser: paging, its counter, no photos, the data source, dismissal and saving a photo.
+// The photo browser: paging, its counter, no photos, the data source, dismissal, saving a photo, and what a
+// page shows while its photo loads or when it fails.
 
 #include <QtTest>
 
@@ -18,9 +19,12 @@
 #include "platform/screens/Screen.h"
 #include "platform/screens/Window.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/views/ActivityIndicator.h"
 #include "platform/views/ImageView.h"
 
+using platform::ActivityIndicator;
 using platform::PhotoBrowser;
+using Reply = FakePortal::Reply;
 
 namespace {
 
@@ -30,6 +34,19 @@ QLabel* counterOf(PhotoBrowser* browser) {
 
 QPushButton* buttonOf(PhotoBrowser* browser, const QString& name) {
     return browser->findChild<QPushButton*>(name);
+}
+
+// A placeholder no photo of these tests looks like.
+QImage placeholderPicture() {
+    QImage picture(30, 30, QImage::Format_RGB32);
+    picture.fill(QColor(230, 230, 230));
+    return picture;
+}
+
+QByteArray pngOf(const QColor& colour) {
+    QImage picture(60, 40, QImage::Format_RGB32);
+    picture.fill(colour);
+    return FakePortal::pngBytes(picture);
 }
 
 // A finger drawn across the photo from `from` to `to`.
@@ -49,6 +66,8 @@ private:
     platform::Screen* m_root = nullptr;
     FakePortal* m_portal = nullptr;
 
+    QUrl served(const QString& path) const { return m_portal->baseUrl().resolved(QUrl(path)); }
+
     QList<QUrl> photos(int count) const {
         QList<QUrl> urls;
         for (int i = 0; i < count; ++i)
@@ -57,9 +76,10 @@ private:
     }
 
     // The browser in its own stack, presented from the root like the readers do.
-    PhotoBrowser* present(const QList<QUrl>& urls) {
+    PhotoBrowser* present(const QList<QUrl>& urls, const QImage& placeholder = {}) {
         auto* browser = new PhotoBrowser;
         browser->setPhotos(urls);
+        browser->setPlaceholder(placeholder);
         browser->setDisplayActionButton(true);
         auto* stack = new platform::NavigationController(browser);
         stack->setModalTransitionStyle(platform::Window::Transition::CrossDissolve);
@@ -256,6 +276,74 @@ private Q_SLOTS:
         // A second save of the same photo keeps the first file.
         QVERIFY(!browser->saveCurrentPhoto().isEmpty());
         QCOMPARE(QDir(PhotoBrowser::savedPhotosFolder()).entryList({"*.png"}, QDir::Files).size(), 2);
+    }
+
+    // While a photo is on its way the spinner turns over the black page, and stops once the photo is in.
+    void spinnerWhileAPhotoLoads() {
+        m_portal->reply(QStringLiteral("/slow.png"), Reply::text(pngOf(Qt::blue), "image/png").held());
+        PhotoBrowser* browser = present({served(QStringLiteral("/slow.png"))}, placeholderPicture());
+        QTRY_VERIFY(browser->isVisible());
+        QTRY_COMPARE(m_portal->heldCount(QStringLiteral("/slow.png")), 1);
+        ActivityIndicator* spinner = browser->spinner();
+        QVERIFY(spinner);
+        QVERIFY(spinner->isVisible());
+        QVERIFY(spinner->isAnimating());
+        QCOMPARE(spinner->geometry().center(), browser->photoView()->geometry().center());
+        // Black under the spinner: no placeholder before the photo has failed.
+        QVERIFY(browser->photoView()->displayedImage().isNull());
+
+        QVERIFY(m_portal->release(QStringLiteral("/slow.png")));
+        QTRY_VERIFY(!browser->photoView()->image().isNull());
+        QVERIFY(!spinner->isVisible());
+        QVERIFY(!spinner->isAnimating());
+        QCOMPARE(browser->photoView()->displayedImage().pixelColor(5, 5), QColor(Qt::blue));
+    }
+
+    // A photo that cannot be had shows the placeholder at its own size, once the spinner has stopped; the
+    // next page starts over with the spinner.
+    void failedPhotoShowsThePlaceholder_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("server error") << QStringLiteral("/broken.png") << 500 << pngOf(Qt::red);
+        QTest::newRow("not found") << QStringLiteral("/broken.png") << 404 << QByteArray("no such file");
+        QTest::newRow("not a picture") << QStringLiteral("/broken.png") << 200 << QByteArray("<html>hello</html>");
+        QTest::newRow("no web address") << QStringLiteral("file:///tmp/photo.png") << 0 << QByteArray();
+    }
+
+    void failedPhotoShowsThePlaceholder() {
+        QFETCH(QString, address);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        const bool fetched = status != 0;
+        if (fetched)
+            m_portal->reply(address, Reply::text(body, "image/png", status).held());
+        m_portal->reply(QStringLiteral("/next.png"), Reply::text(pngOf(Qt::green), "image/png").held());
+        const QUrl first = fetched ? served(address) : QUrl(address);
+        PhotoBrowser* browser = present({first, served(QStringLiteral("/next.png"))}, placeholderPicture());
+        QTRY_VERIFY(browser->isVisible());
+        ActivityIndicator* spinner = browser->spinner();
+        if (fetched) {
+            QTRY_COMPARE(m_portal->heldCount(address), 1);
+            QVERIFY(spinner->isAnimating());
+            QVERIFY(browser->photoView()->displayedImage().isNull());
+            QVERIFY(m_portal->release(address));
+        }
+        QTRY_VERIFY(browser->photoView()->isShowingPlaceholder());
+        QCOMPARE(browser->photoView()->displayedImage(), placeholderPicture());
+        QCOMPARE(browser->photoView()->contentMode(), platform::ImageView::ContentMode::Center);
+        QVERIFY(!spinner->isVisible());
+        QVERIFY(!spinner->isAnimating());
+        QVERIFY(browser->saveCurrentPhoto().isEmpty());
+
+        uitest::tap(buttonOf(browser, QStringLiteral("nextPhoto")));
+        QTRY_COMPARE(m_portal->heldCount(QStringLiteral("/next.png")), 1);
+        QVERIFY(!browser->photoView()->isShowingPlaceholder());
+        QVERIFY(spinner->isVisible());
+        QVERIFY(m_portal->release(QStringLiteral("/next.png")));
+        QTRY_VERIFY(!browser->photoView()->image().isNull());
+        QCOMPARE(browser->photoView()->contentMode(), platform::ImageView::ContentMode::AspectFit);
+        QVERIFY(!spinner->isVisible());
     }
 
     void saveBeforeThePictureArrivesFails() {

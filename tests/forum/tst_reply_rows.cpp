@@ -827,6 +827,9 @@ private Q_SLOTS:
         auto* browser = qobject_cast<platform::PhotoBrowser*>(stack->rootViewController());
         QVERIFY(browser);
         QVERIFY(browser->displayActionButton());
+        // A photo that cannot be had shows the rows' picture placeholder.
+        QVERIFY(!browser->placeholder().isNull());
+        QCOMPARE(browser->placeholder(), platform::ImageView::imageNamed(QStringLiteral("icon_imgplacebg.png")));
         QCOMPARE(browser->numberOfPhotos(), int(expected.size()));
         QCOMPARE(browser->currentIndex(), 0);
         for (int i = 0; i < expected.size(); ++i)

@@ -33,7 +33,10 @@ TgDeal deal(const QString& id, const QString& shopLong, const QString& shopLat) 
     return d;
 }
 
-// Six deals: four with a place, one without ("0"), one with a place that cannot be.
+using Axes = TgAnnotation::Axes;
+
+// Six deals: four with a place, one without ("0"), one with a place that cannot be; shop_long holds the
+// latitude.
 QList<TgDeal> sampleDeals() {
     return {deal("11", "36.0611", "103.8343"), deal("12", "36.0702", "103.8251"), deal("13", "36.0560", "103.8420"),
             deal("14", "0", "103.8"),          deal("15", "36.0633", "103.8180"), deal("16", "360", "103.8")};
@@ -72,49 +75,62 @@ private Q_SLOTS:
 
     void cleanup() { tearDown(); }
 
-    // shop_long is the latitude, shop_lat the longitude; both must read as non-zero degrees on the globe.
+    // Under either reading both fields must read as non-zero degrees on the globe.
     void position_data() {
         QTest::addColumn<QString>("shopLong");
         QTest::addColumn<QString>("shopLat");
+        QTest::addColumn<bool>("longIsLongitude");
         QTest::addColumn<bool>("placed");
         QTest::addColumn<double>("latitude");
         QTest::addColumn<double>("longitude");
         QTest::newRow("in the city") << "36.0611"
-                                     << "103.8343" << true << 36.0611 << 103.8343;
+                                     << "103.8343" << false << true << 36.0611 << 103.8343;
         QTest::newRow("southern, western") << "-33.86"
-                                           << "-151.2" << true << -33.86 << -151.2;
+                                           << "-151.2" << false << true << -33.86 << -151.2;
         QTest::newRow("white space") << " 36.1 "
-                                     << "103.8" << true << 36.1 << 103.8;
+                                     << "103.8" << false << true << 36.1 << 103.8;
         QTest::newRow("edges") << "90"
-                               << "-180" << true << 90.0 << -180.0;
+                               << "-180" << false << true << 90.0 << -180.0;
         QTest::newRow("long 0") << "0"
-                                << "103.8" << false << 0.0 << 0.0;
+                                << "103.8" << false << false << 0.0 << 0.0;
         QTest::newRow("lat 0") << "36.1"
-                               << "0" << false << 0.0 << 0.0;
+                               << "0" << false << false << 0.0 << 0.0;
         QTest::newRow("long 0.0") << "0.0"
-                                  << "103.8" << false << 0.0 << 0.0;
-        QTest::newRow("missing") << QString() << "103.8" << false << 0.0 << 0.0;
+                                  << "103.8" << false << false << 0.0 << 0.0;
+        QTest::newRow("missing") << QString() << "103.8" << false << false << 0.0 << 0.0;
         QTest::newRow("empty") << "36.1"
-                               << "" << false << 0.0 << 0.0;
+                               << "" << false << false << 0.0 << 0.0;
         QTest::newRow("not a number") << "北纬36"
-                                      << "103.8" << false << 0.0 << 0.0;
+                                      << "103.8" << false << false << 0.0 << 0.0;
         QTest::newRow("latitude beyond the pole") << "90.5"
-                                                  << "103.8" << false << 0.0 << 0.0;
+                                                  << "103.8" << false << false << 0.0 << 0.0;
         QTest::newRow("longitude beyond") << "36.1"
-                                          << "180.01" << false << 0.0 << 0.0;
+                                          << "180.01" << false << false << 0.0 << 0.0;
         QTest::newRow("nan") << "nan"
-                             << "103.8" << false << 0.0 << 0.0;
+                             << "103.8" << false << false << 0.0 << 0.0;
         QTest::newRow("infinite") << "36.1"
-                                  << "inf" << false << 0.0 << 0.0;
+                                  << "inf" << false << false << 0.0 << 0.0;
+        QTest::newRow("names' meaning") << "103.8343"
+                                        << "36.0611" << true << true << 36.0611 << 103.8343;
+        QTest::newRow("names' meaning, southern, western") << "-151.2"
+                                                           << "-33.86" << true << true << -33.86 << -151.2;
+        QTest::newRow("names' meaning, longitude past 90") << "120.5"
+                                                           << "30.1" << true << true << 30.1 << 120.5;
+        QTest::newRow("names' meaning, latitude beyond the pole") << "103.8"
+                                                                  << "90.5" << true << false << 0.0 << 0.0;
+        QTest::newRow("names' meaning, long 0") << "0"
+                                                << "36.1" << true << false << 0.0 << 0.0;
     }
 
     void position() {
         QFETCH(QString, shopLong);
         QFETCH(QString, shopLat);
+        QFETCH(bool, longIsLongitude);
         QFETCH(bool, placed);
         QFETCH(double, latitude);
         QFETCH(double, longitude);
-        const std::optional<Coordinate> at = TgAnnotation::positionOf(deal("1", shopLong, shopLat));
+        const std::optional<Coordinate> at = TgAnnotation::positionOf(
+            deal("1", shopLong, shopLat), longIsLongitude ? Axes::LongIsLongitude : Axes::LongIsLatitude);
         QCOMPARE(at.has_value(), placed);
         if (at) {
             QCOMPARE(at->latitude, latitude);
@@ -220,6 +236,100 @@ private Q_SLOTS:
         QCOMPARE(m_stack->topViewController(), m_map.data());
     }
 
+    // The reading of the place fields that puts the deals nearest the city is the one the pins follow, so
+    // the shops stand on the map around its centre whichever way the server sends them.
+    void axesFollowTheCity_data() {
+        QTest::addColumn<double>("centreLatitude");
+        QTest::addColumn<double>("centreLongitude");
+        QTest::addColumn<QList<QStringList>>("places"); // shop_long, shop_lat of each deal
+        QTest::addColumn<bool>("longIsLongitude");
+        QTest::addColumn<int>("pins");
+        const QList<QStringList> inTheCity = {
+            {"36.0611", "103.8343"}, {"36.0702", "103.8251"}, {"36.0560", "103.8420"}};
+        QList<QStringList> byTheNames;
+        for (const QStringList& place : inTheCity)
+            byTheNames.append({place.at(1), place.at(0)});
+        QTest::newRow("long as the latitude") << 36.06 << 103.83 << inTheCity << false << 3;
+        QTest::newRow("the names' meaning") << 36.06 << 103.83 << byTheNames << true << 3;
+        QTest::newRow("the names' meaning, shops without a place among them")
+            << 36.06 << 103.83 << (byTheNames + QList<QStringList>{{"0", "0"}, {"0", "36.05"}, {"", ""}}) << true << 3;
+        // One shop entered the other way round does not turn the others: it falls off the globe instead.
+        QTest::newRow("the names' meaning, one shop the other way")
+            << 36.06 << 103.83 << (byTheNames + QList<QStringList>{{"36.0633", "103.8180"}}) << true << 3;
+        // Where both readings lie on the globe, nearness alone decides.
+        QTest::newRow("both on the globe, long as the latitude")
+            << 48.14 << 11.58 << QList<QStringList>{{"48.1371", "11.5754"}, {"48.15", "11.60"}} << false << 2;
+        QTest::newRow("both on the globe, the names' meaning")
+            << 48.14 << 11.58 << QList<QStringList>{{"11.5754", "48.1371"}, {"11.60", "48.15"}} << true << 2;
+        QTest::newRow("nothing placed keeps long as the latitude")
+            << 36.06 << 103.83 << QList<QStringList>{{"0", "0"}} << false << 0;
+    }
+
+    void axesFollowTheCity() {
+        QFETCH(double, centreLatitude);
+        QFETCH(double, centreLongitude);
+        QFETCH(QList<QStringList>, places);
+        QFETCH(bool, longIsLongitude);
+        QFETCH(int, pins);
+        Config::instance().mapCenterLatitude = centreLatitude;
+        Config::instance().mapCenterLongitude = centreLongitude;
+        QList<TgDeal> deals;
+        for (const QStringList& place : places)
+            deals.append(deal(QString::number(deals.size() + 1), place.at(0), place.at(1)));
+        open(deals);
+        QCOMPARE(m_map->axes(), longIsLongitude ? Axes::LongIsLongitude : Axes::LongIsLatitude);
+        QCOMPARE(m_map->mapAnnotations().size(), pins);
+        MapView* map = m_map->mapView();
+        QCOMPARE(map->annotations().size(), pins);
+        // Every pin stands in the city the map shows, on the shop's own place.
+        for (TgAnnotation* pin : m_map->mapAnnotations()) {
+            const Coordinate at = pin->coordinate();
+            QVERIFY2(std::abs(at.latitude - centreLatitude) < TgMapVC::kSpanDegrees / 2 &&
+                         std::abs(at.longitude - centreLongitude) < TgMapVC::kSpanDegrees / 2,
+                     qPrintable(QStringLiteral("%1,%2").arg(at.latitude).arg(at.longitude)));
+            const QStringList place = places.at(pin->rowid());
+            QCOMPARE(at.latitude, place.at(longIsLongitude ? 1 : 0).toDouble());
+            QCOMPARE(at.longitude, place.at(longIsLongitude ? 0 : 1).toDouble());
+            QVERIFY(map->rect().contains(map->pointForCoordinate(at).toPoint()));
+        }
+        QCOMPARE(m_map->noPositionNote()->isVisible(), pins == 0);
+    }
+
+    // A map without a single shop on it says so, rather than look as if the deals had not come.
+    void noPositionNote_data() {
+        QTest::addColumn<QList<TgDeal>>("deals");
+        QTest::addColumn<bool>("noted");
+        QTest::newRow("no deals") << QList<TgDeal>() << true;
+        QTest::newRow("no deal with a place")
+            << QList<TgDeal>{deal("1", "0", "0"), deal("2", "0", "103.8"), deal("3", "", "")} << true;
+        QTest::newRow("places off the globe")
+            << QList<TgDeal>{deal("1", "360", "200"), deal("2", "北纬36", "东经103")} << true;
+        QTest::newRow("one deal placed") << QList<TgDeal>{deal("1", "0", "0"), deal("2", "103.8251", "36.0702")}
+                                         << false;
+        QTest::newRow("the sample deals") << sampleDeals() << false;
+    }
+
+    void noPositionNote() {
+        QFETCH(QList<TgDeal>, deals);
+        QFETCH(bool, noted);
+        open(deals);
+        QLabel* note = m_map->noPositionNote();
+        QVERIFY(note);
+        QCOMPARE(note->isVisible(), noted);
+        QCOMPARE(m_map->mapAnnotations().isEmpty(), noted);
+        if (!noted)
+            return;
+        QCOMPARE(note->text(), QStringLiteral("暂无商家位置"));
+        // Over the map, inside the window, its text whole.
+        QVERIFY(m_map->rect().contains(note->geometry()));
+        QVERIFY(note->fontMetrics().horizontalAdvance(note->text()) <= note->contentsRect().width());
+        QCOMPARE(m_map->childAt(note->geometry().center()), static_cast<QWidget*>(note));
+        // Still there on coming back.
+        m_stack->push(titledScreen(QStringLiteral("团购详情")), false);
+        m_stack->pop(false);
+        QVERIFY(note->isVisible());
+    }
+
     // The canvas: longitude across, latitude up, the region's centre in the middle.
     void projection_data() {
         QTest::addColumn<double>("latitude");
@@ -265,12 +375,16 @@ private Q_SLOTS:
         QCOMPARE(map->plist().size(), list->list().size());
         for (qsizetype i = 0; i < list->list().size(); ++i)
             QCOMPARE(map->plist().at(i).id, list->list().at(i).id);
-        // The sample city's shops, except the one without a place.
-        int placed = 0;
-        for (const TgDeal& d : list->list())
-            placed += TgAnnotation::positionOf(d).has_value() ? 1 : 0;
-        QVERIFY(placed > 0 && placed < list->list().size());
-        QTRY_COMPARE(map->mapAnnotations().size(), placed);
+        // The sample portal sends the fields by their names' meaning: its city's shops stand round the
+        // city, all but the one without a place.
+        QTRY_VERIFY(!map->mapAnnotations().isEmpty());
+        QCOMPARE(map->axes(), Axes::LongIsLongitude);
+        QCOMPARE(map->mapAnnotations().size(), list->list().size() - 1);
+        for (TgAnnotation* pin : map->mapAnnotations()) {
+            QVERIFY(std::abs(pin->coordinate().latitude - 36.06) < 0.1);
+            QVERIFY(std::abs(pin->coordinate().longitude - 103.83) < 0.15);
+        }
+        QVERIFY(!map->noPositionNote()->isVisible());
     }
 };
 

@@ -64,7 +64,7 @@ CategoryListVC* makeList(const QString& catid = QStringLiteral("1")) {
 }
 
 // The classifieds list, for the cases every paged list shares: pages, pull-to-refresh, the HUD's text
-// after a failed first load.
+// after a failed first load, "查看更多" from the start.
 class ClassifiedsProbe : public PagedListProbe {
 public:
     QString key() const override { return kList; }
@@ -77,6 +77,7 @@ public:
         return titlesOf(static_cast<CategoryListVC*>(screen)->mainlist());
     }
     FirstLoadFailure firstLoadFailure() const override { return {}; }
+    bool footerFirst() const override { return true; }
     std::function<void(platform::Screen*)> reload() const override {
         // The list's own way to ask for page 1 again, from the first page.
         return [](platform::Screen* screen) { static_cast<CategoryListVC*>(screen)->getList(); };

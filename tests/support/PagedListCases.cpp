@@ -235,7 +235,7 @@ void openOnAFailedFirstLoad(Run& run) {
     run.portal->reply(run.probe.key(), {Reply::json(QJsonObject{}, 500), run.probe.rows({1, 2})});
     open(run);
     QCOMPARE(run.shown(), 0);
-    QVERIFY(!run.moreButton());
+    QCOMPARE(run.moreButton() != nullptr, run.probe.footerFirst());
 }
 
 // A failed first load shows the screen's own failure: its banner and what a tap on it does, or the HUD's
@@ -288,6 +288,23 @@ void failedFirstLoadThenAPull(Run& run) {
     rowsAre(run, idRange(1, 2));
     QCOMPARE(run.moreButton() != nullptr, run.probe.pages());
     QTRY_COMPARE(run.pullState(), platform::PullToRefresh::State::Normal);
+}
+
+// After a failed first load "查看更多" asks for the first page again, and the list goes on from there.
+void failedFirstLoadThenTheFooter(Run& run) {
+    openOnAFailedFirstLoad(run);
+    if (QTest::currentTestFailed())
+        return;
+    tapMore(run);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(run.portal->count(run.probe.key()), 2);
+    QCOMPARE(run.portal->last(run.probe.key()).query.queryItemValue(QStringLiteral("page")), QStringLiteral("1"));
+    rowsAre(run, idRange(1, 2));
+    QCOMPARE(run.list->page(), 1);
+    QVERIFY(!platform::ProgressHud::isShown());
+    QVERIFY(run.moreButton());
+    nextTapAsksFor(run, QStringLiteral("2"));
 }
 
 // The screen's own reload while the first load is under way: the first reply is dropped, the reload's
@@ -387,7 +404,7 @@ void pullWithUnusableBoardId(Run& run) {
 }
 
 // The table of cases: which screens each fits, and what it runs.
-enum class Fits { Every, Paged, Reloads, OnABoard };
+enum class Fits { Every, Paged, FooterFirst, Reloads, OnABoard };
 
 struct Case {
     const char* name;
@@ -412,6 +429,7 @@ const QList<Case>& cases() {
         {"failed refresh", Fits::Every, failedRefresh},
         {"failed first load shows its failure", Fits::Every, firstLoadFailureShown},
         {"failed first load, then a pull", Fits::Every, failedFirstLoadThenAPull},
+        {"failed first load, then 查看更多", Fits::FooterFirst, failedFirstLoadThenTheFooter},
         {"reload during the first load", Fits::Reloads, reloadDuringFirstLoad},
         {"reply after the screen is gone", Fits::Every, replyAfterTheScreenIsGone},
         {"board id unset", Fits::OnABoard, [](Run& run) { unusableBoardId(run, QString()); }},
@@ -430,6 +448,8 @@ bool fits(const PagedListProbe& probe, Fits fits) {
         return true;
     case Fits::Paged:
         return probe.pages();
+    case Fits::FooterFirst:
+        return probe.pages() && probe.footerFirst();
     case Fits::Reloads:
         return bool(probe.reload());
     case Fits::OnABoard: {

@@ -40,6 +40,8 @@ public:
     virtual FirstLoadFailure firstLoadFailure() const = 0;
     // "查看更多" under the rows and further pages.
     virtual bool pages() const { return true; }
+    // "查看更多" under the table from the start, also after a failed first load.
+    virtual bool footerFirst() const { return false; }
     // The rows go as soon as a load that replaces them starts.
     virtual bool emptiesWhileLoading() const { return false; }
     // The screen's own way to ask for page 1 again (a sort, a filter, a reload); none by default.

@@ -35,6 +35,9 @@
 #include "platform/services/UserDefaults.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/PullToRefresh.h"
+#include "platform/views/StretchedImageView.h"
+#include "platform/views/TableView.h"
+#include "platform/views/TableViewCell.h"
 
 using platform::NotificationBanner;
 using platform::ProgressHud;
@@ -575,6 +578,42 @@ private Q_SLOTS:
         QVERIFY(page->hidesBottomBarWhenPushed());
         // The friend's page offers the member actions.
         QTRY_VERIFY(page->navigationItem().rightItem());
+    }
+
+    // Thread rows and friend rows alike stand on the white card and keep their look under a finger.
+    void rowsStandOnTheCard_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QJsonArray>("rows");
+        QTest::newRow("threads") << int(MyVC::TagThreads) << QJsonArray{threadRow(1), threadRow(2)};
+        QTest::newRow("friends") << int(MyVC::TagFriends)
+                                 << QJsonArray{friendRow(7, QStringLiteral("阿青")),
+                                               friendRow(3, QStringLiteral("zhoulin"))};
+    }
+
+    void rowsStandOnTheCard() {
+        QFETCH(int, tab);
+        QFETCH(QJsonArray, rows);
+        open(true);
+        m_portal->reply(kList, Reply::json(QJsonObject{{"status", 1}, {"activities", rows}}));
+        tapTab(tab);
+        QTRY_COMPARE(this->rows(), 2);
+        platform::TableView* table = m_vc->threadtable();
+        platform::TableViewCell* cell = table->cellForRow({0, 1});
+        QVERIFY(cell);
+        auto* card = qobject_cast<platform::StretchedImageView*>(cell->backgroundView());
+        QVERIFY(card);
+        QCOMPARE(card->imageName(), QStringLiteral("table_bg_w.png"));
+        QCOMPARE(card->capInsets(), (platform::EdgeInsets{10, 0, 3, 0}));
+        QCOMPARE(cell->selectionStyle(), platform::TableViewCell::SelectionStyle::None);
+
+        // A finger on the row: it is pressed, and looks as it did.
+        const QImage before = cell->grab().toImage();
+        const QPoint centre = cell->mapTo(table, cell->rect().center());
+        QTest::mousePress(table, Qt::LeftButton, {}, centre);
+        QVERIFY(cell->isHighlighted());
+        QCOMPARE(cell->grab().toImage(), before);
+        QTest::mouseRelease(table, Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(m_stack->topViewController() != m_vc.data());
     }
 
     // ---- the conversation list

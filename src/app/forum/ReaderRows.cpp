@@ -245,6 +245,7 @@ void gotoPhotoByData(ReaderHost* host, int listIndex) {
         platform::log::line(QStringLiteral("tag:%1").arg(listIndex - 1));
     auto* browser = new platform::PhotoBrowser;
     browser->setPhotos(photoUrls(*post));
+    browser->setPlaceholder(QStringLiteral("icon_imgplacebg.png"));
     browser->setDisplayActionButton(true);
     auto* stack = new platform::NavigationController(browser);
     stack->setObjectName(QStringLiteral("photoBrowserStack"));

@@ -9,12 +9,12 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "common/RowCard.h"
 #include "core/Request.h"
 #include "platform/services/TextMeasurer.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Images.h"
 #include "platform/views/Labels.h"
-#include "platform/views/StretchedImageView.h"
 
 namespace {
 
@@ -113,12 +113,7 @@ ThreadListCell::ThreadListCell(QWidget* parent)
             Q_EMIT showUserinfoTapped(m_showUserinfo->property("tag").toInt());
     });
 
-    auto* card = new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), {10, 0, 3, 0});
-    card->setObjectName(QStringLiteral("cellBackground"));
-    card->setFallbackColor(Qt::white);
-    setBackgroundView(card);
-    setBackgroundColor(Qt::transparent);
-    setSelectionStyle(SelectionStyle::None);
+    rowcard::apply(this);
 }
 
 ThreadListCell::~ThreadListCell() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <optional>
 
 #include "app/groupbuy/DealRecords.h"
@@ -19,9 +20,19 @@ public:
     QString adid() const { return m_adid; }
     int rowid() const { return m_rowid; }
 
-    // Where a deal's shop stands: shop_long is the latitude and shop_lat the longitude, each a decimal
-    // text; nothing unless both parse, neither is zero and both lie on the globe.
-    static std::optional<platform::Coordinate> positionOf(const TgDeal& deal);
+    // Which of the deal's two place fields holds which axis. Group-buy servers differ: some send shop_long
+    // as the latitude, others as the longitude its name says.
+    enum class Axes {
+        LongIsLatitude,  // shop_long the latitude, shop_lat the longitude
+        LongIsLongitude, // shop_long the longitude, shop_lat the latitude
+    };
+
+    // Where a deal's shop stands under `axes`, each field a decimal text; nothing unless both parse,
+    // neither is zero and both lie on the globe.
+    static std::optional<platform::Coordinate> positionOf(const TgDeal& deal, Axes axes);
+    // The reading that puts the deals' shops nearest `centre` (the city the map shows), a shop that cannot
+    // stand on the globe counting as farthest of all; LongIsLatitude when both are as near.
+    static Axes axesFor(const QList<TgDeal>& deals, const platform::Coordinate& centre);
     // "原价:<market_price>,团购价:<team_price>".
     static QString subtitleOf(const TgDeal& deal);
 

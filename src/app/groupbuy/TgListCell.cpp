@@ -4,11 +4,11 @@
 #include <QPushButton>
 
 #include "common/AppColors.h"
+#include "common/RowCard.h"
 #include "platform/services/TextMeasurer.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Images.h"
 #include "platform/views/Labels.h"
-#include "platform/views/StretchedImageView.h"
 
 namespace {
 
@@ -35,12 +35,7 @@ platform::ImageView* makeIcon(QWidget* parent, const QString& name, const QStrin
 TgListCell::TgListCell(QWidget* parent)
     : TableViewCell(Style::Default, kReuseIdentifier, parent) {
     textLabel()->hide();
-    setBackgroundColor(Qt::transparent);
-    setSelectionStyle(SelectionStyle::None);
-    auto* card = new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), platform::EdgeInsets{10, 0, 3, 0});
-    card->setObjectName(QStringLiteral("rowBackground"));
-    card->setFallbackColor(Qt::white);
-    setBackgroundView(card);
+    rowcard::apply(this);
 
     QWidget* content = contentView();
     m_title = platform::makeLabel(content, QStringLiteral("title"), platform::systemFont(15), QColor(0x33, 0x33, 0x33));

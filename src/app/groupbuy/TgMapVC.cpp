@@ -5,6 +5,18 @@
 #include "common/Navigation.h"
 #include "core/Config.h"
 #include "platform/services/Log.h"
+#include "platform/views/Labels.h"
+
+#include <QLabel>
+#include <algorithm>
+
+namespace {
+
+constexpr int kNoteTop = 12;
+constexpr int kNoteHeight = 28;
+constexpr int kNotePadding = 14;
+
+} // namespace
 
 TgMapVC::TgMapVC(QWidget* parent)
     : Screen(parent) {
@@ -23,6 +35,23 @@ void TgMapVC::viewDidLoad() {
     m_mapView->resize(size());
     m_mapView->setShowsUserLocation(true);
     gotoLocation();
+
+    m_noPositionNote = platform::makeLabel(this, QStringLiteral("noPositionNote"), platform::systemFont(14));
+    m_noPositionNote->setText(QStringLiteral("暂无商家位置"));
+    m_noPositionNote->setAlignment(Qt::AlignCenter);
+    m_noPositionNote->setStyleSheet(
+        QStringLiteral("QLabel { background: rgba(0, 0, 0, 150); color: white; border-radius: 6px; }"));
+    m_noPositionNote->hide();
+    placeNote();
+}
+
+void TgMapVC::placeNote() {
+    if (!m_noPositionNote)
+        return;
+    const int wanted = m_noPositionNote->fontMetrics().horizontalAdvance(m_noPositionNote->text()) + 2 * kNotePadding;
+    const int w = std::min(wanted, std::max(0, width() - 2 * kNotePadding));
+    m_noPositionNote->setGeometry((width() - w) / 2, kNoteTop, w, kNoteHeight);
+    m_noPositionNote->raise();
 }
 
 void TgMapVC::resizeEvent(QResizeEvent* event) {
@@ -30,12 +59,17 @@ void TgMapVC::resizeEvent(QResizeEvent* event) {
     // The map is the screen's whole view.
     if (m_mapView)
         m_mapView->resize(size());
+    placeNote();
+}
+
+platform::Coordinate TgMapVC::cityCentre() {
+    const Config& config = Config::instance();
+    return {config.mapCenterLatitude, config.mapCenterLongitude};
 }
 
 void TgMapVC::gotoLocation() {
-    const Config& config = Config::instance();
     platform::CoordinateRegion region;
-    region.center = {config.mapCenterLatitude, config.mapCenterLongitude};
+    region.center = cityCentre();
     region.span = {kSpanDegrees, kSpanDegrees};
     m_mapView->setRegion(region, true);
 }
@@ -56,6 +90,9 @@ void TgMapVC::viewDidAppear(bool animated) {
     Screen::viewDidAppear(animated);
     if (!m_plist.isEmpty())
         showPins();
+    // Without a single shop on it the map would look as if the deals had not come.
+    m_noPositionNote->setVisible(m_mapAnnotations.isEmpty());
+    placeNote();
 }
 
 void TgMapVC::showPins() {
@@ -64,9 +101,12 @@ void TgMapVC::showPins() {
     m_mapView->removeAnnotations(old);
     qDeleteAll(m_mapAnnotations);
     m_mapAnnotations.clear();
+    // The servers do not agree on which field is the latitude: the reading that puts the deals around the
+    // city the map shows is the one they meant.
+    m_axes = TgAnnotation::axesFor(m_plist, cityCentre());
     for (qsizetype row = 0; row < m_plist.size(); ++row) {
         const TgDeal& deal = m_plist.at(row);
-        const std::optional<platform::Coordinate> position = TgAnnotation::positionOf(deal);
+        const std::optional<platform::Coordinate> position = TgAnnotation::positionOf(deal, m_axes);
         if (!position)
             continue;
         m_mapAnnotations.append(

@@ -3,10 +3,11 @@
 #include <QList>
 
 #include "app/groupbuy/DealRecords.h"
+#include "app/groupbuy/TgAnnotation.h"
 #include "platform/screens/Screen.h"
 #include "platform/views/MapView.h"
 
-class TgAnnotation;
+class QLabel;
 
 // The deal map: the deals the deal list showed when it was opened, as pins around the city, with the
 // user's position. A pin's bubble opens the deal.
@@ -25,6 +26,10 @@ public:
     // The deal pins on the map.
     QList<TgAnnotation*> mapAnnotations() const { return m_mapAnnotations; }
     platform::MapView* mapView() const { return m_mapView; }
+    // "暂无商家位置" over the map while no deal stands on it.
+    QLabel* noPositionNote() const { return m_noPositionNote; }
+    // The reading of the deals' place fields the pins were made with.
+    TgAnnotation::Axes axes() const { return m_axes; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -35,6 +40,8 @@ public:
 
     // The city, span 0.08 by 0.08 degrees.
     void gotoLocation();
+    // The configured centre of the city.
+    static platform::Coordinate cityCentre();
 
     // MapViewDelegate.
     platform::PinAnnotationView* mapViewViewForAnnotation(platform::MapView* mapView,
@@ -46,8 +53,11 @@ protected:
 
 private:
     void showPins();
+    void placeNote();
 
     QList<TgDeal> m_plist;
     QList<TgAnnotation*> m_mapAnnotations;
     platform::MapView* m_mapView = nullptr;
+    QLabel* m_noPositionNote = nullptr;
+    TgAnnotation::Axes m_axes = TgAnnotation::Axes::LongIsLatitude;
 };

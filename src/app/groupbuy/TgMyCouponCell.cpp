@@ -3,9 +3,9 @@
 #include <QLabel>
 
 #include "common/AppColors.h"
+#include "common/RowCard.h"
 #include "platform/services/Json.h"
 #include "platform/views/Labels.h"
-#include "platform/views/StretchedImageView.h"
 
 namespace json = platform::json;
 
@@ -28,9 +28,7 @@ TgMyCouponCell::TgMyCouponCell(QWidget* parent)
     : TableViewCell(Style::Default, kReuseIdentifier, parent) {
     setObjectName(QStringLiteral("TgMyCouponCell"));
     textLabel()->hide();
-    setBackgroundView(new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), {10, 0, 3, 0}));
-    setBackgroundColor(Qt::transparent);
-    setSelectionStyle(SelectionStyle::None);
+    rowcard::apply(this);
 
     QWidget* content = contentView();
     const QColor grey(0x66, 0x66, 0x66);

@@ -3,11 +3,11 @@
 #include <QLabel>
 #include <QUrl>
 
+#include "common/RowCard.h"
 #include "core/Request.h"
 #include "platform/services/Json.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Labels.h"
-#include "platform/views/StretchedImageView.h"
 
 namespace json = platform::json;
 
@@ -32,9 +32,7 @@ CategoryListCell::CategoryListCell(QWidget* parent)
     : TableViewCell(Style::Default, kReuseIdentifier, parent) {
     setObjectName(QStringLiteral("CategoryListCell"));
     textLabel()->hide();
-    setBackgroundView(new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), {10, 0, 3, 0}));
-    setBackgroundColor(Qt::transparent);
-    setSelectionStyle(SelectionStyle::None);
+    rowcard::apply(this);
 
     QWidget* content = contentView();
     m_pic = new platform::ImageView(content);

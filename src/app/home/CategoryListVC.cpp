@@ -9,7 +9,7 @@ using Load = PagedListCore::Load;
 
 CategoryListVC::CategoryListVC(QWidget* parent)
     : Screen(parent)
-    , m_list(this, {.tableName = QStringLiteral("ftable"), .background = appcolors::listGrey()}) {
+    , m_list(this, {.tableName = QStringLiteral("ftable"), .background = appcolors::listGrey(), .footerFirst = true}) {
     setObjectName(QStringLiteral("CategoryListVC"));
     m_list.setRequest([this](Load, int page) { return request(page); });
     // The reply's status is not read: whatever items come are shown.

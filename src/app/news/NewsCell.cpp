@@ -3,12 +3,12 @@
 #include <QLabel>
 #include <QUrl>
 
+#include "common/RowCard.h"
 #include "platform/services/Json.h"
 #include "platform/views/ElidedLabel.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Images.h"
 #include "platform/views/Labels.h"
-#include "platform/views/StretchedImageView.h"
 
 namespace json = platform::json;
 
@@ -80,12 +80,7 @@ NewsCell::NewsCell(QWidget* parent)
     m_more = platform::makeLabel(content, QStringLiteral("more"), platform::systemFont(12), kGrey);
     m_more->setText(QStringLiteral("阅读全文"));
 
-    auto* card = new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), {10, 0, 3, 0});
-    card->setObjectName(QStringLiteral("cellBackground"));
-    card->setFallbackColor(Qt::white);
-    setBackgroundView(card);
-    setBackgroundColor(Qt::transparent);
-    setSelectionStyle(SelectionStyle::None);
+    rowcard::apply(this);
 }
 
 NewsCell::~NewsCell() = default;

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "common/RowCard.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Labels.h"
 
@@ -19,6 +20,7 @@ MyFriendListCell::MyFriendListCell(QWidget* parent)
     : TableViewCell(Style::Default, kReuseIdentifier, parent) {
     setObjectName(QStringLiteral("MyFriendListCell"));
     textLabel()->hide();
+    rowcard::apply(this);
     QWidget* content = contentView();
     m_avatar = new platform::ImageView(content);
     m_avatar->setObjectName(QStringLiteral("avatar"));

@@ -8,7 +8,8 @@ namespace platform {
 class ImageView;
 }
 
-// A friend in the user centre's friends tab: avatar, name and since when. It has no behaviour of its own.
+// A friend in the user centre's friends tab: avatar, name and since when, on the card of the user centre's
+// rows. It has no behaviour of its own.
 class MyFriendListCell : public platform::TableViewCell {
     Q_OBJECT
 public:

@@ -2,17 +2,15 @@
 
 #include <QLabel>
 
+#include "common/RowCard.h"
 #include "platform/services/TextMeasurer.h"
 #include "platform/views/Labels.h"
-#include "platform/views/StretchedImageView.h"
 
 MyMsgListCell::MyMsgListCell(QWidget* parent)
     : TableViewCell(Style::Default, kReuseIdentifier, parent) {
     setObjectName(QStringLiteral("MyMsgListCell"));
     textLabel()->hide();
-    setBackgroundView(new platform::StretchedImageView(QStringLiteral("table_bg_w.png"), {10, 0, 3, 0}));
-    setBackgroundColor(Qt::transparent);
-    setSelectionStyle(SelectionStyle::None);
+    rowcard::apply(this);
     QWidget* content = contentView();
     m_sendUsername = platform::makeLabel(content, QStringLiteral("sendUsername"), platform::systemFont(15, true),
                                          QColor(0x33, 0x33, 0x33));

@@ -652,7 +652,6 @@ platform::TableViewCell* MyVC::cellForRow(TableView* table, const IndexPath& ind
     auto* cell = static_cast<ThreadListCell*>(table->dequeueReusableCell(ThreadListCell::kReuseIdentifier));
     if (!cell)
         cell = new ThreadListCell;
-    cell->setSelectionStyle(platform::TableViewCell::SelectionStyle::None);
     cell->fill(row ? row->thread : ThreadListItem(), indexPath.row, ThreadListCellStyle::userCentre());
     return cell;
 }

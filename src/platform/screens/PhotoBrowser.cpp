@@ -3,6 +3,7 @@
 #include "platform/screens/ActionSheet.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/services/PrivateFiles.h"
+#include "platform/views/ActivityIndicator.h"
 #include "platform/views/ImageView.h"
 
 #include <QBuffer>
@@ -43,6 +44,11 @@ PhotoBrowser::PhotoBrowser(QWidget* parent)
     m_photoView->setObjectName(QStringLiteral("photoView"));
     m_photoView->setContentMode(ImageView::ContentMode::AspectFit);
     m_photoView->installEventFilter(this);
+    m_spinner = new ActivityIndicator(this);
+    m_spinner->setObjectName(QStringLiteral("photoSpinner"));
+    m_spinner->setColor(Qt::white);
+    connect(m_photoView, &ImageView::imageLoaded, m_spinner, &ActivityIndicator::stopAnimating);
+    connect(m_photoView, &ImageView::imageLoadFailed, this, &PhotoBrowser::showPlaceholder);
 
     m_toolbar = new QWidget(this);
     m_toolbar->setObjectName(QStringLiteral("photoToolbar"));
@@ -92,6 +98,17 @@ void PhotoBrowser::setPhotos(const QList<QUrl>& photos) {
                   });
 }
 
+void PhotoBrowser::setPlaceholder(const QImage& placeholder) {
+    m_placeholder = placeholder;
+    // A photo already given up on shows the new one.
+    if (numberOfPhotos() > 0 && m_photoView->image().isNull() && !m_photoView->isLoading())
+        showPlaceholder();
+}
+
+void PhotoBrowser::setPlaceholder(const QString& imageName) {
+    setPlaceholder(ImageView::imageNamed(imageName));
+}
+
 void PhotoBrowser::setDisplayActionButton(bool display) {
     m_displayActionButton = display;
     m_action->setVisible(display);
@@ -139,14 +156,30 @@ void PhotoBrowser::showCurrent() {
     if (m_current >= count)
         m_current = 0;
     const std::optional<QUrl> photo = photoAt(m_current);
-    if (photo)
+    // A photo scaled to the page; the placeholder, when it comes to that, at its own size.
+    m_photoView->setContentMode(ImageView::ContentMode::AspectFit);
+    if (photo) {
         m_photoView->setImageWithUrl(*photo);
-    else
+    } else {
         m_photoView->setImage(QImage());
+        m_photoView->setPlaceholder(QImage());
+    }
+    if (m_photoView->isLoading())
+        m_spinner->startAnimating();
+    else if (count > 0)
+        showPlaceholder();
+    else
+        m_spinner->stopAnimating();
     m_counter->setText(counterText());
     m_previous->setEnabled(m_current > 0);
     m_next->setEnabled(m_current + 1 < count);
     m_action->setEnabled(count > 0);
+}
+
+void PhotoBrowser::showPlaceholder() {
+    m_spinner->stopAnimating();
+    m_photoView->setContentMode(ImageView::ContentMode::Center);
+    m_photoView->setPlaceholder(m_placeholder);
 }
 
 void PhotoBrowser::viewWillAppear(bool animated) {
@@ -205,6 +238,9 @@ void PhotoBrowser::relayout() {
     const int w = width();
     const int h = height();
     m_photoView->setGeometry(0, 0, w, std::max(0, h - kToolbarHeight));
+    const QSize wheel = m_spinner->sizeHint();
+    m_spinner->setGeometry(
+        QRect(QPoint(0, 0), wheel).translated(m_photoView->geometry().center() - QRect(QPoint(0, 0), wheel).center()));
     m_toolbar->setGeometry(0, std::max(0, h - kToolbarHeight), w, kToolbarHeight);
     m_previous->setGeometry(0, 0, kToolbarButtonWidth, kToolbarHeight);
     m_next->setGeometry(kToolbarButtonWidth, 0, kToolbarButtonWidth, kToolbarHeight);

@@ -13,12 +13,14 @@ class QPushButton;
 
 namespace platform {
 
+class ActivityIndicator;
 class ImageView;
 
 // A full-screen viewer that pages through photos one at a time: swipe sideways or use the arrows, with a
 // "1/3" counter. It asks its data source for the number of photos and the photo at an index each time it
 // shows one, so it can sit on a list its owner rebuilds. Meant to be the root of its own navigation stack,
 // presented modally; "完成" dismisses that stack. An optional action button offers to save the photo shown.
+// While a photo loads a spinner turns over the black page; a photo that cannot be had shows the placeholder.
 class PhotoBrowser : public Screen {
     Q_OBJECT
 public:
@@ -37,6 +39,11 @@ public:
     // A fixed list of photos as the data source.
     void setPhotos(const QList<QUrl>& photos);
 
+    // Shown in place of a photo that failed to load or has no usable address.
+    void setPlaceholder(const QImage& placeholder);
+    void setPlaceholder(const QString& imageName);
+    QImage placeholder() const { return m_placeholder; }
+
     bool displayActionButton() const { return m_displayActionButton; }
     void setDisplayActionButton(bool display);
 
@@ -54,6 +61,8 @@ public:
     // "2/5", or empty without photos.
     QString counterText() const;
     ImageView* photoView() const { return m_photoView; }
+    // Turns while the photo shown is on its way.
+    ActivityIndicator* spinner() const { return m_spinner; }
 
     // Saves the picture shown as a PNG under the data location's "photos" folder and returns its path;
     // empty when no picture has arrived yet or the file cannot be written.
@@ -68,6 +77,8 @@ protected:
 
 private:
     void showCurrent();
+    // The photo shown cannot come: the spinner stops and the placeholder takes its place.
+    void showPlaceholder();
     void offerActions();
     void relayout();
 
@@ -78,7 +89,9 @@ private:
     bool m_swiping = false;
     QPoint m_swipeStart;
 
+    QImage m_placeholder;
     ImageView* m_photoView = nullptr;
+    ActivityIndicator* m_spinner = nullptr;
     QWidget* m_toolbar = nullptr;
     QPushButton* m_previous = nullptr;
     QPushButton* m_next = nullptr;

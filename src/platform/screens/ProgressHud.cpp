@@ -2,6 +2,7 @@
 
 #include "platform/screens/Screen.h"
 #include "platform/screens/Window.h"
+#include "platform/views/ActivityIndicator.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -120,9 +121,9 @@ ProgressHud::ProgressHud(QWidget* window)
     f.setPixelSize(15);
     m_label->setFont(f);
     m_spinTimer = new QTimer(this);
-    m_spinTimer->setInterval(80);
+    m_spinTimer->setInterval(ActivityIndicator::kStepInterval);
     connect(m_spinTimer, &QTimer::timeout, this, [this] {
-        m_spinAngle = (m_spinAngle + 30) % 360;
+        m_spinAngle = (m_spinAngle + 360 / ActivityIndicator::kSpokes) % 360;
         update();
     });
     window->installEventFilter(this);
@@ -333,17 +334,8 @@ void ProgressHud::paintEvent(QPaintEvent* event) {
 
     const Look look = state().look;
     if (look == Look::Spinner) {
-        // Twelve spokes, the leading one brightest.
-        const QPointF c = QRectF(rect()).center();
-        painter.translate(c);
-        painter.rotate(m_spinAngle);
-        for (int i = 0; i < 12; ++i) {
-            QColor spoke = Qt::white;
-            spoke.setAlphaF(0.25f + 0.75f * float(i) / 11.0f);
-            painter.setPen(QPen(spoke, 3, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(QPointF(0, -10), QPointF(0, -18));
-            painter.rotate(30);
-        }
+        ActivityIndicator::paintSpokes(painter, QRectF(rect()).center(), {}, Qt::white,
+                                       m_spinAngle * ActivityIndicator::kSpokes / 360);
         return;
     }
     const QRectF icon(width() / 2.0 - kIconSize / 2.0, kPadding, kIconSize, kIconSize);

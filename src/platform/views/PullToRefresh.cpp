@@ -1,5 +1,6 @@
 #include "platform/views/PullToRefresh.h"
 
+#include "platform/views/ActivityIndicator.h"
 #include "platform/views/TableView.h"
 
 #include <QEvent>
@@ -12,7 +13,6 @@ namespace platform {
 namespace {
 
 constexpr qreal kDropRadius = 14;
-constexpr int kSpinnerTicks = 12;
 
 } // namespace
 
@@ -24,9 +24,9 @@ PullToRefresh::PullToRefresh(TableView* table)
     setObjectName(QStringLiteral("pullToRefresh"));
     // Presses on the control go to the table underneath, so a drag can start anywhere.
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_spinTimer.setInterval(80);
+    m_spinTimer.setInterval(ActivityIndicator::kStepInterval);
     connect(&m_spinTimer, &QTimer::timeout, this, [this] {
-        m_spinStep = (m_spinStep + 1) % kSpinnerTicks;
+        m_spinStep = (m_spinStep + 1) % ActivityIndicator::kSpokes;
         update();
     });
     if (table) {
@@ -200,18 +200,7 @@ void PullToRefresh::paintDrop(QPainter& painter, qreal shown) {
 
 void PullToRefresh::paintSpinner(QPainter& painter, qreal shown) {
     const QPointF centre(width() / 2.0, height() - qMin<qreal>(shown, kTriggerDistance) / 2.0);
-    painter.save();
-    painter.translate(centre);
-    for (int i = 0; i < kSpinnerTicks; ++i) {
-        QColor colour = m_bodyColor;
-        colour.setAlphaF(float(i + 1) / kSpinnerTicks);
-        painter.setPen(QPen(colour, 2.5, Qt::SolidLine, Qt::RoundCap));
-        painter.save();
-        painter.rotate((i + m_spinStep) * 360.0 / kSpinnerTicks);
-        painter.drawLine(QPointF(0, -6), QPointF(0, -11));
-        painter.restore();
-    }
-    painter.restore();
+    ActivityIndicator::paintSpokes(painter, centre, {.inner = 6, .outer = 11, .width = 2.5}, m_bodyColor, m_spinStep);
 }
 
 } // namespace platform
