@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include "FakePortal.h"
+#include "LayoutCheck.h"
 #include "SamplePortal.h"
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
@@ -853,6 +854,37 @@ private Q_SLOTS:
         QCOMPARE(header->footerbar()->geometry().bottom() + 1, h - 3);
         QCOMPARE(header->viewnum()->text(), QStringLiteral("浏览:88"));
         QCOMPARE(header->realpynum()->text(), QStringLiteral("回复:12"));
+    }
+
+    // Counts past four digits show whole: the view label widens and the reply icon and label follow it.
+    void headerCounts_data() {
+        QTest::addColumn<Layout>("layout");
+        QTest::addColumn<QString>("views");
+        QTest::addColumn<QString>("replies");
+        QTest::newRow("forum, five digits") << Layout::Forum << "28461"
+                                            << "1367";
+        QTest::newRow("news, seven digits") << Layout::News << "1234567"
+                                            << "99999";
+        QTest::newRow("rebuilt, eight digits") << Layout::Rebuilt << "12345678"
+                                               << "12345678";
+    }
+
+    void headerCounts() {
+        QFETCH(Layout, layout);
+        QFETCH(QString, views);
+        QFETCH(QString, replies);
+        QJsonObject post = makePost(1, QStringLiteral("周末去滨江公园看银杏"));
+        post.insert("views", views);
+        post.insert("replies", replies);
+        std::unique_ptr<ThreadHeader> header(ThreadHeader::build(post, layout));
+        const QStringList faults = layoutcheck::findings(header.get());
+        QVERIFY2(faults.isEmpty(), qPrintable(layoutcheck::report(QStringLiteral("thread header"), faults)));
+        for (QLabel* count : {header->viewnum(), header->realpynum()}) {
+            QVERIFY(count->fontMetrics().horizontalAdvance(count->text()) <= count->contentsRect().width());
+            QVERIFY(header->footerbar()->rect().contains(count->geometry()));
+        }
+        QCOMPARE(header->viewnum()->text(), QStringLiteral("浏览:") + views);
+        QVERIFY(header->realpynum()->geometry().left() > header->viewnum()->geometry().right());
     }
 
     void headerMissingTitleAndBody() {

@@ -10,6 +10,7 @@
 #include <QLabel>
 
 #include "FakePortal.h"
+#include "LayoutCheck.h"
 #include "ListScreenFixture.h"
 #include "PagedListCases.h"
 #include "SamplePortal.h"
@@ -22,6 +23,7 @@
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/Window.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/views/ElidedLabel.h"
 #include "platform/views/PullToRefresh.h"
 #include "platform/views/StretchedImageView.h"
 
@@ -332,6 +334,42 @@ private Q_SLOTS:
         }
     }
 
+    // The code is what the shop reads: it shows whole, in smaller type or on two lines when long, and no
+    // text of the row is cut or overlaps another.
+    void codeShowsWhole_data() {
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("cptitle");
+        QTest::newRow("short") << "K7Q2M9TX"
+                               << "本城影城2D电影票一张";
+        QTest::newRow("grouped") << "BCZX-7Q4M-9TKW-2P8R-5H3N"
+                                 << "仅售168元！价值398元的本城滨江大酒店自助晚餐双人券，含海鲜、烤肉、甜品和酒水";
+        QTest::newRow("forty digits") << "8305271944661093830527194466109383052719"
+                                      << "蛋糕";
+    }
+
+    void codeShowsWhole() {
+        QFETCH(QString, secret);
+        QFETCH(QString, cptitle);
+        logInTestMember();
+        m_portal->reply(kCoupons,
+                        Reply::json(QJsonObject{{"error", "0"},
+                                                {"data", QJsonArray{QJsonObject{{"cptitle", cptitle},
+                                                                                {"id", "2990188"},
+                                                                                {"secret", secret},
+                                                                                {"cpendymd", "2014-06-30"},
+                                                                                {"team_price", "168.00"}}}}}));
+        open();
+        TgMyCouponCell* cell = cellAt(0);
+        QVERIFY(cell);
+        const QStringList faults = layoutcheck::findings(cell);
+        QVERIFY2(faults.isEmpty(), qPrintable(layoutcheck::report(QStringLiteral("coupon row"), faults)));
+        auto* code = qobject_cast<platform::ElidedLabel*>(cell->cpcode());
+        QVERIFY(code);
+        QCOMPARE(code->text(), QStringLiteral("密码:") + secret);
+        QVERIFY2(code->showsWholeText(), qPrintable(code->shownText()));
+        QVERIFY(code->shownFont().pixelSize() >= TgMyCouponCell::kCodeMinimumFontSize);
+    }
+
     // Rows 130 points high on the white card, with no selection look; a tap opens nothing.
     void rowsAndTaps() {
         logInTestMember();
@@ -368,7 +406,7 @@ private Q_SLOTS:
         store.setString(QStringLiteral("username"), QStringLiteral("欧阳小明"));
         store.setString(QStringLiteral("token"), QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));
         open();
-        QCOMPARE(shown(), 3);
+        QCOMPARE(shown(), 4);
         QCOMPARE(textsOf(cellAt(0)), (QStringList{"本城影城2D电影票一张，全天通用", "编号:2941701", "密码:K7Q2M9TX",
                                                   "到期:2013-09-30", "价格:25.50"}));
 

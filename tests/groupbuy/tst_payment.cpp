@@ -11,6 +11,7 @@
 
 #include "EnvScope.h"
 #include "FakePortal.h"
+#include "LayoutCheck.h"
 #include "PaymentApp.h"
 #include "SamplePortal.h"
 #include "ScreenFixture.h"
@@ -30,6 +31,7 @@
 #include "platform/services/Rsa.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/views/ElidedLabel.h"
 
 using platform::PaymentClient;
 using platform::ProgressHud;
@@ -333,6 +335,32 @@ private Q_SLOTS:
                               labelText(m_pay, "buyinfo")}),
                  labels);
         QCOMPARE(labelText(m_pay, "protitle"), kTitle);
+    }
+
+    // A long remark wraps under the mobile and ends in "…" when it is longer still; nothing of the
+    // form is cut or overlaps.
+    void longRemark_data() {
+        QTest::addColumn<QString>("remark");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("two lines") << QStringLiteral("周六晚上六点到店，四位成人一位儿童，请预留靠窗的包间") << true;
+        QTest::newRow("longer") << QStringLiteral("周六晚上六点到店，四位成人一位儿童，请预留靠窗的包间").repeated(4)
+                                << false;
+    }
+
+    void longRemark() {
+        QFETCH(QString, remark);
+        QFETCH(bool, whole);
+        QJsonObject record = checkRecord("0");
+        record.insert("remark", remark);
+        m_portal->reply(kCheck, Reply::json(QJsonObject{{"error", "0"}, {"data", record}}));
+        open();
+        QTRY_COMPARE(labelText(m_pay, "buyinfo"), QStringLiteral("手机:13800000001,订单附言:") + remark);
+        const QStringList faults = layoutcheck::findings(m_pay);
+        QVERIFY2(faults.isEmpty(), qPrintable(layoutcheck::report(QStringLiteral("payment"), faults)));
+        auto* line = m_pay->findChild<platform::ElidedLabel*>(QStringLiteral("buyinfo"));
+        QVERIFY(line);
+        QCOMPARE(line->showsWholeText(), whole);
+        QVERIFY(line->shownLines().size() >= 2);
     }
 
     // What each payment reply leads to.
@@ -866,7 +894,7 @@ private Q_SLOTS:
                           "muid=10086&mtoken=5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c&musername=x&coupontype=0",
                           "application/x-www-form-urlencoded");
         const QJsonArray list = QJsonDocument::fromJson(coupons.body).object().value("data").toArray();
-        QCOMPARE(list.size(), 4);
+        QCOMPARE(list.size(), 5);
         QCOMPARE(list.first().toObject().value("id").toString(), orderId + QStringLiteral("01"));
         QCOMPARE(list.first().toObject().value("team_price").toString(), QStringLiteral("58.00"));
         PaymentClient::shared().setAppOpener(nullptr);

@@ -11,6 +11,7 @@
 #include <QLabel>
 
 #include "FakePortal.h"
+#include "LayoutCheck.h"
 #include "ListScreenFixture.h"
 #include "PagedListCases.h"
 #include "SamplePortal.h"
@@ -23,6 +24,7 @@
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/Window.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/views/ElidedLabel.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/PullToRefresh.h"
 #include "platform/views/StretchedImageView.h"
@@ -287,6 +289,23 @@ private Q_SLOTS:
         QVERIFY(!ProgressHud::isShown());
         QVERIFY(!uitest::currentAlert());
         QVERIFY(bannerTitles().isEmpty());
+    }
+
+    // A title, a poster or a time longer than the row ends in "…"; nothing of the row is cut or overlaps.
+    void longTextsEndInEllipsis() {
+        const QJsonObject record{{"title", "本城滨江新区至高铁站每日往返拼车，早七点晚六点准时发车，长期有效"},
+                                 {"poster", "滨江新区拼车群管理员老王师傅和他的三位同事轮流值班"},
+                                 {"addtime", "2026-12-11 07:30:00 星期四 上午"}};
+        m_portal->reply(kList, Reply::json(QJsonObject{{"data", QJsonObject{{"infolist", QJsonArray{record}}}}}));
+        open();
+        CategoryListCell* cell = cellAt(0);
+        QVERIFY(cell);
+        const QStringList faults = layoutcheck::findings(cell);
+        QVERIFY2(faults.isEmpty(), qPrintable(layoutcheck::report(QStringLiteral("classified row"), faults)));
+        auto* title = qobject_cast<platform::ElidedLabel*>(cell->titlevc());
+        QVERIFY(title);
+        QCOMPARE(title->text(), record.value("title").toString());
+        QVERIFY(title->shownText().endsWith(QStringLiteral("\u2026")));
     }
 
     void rowTexts_data() {

@@ -9,8 +9,11 @@
 #include <QJsonObject>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBrowser>
 
 #include "FakePortal.h"
+#include "LayoutCheck.h"
 #include "SamplePortal.h"
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
@@ -241,6 +244,28 @@ private Q_SLOTS:
         QTRY_VERIFY(!ProgressHud::isShown());
         // Nothing was fetched for the pictures: neither the local file nor a relative address.
         QCOMPARE(m_portal->requests().size(), 1);
+    }
+
+    // A page longer than the screen shows no scroll bars, as on a phone, and still scrolls.
+    void longInfoPageShowsNoScrollBars() {
+        const QString page =
+            QStringLiteral("<p>团购券过期未使用怎么办?未消费的团购券在到期后七天内可申请退款,款项原路"
+                           "退回。WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW</p>")
+                .repeated(30);
+        m_portal->reply(kInfoKey, Reply::json(QJsonObject{{"data", page}}));
+        auto* info = new MoreShowInfoVC;
+        info->setTypeid(3);
+        push(info);
+        QTRY_VERIFY(!info->mywebview()->plainText().isEmpty());
+        QTRY_VERIFY(!ProgressHud::isShown());
+        QTextBrowser* browser = info->mywebview()->browser();
+        QTRY_VERIFY(browser->verticalScrollBar()->maximum() > 0);
+        const QStringList faults = layoutcheck::findings(info);
+        QVERIFY2(faults.isEmpty(), qPrintable(layoutcheck::report(QStringLiteral("info page"), faults)));
+        QVERIFY(!browser->verticalScrollBar()->isVisible());
+        QVERIFY(!browser->horizontalScrollBar()->isVisible());
+        browser->verticalScrollBar()->setValue(200);
+        QCOMPARE(browser->verticalScrollBar()->value(), 200);
     }
 
     void infoPageFailureLeavesBlankPage() {

@@ -1,5 +1,6 @@
 // Window, screens, navigation stacks, bars and image lookup.
 
+#include "LayoutCheck.h"
 #include "UiHelpers.h"
 #include "platform/screens/NavigationBar.h"
 #include "platform/screens/NavigationController.h"
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void barItemsFollowTheirCurrentText();
     void barItemsShareTheBarWhenTooLong();
     void fixedTitleViewKeepsItsWidth();
+    void titleWinsOverALongBackTitle_data();
+    void titleWinsOverALongBackTitle();
     void bottomBarHiddenRule_data();
     void bottomBarHiddenRule();
     void barColours();
@@ -530,6 +533,62 @@ void TestNavigation::fixedTitleViewKeepsItsWidth() {
     QVERIFY(!titleView->geometry().intersects(bar->backButton()->geometry()));
     QVERIFY(!titleView->geometry().intersects(bar->rightButton()->geometry()));
     QVERIFY(QStringLiteral("首页").startsWith(bar->backButton()->shownText().remove(QChar(0x2026))));
+}
+
+void TestNavigation::titleWinsOverALongBackTitle_data() {
+    QTest::addColumn<QString>("backTitle");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("rightItem");
+    QTest::addColumn<bool>("titleWhole");
+    const QString thread = QStringLiteral("周末去滨江公园看银杏，顺便说说停车和交通");
+    QTest::newRow("composer") << thread << "回复贴子"
+                              << "" << true;
+    QTest::newRow("composer with a send item") << thread << "回复贴子"
+                                               << "发送" << true;
+    QTest::newRow("member page") << thread << "查看摄影爱好者张的信息"
+                                 << "" << true;
+    // A title too long even beside the chevron alone is cut, and the back button shows no text.
+    QTest::newRow("title longer than the bar") << thread << "查看本城老街美食探店达人欧阳明轩和他的朋友们的信息"
+                                               << "" << false;
+    // Room enough for both: nothing gives way.
+    QTest::newRow("short back title") << "论坛"
+                                      << "回复贴子"
+                                      << "" << true;
+}
+
+void TestNavigation::titleWinsOverALongBackTitle() {
+    QFETCH(QString, backTitle);
+    QFETCH(QString, title);
+    QFETCH(QString, rightItem);
+    QFETCH(bool, titleWhole);
+    auto* below = new Screen;
+    below->setTitle(backTitle);
+    auto* nav = new NavigationController(below);
+    makeWindow(nav);
+    auto* top = new Screen;
+    top->setTitle(title);
+    if (!rightItem.isEmpty())
+        top->navigationItem().setRightItem(new BarButtonItem(rightItem));
+    nav->push(top, false);
+    NavigationBar* bar = nav->navigationBar();
+    const QStringList faults = layoutcheck::findings(bar);
+    QVERIFY2(faults.isEmpty(), qPrintable(layoutcheck::report(QStringLiteral("navigation bar"), faults)));
+    QCOMPARE(bar->titleLabel()->text() == title, titleWhole);
+    QVERIFY(bar->backButton()->isVisible());
+    const QString back = bar->backButton()->shownText();
+    if (backTitle.size() < 4)
+        QCOMPARE(back, backTitle);
+    else if (!back.isEmpty())
+        QVERIFY(backTitle.startsWith(back.chopped(1)) && back.endsWith(QChar(0x2026)));
+    if (!titleWhole)
+        QCOMPARE(back, QString());
+    const int textWidth = bar->titleLabel()->fontMetrics().horizontalAdvance(bar->titleLabel()->text());
+    QVERIFY(bar->titleLabel()->width() >= textWidth);
+    QVERIFY(bar->titleLabel()->geometry().left() > bar->backButton()->geometry().right());
+    if (!rightItem.isEmpty()) {
+        QCOMPARE(bar->rightButton()->shownText(), rightItem);
+        QVERIFY(bar->titleLabel()->geometry().right() < bar->rightButton()->geometry().left());
+    }
 }
 
 void TestNavigation::bottomBarHiddenRule_data() {

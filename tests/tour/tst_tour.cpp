@@ -10,6 +10,7 @@
 #include <QPropertyAnimation>
 
 #include "FakePortal.h"
+#include "LayoutCheck.h"
 #include "SamplePortal.h"
 #include "app/AppDelegate.h"
 #include "app/account/BaseAccontContainer.h"
@@ -64,7 +65,8 @@
 #include "platform/views/TableView.h"
 
 // Renders the app's screens with sample data to PNG files under the build folder, for a person to
-// review. It compares no pixels; it checks only that each picture was written and is not blank.
+// review. It compares no pixels; it checks that each picture was written and is not blank, and that
+// the layout check finds nothing on the screen shown.
 class ScreenTour : public QObject {
     Q_OBJECT
 
@@ -86,6 +88,9 @@ private:
         }
         QVERIFY2(varied, qPrintable(name));
         QVERIFY(image.save(m_out.filePath(name + QStringLiteral(".png"))));
+        // Every text of the shown screen fits, with the tour's long names, titles, codes and counts.
+        const QStringList faults = layoutcheck::findings(window);
+        QVERIFY2(faults.isEmpty(), qPrintable(layoutcheck::report(name, faults)));
     }
 
     // The sample member as the stored login (the sample portal checks the token; the tour's own portal
@@ -232,10 +237,13 @@ private Q_SLOTS:
     // The More tab logged out and logged in, its logout sheet, and the pages it opens.
     void more() {
         FakePortal server;
-        server.reply(QStringLiteral("plugin:showinfo"),
-                     FakePortal::Reply::json(
-                         QJsonObject{{"data", "<h3>客服热线</h3><p>本城在线客服电话:0000-12345678(每天 9:00-21:00)</p>"
-                                              "<p>团购订单、退款和帐号问题,请在工作时间来电。</p>"}}));
+        // A page longer than the screen.
+        const QString page = QStringLiteral("<h3>客服热线</h3><p>本城在线客服电话:0000-12345678(每天 9:00-21:00)</p>"
+                                            "<p>团购订单、退款和帐号问题,请在工作时间来电。</p>") +
+                             QStringLiteral("<p>常见问题:团购券过期未使用怎么办?未消费的团购券在到期后七天内可申请"
+                                            "退款,款项原路退回。</p>")
+                                 .repeated(8);
+        server.reply(QStringLiteral("plugin:showinfo"), FakePortal::Reply::json(QJsonObject{{"data", page}}));
         AppDelegate app;
         app.applicationDidFinishLaunchingWithOptions({});
         Config::instance().forumBaseUrl = server.baseUrl();
@@ -462,15 +470,16 @@ private Q_SLOTS:
     void paymentBindingAndMap() {
         FakePortal server;
         server.reply(QStringLiteral("/api/app_check.php"),
-                     FakePortal::Reply::json(QJsonObject{{"error", "0"},
-                                                         {"data", QJsonObject{{"price", "58.00"},
-                                                                              {"quantity", "2"},
-                                                                              {"origin", "116.00"},
-                                                                              {"mobile", "13800000001"},
-                                                                              {"remark", "周六晚上用"},
-                                                                              {"usermoney", "20.00"},
-                                                                              {"newpaymoney", "96.00"},
-                                                                              {"credityes", "0"}}}}));
+                     FakePortal::Reply::json(QJsonObject{
+                         {"error", "0"},
+                         {"data", QJsonObject{{"price", "58.00"},
+                                              {"quantity", "2"},
+                                              {"origin", "116.00"},
+                                              {"mobile", "13800000001"},
+                                              {"remark", "周六晚上六点到店，四位成人一位儿童，请预留靠窗的包间"},
+                                              {"usermoney", "20.00"},
+                                              {"newpaymoney", "96.00"},
+                                              {"credityes", "0"}}}}));
         AppDelegate app;
         app.applicationDidFinishLaunchingWithOptions({});
         Config::instance().groupBuyBaseUrl = server.baseUrl();
@@ -536,8 +545,8 @@ private Q_SLOTS:
                                {"message", encoded(text)},
                                {"img", img},
                                {"images", img == QLatin1String("0") ? QJsonValue("0") : QJsonValue(QJsonArray{img})},
-                               {"views", "1532"},
-                               {"replies", "24"},
+                               {"views", "28461"},
+                               {"replies", "1367"},
                                {"number", QString::number(floor)}};
         };
         const QString ginkgo = QStringLiteral("data/attachment/forum/ginkgo.jpg");
@@ -796,7 +805,7 @@ private Q_SLOTS:
         auto* reader = new ThreadDetailVC;
         reader->setTid(QStringLiteral("3001"));
         reader->setFid(QStringLiteral("2"));
-        reader->setTitle(QStringLiteral("周日上午滨江骑行"));
+        reader->setTitle(QStringLiteral("周日上午滨江骑行，东门集合，沿江骑到银杏林"));
         pushFullScreen(forum, reader);
         QTRY_VERIFY(reader->header());
         QTRY_VERIFY(!platform::ProgressHud::isShown());
@@ -884,6 +893,19 @@ private Q_SLOTS:
         QTRY_VERIFY(!member->avatarView()->image().isNull());
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         shoot(app.window(), QStringLiteral("user-member"));
+        stack->pop(false);
+
+        // A member with a long name, group title and credits.
+        const QString longName = QStringLiteral("本城老街美食探店达人欧阳明轩");
+        auto* longMember = new MyVC;
+        longMember->setUid(QStringLiteral("4088"));
+        longMember->setTargetusername(longName);
+        longMember->setTitle(QStringLiteral("查看%1的信息").arg(longName));
+        pushFullScreen(stack, longMember);
+        QTRY_COMPARE(longMember->headerLabel(QStringLiteral("myuser"))->text(), longName);
+        QTRY_VERIFY(!longMember->avatarView()->image().isNull());
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        shoot(app.window(), QStringLiteral("user-member-long-name"));
 
         stack->pop(false);
         QTRY_COMPARE(stack->topViewController(), my);
@@ -919,7 +941,7 @@ private Q_SLOTS:
         my->buttonPressed(MyVC::TagCoupons);
         auto* coupons = qobject_cast<TgMyCouponVC*>(stack->topViewController());
         QVERIFY(coupons);
-        QTRY_COMPARE(coupons->msgtable()->numberOfRows(0), 3);
+        QTRY_COMPARE(coupons->msgtable()->numberOfRows(0), 4);
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         QTRY_COMPARE(coupons->pos(), QPoint(0, 0));
         shoot(app.window(), QStringLiteral("user-coupons"));
@@ -928,10 +950,10 @@ private Q_SLOTS:
         auto* home = tabStack(app, 0);
         QVERIFY(home);
         auto* classifieds = new CategoryListVC;
-        classifieds->setCatid(QStringLiteral("1"));
-        classifieds->setTitle(QStringLiteral("房屋出租"));
+        classifieds->setCatid(QStringLiteral("4"));
+        classifieds->setTitle(QStringLiteral("便民服务"));
         pushFullScreen(home, classifieds);
-        QTRY_COMPARE(classifieds->ftable()->numberOfRows(0), 10);
+        QTRY_COMPARE(classifieds->ftable()->numberOfRows(0), 4);
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         QTRY_VERIFY(!classifieds->ftable()->visibleCells().isEmpty());
         for (platform::TableViewCell* cell : classifieds->ftable()->visibleCells())

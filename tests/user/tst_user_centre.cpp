@@ -10,6 +10,7 @@
 #include <QLabel>
 
 #include "FakePortal.h"
+#include "LayoutCheck.h"
 #include "SamplePortal.h"
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
@@ -448,6 +449,40 @@ private Q_SLOTS:
         if (loads)
             QTRY_COMPARE(m_portal->count(kList), listBefore + 1);
         QCOMPARE(m_portal->count(kList), listBefore + (loads ? 1 : 0));
+    }
+
+    // A long name shares its line with the registration date: the date shows whole, the name ends in "…",
+    // and no text of the header is cut or overlaps another, on both layouts.
+    void longNameBesideTheDate_data() {
+        QTest::addColumn<bool>("memberPage");
+        QTest::newRow("own page") << false;
+        QTest::newRow("member page") << true;
+    }
+
+    void longNameBesideTheDate() {
+        QFETCH(bool, memberPage);
+        const QString longName = QStringLiteral("本城老街美食探店达人欧阳明轩");
+        storeLogin();
+        QJsonObject info = memberInfo(memberPage ? QStringLiteral("4088") : QStringLiteral("12"), longName);
+        QJsonObject base = info.value("base").toObject();
+        base.insert("grouptitle", QStringLiteral("本城论坛资深美食版块荣誉版主"));
+        base.insert("credits", QStringLiteral("128860"));
+        info.insert("base", base);
+        m_portal->reply(kInfo, infoReply(1, {}, info));
+        if (memberPage)
+            openMemberPage(QStringLiteral("4088"), longName);
+        else
+            openOwnPage();
+        QVERIFY(settled(3));
+        QTRY_COMPARE(label(QStringLiteral("myuser")), longName);
+        QCOMPARE(label(QStringLiteral("userregdate")), QStringLiteral("注册于2012-03-15"));
+        const QStringList faults = layoutcheck::findings(m_vc->header());
+        QVERIFY2(faults.isEmpty(), qPrintable(layoutcheck::report(QStringLiteral("header"), faults)));
+        QLabel* name = m_vc->headerLabel(QStringLiteral("myuser"));
+        QLabel* date = m_vc->headerLabel(QStringLiteral("userregdate"));
+        QVERIFY(name->geometry().right() < date->geometry().left());
+        QVERIFY(m_vc->header()->rect().contains(date->geometry()));
+        QVERIFY(date->fontMetrics().horizontalAdvance(date->text()) <= date->contentsRect().width());
     }
 
     void headerFill() {

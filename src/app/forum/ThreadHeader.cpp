@@ -1,5 +1,7 @@
 #include "app/forum/ThreadHeader.h"
 
+#include <QFontMetrics>
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QRandomGenerator>
@@ -241,14 +243,24 @@ void ThreadHeader::buildLower(const QJsonObject& post, const Actions& actions, i
                              QRect(20, bodyTop, kTextWidth, b), true);
 
     m_footerbar = makeBar(this, QStringLiteral("footerbar"), QRect(9, bodyTop + b + 16, 303, 47));
+    // A count label is 67 wide, wider when its number needs it (a view count past four digits); the reply
+    // icon keeps 10 points after the view label. Past the bar's room a count ends in "…".
+    const auto countWidth = [](const QString& text, int room) {
+        const int needed = QFontMetrics(platform::systemFont(13)).horizontalAdvance(text) + 1;
+        return std::min(std::max(67, needed), room);
+    };
+    const QString views = QStringLiteral("浏览:") + json::textOrEmpty(post.value(QLatin1String("views")));
+    const QString replies = QStringLiteral("回复:") + json::textOrEmpty(post.value(QLatin1String("replies")));
+    const int barRight = 303 - 12;
     makeIcon(m_footerbar, QStringLiteral("viewIcon"), QStringLiteral("icon_viewnum.png"), QRect(12, 14, 18, 13));
-    m_viewnum = makeLabel(m_footerbar, QStringLiteral("viewnum"),
-                          QStringLiteral("浏览:") + json::textOrEmpty(post.value(QLatin1String("views"))),
-                          platform::systemFont(13), kCountGrey, QRect(32, 10, 67, 21), false);
-    makeIcon(m_footerbar, QStringLiteral("replyIcon"), QStringLiteral("icon_replaynum.png"), QRect(109, 14, 18, 13));
-    m_realpynum = makeLabel(m_footerbar, QStringLiteral("realpynum"),
-                            QStringLiteral("回复:") + json::textOrEmpty(post.value(QLatin1String("replies"))),
-                            platform::systemFont(13), kCountGrey, QRect(129, 10, 67, 21), false);
+    const int viewWidth = countWidth(views, (barRight - 32 - 30) / 2);
+    m_viewnum = makeLabel(m_footerbar, QStringLiteral("viewnum"), views, platform::systemFont(13), kCountGrey,
+                          QRect(32, 10, viewWidth, 21), false);
+    const int replyIconX = 32 + viewWidth + 10;
+    makeIcon(m_footerbar, QStringLiteral("replyIcon"), QStringLiteral("icon_replaynum.png"),
+             QRect(replyIconX, 14, 18, 13));
+    m_realpynum = makeLabel(m_footerbar, QStringLiteral("realpynum"), replies, platform::systemFont(13), kCountGrey,
+                            QRect(replyIconX + 20, 10, countWidth(replies, barRight - replyIconX - 20), 21), false);
 
     // The rebuilt header's picture opens nothing; elsewhere only a post with photos gets the button.
     if (m_layout != Layout::Rebuilt && m_homepic && !readeractions::photoUrls(post).isEmpty())

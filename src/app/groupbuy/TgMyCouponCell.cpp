@@ -34,18 +34,24 @@ TgMyCouponCell::TgMyCouponCell(QWidget* parent)
     const QColor grey(0x66, 0x66, 0x66);
     m_titleview = platform::makeLabel(content, QStringLiteral("titleview"), platform::systemFont(15, true),
                                       QColor(0x33, 0x33, 0x33));
-    m_titleview->setGeometry(20, 20, 280, 40);
+    m_titleview->setGeometry(20, 14, 280, 40);
     m_titleview->setWordWrap(true);
     m_titleview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_cpnum = platform::makeLabel(content, QStringLiteral("cpnum"), platform::systemFont(13), grey);
-    m_cpnum->setGeometry(20, 66, 150, 20);
-    m_cpcode =
+    // The code is what the shop reads: a line of its own, in smaller type and then on two lines rather
+    // than cut.
+    platform::ElidedLabel* code =
         platform::makeLabel(content, QStringLiteral("cpcode"), platform::systemFont(14, true), appcolors::appOrange());
-    m_cpcode->setGeometry(170, 66, 130, 20);
-    m_cpendtime = platform::makeLabel(content, QStringLiteral("cpendtime"), platform::systemFont(13), grey);
-    m_cpendtime->setGeometry(20, 94, 150, 20);
+    code->setGeometry(20, 56, 280, 28);
+    code->setMinimumFontSize(kCodeMinimumFontSize);
+    code->setWordWrap(true);
+    code->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_cpcode = code;
+    m_cpnum = platform::makeLabel(content, QStringLiteral("cpnum"), platform::systemFont(13), grey);
+    m_cpnum->setGeometry(20, 86, 150, 18);
     m_cpprice = platform::makeLabel(content, QStringLiteral("cpprice"), platform::systemFont(13), grey);
-    m_cpprice->setGeometry(170, 94, 130, 20);
+    m_cpprice->setGeometry(170, 86, 130, 18);
+    m_cpendtime = platform::makeLabel(content, QStringLiteral("cpendtime"), platform::systemFont(13), grey);
+    m_cpendtime->setGeometry(20, 106, 280, 18);
 }
 
 TgMyCouponCell::~TgMyCouponCell() = default;

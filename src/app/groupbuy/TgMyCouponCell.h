@@ -28,6 +28,8 @@ class TgMyCouponCell : public platform::TableViewCell {
 public:
     static inline const QString kReuseIdentifier = QStringLiteral("MyCouponCell");
     static constexpr int kRowHeight = 130;
+    // The smallest type the coupon code shrinks to before it takes two lines.
+    static constexpr int kCodeMinimumFontSize = 10;
 
     explicit TgMyCouponCell(QWidget* parent = nullptr);
     ~TgMyCouponCell() override;

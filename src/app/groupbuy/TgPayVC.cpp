@@ -84,7 +84,10 @@ void TgPayVC::buildForm() {
     tg::addLine(container, 166);
 
     m_buyinfo = platform::makeLabel(container, QStringLiteral("buyinfo"), platform::systemFont(14), kGrey);
-    m_buyinfo->setGeometry(20, 177, 280, 24);
+    // The mobile and the buyer's remark take two lines, the second ending in "…" when the remark is longer.
+    m_buyinfo->setGeometry(20, 170, 280, 48);
+    m_buyinfo->setWordWrap(true);
+    m_buyinfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_buyinfo->setText(QStringLiteral("手机及附言"));
 
     m_payButton =

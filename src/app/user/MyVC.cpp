@@ -67,6 +67,21 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QRect& frame, cons
     return label;
 }
 
+// The name and the registration date share a line: the date keeps its whole text at the line's right end
+// and the name takes what is left, ending in "…" when longer, so the two never overlap.
+void placeNameLine(QLabel* name, QLabel* date) {
+    if (!name || !date)
+        return;
+    constexpr int kLeft = 100;
+    constexpr int kRight = 310;
+    constexpr int kGap = 8;
+    constexpr int kNameMinimum = 60;
+    const int dateWidth =
+        std::min(kRight - kLeft - kGap - kNameMinimum, date->fontMetrics().horizontalAdvance(date->text()) + 1);
+    date->setGeometry(kRight - dateWidth, 20, dateWidth, 21);
+    name->setGeometry(kLeft, 20, date->x() - kGap - kLeft, 21);
+}
+
 // Where the list-tab marker is centred for each tab.
 QPoint markerCentre(int tabtype) {
     return QPoint(32 + 64 * std::clamp(tabtype, 0, 4), 123);
@@ -243,9 +258,10 @@ void MyVC::initvc() {
     avatar->setPalette(red);
     avatar->setPlaceholder(QStringLiteral("icon_noavatar_dz"));
 
-    makeLabel(header, QStringLiteral("myuser"), QRect(100, 20, 120, 21), QString(), 18, Qt::black);
-    makeLabel(header, QStringLiteral("userregdate"), QRect(210, 20, 120, 21),
-              QStringLiteral("创建于%1").arg(QStringLiteral("2012-00-00")), 12, kLightGrey);
+    QLabel* name = makeLabel(header, QStringLiteral("myuser"), QRect(100, 20, 120, 21), QString(), 18, Qt::black);
+    QLabel* date = makeLabel(header, QStringLiteral("userregdate"), QRect(210, 20, 120, 21),
+                             QStringLiteral("创建于%1").arg(QStringLiteral("2012-00-00")), 12, kLightGrey);
+    placeNameLine(name, date);
     auto* separator = new platform::StretchedImageView(QStringLiteral("line_lighgray_h"), {}, header);
     separator->setObjectName(QStringLiteral("separator"));
     separator->setGeometry(0, kTabY, 320, 1);
@@ -384,6 +400,7 @@ void MyVC::fillHeader() {
     // 1.
     set(QStringLiteral("myuser"), field("base.username"));
     set(QStringLiteral("userregdate"), formatted(QStringLiteral("注册于%1"), field("base.regdateymd")));
+    placeNameLine(headerLabel(QStringLiteral("myuser")), headerLabel(QStringLiteral("userregdate")));
     // 2.
     if (platform::ImageView* avatar = avatarView()) {
         const QString uid = field("base.uid");

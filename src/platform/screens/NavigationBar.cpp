@@ -405,6 +405,16 @@ void NavigationBar::relayout() {
             excess -= give;
         }
     }
+    // A screen's title wins over the title of the screen below: the back button gives way first, down to
+    // its chevron, before the title is cut.
+    if (!m_titleView && left == m_backButton && !m_title.isEmpty()) {
+        const int titleWidth = m_titleLabel->fontMetrics().horizontalAdvance(m_title) + 1;
+        const int excess =
+            leftSize.width() + kEdgeMargin + titleWidth + (right ? rightSize.width() + kEdgeMargin : 0) - room;
+        const int floor = std::min(leftSize.width(), m_backButton->minimumSizeHint().width());
+        if (excess > 0)
+            leftSize.setWidth(leftSize.width() - std::min(excess, leftSize.width() - floor));
+    }
     int leftEdge = kEdgeMargin;
     int rightEdge = width() - kEdgeMargin;
     if (left) {

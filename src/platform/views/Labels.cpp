@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "platform/views/ElidedLabel.h"
+
 namespace platform {
 
 QFont systemFont(int pixelSize, bool bold) {
@@ -27,8 +29,10 @@ QLabel* styleLabel(QLabel* label, const QString& name, const QFont& font, const 
     return label;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QFont& font, const QColor& color, bool wraps) {
-    return styleLabel(new QLabel(parent), name, font, color, wraps);
+ElidedLabel* makeLabel(QWidget* parent, const QString& name, const QFont& font, const QColor& color, bool wraps) {
+    auto* label = new ElidedLabel(parent);
+    styleLabel(label, name, font, color, wraps);
+    return label;
 }
 
 } // namespace platform

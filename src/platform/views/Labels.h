@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+#include "platform/views/ElidedLabel.h"
+
 class QLabel;
 class QWidget;
 
@@ -16,8 +18,9 @@ QFont systemFont(int pixelSize, bool bold = false);
 // invalid colour keeps the palette's), one line centred vertically or, when it wraps, from the top.
 QLabel* styleLabel(QLabel* label, const QString& name, const QFont& font, const QColor& color = {}, bool wraps = false);
 
-// A new label in `parent`, styled as above.
-QLabel* makeLabel(QWidget* parent, const QString& name, const QFont& font, const QColor& color = {},
-                  bool wraps = false);
+// A new label in `parent`, styled as above: an ElidedLabel, so a text too long for its frame ends in "…"
+// rather than being cut.
+ElidedLabel* makeLabel(QWidget* parent, const QString& name, const QFont& font, const QColor& color = {},
+                       bool wraps = false);
 
 } // namespace platform
