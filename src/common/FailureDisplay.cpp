@@ -75,16 +75,20 @@ namespace portal {
 Handle sendWithHud(const Request& request, QObject* context, Success success, FailureHandler failure) {
     using platform::ProgressHud;
     // The HUD belongs to the screen that asked: it goes when the user leaves that screen, and what the
-    // continuations show or dismiss is that screen's.
-    const ProgressHud::Asker asker = ProgressHud::askerOf(context);
-    ProgressHud::showFor(context);
+    // continuations show or dismiss is that screen's. A follow-up sent from a continuation whose screen
+    // is gone asks as that screen still.
+    const ProgressHud::Asker asker = context ? ProgressHud::askerOf(context) : ProgressHud::Asking::current();
+    ProgressHud::showFor(asker);
+    const ProgressHud::Outcome outcome =
+        request.write ? ProgressHud::Outcome::Anywhere : ProgressHud::Outcome::OnItsScreen;
     QPointer<QObject> guard(context);
-    const bool guarded = context != nullptr;
+    // A read ends with its screen; a write runs its continuations whatever went.
+    const bool guarded = context != nullptr && !request.write;
     // Sent without the context, so that its going away still reaches the HUD.
     const Handle handle = send(
         request, nullptr,
-        [guard, guarded, asker, success = std::move(success)](const QJsonValue& json) {
-            ProgressHud::Asking asking(asker);
+        [guard, guarded, asker, outcome, success = std::move(success)](const QJsonValue& json) {
+            ProgressHud::Asking asking(asker, outcome);
             if (guarded && !guard) {
                 ProgressHud::dismiss();
                 return;
@@ -92,8 +96,8 @@ Handle sendWithHud(const Request& request, QObject* context, Success success, Fa
             if (success)
                 success(json);
         },
-        [guard, guarded, asker, failure = std::move(failure)](const Failure& f) {
-            ProgressHud::Asking asking(asker);
+        [guard, guarded, asker, outcome, failure = std::move(failure)](const Failure& f) {
+            ProgressHud::Asking asking(asker, outcome);
             if (guarded && !guard) {
                 ProgressHud::dismiss();
                 return;
@@ -101,10 +105,13 @@ Handle sendWithHud(const Request& request, QObject* context, Success success, Fa
             if (failure)
                 failure(f);
         });
-    handle.abortWith(context, [asker] {
-        ProgressHud::Asking asking(asker);
-        ProgressHud::dismiss();
-    });
+    // A write's spinner goes with its screen (the HUD sees to that); the write goes on.
+    if (guarded) {
+        handle.abortWith(context, [asker] {
+            ProgressHud::Asking asking(asker);
+            ProgressHud::dismiss();
+        });
+    }
     return handle;
 }
 

@@ -47,9 +47,11 @@ QString messageOrFallback(const portal::Failure& failure, const QString& fallbac
 
 namespace portal {
 
-// Sends with the progress HUD shown. When `context` is gone before the reply, the request is aborted,
-// the HUD is still dismissed and no continuation runs; otherwise the continuations decide what the HUD
-// shows. An explicit abort() leaves the HUD to the caller (a newer load may be showing it).
+// Sends with the progress HUD shown. When `context` is gone before the reply, a read is aborted, the HUD
+// is still dismissed and no continuation runs; a write goes on and its continuations run, their texts
+// showing over whatever screen the user is on. Otherwise the continuations decide what the HUD shows. An
+// explicit abort() leaves the HUD to the caller (a newer load may be showing it). Without a context,
+// inside a continuation, the request asks as that continuation's screen.
 Handle sendWithHud(const Request& request, QObject* context, Success success, FailureHandler failure);
 
 } // namespace portal

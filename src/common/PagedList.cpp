@@ -4,10 +4,12 @@
 #include <QPainter>
 
 #include "common/AppColors.h"
+#include "core/BaseAccount.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/Screen.h"
 #include "platform/services/Log.h"
+#include "platform/services/NotificationCenter.h"
 #include "platform/views/Images.h"
 #include "platform/views/PullToRefresh.h"
 
@@ -71,6 +73,10 @@ PagedListCore::PagedListCore(platform::Screen* screen, platform::TableViewDataSo
     , m_delegate(delegate)
     , m_options(options)
     , m_screenTable(screen, options.tableName, options.background) {
+    if (options.endsWithLogin) {
+        platform::NotificationCenter::defaultCenter().addObserver(this, BaseAccount::kLoginEndedNotification,
+                                                                  [this](const QVariantMap&) { clear(); });
+    }
     TableView* table = m_screenTable.table();
     table->setSeparatorStyle(TableView::SeparatorStyle::None);
     table->setSeparatorColor(Qt::transparent);
@@ -126,7 +132,8 @@ void PagedListCore::clear() {
     if (isLoading())
         ProgressHud::dismiss();
     clearRows();
-    table()->reloadData();
+    if (TableView* shown = table())
+        shown->reloadData();
 }
 
 bool PagedListCore::load(Load kind) {

@@ -100,6 +100,8 @@ public:
         bool reloadFailsLikeFirstLoad = true;
         // The rows go as soon as a load that replaces them starts; else they stay until its reply.
         bool emptiesWhileLoading = false;
+        // The rows are the logged-in member's own: they go when the login ends (clear()).
+        bool endsWithLogin = false;
     };
 
     // Runs as each load starts, with the page it asks for; it may do what the screen does at that moment.

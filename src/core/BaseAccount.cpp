@@ -1,6 +1,7 @@
 #include "core/BaseAccount.h"
 
 #include "core/StoredKeys.h"
+#include "platform/services/NotificationCenter.h"
 #include "platform/services/UserDefaults.h"
 
 using namespace storedkeys;
@@ -30,4 +31,9 @@ void BaseAccount::logout() {
                                   kToken, kTgBindUserName, kTgBindUserId, kTgBindUserMobile})
         store.removeObject(key);
     *this = BaseAccount();
+    loginEnded();
+}
+
+void BaseAccount::loginEnded() {
+    platform::NotificationCenter::defaultCenter().post(kLoginEndedNotification);
 }

@@ -9,11 +9,18 @@ class QObject;
 // follow later logins or logouts. Every field is a null QString when its key is not stored.
 class BaseAccount {
 public:
+    // Posted on the default notification centre when the login ends: a logout, or a login the server
+    // no longer takes. What shows the member's own data empties.
+    static inline const QString kLoginEndedNotification = QStringLiteral("loginEnded");
+
     static BaseAccount getInstance();
 
-    // Removes the login and group-buy binding keys from the stored settings, then clears this record.
-    // The remembered login, the first-run flag, the forum refresh flag and the logout time stay.
+    // Removes the login and group-buy binding keys from the stored settings, then clears this record and
+    // posts kLoginEndedNotification. The remembered login, the first-run flag, the forum refresh flag and
+    // the logout time stay.
     void logout();
+    // Posts kLoginEndedNotification for a login the server no longer takes; the stored login stays.
+    static void loginEnded();
 
     QString usertoken() const { return m_usertoken; }
     QString username() const { return m_username; }

@@ -193,7 +193,7 @@ Handle send(const Request& request, QObject* context, Success success, FailureHa
     http.acceptedContentTypes =
         QStringList{QStringLiteral("text/html"), QStringLiteral("text/plain")} + request.acceptedTypes;
     return client.startJson(
-        http, context,
+        http, request.write ? nullptr : context,
         [success = std::move(success)](const platform::HttpResponse&, const QJsonValue& json) {
             if (success)
                 success(json);
@@ -212,7 +212,7 @@ Handle sendUpload(const Request& request, const QList<platform::ImagePart>& pict
     http.path = request.path;
     http.form = request.form;
     return client.startImageUpload(
-        http, pictures, kUploadJpegQuality, context,
+        http, pictures, kUploadJpegQuality, request.write ? nullptr : context,
         [success = std::move(success)](const platform::HttpResponse& response) {
             if (success)
                 success(QString::fromUtf8(response.body));

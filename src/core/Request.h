@@ -97,6 +97,10 @@ struct Request {
     bool preferCache = false;
     // Reply types this request accepts besides JSON, "text/html" and "text/plain" (none for most).
     QStringList acceptedTypes;
+    // A write (a post, a message, a payment, ...) changes something on the server for the member: once
+    // sent it runs to its end whatever screen goes, and its continuations run then too (they reach the
+    // screen through a QPointer). A read is dropped with its screen.
+    bool write = false;
 };
 
 struct Failure {
@@ -114,7 +118,8 @@ using Handle = platform::RequestHandle;
 
 // Sends a JSON request the portal's way: a new client on the server's base URL, form encoding, POST,
 // JSON, "text/html", "text/plain" and the request's own accepted types. Continuations run on the main thread and not
-// after `context` is gone (a null context always runs them); a context that goes aborts the request.
+// after `context` is gone (a null context always runs them); a context that goes aborts the request, unless
+// the request is a write, which `context` does not bound at all.
 Handle send(const Request& request, QObject* context, Success success, FailureHandler failure);
 
 // JPEG quality of uploaded pictures.

@@ -17,6 +17,7 @@
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/account/BaseAccontContainer.h"
+#include "app/forum/ThreadDetailVC.h"
 #include "app/forum/ThreadListVC.h"
 #include "app/forum/ThreadPostVC.h"
 #include "app/forum/ThreadReader.h"
@@ -760,6 +761,65 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(m_portal->count(QStringLiteral("plugin:") + funcOf(mode)), 0);
         QVERIFY(composer->photos().uploadDue());
+    }
+
+    // The user taps back while the reply (and its upload) is on its way: the reply still reaches the
+    // server, says so over the reader, and the reader reloads with it.
+    void replyOutlivesTheComposer_data() {
+        QTest::addColumn<int>("photos");
+        QTest::addColumn<QString>("heldKey");
+        QTest::newRow("plain reply") << 0 << "plugin:reply";
+        QTest::newRow("upload, then the reply") << 1 << "plugin:uploadfile";
+    }
+
+    void replyOutlivesTheComposer() {
+        QFETCH(int, photos);
+        QFETCH(QString, heldKey);
+        logIn();
+        const QString readpid = QStringLiteral("plugin:readpid");
+        m_portal->reply(readpid, Reply::json(QJsonObject{
+                                     {"status", 1},
+                                     {"page", QJsonObject{{"pagecount", 1}}},
+                                     {"activities", QJsonArray{QJsonObject{{"pid", "501"},
+                                                                           {"authorid", "3"},
+                                                                           {"author", QStringLiteral("楼主")},
+                                                                           {"message", QStringLiteral("一楼")},
+                                                                           {"number", "1"},
+                                                                           {"title", QStringLiteral("主题")}}}}}));
+        auto* reader = new ThreadDetailVC;
+        reader->setTid(QStringLiteral("77"));
+        reader->setFid(QStringLiteral("2"));
+        reader->setTitle(QStringLiteral("一个主题"));
+        m_stack->push(reader, false);
+        QTRY_VERIFY(reader->header() != nullptr);
+        QTRY_VERIFY(!ProgressHud::isShown());
+        // As the thread menu does before it opens the composer.
+        reader->registerForUpdates();
+        UpdateListener listener;
+        ThreadPostVC* composer = openFilled(Mode::Reply, photos);
+        QVERIFY(composer);
+        m_portal->reply(kUpload, photos > 0 ? Reply::text("31").held() : Reply::text("31"));
+        m_portal->reply(QStringLiteral("plugin:reply"), photos > 0 ? answer(1) : answer(1).held());
+        tapSend(composer);
+        QTRY_COMPARE(m_portal->heldCount(heldKey), 1);
+
+        m_stack->pop(false);
+        QTRY_VERIFY(!m_composer);
+        QCOMPARE(m_stack->topViewController(), reader);
+        QVERIFY(settle());
+        const int loadsBefore = m_portal->count(readpid);
+        QVERIFY(m_portal->release(heldKey));
+
+        QVERIFY(uitest::waitForHudText(QStringLiteral("回复成功")));
+        QCOMPARE(ProgressHud::look(), ProgressHud::Look::Success);
+        QCOMPARE(m_portal->count(QStringLiteral("plugin:reply")), 1);
+        if (photos > 0)
+            QVERIFY(m_portal->last(QStringLiteral("plugin:reply")).query.queryItemValue("attrid") == "31");
+        QCOMPARE(listener.posts, 1);
+        QTRY_COMPARE(m_portal->count(readpid), loadsBefore + 1);
+        // The reader the user went back to stays.
+        QCOMPARE(m_stack->topViewController(), reader);
+        QCOMPARE(m_stack->viewControllers().size(), 2);
     }
 
     // One tap, one post: the send button waits for the answer.

@@ -491,6 +491,7 @@ private Q_SLOTS:
         // Refused, so another tap sends again.
         bar->replyThread();
         QTRY_COMPARE(m_portal->count(kReply), 2);
+        QTRY_VERIFY(!bar->isSending());
     }
 
     // ---- photos
@@ -767,18 +768,25 @@ private Q_SLOTS:
     }
 
     // A reader gone before the upload answers leaves no HUD behind.
+    // The photos are stored once sent: a reader left during the upload still gets its reply, and the
+    // banner says so over the screen the user went back to. The spinner went with the reader.
     void readerGoneDuringUpload() {
         ReplyBar* bar = loggedInBar();
         QVERIFY(bar);
         pick(bar, photo(Qt::red, {30, 20}));
-        m_portal->reply(kUpload, Reply::text("31").withDelay(200));
+        m_portal->reply(kUpload, Reply::text("31").held());
+        m_portal->reply(kReply, replyAnswer("1"));
         send(bar, QStringLiteral("hi"));
-        QTRY_COMPARE(m_portal->count(kUpload), 1);
+        QTRY_COMPARE(m_portal->heldCount(kUpload), 1);
         m_stack->pop(false);
         QTRY_VERIFY(!m_reader);
-        QTRY_VERIFY(!ProgressHud::isShown());
-        QTest::qWait(50);
-        QCOMPARE(m_portal->count(kReply), 0);
+        QVERIFY(!ProgressHud::isShown());
+        QVERIFY(m_portal->release(kUpload));
+        QTRY_COMPARE(m_portal->count(kReply), 1);
+        QCOMPARE(m_portal->last(kReply).query.queryItemValue(QStringLiteral("attrid")), QStringLiteral("31"));
+        QTRY_VERIFY(uitest::currentBanner());
+        QCOMPARE(uitest::currentBanner()->message(), QStringLiteral("贴子回复成功!"));
+        QVERIFY(settle());
     }
 };
 

@@ -17,6 +17,7 @@
 #include "UiHelpers.h"
 #include "app/groupbuy/TgMyCouponCell.h"
 #include "app/groupbuy/TgMyCouponVC.h"
+#include "core/BaseAccount.h"
 #include "core/Config.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/NavigationController.h"
@@ -210,6 +211,41 @@ private Q_SLOTS:
         QTRY_COMPARE(m_vc->refreshControl()->state(), PullToRefresh::State::Normal);
         QVERIFY(settle());
         QCOMPARE(m_portal->count(kCoupons), 1);
+    }
+
+    // When the login ends the coupons shown go at once, and a reply still on its way for the member who
+    // left brings none back.
+    void loginEndEmptiesTheList_data() {
+        QTest::addColumn<bool>("expired");
+        QTest::newRow("logout") << false;
+        QTest::newRow("expired login") << true;
+    }
+
+    void loginEndEmptiesTheList() {
+        QFETCH(bool, expired);
+        logInTestMember();
+        m_portal->reply(kCoupons, coupons({1, 2}));
+        open();
+        QCOMPARE(shown(), 2);
+        const auto endLogin = [expired] {
+            if (expired)
+                BaseAccount::loginEnded();
+            else
+                BaseAccount::getInstance().logout();
+        };
+        endLogin();
+        QCOMPARE(shown(), 0);
+        QVERIFY(m_vc->list().isEmpty());
+
+        logInTestMember();
+        m_portal->reply(kCoupons, coupons({1, 2, 3}).held());
+        m_vc->refreshControl()->beginRefreshing();
+        QTRY_COMPARE(m_portal->heldCount(kCoupons), 1);
+        endLogin();
+        QVERIFY(m_portal->release(kCoupons));
+        QVERIFY(settle());
+        QCOMPARE(shown(), 0);
+        QVERIFY(m_vc->list().isEmpty());
     }
 
     // ---- replies

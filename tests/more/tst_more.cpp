@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 
@@ -17,6 +18,7 @@
 #include "app/more/MoreSettingVC.h"
 #include "app/more/MoreShowInfoVC.h"
 #include "app/more/MoreVC.h"
+#include "app/user/MyVC.h"
 #include "core/Config.h"
 #include "platform/outside/PushClient.h"
 #include "platform/screens/ActionSheet.h"
@@ -280,6 +282,31 @@ private Q_SLOTS:
         QCOMPARE(ProgressHud::look(), ProgressHud::Look::Success);
         QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isShown(), 10000);
         QVERIFY2(shown.elapsed() >= ProgressHud::kTextDuration * 9 / 10, qPrintable(QString::number(shown.elapsed())));
+    }
+
+    // The My tab kept the member's threads after a logout, and they opened: the logout empties it.
+    void logoutEmptiesTheMyTab() {
+        logIn();
+        const QJsonObject info{{"base", QJsonObject{{"uid", "10086"}, {"username", QStringLiteral("欧阳小明")}}}};
+        m_portal->reply(QStringLiteral("plugin:getuserinfo"),
+                        Reply::json(QJsonObject{{"status", 1}, {"activities", info}}));
+        QJsonArray threads;
+        for (int id : {1, 2})
+            threads.append(QJsonObject{{"id", QString::number(id)}, {"title", QStringLiteral("主题%1").arg(id)}});
+        m_portal->reply(QStringLiteral("plugin:readmyinfo"),
+                        Reply::json(QJsonObject{{"status", 1}, {"activities", threads}}));
+        auto* my = new MyVC;
+        m_tabs->setViewControllers({m_stack.data(), new platform::NavigationController(my)});
+        m_tabs->setSelectedIndex(1);
+        QTRY_COMPARE(my->threadtable()->numberOfRows(0), 2);
+        QVERIFY(settle());
+        m_tabs->setSelectedIndex(0);
+        reappear();
+
+        tapRow(0, 1);
+        QVERIFY(uitest::tapSheetButton(QStringLiteral("确认退出")));
+        QVERIFY(my->list().isEmpty());
+        QCOMPARE(my->threadtable()->numberOfRows(0), 0);
     }
 
     void logoutCancelChangesNothing() {

@@ -23,6 +23,7 @@
 #include "app/user/MyMsgListVC.h"
 #include "app/user/MyVC.h"
 #include "common/AppColors.h"
+#include "core/BaseAccount.h"
 #include "core/Config.h"
 #include "core/Request.h"
 #include "platform/screens/AlertView.h"
@@ -438,6 +439,40 @@ private Q_SLOTS:
         QCOMPARE(rows(), 0);
         // The stored login stays.
         QCOMPARE(platform::UserDefaults::standard().stringForKey(QStringLiteral("token")), QStringLiteral("tok12"));
+    }
+
+    // When the login ends, by a logout or a login the server no longer takes, the member's rows go from
+    // the own page and from the conversations over it, and a tap where they were opens nothing.
+    void loginEndEmptiesTheMembersLists_data() {
+        QTest::addColumn<bool>("expired");
+        QTest::newRow("logout") << false;
+        QTest::newRow("expired login") << true;
+    }
+
+    void loginEndEmptiesTheMembersLists() {
+        QFETCH(bool, expired);
+        open(true);
+        QCOMPARE(rows(), 3);
+        m_portal->reply(kNotic, conversations({conversationRow("801", QStringLiteral("上官小红"), "10087", "一"),
+                                               conversationRow("802", QStringLiteral("zhoulin"), "3", "二")}));
+        auto* list = new MyMsgListVC;
+        m_stack->push(list, false);
+        QTRY_COMPARE(list->msgtable()->numberOfRows(0), 2);
+        QTRY_VERIFY(!ProgressHud::isShown());
+
+        if (expired) {
+            m_portal->reply(kList, refusal(QStringLiteral("请登录后查看")));
+            m_vc->updateinfo();
+            QVERIFY(uitest::waitForHudText(QStringLiteral("需要重新登录后才能访问此页面")));
+        } else {
+            BaseAccount::getInstance().logout();
+        }
+        QTRY_VERIFY(list->list().isEmpty());
+        QCOMPARE(list->msgtable()->numberOfRows(0), 0);
+        QVERIFY(m_vc->list().isEmpty());
+        QCOMPARE(rows(), 0);
+        list->msgtable()->selectRow({0, 0});
+        QCOMPARE(m_stack->topViewController(), list);
     }
 
     void otherRefusal() {

@@ -449,13 +449,14 @@ void LoginInterface::sendLogin() {
     request.path = portal::endpoint::plugin(QStringLiteral("login"));
     request.form = form.fields();
     request.preferCache = true;
+    // The client logs the masked form and reply. A write: the reply stores the login even when the
+    // container has been closed meanwhile; it touches the screen only while it is there.
+    request.write = true;
 
-    // The client logs the masked form and reply. The reply stores the login even when the container
-    // has been closed meanwhile; it touches the screen only while it is there.
     QPointer<LoginInterface> self(this);
     const bool rememberAtSend = m_remember;
     portal::send(
-        request, nullptr,
+        request, this,
         [self, rememberAtSend, password](const QJsonValue& reply) {
             const qint64 status = portal::plugin::statusValue(reply, true);
             const QJsonValue activities = portal::plugin::activities(reply);

@@ -224,10 +224,11 @@ void RegistInterface::sendRegister() {
     portal::Request request;
     request.path = portal::endpoint::plugin(QStringLiteral("register"));
     request.form = form.fields();
-    // No context: a reply that comes after the container closed still stores the new login.
+    // A write: a reply that comes after the container closed still stores the new login.
+    request.write = true;
     const QPointer<RegistInterface> self(this);
     portal::send(
-        request, nullptr,
+        request, this,
         [self](const QJsonValue& reply) {
             platform::log::line(QStringLiteral("return json: ") + platform::log::describe(reply));
             const qint64 status = portal::plugin::statusValue(reply, true);

@@ -91,10 +91,15 @@ portal::Handle send(Flow flow, const platform::Form& form, const QString& fid, c
     portal::Request request;
     request.path = uploadPath(flow, fid, tid);
     request.form = form;
-    // Sent without the context, so that its going away still takes the HUD down.
-    const portal::Handle handle = portal::sendUpload(
-        request, fileParts(flow, photos), nullptr,
-        [accepted, failed](const QString& text) {
+    request.write = true;
+    // The photos are stored once sent: the post that names them follows whatever screen goes, asking as
+    // the screen that sent them.
+    using platform::ProgressHud;
+    const ProgressHud::Asker asker = ProgressHud::askerOf(context);
+    return portal::sendUpload(
+        request, fileParts(flow, photos), context,
+        [accepted, failed, asker](const QString& text) {
+            ProgressHud::Asking asking(asker, ProgressHud::Outcome::Anywhere);
             platform::log::line(QStringLiteral("Success: ") + text.left(200));
             const AttachmentIds ids = AttachmentIds::parse(text);
             switch (ids.outcome) {
@@ -109,9 +114,10 @@ portal::Handle send(Flow flow, const platform::Form& form, const QString& fid, c
                 return;
             }
         },
-        [failed, flow](const portal::Failure&) { failed(networkFailureText(flow)); });
-    handle.abortWith(context, [] { platform::ProgressHud::dismiss(); });
-    return handle;
+        [failed, flow, asker](const portal::Failure&) {
+            ProgressHud::Asking asking(asker, ProgressHud::Outcome::Anywhere);
+            failed(networkFailureText(flow));
+        });
 }
 
 } // namespace photoupload

@@ -70,8 +70,9 @@ QString uploadPath(Flow flow, const QString& fid, const QString& tid);
 QList<platform::ImagePart> fileParts(Flow flow, const PendingPhotos& photos);
 
 // Uploads the pending photos with `form` as the text parts. `accepted` gets the parsed ids; `failed` the
-// text to show for a login refusal, a refused upload or a network failure. A `context` that goes aborts
-// the upload, and neither runs then (the progress HUD is dismissed).
+// text to show for a login refusal, a refused upload or a network failure. The upload is a write: it runs
+// to its end when `context` goes, and both continuations run then too (reaching the screen through a
+// QPointer); their HUD texts show over whatever screen the user is on.
 portal::Handle send(Flow flow, const platform::Form& form, const QString& fid, const QString& tid,
                     const PendingPhotos& photos, QObject* context,
                     std::function<void(const AttachmentIds& ids)> accepted,

@@ -304,13 +304,14 @@ void ReplyBar::replyThread() {
         platform::log::line(QStringLiteral("post:") + platform::log::describe(form.fields()));
         const QString path = portal::endpoint::plugin(
             QStringLiteral("reply"), portal::Query().add(QStringLiteral("fid"), fid).add(QStringLiteral("tid"), tid));
-        sendReply(form.fields(), path, false);
+        sendReply(this, form.fields(), path, false);
         return;
     }
 
+    QPointer<ReplyBar> self(this);
     photoupload::send(
         photoupload::Flow::ReaderReply, form.fields(), fid, tid, m_photos, this,
-        [this, form, text, fid, tid](const AttachmentIds& ids) mutable {
+        [self, form, text, fid, tid](const AttachmentIds& ids) mutable {
             form.set(QStringLiteral("message"), photoupload::messageWithTags(text, ids.ids));
             const QString path = portal::endpoint::plugin(
                 QStringLiteral("reply"), portal::Query()
@@ -318,42 +319,53 @@ void ReplyBar::replyThread() {
                                              .add(QStringLiteral("tid"), tid)
                                              .add(QStringLiteral("uid"), BaseAccount::getInstance().user_id())
                                              .add(QStringLiteral("attrid"), ids.attrid()));
-            sendReply(form.fields(), path, true);
+            sendReply(self, form.fields(), path, true);
         },
-        [this](const QString& message) {
-            setSending(false);
+        [self](const QString& message) {
+            if (self)
+                self->setSending(false);
             ProgressHud::showError(message);
         });
 }
 
-void ReplyBar::sendReply(const platform::Form& form, const QString& path, bool uploaded) {
+void ReplyBar::sendReply(const QPointer<ReplyBar>& self, const platform::Form& form, const QString& path,
+                         bool uploaded) {
     portal::Request request;
     request.path = path;
     request.form = form;
-    QPointer<ReplyBar> self(this);
+    request.write = true;
     portal::sendWithHud(
-        request, this,
+        request, self.data(),
         [self, uploaded](const QJsonValue& reply) {
-            self->setSending(false);
-            self->judge(reply, uploaded);
+            if (self)
+                self->setSending(false);
+            judge(self, reply, uploaded);
         },
         [self, uploaded](const portal::Failure&) {
-            self->setSending(false);
+            if (self)
+                self->setSending(false);
             // The text and the photos stay, so another tap sends them again.
             ProgressHud::showError(uploaded ? photoupload::networkFailureText(photoupload::Flow::ReaderReply)
                                             : kPlainReplyFailed);
         });
 }
 
-void ReplyBar::judge(const QJsonValue& reply, bool uploaded) {
+void ReplyBar::judge(const QPointer<ReplyBar>& self, const QJsonValue& reply, bool uploaded) {
     platform::log::line(QStringLiteral("section count:") + platform::log::describe(portal::plugin::activities(reply)));
     if (!portal::plugin::statusIsOne(reply, true)) {
         // Refused: the text and any photos stay for another try.
         ProgressHud::showError(kRefused);
         return;
     }
-    platform::NotificationBanner::show(m_reader, QStringLiteral("操作提示"), QStringLiteral("贴子回复成功!"),
-                                       platform::NotificationBanner::Type::Success, 1.0);
+    // Over the reader, or over the window when the reader is gone.
+    platform::NotificationBanner::show(self ? self->m_reader : nullptr, QStringLiteral("操作提示"),
+                                       QStringLiteral("贴子回复成功!"), platform::NotificationBanner::Type::Success,
+                                       1.0);
+    if (self)
+        self->showPosted(uploaded);
+}
+
+void ReplyBar::showPosted(bool uploaded) {
     // The last page holds the new reply; a thread always has a first page.
     m_reader->setPage(int(qBound(qint64(1), m_reader->pagecount(), qint64(std::numeric_limits<int>::max()))));
     m_reader->updateThreadinfo(0);

@@ -74,8 +74,12 @@ protected:
 
 private:
     void moveTop(int top);
-    void sendReply(const platform::Form& form, const QString& path, bool uploaded);
-    void judge(const QJsonValue& reply, bool uploaded);
+    // The reply, and how its answer is judged: both run on when the reader has gone meanwhile.
+    static void sendReply(const QPointer<ReplyBar>& self, const platform::Form& form, const QString& path,
+                          bool uploaded);
+    static void judge(const QPointer<ReplyBar>& self, const QJsonValue& reply, bool uploaded);
+    // An accepted reply: the reader shows its last page, the bar empties.
+    void showPosted(bool uploaded);
     void clearPhotos();
     void setSending(bool sending);
 

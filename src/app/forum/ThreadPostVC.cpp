@@ -487,11 +487,11 @@ void ThreadPostVC::send(Mode mode) {
     const QString func = mode == Mode::NewThread ? QStringLiteral("posttid")
                          : mode == Mode::Reply   ? QStringLiteral("reply")
                                                  : QStringLiteral("edittid");
-    const auto pathFor = [this, mode, func](const QString& attrid) {
+    const auto pathFor = [fid = m_fid, tid = m_tid, mode, func](const QString& attrid) {
         portal::Query query;
-        query.add(QStringLiteral("fid"), m_fid);
+        query.add(QStringLiteral("fid"), fid);
         if (mode == Mode::Reply)
-            query.add(QStringLiteral("tid"), m_tid);
+            query.add(QStringLiteral("tid"), tid);
         if (mode != Mode::Reply || !attrid.isNull())
             query.add(QStringLiteral("uid"), BaseAccount::getInstance().user_id());
         if (!attrid.isNull())
@@ -505,36 +505,40 @@ void ThreadPostVC::send(Mode mode) {
             form.set(QStringLiteral("replypid"), m_replypid);
             platform::log::line(QStringLiteral("post:") + platform::log::describe(form.fields()));
         }
-        sendPost(mode, form.fields(), pathFor(QString()), false);
+        sendPost(this, mode, form.fields(), pathFor(QString()), false);
         return;
     }
 
+    QPointer<ThreadPostVC> self(this);
     photoupload::send(
         textsOf(mode).flow, form.fields(), m_fid, m_tid, m_photos, this,
-        [this, mode, form, body, pathFor](const AttachmentIds& ids) mutable {
+        [self, mode, form, body, pathFor, replypid = m_replypid](const AttachmentIds& ids) mutable {
             // The edit names one attachment; the others name every one.
             const QString attrid = mode == Mode::Edit ? ids.ids.first() : ids.attrid();
             form.set(QStringLiteral("message"), mode == Mode::Edit ? photoupload::messageWithTag(body, attrid)
                                                                    : photoupload::messageWithTags(body, ids.ids));
             if (mode == Mode::Reply)
-                form.set(QStringLiteral("replypid"), m_replypid);
-            sendPost(mode, form.fields(), pathFor(attrid), true);
+                form.set(QStringLiteral("replypid"), replypid);
+            sendPost(self, mode, form.fields(), pathFor(attrid), true);
         },
-        [this](const QString& message) {
-            setSending(false);
+        [self](const QString& message) {
+            if (self)
+                self->setSending(false);
             ProgressHud::showError(message);
         });
 }
 
-void ThreadPostVC::sendPost(Mode mode, const platform::Form& form, const QString& path, bool uploaded) {
+void ThreadPostVC::sendPost(const QPointer<ThreadPostVC>& self, Mode mode, const platform::Form& form,
+                            const QString& path, bool uploaded) {
     portal::Request request;
     request.path = path;
     request.form = form;
-    QPointer<ThreadPostVC> self(this);
+    request.write = true;
     portal::sendWithHud(
-        request, this, [self, mode](const QJsonValue& reply) { self->judge(mode, reply); },
+        request, self.data(), [self, mode](const QJsonValue& reply) { judge(self, mode, reply); },
         [self, mode, uploaded](const portal::Failure&) {
-            self->setSending(false);
+            if (self)
+                self->setSending(false);
             // The texts and photos stay; another tap sends them again.
             const bool plainReply = mode == Mode::Reply && !uploaded;
             ProgressHud::showError(plainReply ? QStringLiteral("回复失败,检查网络或重试")
@@ -542,14 +546,15 @@ void ThreadPostVC::sendPost(Mode mode, const platform::Form& form, const QString
         });
 }
 
-void ThreadPostVC::judge(Mode mode, const QJsonValue& reply) {
+void ThreadPostVC::judge(const QPointer<ThreadPostVC>& self, Mode mode, const QJsonValue& reply) {
     const ModeTexts& texts = textsOf(mode);
     if (mode == Mode::Reply)
         platform::log::line(QStringLiteral("section count:") +
                             platform::log::describe(portal::plugin::activities(reply)));
     if (portal::plugin::statusValue(reply, true) < 1) {
         // Refused: the composer stays as it is, ready for another try.
-        setSending(false);
+        if (self)
+            self->setSending(false);
         const QString msg = portal::plugin::msg(reply);
         ProgressHud::showError(msg.isEmpty() ? texts.refusal : msg);
         return;
@@ -557,7 +562,11 @@ void ThreadPostVC::judge(Mode mode, const QJsonValue& reply) {
     ProgressHud::showSuccess(texts.success);
     if (mode != Mode::NewThread)
         platform::NotificationCenter::defaultCenter().post(ThreadReader::kUpdateNotification);
-    if (platform::NavigationController* stack = navigationController())
+    // A composer the user already left (popped, or on its way out) takes no other screen with it.
+    if (!self)
+        return;
+    platform::NavigationController* stack = self->navigationController();
+    if (stack && stack->topViewController() == self)
         stack->pop(true);
 }
 

@@ -116,8 +116,10 @@ private:
     void send(Mode mode);
     // The mode's checks in order; the first that fails shows its message. True when all pass.
     bool check(Mode mode, const QString& title, const QString& body);
-    void sendPost(Mode mode, const platform::Form& form, const QString& path, bool uploaded);
-    void judge(Mode mode, const QJsonValue& reply);
+    // The post, and how its answer is judged: both run on when the composer has gone meanwhile.
+    static void sendPost(const QPointer<ThreadPostVC>& self, Mode mode, const platform::Form& form, const QString& path,
+                         bool uploaded);
+    static void judge(const QPointer<ThreadPostVC>& self, Mode mode, const QJsonValue& reply);
     void setSending(bool sending);
 
     int m_isreply = 0;

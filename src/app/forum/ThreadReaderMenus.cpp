@@ -280,6 +280,8 @@ void ThreadReader::favThread(const QString& note) {
     request.path = portal::endpoint::plugin(QStringLiteral("manager"),
                                             portal::Query().add(QStringLiteral("op"), QStringLiteral("fav")));
     request.form = form.fields();
+    request.write = true;
+    QPointer<ThreadReader> self(this);
     portal::sendWithHud(
         request, this,
         [](const QJsonValue& reply) {
@@ -298,9 +300,9 @@ void ThreadReader::favThread(const QString& note) {
                 break;
             }
         },
-        [this](const portal::Failure&) {
+        [self](const portal::Failure&) {
             ProgressHud::dismiss();
-            NotificationBanner::show(this, tr("友情提示"), QStringLiteral("网络无法连接,请关闭或重新收藏"),
+            NotificationBanner::show(self, tr("友情提示"), QStringLiteral("网络无法连接,请关闭或重新收藏"),
                                      NotificationBanner::Type::Warning, 8.0);
         });
 }
@@ -374,20 +376,22 @@ bool ThreadReader::makeThread(int code) {
                                                                 .add(QStringLiteral("tid"), m_tid)
                                                                 .add(QStringLiteral("pid"), pid));
     request.form = form.fields();
+    request.write = true;
     const QString doneTitle = m_traits.variant == ReaderVariant::News ? tr("Success") : tr("操作提示");
+    QPointer<ThreadReader> self(this);
     portal::sendWithHud(
         request, this,
-        [this, code, doneTitle](const QJsonValue& reply) {
+        [self, code, doneTitle](const QJsonValue& reply) {
             ProgressHud::dismiss();
             platform::log::line(
                 QStringLiteral("section count:%1").arg(platform::log::describe(portal::plugin::activities(reply))));
             if (!portal::plugin::statusIsOne(reply, true)) {
                 // Both variants say so: a refusal is no success.
-                NotificationBanner::show(this, tr("操作提示"), QStringLiteral("贴子操作失败,请检查权限后重试"),
+                NotificationBanner::show(self, tr("操作提示"), QStringLiteral("贴子操作失败,请检查权限后重试"),
                                          NotificationBanner::Type::Error, 1.0);
                 return;
             }
-            NotificationBanner::show(this, doneTitle, QStringLiteral("贴子操作成功!"),
+            NotificationBanner::show(self, doneTitle, QStringLiteral("贴子操作成功!"),
                                      NotificationBanner::Type::Success, 1.0);
             if (code == DeleteReply)
                 platform::NotificationCenter::defaultCenter().post(kUpdateNotification);

@@ -161,6 +161,7 @@ void MoreBindTgVC::buttonPressed() {
                        .set(QStringLiteral("tpassword"), m_password->text())
                        .addClientParams()
                        .fields();
+    request.write = true;
     // One tap, one binding.
     m_binding = true;
     m_loginButton->setEnabled(false);
@@ -168,20 +169,24 @@ void MoreBindTgVC::buttonPressed() {
     portal::sendWithHud(
         request, this,
         [self](const QJsonValue& reply) {
-            self->m_binding = false;
-            self->m_loginButton->setEnabled(true);
-            self->handleReply(reply);
+            if (self) {
+                self->m_binding = false;
+                self->m_loginButton->setEnabled(true);
+            }
+            handleReply(self, reply);
         },
         [self](const portal::Failure& failure) {
-            self->m_binding = false;
-            self->m_loginButton->setEnabled(true);
+            if (self) {
+                self->m_binding = false;
+                self->m_loginButton->setEnabled(true);
+            }
             platform::log::line(
                 QStringLiteral("return json: %1 %2").arg(failure.response.statusCode).arg(failure.error.message));
             ProgressHud::showError(kNetworkFailure);
         });
 }
 
-void MoreBindTgVC::handleReply(const QJsonValue& reply) {
+void MoreBindTgVC::handleReply(const QPointer<MoreBindTgVC>& self, const QJsonValue& reply) {
     platform::log::line(QStringLiteral("return json: ") + platform::log::describe(reply));
     const QJsonValue payload = portal::groupbuy::data(reply);
     const bool bound = json::integer(json::member(reply, QLatin1StringView("error"))) <= 0 &&
@@ -198,6 +203,8 @@ void MoreBindTgVC::handleReply(const QJsonValue& reply) {
     defaults.setObject(storedkeys::kTgBindUserId, json::member(payload, QLatin1StringView("uid")).toVariant());
     defaults.setObject(storedkeys::kTgBindUserName, json::member(payload, QLatin1StringView("username")).toVariant());
     defaults.setObject(storedkeys::kTgBindUserMobile, json::member(payload, QLatin1StringView("mobile")).toVariant());
-    if (platform::NavigationController* stack = navigationController())
+    // A binding screen the user already left takes no other screen with it.
+    platform::NavigationController* stack = self ? self->navigationController() : nullptr;
+    if (stack && stack->topViewController() == self)
         stack->pop(true);
 }

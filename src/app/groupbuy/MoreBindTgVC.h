@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonValue>
+#include <QPointer>
 
 #include "platform/screens/Screen.h"
 
@@ -54,7 +55,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void handleReply(const QJsonValue& reply);
+    // Stores what the binding gives also when the screen went before the reply.
+    static void handleReply(const QPointer<MoreBindTgVC>& self, const QJsonValue& reply);
 
     QWidget* m_content = nullptr;
     platform::TextField* m_username = nullptr;

@@ -221,6 +221,7 @@ void TgBuyVC::sendOrder() {
                        .fields();
     platform::log::line(QStringLiteral("post url:") + request.path);
 
+    request.write = true;
     // One tap, one order: the button waits for the reply.
     m_ordering = true;
     m_orderButton->setEnabled(false);
@@ -228,11 +229,13 @@ void TgBuyVC::sendOrder() {
     portal::sendWithHud(
         request, this,
         [self](const QJsonValue& reply) {
-            self->finishOrder();
-            self->handleOrderReply(reply);
+            if (self)
+                self->finishOrder();
+            handleOrderReply(self, reply);
         },
         [self](const portal::Failure& failure) {
-            self->finishOrder();
+            if (self)
+                self->finishOrder();
             ProgressHud::showError(failures::messageOrFallback(failure, failures::kNoData));
         });
 }
@@ -243,16 +246,15 @@ void TgBuyVC::finishOrder() {
         m_orderButton->setEnabled(true);
 }
 
-void TgBuyVC::handleOrderReply(const QJsonValue& reply) {
+void TgBuyVC::handleOrderReply(const QPointer<TgBuyVC>& self, const QJsonValue& reply) {
     platform::log::line(QStringLiteral("return json: ") + platform::log::describe(reply));
     const QString error = portal::groupbuy::error(reply);
     if (error == QLatin1String("1")) {
         const QString message = portal::groupbuy::failureMessage(reply);
         if (message == kBindingMessage) {
             ProgressHud::showError(QStringLiteral("请绑定团购帐号后购买"));
-            auto* bind = new MoreBindTgVC;
-            bind->setTitle(QStringLiteral("绑定团购帐号"));
-            navigation::push(this, bind, navigation::BackItem::None, true);
+            if (self)
+                self->openBinding();
         } else if (message.isEmpty()) {
             ProgressHud::dismiss();
         } else {
@@ -271,6 +273,18 @@ void TgBuyVC::handleOrderReply(const QJsonValue& reply) {
         return;
     }
     ProgressHud::dismiss();
+    // The order is kept on the server; it is paid from its screen.
+    if (self)
+        self->openPayment(orderId);
+}
+
+void TgBuyVC::openBinding() {
+    auto* bind = new MoreBindTgVC;
+    bind->setTitle(QStringLiteral("绑定团购帐号"));
+    navigation::push(this, bind, navigation::BackItem::None, true);
+}
+
+void TgBuyVC::openPayment(const QString& orderId) {
     auto* pay = new TgPayVC;
     pay->setCheck_id(orderId);
     pay->setTid(m_tid);

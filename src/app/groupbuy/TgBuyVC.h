@@ -75,7 +75,10 @@ private:
     void showAmounts();
     void sendOrder();
     void finishOrder();
-    void handleOrderReply(const QJsonValue& reply);
+    // Runs on when the screen went before the reply.
+    static void handleOrderReply(const QPointer<TgBuyVC>& self, const QJsonValue& reply);
+    void openBinding();
+    void openPayment(const QString& orderId);
 
     QString m_tid;
     qint64 m_priceCents = 0;

@@ -28,7 +28,8 @@ TgMyCouponVC::TgMyCouponVC(QWidget* parent)
                     .background = appcolors::listGrey(),
                     .pages = false,
                     // Every load starts from no coupons, so a refused one shows none.
-                    .emptiesWhileLoading = true}) {
+                    .emptiesWhileLoading = true,
+                    .endsWithLogin = true}) {
     setObjectName(QStringLiteral("TgMyCouponVC"));
     m_list.setRequest([this](Load load, int) { return request(load); });
     // Every reply is logged here, the one place that sees it first; a refusal shows the server's text.

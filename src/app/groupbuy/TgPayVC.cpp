@@ -159,34 +159,45 @@ void TgPayVC::clickBuyBtn() {
     platform::log::line(QStringLiteral("dict url:") + platform::log::describe(request.form));
     platform::log::line(QStringLiteral("post url:") + request.path);
 
+    request.write = true;
     m_requesting = true;
     updatePayButton();
+    QPointer<TgPayVC> self(this);
     portal::send(
         request, this,
-        [this](const QJsonValue& reply) {
-            m_requesting = false;
-            handlePayReply(reply);
-            updatePayButton();
+        [self](const QJsonValue& reply) {
+            if (self)
+                self->m_requesting = false;
+            handlePayReply(self, reply);
+            if (self)
+                self->updatePayButton();
         },
-        [this](const portal::Failure& failure) {
-            m_requesting = false;
-            updatePayButton();
+        [self](const portal::Failure& failure) {
+            if (self) {
+                self->m_requesting = false;
+                self->updatePayButton();
+            }
             ProgressHud::showError(failures::messageOrFallback(failure, failures::kNoData));
         });
 }
 
-void TgPayVC::handlePayReply(const QJsonValue& reply) {
+void TgPayVC::handlePayReply(const QPointer<TgPayVC>& self, const QJsonValue& reply) {
     platform::log::line(QStringLiteral("return json_pay: ") + platform::log::describe(reply));
     const QJsonValue payload = portal::groupbuy::data(reply);
     const QString credityes = json::text(json::member(payload, QLatin1StringView("credityes")));
     if (portal::groupbuy::isSuccess(reply) && credityes == QLatin1String("0")) {
-        payOnline(payload);
+        // The order is handed to the payment client from its screen only; nothing is paid before that.
+        if (self)
+            self->payOnline(payload);
+        else
+            platform::log::line(QStringLiteral("payment: the order screen went before the hand-off"));
         return;
     }
     // Paid from the balance only when the server says so plainly.
     if (portal::groupbuy::isSuccess(reply) && !credityes.isEmpty()) {
         ProgressHud::showSuccess(kBalancePaid);
-        if (platform::NavigationController* stack = navigationController())
+        platform::NavigationController* stack = self ? self->navigationController() : nullptr;
+        if (stack)
             stack->popToRoot(true);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonValue>
+#include <QPointer>
 #include <QUrl>
 
 #include "platform/screens/Screen.h"
@@ -72,7 +73,8 @@ public:
 private:
     void buildForm();
     void showCheck(const QJsonValue& reply);
-    void handlePayReply(const QJsonValue& reply);
+    // Runs on when the screen went before the reply.
+    static void handlePayReply(const QPointer<TgPayVC>& self, const QJsonValue& reply);
     void payOnline(const QJsonValue& payload);
     void updatePayButton();
 

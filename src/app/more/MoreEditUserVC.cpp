@@ -172,6 +172,7 @@ void MoreEditUserVC::sendChange() {
     request.path = portal::endpoint::plugin(QStringLiteral("user_edit"));
     request.form = form.fields();
     request.preferCache = true;
+    request.write = true;
     portal::sendWithHud(
         request, this,
         [](const QJsonValue& reply) {

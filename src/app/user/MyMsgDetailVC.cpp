@@ -2,12 +2,14 @@
 
 #include <QAbstractButton>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QStringDecoder>
 
 #include "app/user/StoredMember.h"
 #include "common/FailureDisplay.h"
+#include "core/BaseAccount.h"
 #include "core/Request.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/GrowingTextView.h"
@@ -113,6 +115,13 @@ MyMsgDetailVC::MyMsgDetailVC(QWidget* parent)
     setPalette(palette);
     m_bubbleTable = new platform::BubbleTable(this);
     m_bubbleTable->setObjectName(QStringLiteral("bubbleTable"));
+    // The messages are the member's own: they go with the login.
+    platform::NotificationCenter::defaultCenter().addObserver(this, BaseAccount::kLoginEndedNotification,
+                                                              [this](const QVariantMap&) {
+                                                                  m_list = QJsonArray();
+                                                                  m_bubbleData.clear();
+                                                                  m_bubbleTable->reloadData();
+                                                              });
 }
 
 MyMsgDetailVC::~MyMsgDetailVC() = default;
@@ -304,6 +313,19 @@ void MyMsgDetailVC::getMsg() {
     m_bubbleTable->reloadData();
 }
 
+void MyMsgDetailVC::setSending(bool sending) {
+    m_sending = sending;
+    m_sendButton->setEnabled(!sending);
+}
+
+void MyMsgDetailVC::showSent(const QString& text) {
+    appendBubble(text, QDateTime::currentDateTime(), BubbleSide::Mine);
+    m_bubbleTable->reloadData();
+    m_bubbleTable->scrollToBottom(false);
+    m_textView->setText(QString());
+    m_textView->resignFirstResponder();
+}
+
 void MyMsgDetailVC::appendBubble(const QString& text, const QDateTime& date, BubbleSide side) {
     m_bubbleData.append(platform::BubbleData{text, date, side, QImage()});
 }
@@ -347,30 +369,29 @@ void MyMsgDetailVC::sayPressed() {
     portal::Request request;
     request.path = portal::endpoint::plugin(QStringLiteral("sendnotic"));
     request.form = form.fields();
+    request.write = true;
     m_sending = true;
     m_sendButton->setEnabled(false);
+    QPointer<MyMsgDetailVC> self(this);
     portal::sendWithHud(
         request, this,
-        [this, text](const QJsonValue& reply) {
-            m_sending = false;
-            m_sendButton->setEnabled(true);
+        [self, text](const QJsonValue& reply) {
+            if (self)
+                self->setSending(false);
             // 6.
             plog::line(QStringLiteral("return jsonffff_addfans: %1").arg(plog::describe(reply)));
             if (portal::plugin::statusValue(reply, true) == 1) {
                 ProgressHud::showSuccess(kSent);
-                appendBubble(text, QDateTime::currentDateTime(), BubbleSide::Mine);
-                m_bubbleTable->reloadData();
-                m_bubbleTable->scrollToBottom(false);
-                m_textView->setText(QString());
-                m_textView->resignFirstResponder();
+                if (self)
+                    self->showSent(text);
                 return;
             }
             const QString info = json::text(json::member(reply, QLatin1String("info")));
             ProgressHud::showError(info.isEmpty() ? kSendFailed : info);
         },
-        [this](const portal::Failure& failure) {
-            m_sending = false;
-            m_sendButton->setEnabled(true);
+        [self](const portal::Failure& failure) {
+            if (self)
+                self->setSending(false);
             // 7.
             plog::line(QStringLiteral("error0:%1").arg(plog::describe(failure.response.url)));
             plog::line(QStringLiteral("error1:%1").arg(failure.response.statusCode));

@@ -71,6 +71,9 @@ private:
     void placeBar(bool animated);
     void layoutTable();
     void appendBubble(const QString& text, const QDateTime& date, platform::BubbleSide side);
+    void setSending(bool sending);
+    // A message the server took: its bubble, and the input emptied.
+    void showSent(const QString& text);
 
     QString m_plid;
     QString m_frienduid;

@@ -31,7 +31,7 @@ QList<ConversationItem> ConversationItem::listFromReply(const QJsonValue& reply)
 
 MyMsgListVC::MyMsgListVC(QWidget* parent)
     : Screen(parent)
-    , m_list(this, {.tableName = QStringLiteral("msgtable"), .pages = false}) {
+    , m_list(this, {.tableName = QStringLiteral("msgtable"), .pages = false, .endsWithLogin = true}) {
     setObjectName(QStringLiteral("MyMsgListVC"));
     m_list.setRequest([this](Load load, int) { return request(load); });
     // Whatever the status: a refused request simply shows no conversations.

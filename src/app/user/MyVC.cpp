@@ -121,7 +121,8 @@ MyVC::MyVC(QWidget* parent)
     , m_list(this, {.tableName = QStringLiteral("threadtable"),
                     .background = kTableGrey,
                     .pullToRefresh = false,
-                    .firstLoadBanner = failures::ErrorBanner::UserCentre}) {
+                    .firstLoadBanner = failures::ErrorBanner::UserCentre,
+                    .endsWithLogin = true}) {
     setObjectName(QStringLiteral("MyVC"));
     setTitle(QStringLiteral("我的"));
     tabBarItem() = {QStringLiteral("tabbar_my_g"), title()};
@@ -380,6 +381,9 @@ void MyVC::applyHeaderReply(HeaderRequest which, const QJsonValue& reply) {
         ProgressHud::showError(msg);
         return;
     }
+    // An expired login ends like a logout: the member's lists go (before the text, which they leave alone).
+    if (msg == kExpiredMsg)
+        BaseAccount::loginEnded();
     ProgressHud::showError(msg == kExpiredMsg ? kExpiredText : msg);
     if (QLabel* name = headerLabel(QStringLiteral("myuser")))
         name->setText(kGuest);
@@ -548,6 +552,7 @@ bool MyVC::listRefused(const QJsonValue& reply) {
         return false;
     const QString msg = portal::plugin::msg(reply);
     if (msg == kExpiredMsg) {
+        BaseAccount::loginEnded();
         ProgressHud::showError(kExpiredText);
         showLogin();
     } else {
@@ -604,6 +609,8 @@ void MyVC::addFriend() {
     portal::Request request;
     request.path = portal::endpoint::plugin(QStringLiteral("addfriend"));
     request.form = form.fields();
+    request.write = true;
+    QPointer<MyVC> self(this);
     portal::sendWithHud(
         request, this,
         [](const QJsonValue& reply) {
@@ -614,12 +621,15 @@ void MyVC::addFriend() {
             else
                 ProgressHud::showError(QStringLiteral("添加好友请求失败"));
         },
-        [this](const portal::Failure& failure) {
+        [self](const portal::Failure& failure) {
             // 4.
             plog::line(QStringLiteral("section JSON:%1").arg(plog::describe(failure.json)));
             plog::line(QStringLiteral("section 2:%1").arg(failure.error.message));
             ProgressHud::dismiss();
-            showerrors();
+            if (self)
+                self->showerrors();
+            else // over the window the user centre has left
+                failures::showErrorBanner(nullptr, failures::ErrorBanner::UserCentre);
         });
 }
 

@@ -166,9 +166,10 @@ ProgressHud::Asker ProgressHud::askerOf(QObject* object) {
     return {found, found};
 }
 
-ProgressHud::Asking::Asking(const Asker& asker)
+ProgressHud::Asking::Asking(const Asker& asker, Outcome outcome)
     : m_previous(asking())
-    , m_asker(asker) {
+    , m_asker(asker)
+    , m_outcome(outcome) {
     auto* screen = qobject_cast<Screen*>(asker.screen.data());
     // A screen that is gone, or that the user had left when its reply came, shows nothing new.
     m_away = asker.key && (!screen || !onScreen(screen));
@@ -179,6 +180,11 @@ ProgressHud::Asking::~Asking() {
     asking() = m_previous;
 }
 
+ProgressHud::Asker ProgressHud::Asking::current() {
+    const Asking* scope = asking();
+    return scope ? scope->m_asker : Asker{};
+}
+
 void ProgressHud::show() {
     const Asking* scope = asking();
     present(Look::Spinner, {}, scope ? scope->m_asker : Asker{});
@@ -186,6 +192,10 @@ void ProgressHud::show() {
 
 void ProgressHud::showFor(QObject* asker) {
     present(Look::Spinner, {}, askerOf(asker));
+}
+
+void ProgressHud::showFor(const Asker& asker) {
+    present(Look::Spinner, {}, asker);
 }
 
 void ProgressHud::showSuccess(const QString& text) {
@@ -230,9 +240,13 @@ ProgressHud::Look ProgressHud::look() {
     return state().look;
 }
 
-void ProgressHud::present(Look look, const QString& text, const Asker& asker) {
-    if (const Asking* scope = asking(); scope && scope->m_away)
-        return;
+void ProgressHud::present(Look look, const QString& text, Asker asker) {
+    if (const Asking* scope = asking(); scope && scope->m_away) {
+        if (look == Look::Spinner || scope->m_outcome != Outcome::Anywhere)
+            return;
+        // A write's outcome, over the screen the user is on now: it is no longer that left screen's.
+        asker = {};
+    }
     HudState& s = state();
     const quint64 generation = ++s.generation;
     s.shown = true;

@@ -35,20 +35,34 @@ public:
         const void* key = nullptr; // the screen's identity, still comparable once it is gone
     };
     static Asker askerOf(QObject* object);
+    // The spinner of a request that `asker` sent.
+    static void showFor(const Asker& asker);
+
+    // Where the texts of a late reply show, once the user has left the screen that asked.
+    enum class Outcome {
+        OnItsScreen, // a read's texts are about its screen: they show nowhere else
+        Anywhere,    // a write's outcome shows over whatever screen the user is on
+    };
 
     // While one lives, the HUD calls made come from `asker` (a request's continuations): a spinner belongs
     // to its screen; a dismiss leaves alone a HUD another screen asked for; and when the screen had already
-    // been left as the scope began (a late reply), nothing it asks for is shown.
+    // been left as the scope began (a late reply), no spinner it asks for is shown, nor any text unless
+    // its outcome shows anywhere.
     class Asking {
     public:
-        explicit Asking(const Asker& asker);
+        explicit Asking(const Asker& asker, Outcome outcome = Outcome::OnItsScreen);
         ~Asking();
         Asking(const Asking&) = delete;
         Asking& operator=(const Asking&) = delete;
 
+        // Who asks in the innermost scope now, or nobody: a follow-up request sent from a continuation
+        // without a screen of its own asks as that continuation's screen.
+        static Asker current();
+
     private:
         const Asking* m_previous;
         Asker m_asker;
+        Outcome m_outcome;
         bool m_away;
         friend class ProgressHud;
     };
@@ -69,7 +83,7 @@ protected:
 
 private:
     explicit ProgressHud(QWidget* window);
-    static void present(Look look, const QString& text, const Asker& asker);
+    static void present(Look look, const QString& text, Asker asker);
     // Takes the HUD away whoever asked for it.
     static void clear();
     static const Asking*& asking();
