@@ -19,6 +19,14 @@
         }                                                                                                              \
     } while (0)
 
+// Each run makes many small allocations in Qt and OpenSSL: without filling every new block and with a
+// smaller quarantine of freed ones, AddressSanitizer costs the runs far less, and still finds a use
+// after free of anything freed in the last few thousand allocations.
+// Included by one source file of each fuzz target, so defined once per program.
+extern "C" __attribute__((used)) const char* __asan_default_options() {
+    return "max_malloc_fill_size=0:quarantine_size_mb=16";
+}
+
 namespace fuzz {
 
 // The fuzzer's input as bytes (no copy).

@@ -20,7 +20,8 @@ using platform::PaymentResult;
 namespace rsa = platform::rsa;
 
 const rsa::KeyPair& testKeys() {
-    static const rsa::KeyPair keys = rsa::generateKeyPair(1024);
+    // The smallest key OpenSSL makes: signing checks the private key first, which grows fast with its size.
+    static const rsa::KeyPair keys = rsa::generateKeyPair(512);
     return keys;
 }
 
@@ -84,10 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The input as the signed part of an answer (the part ends where the signature fields start). Signing
-    // checks the key first, which is slow: one input in eight is signed, the others carry the signature
-    // of another answer, which must not verify.
+    // checks the key first, which is slow: one input in sixty-four is signed, the others carry the
+    // signature of another answer, which must not verify.
     const QString signedPart = text.left(text.indexOf(QLatin1String("&sign_type=\"")));
-    const bool signHere = size == 0 || data[0] % 8 == 0;
+    const bool signHere = size == 0 || data[0] % 64 == 0;
     const std::optional<QByteArray> signature =
         signHere ? rsa::sign(signedPart.toUtf8(), testKeys().privateKeyBase64) : otherSignature();
     FUZZ_CHECK(signature.has_value(), "the test key signs");

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "FuzzCheck.h"
 #include "app/forum/ReplyText.h"
 #include "platform/services/Base64.h"
@@ -61,17 +63,28 @@ void checkText(const QString& text) {
     checkCapped(kept, replytext::measuredText(message));
 }
 
+// Longer inputs find nothing shorter ones do not (tags and smiley codes are a few characters) and slow
+// every run down: they are cut here.
+constexpr std::size_t kMaxInput = 256;
+
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::silenceLog();
+    tag(); // compiled once, before the runs are timed
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    size = std::min(size, kMaxInput);
     const QByteArray input = fuzz::bytes(data, size);
     const QString text = QString::fromUtf8(input);
     checkText(text);
     // The input taken as the server's message itself: mostly undecodable, never a crash.
     FUZZ_CHECK(!replytext::displayText(QJsonValue(text)).isNull(), "an undecodable message shows empty");
-    // Repeated past the cap, where inputs of the fuzzer's usual length never reach; one input in eight,
-    // as the long text is slow to check.
-    if (size > 0 && data[0] % 8 == 0)
+    // Repeated past the cap, where inputs of the fuzzer's usual length never reach; one input in
+    // sixty-four, as the long text is slow to check.
+    if (size > 0 && data[0] % 64 == 0)
         checkText(text.repeated(replytext::kMaxShownLength / text.size() + 2));
     return 0;
 }

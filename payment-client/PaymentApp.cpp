@@ -1,5 +1,7 @@
 #include "PaymentApp.h"
 
+#include "SignedOrder.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -18,9 +20,6 @@ using platform::PaymentClient;
 
 namespace {
 
-const QString kSignMarker = QStringLiteral("&sign=\"");
-const QString kTypeMarker = QStringLiteral("&sign_type=\"");
-
 QLabel* sheetLabel(QWidget* parent, const QString& name, int pixelSize) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
@@ -31,16 +30,6 @@ QLabel* sheetLabel(QWidget* parent, const QString& name, int pixelSize) {
     font.setPixelSize(pixelSize);
     label->setFont(font);
     return label;
-}
-
-// The text between `marker` and the next double quote; empty when either is missing.
-QString quotedAfter(const QString& text, const QString& marker) {
-    const qsizetype at = text.indexOf(marker);
-    if (at < 0)
-        return {};
-    const qsizetype start = at + marker.size();
-    const qsizetype end = text.indexOf(QLatin1Char('"'), start);
-    return end < 0 ? QString() : text.mid(start, end - start);
 }
 
 QString signatureOf(const QString& text, const QString& privateKey) {
@@ -201,22 +190,17 @@ PaymentApp::AppKeys PaymentApp::issueAppKeys(const QString& partner) {
 }
 
 std::optional<QString> PaymentApp::verifiedOrder(const QString& orderString) {
-    const qsizetype signAt = orderString.indexOf(kSignMarker);
-    if (signAt < 0)
+    const std::optional<signedorder::Parts> parts = signedorder::read(orderString);
+    if (!parts)
         return std::nullopt;
-    const QString spec = orderString.left(signAt);
-    const QString escaped = quotedAfter(orderString.mid(signAt), kSignMarker);
-    const std::optional<QByteArray> signature =
-        platform::base64::decodeStrict(QByteArray::fromPercentEncoding(escaped.toLatin1()));
     const QJsonObject state = readState();
     const QString partnerKey = state.value(QStringLiteral("partnerPublicKey")).toString();
-    if (!signature || quotedAfter(orderString, kTypeMarker) != QLatin1String("RSA") ||
-        !rsa::verify(spec.toUtf8(), *signature, partnerKey))
+    if (parts->signType != QLatin1String("RSA") || !rsa::verify(parts->spec.toUtf8(), parts->signature, partnerKey))
         return std::nullopt;
-    const std::optional<QMap<QString, QString>> fields = PaymentClient::orderFields(spec);
+    const std::optional<QMap<QString, QString>> fields = PaymentClient::orderFields(parts->spec);
     if (!fields || fields->value(QStringLiteral("partner")) != state.value(QStringLiteral("partner")).toString())
         return std::nullopt;
-    return spec;
+    return parts->spec;
 }
 
 bool PaymentApp::open(const QUrl& address) {
@@ -267,7 +251,7 @@ void PaymentApp::pay() {
             return;
         }
         answer(PaymentClient::kSucceeded, QString(),
-               result + kTypeMarker + QStringLiteral("RSA\"") + kSignMarker + signature + QLatin1Char('"'));
+               result + QStringLiteral("&sign_type=\"RSA\"&sign=\"") + signature + QLatin1Char('"'));
     });
 }
 

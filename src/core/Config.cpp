@@ -43,6 +43,7 @@ void Config::reset() {
     paymentClientProgram.clear();
     paymentClientKeys.clear();
     timeoutSeconds = kDefaultTimeoutSeconds;
+    totalSeconds = kDefaultTotalSeconds;
     allowInsecureHttp = false;
     m_insecureWarned = false;
     applyTimeout();
@@ -50,6 +51,7 @@ void Config::reset() {
 
 void Config::applyTimeout() const {
     platform::HttpClient::setTransferTimeout(std::chrono::milliseconds(qint64(std::llround(timeoutSeconds * 1000.0))));
+    platform::HttpClient::setTotalTimeout(std::chrono::milliseconds(qint64(std::llround(totalSeconds * 1000.0))));
 }
 
 bool Config::isServerUrlAllowed(const QUrl& url, bool allowInsecureHttp) {
@@ -93,6 +95,13 @@ bool Config::load(const QString& filePath) {
     } else if (!timeout.isUndefined()) {
         platform::log::line(QStringLiteral("config: network.timeout_seconds must be a positive number; keeping %1")
                                 .arg(timeoutSeconds));
+    }
+    const QJsonValue total = network.value(QLatin1String("total_seconds"));
+    if (total.isDouble() && total.toDouble() > 0) {
+        totalSeconds = std::min(total.toDouble(), kMaxTotalSeconds);
+    } else if (!total.isUndefined()) {
+        platform::log::line(
+            QStringLiteral("config: network.total_seconds must be a positive number; keeping %1").arg(totalSeconds));
     }
     applyTimeout();
     if (allowInsecureHttp && !m_insecureWarned) {

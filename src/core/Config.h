@@ -13,10 +13,10 @@ public:
     // Reads a JSON config file: {"servers": {"forum", "groupbuy", "classifieds", "site"},
     // "keys": {"appkey", "analytics", "map", "push_app_id", "push_client_key", "payment_public_key",
     // "payment_private_key", "payment_partner", "payment_seller"}, "map": {"latitude", "longitude"},
-    // "payment_client": program, "payment_client_keys": file, "network": {"timeout_seconds", "allow_insecure_http"}}.
-    // Unknown members are ignored; returns false (and keeps what it had) when the file cannot be read or is not a JSON
-    // object. A server address that isServerUrlAllowed() refuses is logged and the server keeps its
-    // earlier address; a timeout that is not a positive number keeps the earlier one. The timeout applies
+    // "payment_client": program, "payment_client_keys": file, "network": {"timeout_seconds", "total_seconds",
+    // "allow_insecure_http"}}. Unknown members are ignored; returns false (and keeps what it had) when the file cannot
+    // be read or is not a JSON object. A server address that isServerUrlAllowed() refuses is logged and the server
+    // keeps its earlier address; a timeout that is not a positive number keeps the earlier one. The timeouts apply
     // to every request at once.
     bool load(const QString& filePath);
 
@@ -50,6 +50,9 @@ public:
 
     // Seconds a request may go without a byte moving before it fails ("network.timeout_seconds").
     double timeoutSeconds = kDefaultTimeoutSeconds;
+    // Seconds a request may take in all, an upload's counted from when its body has been sent
+    // ("network.total_seconds").
+    double totalSeconds = kDefaultTotalSeconds;
     // Plain http to servers other than this machine ("network.allow_insecure_http"); off by default.
     bool allowInsecureHttp = false;
 
@@ -57,7 +60,7 @@ public:
     // loopback address (127.0.0.0/8, ::1, localhost) or when `allowInsecureHttp`.
     static bool isServerUrlAllowed(const QUrl& url, bool allowInsecureHttp);
 
-    // Restores the defaults, the request timeout included (tests).
+    // Restores the defaults, the request timeouts included (tests).
     void reset();
 
     static constexpr const char* kVersion = "1.4";
@@ -68,6 +71,8 @@ public:
     static constexpr double kSampleCityLongitude = 103.8343;
     static constexpr double kDefaultTimeoutSeconds = 30;
     static constexpr double kMaxTimeoutSeconds = 600;
+    static constexpr double kDefaultTotalSeconds = 180;
+    static constexpr double kMaxTotalSeconds = 3600;
 
 private:
     Config();

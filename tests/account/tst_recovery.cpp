@@ -1,14 +1,12 @@
 #include <QtTest>
 
-#include <QFuture>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QMutex>
 #include <QPointer>
-#include <QSemaphore>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
-#include <atomic>
+#include <QTimer>
+#include <optional>
+#include <utility>
 
 #include "FakePortal.h"
 #include "SamplePortal.h"
@@ -16,6 +14,7 @@
 #include "app/account/FindPWVC.h"
 #include "app/account/PasswordRecovery.h"
 #include "core/Config.h"
+#include "platform/net/HttpClient.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/TextField.h"
@@ -27,46 +26,45 @@ using platform::TextField;
 
 namespace {
 
-// A recovery service with scripted results that records every call and the thread it ran on. With a
-// gate, each call waits until the test opens it.
+// A recovery service with scripted results that records every call. Its answers come later from the
+// event loop, as a request's do; held, they wait until the test releases them.
 class FakeRecovery : public PasswordRecovery {
 public:
     struct Call {
         QString step;
         QStringList args;
-        QThread* thread = nullptr;
     };
 
     QVariantMap codeResult;
     QVariantMap resetResult;
-    std::atomic<bool> gated = false;
-    QSemaphore gate;
+    bool held = false;
 
-    QVariantMap requestCode(const QString& phone) override {
-        record({QStringLiteral("code"), {phone}, QThread::currentThread()});
-        return codeResult;
+    void requestCode(const QString& phone, Done done) override {
+        record({QStringLiteral("code"), {phone}}, codeResult, std::move(done));
     }
-    QVariantMap resetPassword(const QString& vid, const QString& code, const QString& password) override {
-        record({QStringLiteral("reset"), {vid, code, password}, QThread::currentThread()});
-        return resetResult;
+    void resetPassword(const QString& vid, const QString& code, const QString& password, Done done) override {
+        record({QStringLiteral("reset"), {vid, code, password}}, resetResult, std::move(done));
     }
-    QList<Call> calls() const {
-        QMutexLocker lock(&m_mutex);
-        return m_calls;
+    QList<Call> calls() const { return m_calls; }
+    // Answers the held calls, oldest first.
+    void release() {
+        const auto pending = std::exchange(m_pending, {});
+        for (const auto& [answer, done] : pending)
+            done(answer);
     }
+    void drop() { m_pending.clear(); }
 
 private:
-    void record(const Call& call) {
-        {
-            QMutexLocker lock(&m_mutex);
-            m_calls.append(call);
-        }
-        if (gated)
-            gate.acquire();
+    void record(const Call& call, const QVariantMap& answer, Done done) {
+        m_calls.append(call);
+        if (held)
+            m_pending.append({answer, std::move(done)});
+        else
+            QTimer::singleShot(0, [answer, done = std::move(done)] { done(answer); });
     }
 
-    mutable QMutex m_mutex;
     QList<Call> m_calls;
+    QList<QPair<QVariantMap, Done>> m_pending;
 };
 
 QVariantMap result(const QVariant& state, const QVariant& msg = {}, const QVariant& vid = {}) {
@@ -78,12 +76,13 @@ QVariantMap result(const QVariant& state, const QVariant& msg = {}, const QVaria
     return map;
 }
 
-// Runs a blocking recovery call on a worker thread while this thread keeps serving the portal.
-QVariantMap offMainThread(std::function<QVariantMap()> call) {
-    QFuture<QVariantMap> future = QtConcurrent::run(std::move(call));
-    if (!QTest::qWaitFor([&future] { return future.isFinished(); }, 10000))
+// Runs a step of the portal's service and waits for its answer (a marker when none came).
+QVariantMap answerOf(const std::function<void(PasswordRecovery::Done)>& step) {
+    auto answer = std::make_shared<std::optional<QVariantMap>>();
+    step([answer](const QVariantMap& result) { *answer = result; });
+    if (!QTest::qWaitFor([answer] { return answer->has_value(); }, 20000))
         return QVariantMap{{QStringLiteral("timedOut"), true}};
-    return future.result();
+    return **answer;
 }
 
 } // namespace
@@ -131,16 +130,15 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        // A gated call still waiting is let go before the screen's world is taken down.
-        m_fake->gated = false;
-        m_fake->gate.release(10);
+        // A held answer never reaches a screen of another test.
+        m_fake->drop();
         for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
             alert->tapButton(0);
         ProgressHud::dismiss();
         delete m_window;
         m_window = nullptr;
-        QThreadPool::globalInstance()->waitForDone();
         FindPWVC::setDefaultRecovery(nullptr);
+        platform::HttpClient::setTransferTimeout(std::chrono::milliseconds(0));
     }
 
     void screenIsBuilt() {
@@ -166,7 +164,6 @@ private Q_SLOTS:
         QCOMPARE(alertMessage(), QStringLiteral("手机号码不能为空!"));
         QCOMPARE(uitest::currentAlert()->buttonTitles(), QStringList{"确定"});
         QVERIFY(!ProgressHud::isShown());
-        QThreadPool::globalInstance()->waitForDone();
         QVERIFY(m_fake->calls().isEmpty());
     }
 
@@ -241,7 +238,6 @@ private Q_SLOTS:
         uitest::tap(button("submitok"));
         QCOMPARE(alertMessage(), alert);
         QVERIFY(!ProgressHud::isShown());
-        QThreadPool::globalInstance()->waitForDone();
         QVERIFY(m_fake->calls().isEmpty());
     }
 
@@ -292,7 +288,7 @@ private Q_SLOTS:
         QCOMPARE(m_fake->calls().first().args.first(), QString());
     }
 
-    void resultIsMadeOffTheMainThreadAndHandledOnIt() {
+    void resultIsHandledLaterOnTheMainThread() {
         m_fake->codeResult = result(1, QString(), "v1");
         open();
         QThread* handledOn = nullptr;
@@ -301,46 +297,45 @@ private Q_SLOTS:
             Qt::DirectConnection);
         field("phone")->setText(QStringLiteral("13800000001"));
         uitest::tap(button("getCodeBtn"));
+        QCOMPARE(m_fake->calls().size(), 1);
+        QVERIFY(ProgressHud::isShown());
+        QVERIFY(handledOn == nullptr);
         QTRY_VERIFY(handledOn != nullptr);
         QCOMPARE(handledOn, QThread::currentThread());
-        QVERIFY(m_fake->calls().first().thread != nullptr);
-        QVERIFY(m_fake->calls().first().thread != QThread::currentThread());
     }
 
-    void mainThreadRunsWhileAStepWaits() {
-        m_fake->gated = true;
+    void screenAnswersWhileAStepWaits() {
+        m_fake->held = true;
         m_fake->codeResult = result(0, "迟到的答复");
         open();
         QSignalSpy handled(m_screen.data(), &FindPWVC::stepHandled);
         field("phone")->setText(QStringLiteral("13800000001"));
         uitest::tap(button("getCodeBtn"));
-        // The worker has the call and waits at the gate.
-        QTRY_COMPARE(m_fake->calls().size(), 1);
-        // The step waits on its worker; the screen still answers taps and the spinner shows.
+        QCOMPARE(m_fake->calls().size(), 1);
+        // The step waits for its answer; the screen still answers taps and the spinner shows.
         QVERIFY(ProgressHud::isShown());
         uitest::tap(button("submitok"));
         QCOMPARE(alertMessage(), QStringLiteral("密码不能为空!"));
         QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-        m_fake->gate.release();
-        QTRY_COMPARE(handled.count(), 1);
+        m_fake->release();
+        QCOMPARE(handled.count(), 1);
         QCOMPARE(alertMessage(), QStringLiteral("迟到的答复"));
     }
 
     void resultAfterTheScreenClosedTouchesNothing() {
-        m_fake->gated = true;
+        m_fake->held = true;
         m_fake->codeResult = result(1, QString(), "v9");
         open();
         field("phone")->setText(QStringLiteral("13800000001"));
         uitest::tap(button("getCodeBtn"));
-        // The worker has the call and waits at the gate.
-        QTRY_COMPARE(m_fake->calls().size(), 1);
+        QCOMPARE(m_fake->calls().size(), 1);
         uitest::tap(button("closeButton"));
         QVERIFY(!ProgressHud::isShown());
         QTRY_VERIFY(!m_screen);
         // The late result still takes a spinner down, and shows nothing.
         ProgressHud::show();
-        m_fake->gate.release();
-        QTRY_VERIFY(!ProgressHud::isShown());
+        m_fake->release();
+        QVERIFY(!ProgressHud::isShown());
         QVERIFY(!uitest::currentAlert());
         QVERIFY(!m_window->topModal());
     }
@@ -371,7 +366,7 @@ private Q_SLOTS:
         QVERIFY(dynamic_cast<PortalPasswordRecovery*>(portalScreen.recovery().get()));
     }
 
-    // The portal's service: both plugin functions, posted from the worker thread.
+    // The portal's service: both plugin functions, sent by the platform HTTP client.
     void portalRecoverySteps() {
         FakePortal portal;
         Config::instance().forumBaseUrl = portal.baseUrl();
@@ -381,10 +376,11 @@ private Q_SLOTS:
                          .withContentType("text/html"));
         portal.reply(QStringLiteral("plugin:findpwreset"),
                      FakePortal::Reply::json(QJsonObject{{"state", "0"}, {"msg", "验证码错误"}}));
-        PortalPasswordRecovery recovery(5000);
+        PortalPasswordRecovery recovery;
 
-        const QVariantMap code =
-            offMainThread([&recovery] { return recovery.requestCode(QStringLiteral("138 0000")); });
+        const QVariantMap code = answerOf([&recovery](PasswordRecovery::Done done) {
+            recovery.requestCode(QStringLiteral("138 0000"), std::move(done));
+        });
         QCOMPARE(PasswordRecovery::stateOf(code), 1);
         QCOMPARE(code.value("data").toMap().value("vid").toString(), QStringLiteral("88"));
         const FakePortal::Recorded first = portal.last(QStringLiteral("plugin:findpwcode"));
@@ -394,9 +390,13 @@ private Q_SLOTS:
         QCOMPARE(first.formMap.value("nowos"), QStringLiteral("iOS"));
         QCOMPARE(first.formMap.value("nowversion"), QStringLiteral("1.4"));
         QVERIFY(first.rawForm.contains(QStringLiteral("phone=138%200000")));
+        // The platform client's own headers: the request went the way every other one goes.
+        QCOMPARE(first.headers.value("user-agent").toUtf8(), platform::HttpClient::defaultUserAgent());
+        QCOMPARE(first.headers.value("accept-language").toUtf8(), platform::HttpClient::defaultAcceptLanguage());
 
-        const QVariantMap reset = offMainThread([&recovery] {
-            return recovery.resetPassword(QStringLiteral("88"), QStringLiteral("1234"), QStringLiteral("n&w"));
+        const QVariantMap reset = answerOf([&recovery](PasswordRecovery::Done done) {
+            recovery.resetPassword(QStringLiteral("88"), QStringLiteral("1234"), QStringLiteral("n&w"),
+                                   std::move(done));
         });
         QCOMPARE(PasswordRecovery::stateOf(reset), 0);
         QCOMPARE(reset.value("msg").toString(), QStringLiteral("验证码错误"));
@@ -422,9 +422,24 @@ private Q_SLOTS:
         FakePortal portal;
         Config::instance().forumBaseUrl = portal.baseUrl();
         portal.reply(QStringLiteral("plugin:findpwcode"), FakePortal::Reply::json(body, status));
-        PortalPasswordRecovery recovery(5000);
-        const QVariantMap answer = offMainThread([&recovery] { return recovery.requestCode(QStringLiteral("1")); });
+        PortalPasswordRecovery recovery;
+        const QVariantMap answer = answerOf(
+            [&recovery](PasswordRecovery::Done done) { recovery.requestCode(QStringLiteral("1"), std::move(done)); });
         QCOMPARE(answer, QVariantMap());
+    }
+
+    // The configured timeout holds for recovery as for every request.
+    void portalRecoveryKeepsTheConfiguredTimeout() {
+        FakePortal portal;
+        Config::instance().forumBaseUrl = portal.baseUrl();
+        portal.reply(QStringLiteral("plugin:findpwcode"), FakePortal::Reply::never());
+        platform::HttpClient::setTransferTimeout(std::chrono::milliseconds(300));
+        PortalPasswordRecovery recovery;
+        const QVariantMap answer = answerOf(
+            [&recovery](PasswordRecovery::Done done) { recovery.requestCode(QStringLiteral("1"), std::move(done)); });
+        QCOMPARE(answer, QVariantMap());
+        QCOMPARE(portal.count(QStringLiteral("plugin:findpwcode")), 1);
+        QTRY_COMPARE(portal.openUnanswered(), 0);
     }
 
     void portalRecoveryWithNoServerIsEmpty() {
@@ -435,8 +450,11 @@ private Q_SLOTS:
             port = gone.port();
         }
         Config::instance().forumBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
-        PortalPasswordRecovery recovery(5000);
-        QCOMPARE(offMainThread([&recovery] { return recovery.requestCode(QStringLiteral("1")); }), QVariantMap());
+        PortalPasswordRecovery recovery;
+        QCOMPARE(answerOf([&recovery](PasswordRecovery::Done done) {
+                     recovery.requestCode(QStringLiteral("1"), std::move(done));
+                 }),
+                 QVariantMap());
     }
 
     // The sample portal's recovery flow: code "1234" for a member's phone, then the new password holds.

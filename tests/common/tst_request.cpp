@@ -384,28 +384,41 @@ private Q_SLOTS:
     }
 
     void configTimeout_data() {
+        QTest::addColumn<QString>("key");
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<qint64>("milliseconds");
-        QTest::newRow("absent: 30 s") << QJsonValue(QJsonValue::Undefined) << qint64(30000);
-        QTest::newRow("whole seconds") << QJsonValue(5) << qint64(5000);
-        QTest::newRow("fraction") << QJsonValue(0.25) << qint64(250);
-        QTest::newRow("zero keeps 30 s") << QJsonValue(0) << qint64(30000);
-        QTest::newRow("negative keeps 30 s") << QJsonValue(-3) << qint64(30000);
-        QTest::newRow("text keeps 30 s") << QJsonValue("10") << qint64(30000);
-        QTest::newRow("capped at 10 minutes") << QJsonValue(86400) << qint64(600000);
+        QTest::newRow("absent: 30 s") << "timeout_seconds" << QJsonValue(QJsonValue::Undefined) << qint64(30000);
+        QTest::newRow("whole seconds") << "timeout_seconds" << QJsonValue(5) << qint64(5000);
+        QTest::newRow("fraction") << "timeout_seconds" << QJsonValue(0.25) << qint64(250);
+        QTest::newRow("zero keeps 30 s") << "timeout_seconds" << QJsonValue(0) << qint64(30000);
+        QTest::newRow("negative keeps 30 s") << "timeout_seconds" << QJsonValue(-3) << qint64(30000);
+        QTest::newRow("text keeps 30 s") << "timeout_seconds" << QJsonValue("10") << qint64(30000);
+        QTest::newRow("capped at 10 minutes") << "timeout_seconds" << QJsonValue(86400) << qint64(600000);
+        QTest::newRow("total absent: 3 minutes")
+            << "total_seconds" << QJsonValue(QJsonValue::Undefined) << qint64(180000);
+        QTest::newRow("total in seconds") << "total_seconds" << QJsonValue(90) << qint64(90000);
+        QTest::newRow("total zero keeps 3 minutes") << "total_seconds" << QJsonValue(0) << qint64(180000);
+        QTest::newRow("total text keeps 3 minutes") << "total_seconds" << QJsonValue("90") << qint64(180000);
+        QTest::newRow("total capped at an hour") << "total_seconds" << QJsonValue(86400) << qint64(3600000);
     }
 
     void configTimeout() {
+        QFETCH(QString, key);
         QFETCH(QJsonValue, value);
         QFETCH(qint64, milliseconds);
+        const auto current = [&key] {
+            return key == QLatin1String("total_seconds") ? platform::HttpClient::totalTimeout().count()
+                                                         : platform::HttpClient::transferTimeout().count();
+        };
         QTemporaryDir dir;
         QJsonObject network;
         if (!value.isUndefined())
-            network.insert("timeout_seconds", value);
+            network.insert(key, value);
         QVERIFY(Config::instance().load(writeConfig(dir, QJsonObject{{"network", network}})));
-        QCOMPARE(platform::HttpClient::transferTimeout().count(), milliseconds);
+        QCOMPARE(current(), milliseconds);
         Config::instance().reset();
         QCOMPARE(platform::HttpClient::transferTimeout().count(), qint64(30000));
+        QCOMPARE(platform::HttpClient::totalTimeout().count(), qint64(180000));
     }
 
     void sendHandleAbortsTheRequest_data() {

@@ -180,8 +180,14 @@ private Q_SLOTS:
         QTest::newRow("letters") << "abc" << Outcome::Refused << QStringList() << "";
         QTest::newRow("below -1") << "-5" << Outcome::Refused << QStringList() << "";
         QTest::newRow("empty") << "" << Outcome::Refused << QStringList() << "";
-        QTest::newRow("trailing comma") << "7," << Outcome::Refused << QStringList() << "";
+        QTest::newRow("trailing comma") << "7," << Outcome::Accepted << QStringList{"7"} << "7";
+        QTest::newRow("two ids, trailing comma") << "12,13," << Outcome::Accepted << QStringList{"12", "13"} << "12,13";
+        QTest::newRow("an empty piece between") << "12,,13" << Outcome::Accepted << QStringList{"12", "13"} << "12,13";
+        QTest::newRow("a blank last piece") << "12, \r\n" << Outcome::Accepted << QStringList{"12"} << "12";
         QTest::newRow("leading comma") << ",7" << Outcome::Refused << QStringList() << "";
+        QTest::newRow("a comma alone") << "," << Outcome::Refused << QStringList() << "";
+        QTest::newRow("a word after the comma") << "7,x" << Outcome::Refused << QStringList() << "";
+        QTest::newRow("a negative id after the comma") << "7,-2" << Outcome::Refused << QStringList() << "";
         QTest::newRow("an id with markup") << "7,8[/attach]" << Outcome::Refused << QStringList() << "";
         QTest::newRow("a zero id") << "7,0" << Outcome::Refused << QStringList() << "";
         QTest::newRow("a signed id") << "+7" << Outcome::Refused << QStringList() << "";
@@ -651,7 +657,14 @@ private Q_SLOTS:
 
     // ---- the upload and the reply after it
 
+    void uploadThenReply_data() {
+        QTest::addColumn<QByteArray>("ids");
+        QTest::newRow("two ids") << QByteArray("31,32");
+        QTest::newRow("two ids and a comma") << QByteArray("31,32,");
+    }
+
     void uploadThenReply() {
+        QFETCH(QByteArray, ids);
         logIn();
         ThreadReader* reader = open(ReaderVariant::Forum, 4);
         QVERIFY(reader);
@@ -660,7 +673,7 @@ private Q_SLOTS:
         const QImage second = photo(QColor(30, 30, 200), {40, 50});
         pick(bar, first);
         pick(bar, second);
-        m_portal->reply(kUpload, Reply::text("31,32", "text/html"));
+        m_portal->reply(kUpload, Reply::text(ids, "text/html"));
         m_portal->reply(kReply, replyAnswer(1));
         send(bar, QStringLiteral("hi"));
         QTRY_COMPARE(m_portal->count(kReadpid), 1);
@@ -707,7 +720,7 @@ private Q_SLOTS:
         QTest::newRow("abc") << Reply::text("abc") << refused;
         QTest::newRow("-5") << Reply::text("-5") << refused;
         QTest::newRow("empty") << Reply::text("") << refused;
-        QTest::newRow("trailing comma") << Reply::text("7,") << refused;
+        QTest::newRow("a word after the comma") << Reply::text("7,x") << refused;
         QTest::newRow("server error") << Reply::text("31", "text/plain", 500) << "发贴失败,检查网络或重试";
     }
 

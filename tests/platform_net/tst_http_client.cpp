@@ -1,4 +1,5 @@
 #include "platform/net/HttpClient.h"
+#include "platform/net/Transfer.h"
 #include "platform/services/Device.h"
 
 #include "FakePortal.h"
@@ -205,6 +206,13 @@ private Q_SLOTS:
     void redirects();
     void replySizeCap_data();
     void replySizeCap();
+    void fastChunkedReplyStaysNearTheCap_data();
+    void fastChunkedReplyStaysNearTheCap();
+    void compressedReplies_data();
+    void compressedReplies();
+    void tricklingReplyMeetsItsDeadline_data();
+    void tricklingReplyMeetsItsDeadline();
+    void sameServerRedirectLoop();
     void destroyedContextAbortsTheTransfer_data();
     void destroyedContextAbortsTheTransfer();
     void handleAbortsAndFinishes();
@@ -805,6 +813,131 @@ void TestHttpClient::replySizeCap() {
     QCOMPARE(out->error.kind, HttpError::Kind::TooLarge);
     QVERIFY(out->response.body.isEmpty());
     QVERIFY(out->json.isUndefined());
+}
+
+void TestHttpClient::fastChunkedReplyStaysNearTheCap_data() {
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("json") << false;
+    QTest::newRow("plain") << true;
+}
+
+// A chunked reply announces no length and comes faster than progress signals are handled: the cap
+// holds by what is read, and the client never holds much more than the cap.
+void TestHttpClient::fastChunkedReplyStaysNearTheCap() {
+    QFETCH(bool, plain);
+    FakePortal server;
+    server.reply(QStringLiteral("/big.php"), FakePortal::Reply::chunked(256LL * 1024 * 1024));
+    HttpClient client(server.baseUrl());
+    platform::transfer::resetPeakHeldBytes();
+    auto out = plain ? startPlain(client, post(QStringLiteral("big.php")))
+                     : startJson(client, post(QStringLiteral("big.php")));
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 60000);
+    QVERIFY(!out->succeeded);
+    QCOMPARE(out->error.kind, HttpError::Kind::TooLarge);
+    QVERIFY(out->response.body.isEmpty());
+    // What the client held at most: the body read up to the cap and Qt's bounded read buffer beside it.
+    const qint64 peak = platform::transfer::peakHeldBytes();
+    QVERIFY2(peak > HttpClient::kMaxReplyBytes / 2, qPrintable(QString::number(peak)));
+    QVERIFY2(peak <= HttpClient::kMaxReplyBytes + 4 * platform::transfer::kReadBufferBytes,
+             qPrintable(QString::number(peak)));
+    QTRY_COMPARE(server.openUnanswered(), 0);
+}
+
+void TestHttpClient::compressedReplies_data() {
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("plain");
+    QTest::addColumn<int>("outcome"); // -1 success, else the HttpError::Kind
+
+    const QByteArray small = QByteArrayLiteral(R"({"status":1})");
+    const QByteArray deflated = qCompress(small).mid(4); // a zlib stream without Qt's length prefix
+    // Far below the cap on the wire, past it once inflated.
+    const QByteArray bomb = qCompress(jsonOfSize(HttpClient::kMaxReplyBytes + 1024), 9).mid(4);
+    QTest::newRow("deflate, whole") << QByteArray("deflate") << deflated << false << -1;
+    QTest::newRow("gzip that is no gzip")
+        << QByteArray("gzip") << QByteArray("this is not gzip at all") << false << int(HttpError::Kind::Network);
+    QTest::newRow("gzip that is no gzip, plain")
+        << QByteArray("gzip") << QByteArray("this is not gzip at all") << true << int(HttpError::Kind::Network);
+    // Qt takes a stream that stops early as its end: the JSON cut short then fails to decode.
+    QTest::newRow("deflate cut short") << QByteArray("deflate") << deflated.left(deflated.size() / 2) << false
+                                       << int(HttpError::Kind::Decoding);
+    QTest::newRow("inflates past the cap") << QByteArray("deflate") << bomb << false << int(HttpError::Kind::TooLarge);
+    QTest::newRow("inflates past the cap, plain")
+        << QByteArray("deflate") << bomb << true << int(HttpError::Kind::TooLarge);
+}
+
+// Every error of the transfer is a failure, a body that does not decompress among them, and the cap
+// counts the decompressed bytes.
+void TestHttpClient::compressedReplies() {
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, plain);
+    QFETCH(int, outcome);
+    QVERIFY(body.size() < HttpClient::kMaxReplyBytes / 8);
+
+    FakePortal server;
+    server.reply(QStringLiteral("/z.php"), FakePortal::Reply::json(body).withHeader("Content-Encoding", encoding));
+    HttpClient client(server.baseUrl());
+    LogCapture capture;
+    auto out =
+        plain ? startPlain(client, post(QStringLiteral("z.php"))) : startJson(client, post(QStringLiteral("z.php")));
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 30000);
+    const QString log = LogCapture::lines().join(QLatin1Char('\n'));
+    if (outcome < 0) {
+        QVERIFY2(out->succeeded, qPrintable(out->error.message));
+        QCOMPARE(out->json.toObject().value("status").toInt(), 1);
+        return;
+    }
+    QVERIFY2(!out->succeeded, qPrintable(log));
+    QCOMPARE(int(out->error.kind), outcome);
+    if (outcome != int(HttpError::Kind::Decoding))
+        QVERIFY(out->response.body.isEmpty());
+    QVERIFY2(LogCapture::lines().contains(QStringLiteral("return error: ") + out->error.message), qPrintable(log));
+}
+
+void TestHttpClient::tricklingReplyMeetsItsDeadline_data() {
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("json") << false;
+    QTest::newRow("plain") << true;
+}
+
+// A byte now and then keeps the idle timer from firing; the whole request still has its deadline.
+void TestHttpClient::tricklingReplyMeetsItsDeadline() {
+    QFETCH(bool, plain);
+    QCOMPARE(HttpClient::totalTimeout(), std::chrono::milliseconds(3min));
+    const auto restore = qScopeGuard([] {
+        HttpClient::setTotalTimeout(0ms);
+        HttpClient::setTransferTimeout(0ms);
+    });
+    HttpClient::setTotalTimeout(800ms);
+    HttpClient::setTransferTimeout(10s);
+
+    FakePortal server;
+    server.reply(QStringLiteral("/slow.php"), FakePortal::Reply::trickle(50));
+    HttpClient client(server.baseUrl());
+    auto out = plain ? startPlain(client, post(QStringLiteral("slow.php")))
+                     : startJson(client, post(QStringLiteral("slow.php")));
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 30000);
+    QVERIFY(!out->succeeded);
+    QCOMPARE(out->error.kind, HttpError::Kind::Network);
+    QVERIFY2(out->error.message.contains(QStringLiteral("not done within")), qPrintable(out->error.message));
+    QTRY_COMPARE(server.openUnanswered(), 0);
+}
+
+// A server that redirects to itself is followed as far as allowed and said to loop, not to lead elsewhere.
+void TestHttpClient::sameServerRedirectLoop() {
+    FakePortal server;
+    server.reply(QStringLiteral("/loop.php"),
+                 FakePortal::Reply::text("", "text/html", 307).withHeader("Location", "/loop.php"));
+    HttpClient client(server.baseUrl());
+    LogCapture capture;
+    auto out = startJson(client, post(QStringLiteral("loop.php"), {{"username", "u"}}));
+    QTRY_VERIFY(out->done);
+    QVERIFY(!out->succeeded);
+    QVERIFY2(out->error.message.contains(QStringLiteral("redirect loop")), qPrintable(out->error.message));
+    QVERIFY2(!out->error.message.contains(QStringLiteral("another server")), qPrintable(out->error.message));
+    QVERIFY(server.count(QStringLiteral("/loop.php")) > 1);
+    QVERIFY(LogCapture::lines().contains(QStringLiteral("return error: ") + out->error.message));
 }
 
 void TestHttpClient::destroyedContextAbortsTheTransfer_data() {

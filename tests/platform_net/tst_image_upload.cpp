@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 
 #include <memory>
@@ -96,6 +98,39 @@ private Q_SLOTS:
         QVERIFY(low.size() < mid.size());
         QVERIFY(mid.size() < high.size());
         QVERIFY(HttpClient::jpegData(QImage(), 0.7).isEmpty());
+    }
+
+    // A picked file's text (comments, dates, camera) stays on the phone: the upload carries the pixels.
+    void pixelsOnly_data() {
+        QTest::addColumn<bool>("seeThrough");
+        QTest::newRow("opaque") << false;
+        QTest::newRow("see-through") << true;
+    }
+
+    void pixelsOnly() {
+        QFETCH(bool, seeThrough);
+        QImage image = detailed({64, 48});
+        if (seeThrough)
+            image = image.convertToFormat(QImage::Format_ARGB32);
+        image.setText(QStringLiteral("Comment"), QStringLiteral("钱小溪 at home"));
+        image.setText(QStringLiteral("Creation Time"), QStringLiteral("2026:03:14 09:26:53"));
+        image.setText(QStringLiteral("Description"), QStringLiteral("Lakeside Road 12"));
+        const QByteArray bytes = HttpClient::jpegData(image, 0.7);
+
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "JPG");
+        const QImage decoded = reader.read();
+        QCOMPARE(decoded.size(), image.size());
+        QVERIFY2(decoded.textKeys().isEmpty(), qPrintable(decoded.textKeys().join(QLatin1Char(','))));
+        for (const char* word : {"home", "2026", "Lakeside", "Comment"})
+            QVERIFY2(!bytes.contains(word), word);
+        // No comment (FF FE) or EXIF (FF E1) segment before the picture data.
+        const qsizetype scan = bytes.indexOf("\xFF\xDA");
+        QVERIFY(scan > 0);
+        QVERIFY(!bytes.left(scan).contains("\xFF\xFE"));
+        QVERIFY(!bytes.left(scan).contains("\xFF\xE1"));
     }
 
     // JPEG has no see-through: such a picture is laid on white, not on black.

@@ -174,9 +174,9 @@ private Q_SLOTS:
              {"password",  "anser",        "token",        "mtoken",    "formhash",  "hash",       "saltkey",
               "save_pass", "tpasswordold", "tpasswordnew", "tpassword", "usertoken", "privatekey", "PASSWORD",
               "Token",     "mpassword",    "musertoken",   "auth",      "Auth",      "mauth",      "cookiepre",
-              "cookepre",  "code",         "mcode",        "vcode"})
+              "cookepre",  "code",         "mcode",        "vcode",     "appkey",    "AppKey",     "secret"})
             QTest::newRow(name) << QString::fromLatin1(name) << true;
-        for (const char* name : {"username", "musername", "uid", "muid", "appkey", "message", "tokens", "hashtag", "m",
+        for (const char* name : {"username", "musername", "uid", "muid", "email", "message", "tokens", "hashtag", "m",
                                  "", "save_account", "subject", "author", "authorid", "zipcode", "codes", "mobile"})
             QTest::newRow(name[0] ? name : "(empty)") << QString::fromLatin1(name) << false;
     }
@@ -244,6 +244,60 @@ private Q_SLOTS:
 
         QCOMPARE(plog::describe(QUrl(QStringLiteral("http://h/api/bind.php?mobile=13800001234&code=55&id=3"))),
                  QStringLiteral("http://h/api/bind.php?mobile=***1234&code=***&id=3"));
+    }
+
+    // The forum app key, a coupon's code and e-mail addresses (under any name) never reach a log line whole.
+    void describeMasksKeysCouponsAndEmails() {
+        const QVariantMap form{
+            {QStringLiteral("appkey"), QStringLiteral("forum-key-771")},
+            {QStringLiteral("email"), QStringLiteral("xiaoxi.qian@mail.example")},
+            {QStringLiteral("username"), QStringLiteral("lin@home.example")},
+            {QStringLiteral("note"), QStringLiteral("a@b")},
+        };
+        const QString text = plog::describe(form);
+        QCOMPARE(text, QStringLiteral("{appkey = ***; email = x***@mail.example; note = a@b; "
+                                      "username = l***@home.example}"));
+
+        const QJsonObject coupons = parsedObject(R"({"error": 0, "data": [{"id": "31", "secret": "84512967",
+            "cptitle": "双人套餐"}], "member": {"email": "zhou@shop.example"}})");
+        const QString reply = plog::describe(QJsonValue(coupons));
+        for (const char* whole : {"84512967", "zhou@", "forum-key-771"})
+            QVERIFY2(!reply.contains(QLatin1String(whole)), qPrintable(reply));
+        QVERIFY2(reply.contains(QStringLiteral("\"secret\":\"***\"")), qPrintable(reply));
+        QVERIFY2(reply.contains(QStringLiteral("\"email\":\"z***@shop.example\"")), qPrintable(reply));
+        QVERIFY2(reply.contains(QStringLiteral("\"id\":\"31\"")), qPrintable(reply));
+
+        QCOMPARE(plog::describe(QUrl(QStringLiteral("http://h/x?appkey=k1&mail=ann%40web.example&id=2"))),
+                 QStringLiteral("http://h/x?appkey=***&mail=a***@web.example&id=2"));
+    }
+
+    void emailAddresses_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("masked"); // empty: not an address
+        QTest::newRow("address") << "lin@home.example"
+                                 << "l***@home.example";
+        QTest::newRow("one letter") << "a@b.cn"
+                                    << "a***@b.cn";
+        QTest::newRow("no dot in the domain") << "a@b"
+                                              << "";
+        QTest::newRow("two at signs") << "a@b@c.cn"
+                                      << "";
+        QTest::newRow("nothing before the at") << "@b.cn"
+                                               << "";
+        QTest::newRow("a blank inside") << "my mail@b.cn"
+                                        << "";
+        QTest::newRow("ends on a dot") << "a@b."
+                                       << "";
+        QTest::newRow("plain text") << "hello"
+                                    << "";
+    }
+
+    void emailAddresses() {
+        QFETCH(QString, text);
+        QFETCH(QString, masked);
+        QCOMPARE(plog::isEmailAddress(text), !masked.isEmpty());
+        if (!masked.isEmpty())
+            QCOMPARE(plog::maskEmail(text), masked);
     }
 
     void describeFormMasksSecrets() {

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void cleanup();
 
     void diskCacheLivesUnderTheDataLocation();
+    void diskCacheIsPrivate();
     void secondLoadComesFromMemory();
     void afterClearMemoryTheDiskAnswers();
     void afterClearDiskTheNetworkAnswersAgain();
@@ -156,6 +157,24 @@ void ImageLoaderTest::diskCacheLivesUnderTheDataLocation() {
     const QString name =
         QString::fromLatin1(QCryptographicHash::hash(url.toString().toUtf8(), QCryptographicHash::Sha1).toHex());
     QCOMPARE(QFileInfo(loader().diskPathFor(url)).fileName(), name);
+}
+
+// The pictures a member looked at are theirs alone, like the settings: a folder of 0700, files of 0600,
+// also where an earlier version made the folder open to all.
+void ImageLoaderTest::diskCacheIsPrivate() {
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QVERIFY(QDir().mkpath(loader().diskFolder()));
+    QVERIFY(QFile::setPermissions(loader().diskFolder(), QFile::permissions(loader().diskFolder()) | QFile::ReadOther |
+                                                             QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    const QUrl url = m_server->url(QStringLiteral("/red.png"));
+    Answers answers;
+    loader().load(url, this, answers.done());
+    QTRY_COMPARE(answers.images.size(), 1);
+    QTRY_VERIFY(QFile::exists(loader().diskPathFor(url)));
+    QCOMPARE(QFile::permissions(loader().diskFolder()) & others, QFile::Permissions());
+    QCOMPARE(QFile::permissions(loader().diskPathFor(url)) & others, QFile::Permissions());
+    QVERIFY(QFile::permissions(loader().diskPathFor(url)) & QFile::ReadOwner);
 }
 
 void ImageLoaderTest::secondLoadComesFromMemory() {

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/net/HttpClient.h"
 
@@ -61,6 +62,43 @@ void writeReply(QHttpServerResponder& responder, const FakePortal::Reply& reply)
     responder.writeBody(reply.body);
 }
 
+constexpr qint64 kStreamChunk = 256 * 1024;
+
+// A streamed reply, written raw: the responder only knows bodies of a known length.
+void writeStream(QTcpSocket* socket, const FakePortal::Reply& reply) {
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
+    if (reply.contentType != "none")
+        head += "Content-Type: " + reply.contentType + "\r\n";
+    for (const auto& [name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
+    head += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    socket->write(head);
+    if (reply.trickleMs > 0) {
+        auto* timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write("1\r\n \r\n"); });
+        timer->start(reply.trickleMs);
+        return;
+    }
+    static const QByteArray blanks(kStreamChunk, ' ');
+    auto left = std::make_shared<qint64>(reply.streamBytes);
+    const auto pump = [socket, left] {
+        // Kept ahead of the client by a few chunks, never the whole body at once.
+        while (*left > 0 && socket->bytesToWrite() < 4 * kStreamChunk) {
+            const qint64 size = std::min(kStreamChunk, *left);
+            socket->write(QByteArray::number(size, 16) + "\r\n");
+            socket->write(blanks.constData(), size);
+            socket->write("\r\n");
+            *left -= size;
+            if (*left == 0) {
+                socket->write("0\r\n\r\n");
+                socket->disconnectFromHost();
+            }
+        }
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    pump();
+}
+
 } // namespace
 
 // ---- Reply ------------------------------------------------------------------------------------------
@@ -91,6 +129,20 @@ FakePortal::Reply FakePortal::Reply::text(const QByteArray& body, const QByteArr
 FakePortal::Reply FakePortal::Reply::never() {
     Reply r;
     r.hold = true;
+    return r;
+}
+
+FakePortal::Reply FakePortal::Reply::chunked(qint64 bytes, const QByteArray& contentType) {
+    Reply r;
+    r.contentType = contentType;
+    r.streamBytes = bytes;
+    return r;
+}
+
+FakePortal::Reply FakePortal::Reply::trickle(int intervalMs, const QByteArray& contentType) {
+    Reply r;
+    r.contentType = contentType;
+    r.trickleMs = intervalMs;
     return r;
 }
 
@@ -291,6 +343,11 @@ bool FakePortal::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
     m_requests.append(recorded);
 
     const Reply reply = replyFor(recorded.key, recorded.path);
+    if (reply.streamBytes >= 0 || reply.trickleMs > 0) {
+        writeStream(socket, reply);
+        Q_EMIT requestReceived(recorded.key);
+        return true;
+    }
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
     if (reply.hold) {
         m_held.append({recorded.key, responder, QPointer<QTcpSocket>(socket), reply});

@@ -35,6 +35,11 @@ public:
         // Held back until the test calls release(); the request is recorded at once.
         bool hold = false;
         QList<QPair<QByteArray, QByteArray>> headers;
+        // A body in chunked framing, made as it goes (the body above is not sent): streamBytes bytes as
+        // fast as the client takes them, or with trickleMs one byte every trickleMs until the client
+        // hangs up. Then the connection closes.
+        qint64 streamBytes = -1;
+        int trickleMs = 0;
 
         static Reply json(const QJsonObject& object, int status = 200);
         static Reply json(const QJsonArray& array, int status = 200);
@@ -43,6 +48,10 @@ public:
         static Reply text(const QByteArray& body, const QByteArray& contentType = QByteArrayLiteral("text/plain"),
                           int status = 200);
         static Reply never();
+        // `bytes` of blanks in chunks, as fast as the client reads them.
+        static Reply chunked(qint64 bytes, const QByteArray& contentType = QByteArrayLiteral("application/json"));
+        // One blank every `intervalMs`, without end.
+        static Reply trickle(int intervalMs, const QByteArray& contentType = QByteArrayLiteral("application/json"));
 
         Reply& withStatus(int code);
         Reply& withContentType(const QByteArray& type);

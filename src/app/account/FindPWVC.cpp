@@ -1,13 +1,9 @@
 #include "app/account/FindPWVC.h"
 
-#include <QCoreApplication>
-#include <QFuture>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "app/account/AccountViews.h"
 #include "app/account/PasswordRecovery.h"
@@ -133,7 +129,9 @@ void FindPWVC::getCode() {
         return;
     }
     ProgressHud::showFor(this);
-    runStep([recovery = m_recovery, phone] { return recovery->requestCode(phone); }, &FindPWVC::handleCodeResult);
+    runStep(
+        [recovery = m_recovery, phone](PasswordRecovery::Done done) { recovery->requestCode(phone, std::move(done)); },
+        &FindPWVC::handleCodeResult);
 }
 
 void FindPWVC::postPW() {
@@ -152,23 +150,22 @@ void FindPWVC::postPW() {
         return;
     }
     ProgressHud::showFor(this);
-    runStep([recovery = m_recovery, vid = m_vid, code = m_vcodeTF->text(),
-             password = m_passwdTF->text()] { return recovery->resetPassword(vid, code, password); },
+    runStep([recovery = m_recovery, vid = m_vid, code = m_vcodeTF->text(), password = m_passwdTF->text()](
+                PasswordRecovery::Done done) { recovery->resetPassword(vid, code, password, std::move(done)); },
             &FindPWVC::handleResetResult);
 }
 
-void FindPWVC::runStep(std::function<QVariantMap()> step, Handler handler) {
+void FindPWVC::runStep(const std::function<void(PasswordRecovery::Done)>& step, Handler handler) {
     const QPointer<FindPWVC> self(this);
-    QtConcurrent::run(QThreadPool::globalInstance(), std::move(step))
-        .then(QCoreApplication::instance(), [self, handler](const QVariantMap& result) {
-            if (!self) {
-                // The screen is gone: nothing of it is touched, but the spinner must not stay.
-                ProgressHud::dismiss();
-                return;
-            }
-            (self.data()->*handler)(result);
-            Q_EMIT self->stepHandled();
-        });
+    step([self, handler](const QVariantMap& result) {
+        if (!self) {
+            // The screen is gone: nothing of it is touched, but the spinner must not stay.
+            ProgressHud::dismiss();
+            return;
+        }
+        (self.data()->*handler)(result);
+        Q_EMIT self->stepHandled();
+    });
 }
 
 void FindPWVC::handleCodeResult(const QVariantMap& result) {

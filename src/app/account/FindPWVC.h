@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include "app/account/PasswordRecovery.h"
 #include "platform/screens/Screen.h"
 
-class PasswordRecovery;
 class QPropertyAnimation;
 
 namespace accountviews {
@@ -18,8 +18,8 @@ class TextField;
 }
 
 // Password recovery, presented by the login screen: a code is sent to the member's phone, then the new
-// password is set with that code. Each step obtains its result on a worker thread; only the handling on
-// the main thread touches the screen, and not once the screen is gone.
+// password is set with that code. Each step is a request of the recovery service; its handling touches
+// the screen only while the screen stands.
 class FindPWVC : public platform::Screen {
     Q_OBJECT
 public:
@@ -29,7 +29,7 @@ public:
     explicit FindPWVC(QWidget* parent = nullptr);
     ~FindPWVC() override;
 
-    // The service both steps call; shared with the worker threads so it outlives a closed screen.
+    // The service both steps call; shared with the steps under way so it outlives a closed screen.
     void setRecovery(std::shared_ptr<PasswordRecovery> recovery);
     std::shared_ptr<PasswordRecovery> recovery() const { return m_recovery; }
     // What screens created afterwards use (a null pointer restores the portal's service).
@@ -68,8 +68,8 @@ private:
 
     void initInterface();
     platform::TextField* addField(int y, int width, const QString& placeholder, int tag, const QString& objectName);
-    // Runs `step` on the thread pool and `handler` with its result on the main thread, while this screen lives.
-    void runStep(std::function<QVariantMap()> step, Handler handler);
+    // Starts `step` and runs `handler` with its result, while this screen lives.
+    void runStep(const std::function<void(PasswordRecovery::Done)>& step, Handler handler);
     void handleCodeResult(const QVariantMap& result);
     void handleResetResult(const QVariantMap& result);
     bool textFieldShouldReturn(platform::TextField* field);

@@ -1,12 +1,9 @@
 #include "app/forum/PhotoUpload.h"
 
-#include <algorithm>
-
 #include "core/BaseAccount.h"
 #include "core/Request.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/ProgressHud.h"
-#include "platform/services/Json.h"
 #include "platform/services/Log.h"
 
 void PendingPhotos::add(const QImage& photo) {
@@ -21,27 +18,6 @@ void PendingPhotos::clear() {
     m_list.clear();
     m_last = QImage();
     m_isupimage = false;
-}
-
-AttachmentIds AttachmentIds::parse(const QString& text) {
-    AttachmentIds out;
-    const QString trimmed = text.trimmed();
-    if (platform::json::integerOfText(trimmed) == -1) {
-        out.outcome = Outcome::NotLoggedIn;
-        return out;
-    }
-    for (const QString& piece : trimmed.split(QLatin1Char(','))) {
-        const QString id = piece.trimmed();
-        const bool digits =
-            !id.isEmpty() && std::all_of(id.begin(), id.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-        bool ok = false;
-        const qint64 value = digits ? id.toLongLong(&ok) : 0;
-        if (!ok || value <= 0)
-            return AttachmentIds{};
-        out.ids.append(QString::number(value));
-    }
-    out.outcome = Outcome::Accepted;
-    return out;
 }
 
 namespace photoupload {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "core/AttachmentIds.h"
 #include "core/Request.h"
 #include "platform/net/HttpClient.h"
 #include "platform/screens/ImagePicker.h"
@@ -32,20 +33,6 @@ private:
     QList<QImage> m_list;
     QImage m_last;
     bool m_isupimage = false;
-};
-
-// The plain-text reply of "uploadfile": the ids of the stored attachments, or why there are none.
-struct AttachmentIds {
-    enum class Outcome { Accepted, NotLoggedIn, Refused };
-
-    Outcome outcome = Outcome::Refused;
-    QStringList ids; // positive decimal numbers, in the order received
-
-    // Only a comma list of positive integers (blanks around each trimmed) is a list of attachments; -1
-    // is the login refusal; anything else is a refused upload.
-    static AttachmentIds parse(const QString& text);
-    // The ids as the follow-up request names them.
-    QString attrid() const { return ids.join(QLatin1Char(',')); }
 };
 
 namespace photoupload {

@@ -6,6 +6,7 @@
 #include "platform/services/Log.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHttpMultiPart>
@@ -219,15 +220,17 @@ HttpResponse responseOf(QNetworkReply* reply, bool* gotHttpResponse) {
     *gotHttpResponse = status.isValid();
     response.statusCode = status.isValid() ? status.toInt() : 0;
     response.contentType = mediaType(reply->rawHeader("Content-Type"));
-    if (reply->isOpen()) // an aborted reply has closed
-        response.body = reply->readAll();
+    response.body = transfer::takeBody(reply); // empty when it was aborted
     return response;
 }
 
-// Network-layer errors (refused, reset, timed out, cancelled, redirects) as opposed to the ones Qt
-// derives from an HTTP status, which the status checks below report.
-bool isTransportError(QNetworkReply::NetworkError error) {
-    return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+// Every error of the transfer itself (refused, reset, cancelled, redirects, a body that did not
+// decompress, ...) as opposed to the ones Qt derives from an HTTP status of 400 or more, which the
+// status checks below report.
+bool isTransportError(QNetworkReply::NetworkError error, int statusCode) {
+    if (error == QNetworkReply::NoError)
+        return false;
+    return statusCode < 400 || error < QNetworkReply::ContentAccessDenied;
 }
 
 // A reply as the continuations see it: the response, and the failure of the transfer itself when it
@@ -248,11 +251,11 @@ Received receive(QNetworkReply* reply) {
         out.transportError =
             HttpError{HttpError::Kind::TooLarge,
                       QStringLiteral("Request failed: reply too large from %1").arg(log::describe(reply->url()))};
-    else if (stop == transfer::Stop::TimedOut)
+    else if (stop != transfer::Stop::None)
         out.transportError = HttpError{HttpError::Kind::Network, text};
     else if (transfer::isRefusedRedirect(reply))
         out.transportError = HttpError{out.gotHttpResponse ? HttpError::Kind::Status : HttpError::Kind::Network, text};
-    else if (!out.gotHttpResponse || isTransportError(reply->error()))
+    else if (!out.gotHttpResponse || isTransportError(reply->error(), out.response.statusCode))
         out.transportError = HttpError{HttpError::Kind::Network, text};
     if (out.transportError)
         out.response.body.clear();
@@ -421,6 +424,14 @@ std::chrono::milliseconds HttpClient::transferTimeout() {
 
 void HttpClient::setTransferTimeout(std::chrono::milliseconds timeout) {
     transfer::setTimeout(timeout);
+}
+
+std::chrono::milliseconds HttpClient::totalTimeout() {
+    return transfer::totalTimeout();
+}
+
+void HttpClient::setTotalTimeout(std::chrono::milliseconds timeout) {
+    transfer::setTotalTimeout(timeout);
 }
 
 QNetworkReply* HttpClient::send(const HttpRequest& request) const {
@@ -600,12 +611,16 @@ RequestHandle HttpClient::startPlainWith(const std::shared_ptr<RequestHandle::St
 QByteArray HttpClient::jpegData(const QImage& image, double quality) {
     if (image.isNull())
         return {};
-    QImage opaque = image;
-    if (image.hasAlphaChannel()) {
-        opaque = QImage(image.size(), QImage::Format_RGB32);
-        opaque.fill(Qt::white);
+    // The pixels alone go out: a fresh picture carries none of the picked file's text keys (comments,
+    // dates, camera), which the JPEG writer would put into comment markers, nor its colour profile.
+    QImage source = image;
+    if (source.colorSpace().isValid() && source.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        source.convertToColorSpace(QColorSpace::SRgb);
+    QImage opaque(image.size(), QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    {
         QPainter painter(&opaque);
-        painter.drawImage(0, 0, image);
+        painter.drawImage(opaque.rect(), source, source.rect());
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -65,7 +65,7 @@ struct HttpResponse {
 
 struct HttpError {
     enum class Kind {
-        Network,     // no HTTP response (refused, reset, timed out, ...)
+        Network,     // no whole HTTP response (refused, reset, timed out, a body that did not decompress, ...)
         Status,      // status code outside 200..299
         ContentType, // not in the accepted set
         Decoding,    // not JSON, or a top level that is neither object nor array
@@ -103,8 +103,9 @@ private:
 // One client per request, on a base URL. Sends on Qt's network stack, decodes JSON on a worker thread
 // and runs both continuations on the main thread, in the order the replies completed. The client object
 // may be dropped as soon as an operation has started. Every request is bounded: it fails when nothing
-// moves for transferTimeout(), when its reply passes kMaxReplyBytes, and when a redirect leads to
-// another scheme, host or port (a form is never sent anywhere else).
+// moves for transferTimeout(), when it is not done within totalTimeout(), when its reply (decompressed)
+// passes kMaxReplyBytes, and when a redirect leads to another scheme, host or port (a form is never
+// sent anywhere else).
 class HttpClient {
 public:
     // json is undefined when the body was empty or exactly one space.
@@ -145,6 +146,10 @@ public:
     // unless the config says otherwise); shared with the image loader and the web view.
     static std::chrono::milliseconds transferTimeout();
     static void setTransferTimeout(std::chrono::milliseconds timeout);
+    // How long a request may take in all (3 minutes unless the config says otherwise); an upload's time
+    // counts from when its body has been sent.
+    static std::chrono::milliseconds totalTimeout();
+    static void setTotalTimeout(std::chrono::milliseconds timeout);
 
     // Picture upload: each picture is encoded as JPEG at `quality` (0 to 1) on a worker thread, then the
     // request goes out as startPlain sends it, the pictures as file parts after the request's own parts.

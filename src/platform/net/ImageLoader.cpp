@@ -1,6 +1,7 @@
 #include "platform/net/ImageLoader.h"
 
 #include "platform/net/Transfer.h"
+#include "platform/services/PrivateFiles.h"
 #include "platform/services/UserDefaults.h"
 
 #include <QBuffer>
@@ -15,7 +16,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 
 namespace platform {
 
@@ -252,7 +252,7 @@ void ImageLoader::networkFinished(const QString& key, QNetworkReply* reply) {
         complete(key, QImage());
         return;
     }
-    const QByteArray body = reply->readAll();
+    const QByteArray body = transfer::takeBody(reply);
     if (body.size() > m_maxDownloadSize) {
         complete(key, QImage());
         return;
@@ -287,11 +287,11 @@ void ImageLoader::storeOnDisk(const QString& path, const QByteArray& body, qint6
         m_diskBytes = folderBytes(m_diskFolder);
         ++m_diskListings;
     }
-    QDir().mkpath(m_diskFolder);
+    // The pictures a member looked at are as private as the settings: the folder 0700, each file 0600.
+    makePrivateFolder(m_diskFolder);
     const QFileInfo before(path);
     const qint64 replaced = before.exists() ? before.size() : 0;
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit())
+    if (writePrivateFile(path, body))
         m_diskBytes += body.size() - replaced;
     // Listed only when over the bound, not after every file.
     if (m_diskBytes > maxDisk) {

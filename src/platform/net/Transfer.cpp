@@ -7,14 +7,24 @@
 #include <QTimer>
 
 #include <atomic>
+#include <utility>
 
 namespace platform::transfer {
 
 namespace {
 
 constexpr const char* kStopProperty = "cityportal.transferStop";
+constexpr const char* kReaderName = "cityportal.transferReader";
 
 std::atomic<qint64> g_timeoutMs{kDefaultTimeout.count()};
+std::atomic<qint64> g_totalTimeoutMs{kDefaultTotalTimeout.count()};
+std::atomic<qint64> g_peakHeld{0};
+
+void noteHeld(qint64 bytes) {
+    qint64 peak = g_peakHeld.load();
+    while (bytes > peak && !g_peakHeld.compare_exchange_weak(peak, bytes)) {
+    }
+}
 
 void stop(QNetworkReply* reply, Stop reason) {
     if (stopOf(reply) != Stop::None)
@@ -33,6 +43,47 @@ QUrl redirectTarget(const QNetworkReply* reply) {
     return reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
 }
 
+// Reads a reply's body as it comes, so that Qt holds no more than its read buffer, and stops the reply
+// as soon as the body (decompressed, as the reply gives it) goes past the cap.
+class Reader : public QObject {
+public:
+    Reader(QNetworkReply* reply, qint64 maxBytes)
+        : QObject(reply)
+        , m_reply(reply)
+        , m_maxBytes(maxBytes) {
+        setObjectName(QLatin1String(kReaderName));
+    }
+
+    void drain() {
+        while (stopOf(m_reply) == Stop::None && m_reply->isOpen() && m_reply->bytesAvailable() > 0) {
+            noteHeld(m_body.size() + m_reply->bytesAvailable());
+            // One byte past the cap is enough to know it is too large.
+            const qint64 room = m_maxBytes > 0 ? m_maxBytes + 1 - m_body.size() : kReadBufferBytes;
+            m_body += m_reply->read(qMin(kReadBufferBytes, room));
+            if (m_maxBytes > 0 && m_body.size() > m_maxBytes) {
+                m_body = QByteArray();
+                stop(m_reply, Stop::TooLarge);
+            }
+        }
+    }
+
+    QByteArray take() {
+        drain();
+        if (stopOf(m_reply) != Stop::None)
+            return {};
+        return std::exchange(m_body, QByteArray());
+    }
+
+private:
+    QNetworkReply* m_reply;
+    qint64 m_maxBytes;
+    QByteArray m_body;
+};
+
+Reader* readerOf(QNetworkReply* reply) {
+    return static_cast<Reader*>(reply->findChild<QObject*>(QLatin1String(kReaderName), Qt::FindDirectChildrenOnly));
+}
+
 } // namespace
 
 std::chrono::milliseconds timeout() {
@@ -43,6 +94,22 @@ void setTimeout(std::chrono::milliseconds value) {
     g_timeoutMs = value.count() > 0 ? value.count() : kDefaultTimeout.count();
 }
 
+std::chrono::milliseconds totalTimeout() {
+    return std::chrono::milliseconds(g_totalTimeoutMs.load());
+}
+
+void setTotalTimeout(std::chrono::milliseconds value) {
+    g_totalTimeoutMs = value.count() > 0 ? value.count() : kDefaultTotalTimeout.count();
+}
+
+qint64 peakHeldBytes() {
+    return g_peakHeld.load();
+}
+
+void resetPeakHeldBytes() {
+    g_peakHeld = 0;
+}
+
 void prepare(QNetworkRequest& request) {
     // A redirect elsewhere would carry the form (password, token) to a server nobody chose.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
@@ -50,8 +117,32 @@ void prepare(QNetworkRequest& request) {
 }
 
 void watch(QNetworkReply* reply, qint64 maxBytes) {
+    auto* reader = new Reader(reply, maxBytes);
     if (reply->isFinished())
         return;
+    reply->setReadBufferSize(kReadBufferBytes);
+    // Set again once the headers are in: the network thread takes the bound for the body from then on.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reader,
+                     [reply] { reply->setReadBufferSize(kReadBufferBytes); });
+    QObject::connect(reply, &QNetworkReply::readyRead, reader, &Reader::drain);
+
+    // A server that keeps sending a byte now and then never trips the idle timer: the whole transfer
+    // has a deadline too. While a body goes up and moves, the deadline waits for it to be sent.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    deadline->setInterval(totalTimeout());
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply] { stop(reply, Stop::Overdue); });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, deadline, [deadline](qint64 sent, qint64 total) {
+        if (total <= 0 || sent < total)
+            deadline->start();
+        else if (!deadline->property("sent").toBool()) {
+            deadline->setProperty("sent", true);
+            deadline->start();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
+    deadline->start();
+
     // Restarted by every byte that moves: a slow server is fine, a silent one is not.
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
@@ -78,6 +169,12 @@ void watch(QNetworkReply* reply, qint64 maxBytes) {
     });
 }
 
+QByteArray takeBody(QNetworkReply* reply) {
+    if (Reader* reader = readerOf(reply))
+        return reader->take();
+    return reply->isOpen() ? reply->readAll() : QByteArray();
+}
+
 Stop stopOf(const QNetworkReply* reply) {
     const QVariant value = reply->property(kStopProperty);
     return value.isValid() ? Stop(value.toInt()) : Stop::None;
@@ -86,6 +183,9 @@ Stop stopOf(const QNetworkReply* reply) {
 bool isRefusedRedirect(const QNetworkReply* reply) {
     if (reply->error() == QNetworkReply::InsecureRedirectError)
         return true;
+    // A loop on the same server was followed as far as allowed, not refused.
+    if (reply->error() == QNetworkReply::TooManyRedirectsError)
+        return false;
     // A redirect to a scheme that is not http(s) ends on the redirect itself.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     return status >= 300 && status <= 399 &&
@@ -100,8 +200,17 @@ QString errorText(const QNetworkReply* reply) {
             .arg(log::describe(reply->url()));
     case Stop::TooLarge:
         return QStringLiteral("Request failed: reply too large from %1").arg(log::describe(reply->url()));
+    case Stop::Overdue:
+        return QStringLiteral("Request timed out: not done within %1 s from %2")
+            .arg(double(totalTimeout().count()) / 1000.0)
+            .arg(log::describe(reply->url()));
     case Stop::None:
         break;
+    }
+    if (reply->error() == QNetworkReply::TooManyRedirectsError) {
+        return QStringLiteral("Request failed: redirect loop: %1 still redirected to %2 after %3 redirects")
+            .arg(log::describe(reply->request().url()), log::describe(redirectTarget(reply)))
+            .arg(reply->request().maximumRedirectsAllowed());
     }
     if (isRefusedRedirect(reply)) {
         const QUrl target = redirectTarget(reply);

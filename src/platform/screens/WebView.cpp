@@ -223,7 +223,7 @@ void WebView::requestFinished(QNetworkReply* reply, quint64 generation) {
         Q_EMIT didFailLoad(tr("Unsupported address: %1").arg(finalUrl.toDisplayString()));
         return;
     }
-    const QByteArray body = reply->readAll();
+    const QByteArray body = transfer::takeBody(reply);
     if (body.size() > kMaxPageBytes) {
         Q_EMIT didFailLoad(tr("The page is too large"));
         return;

@@ -24,6 +24,10 @@ QJsonValue maskedMember(const QString& name, const QJsonValue& value) {
     return masked(value);
 }
 
+QString maskedText(const QString& text) {
+    return isEmailAddress(text) ? maskEmail(text) : text;
+}
+
 QJsonValue masked(const QJsonValue& value) {
     if (value.isObject()) {
         QJsonObject out;
@@ -38,6 +42,8 @@ QJsonValue masked(const QJsonValue& value) {
             out.append(masked(v));
         return out;
     }
+    if (value.isString())
+        return maskedText(value.toString());
     return value;
 }
 
@@ -70,7 +76,7 @@ bool isSecretField(QStringView name) {
         QStringLiteral("hash"),        QStringLiteral("saltkey"),      QStringLiteral("privatekey"),
         QStringLiteral("private_key"), QStringLiteral("rsa_private"),  QStringLiteral("auth"),
         QStringLiteral("cookiepre"),   QStringLiteral("cookepre"),     QStringLiteral("code"),
-        QStringLiteral("vcode"),
+        QStringLiteral("vcode"),       QStringLiteral("appkey"),       QStringLiteral("secret"),
     };
     for (const QString& s : secrets) {
         if (name.compare(s, Qt::CaseInsensitive) == 0)
@@ -107,6 +113,25 @@ QString maskPhone(const QString& number) {
     return kMask + number.right(4);
 }
 
+bool isEmailAddress(QStringView text) {
+    const qsizetype at = text.indexOf(u'@');
+    if (at <= 0 || at != text.lastIndexOf(u'@'))
+        return false;
+    const QStringView domain = text.sliced(at + 1);
+    const qsizetype dot = domain.lastIndexOf(u'.');
+    if (dot <= 0 || dot == domain.size() - 1)
+        return false;
+    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+QString maskEmail(const QString& address) {
+    // The domain tells a work address from a private one; the name would tell who it is.
+    const qsizetype at = address.lastIndexOf(u'@');
+    if (at <= 0)
+        return kMask;
+    return address.left(1) + kMask + address.mid(at);
+}
+
 QString describe(const QVariantMap& form) {
     QStringList pairs;
     for (auto it = form.begin(); it != form.end(); ++it) {
@@ -119,7 +144,7 @@ QString describe(const QVariantMap& form) {
         else if (isStructured(raw))
             value = describe(QJsonValue::fromVariant(raw)); // nested fields are masked too
         else
-            value = raw.toString();
+            value = maskedText(raw.toString());
         pairs << it.key() + QStringLiteral(" = ") + value;
     }
     return QStringLiteral("{") + pairs.join(QStringLiteral("; ")) + QStringLiteral("}");
@@ -151,6 +176,9 @@ QString describe(const QUrl& url) {
         } else if (isPhoneField(item.first)) {
             const QString number = QUrl::fromPercentEncoding(item.second.toUtf8());
             out.addQueryItem(item.first, QString::fromLatin1(QUrl::toPercentEncoding(maskPhone(number), "*")));
+            changed = true;
+        } else if (const QString text = QUrl::fromPercentEncoding(item.second.toUtf8()); isEmailAddress(text)) {
+            out.addQueryItem(item.first, QString::fromLatin1(QUrl::toPercentEncoding(maskEmail(text), "*@")));
             changed = true;
         } else {
             out.addQueryItem(item.first, item.second);

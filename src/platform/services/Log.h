@@ -12,9 +12,15 @@ namespace platform::log {
 void line(const QString& text);
 
 // True for field names whose values are secrets: passwords, security answers, tokens, form hash,
-// salt key, the login's auth and cookie prefix, the recovery code and private keys, plain or m-prefixed,
-// in any letter case.
+// salt key, the login's auth and cookie prefix, the recovery code, private keys, the forum app key and a
+// coupon's code ("secret"), plain or m-prefixed, in any letter case.
 bool isSecretField(QStringView name);
+
+// True for text that is an e-mail address as a whole ("name@host.tld").
+bool isEmailAddress(QStringView text);
+
+// An e-mail address as a log line shows it: its first character, "***@" and its domain.
+QString maskEmail(const QString& address);
 
 // True for field names whose values are phone numbers ("mobile", "phone", ...), in any letter case.
 bool isPhoneField(QStringView name);
@@ -23,15 +29,16 @@ bool isPhoneField(QStringView name);
 // no longer than that.
 QString maskPhone(const QString& number);
 
-// A form as "{name = value; ...}" with secret values replaced by "***" and phone numbers cut to their
-// last four digits; a nested map or list is printed as compact JSON, masked the same way.
+// A form as "{name = value; ...}" with secret values replaced by "***", phone numbers cut to their
+// last four digits and e-mail addresses (under any name) to their domain; a nested map or list is
+// printed as compact JSON, masked the same way.
 QString describe(const QVariantMap& form);
 
-// Compact JSON text with the values of secret members replaced by "***" and phone numbers cut to their
-// last four digits, at any depth.
+// Compact JSON text with the values of secret members replaced by "***", phone numbers cut to their
+// last four digits and e-mail addresses to their domain, at any depth.
 QString describe(const QJsonValue& json);
 
-// The URL with the values of secret query items and phone numbers masked.
+// The URL with the values of secret query items, phone numbers and e-mail addresses masked.
 QString describe(const QUrl& url);
 
 } // namespace platform::log
