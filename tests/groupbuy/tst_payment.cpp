@@ -525,6 +525,31 @@ private Q_SLOTS:
         QTRY_COMPARE(m_handOffs.size(), 2);
     }
 
+    // The member asked to pay: when the pay screen goes before the server answers, the order is still signed
+    // and handed to the payment client, and a new pay screen for it says it is being paid.
+    void handOffAfterTheScreenWent() {
+        m_portal->reply(kPay, Reply::json(online("38.00", "go-30001-3800")).held());
+        open();
+        uitest::tap(payButton());
+        QTRY_COMPARE(m_portal->count(kPay), 1);
+        m_stack->pop(false);
+        QTRY_VERIFY(!m_pay);
+        QVERIFY(m_portal->release(kPay));
+        QTRY_COMPARE(m_handOffs.size(), 1);
+        const std::optional<platform::PaymentHandOff> handOff = PaymentClient::readHandOff(m_handOffs.first());
+        QVERIFY(handOff);
+        const QMap<QString, QString> fields =
+            PaymentClient::orderFields(splitOrder(handOff->dataString).spec).value_or(QMap<QString, QString>());
+        QCOMPARE(fields.value("out_trade_no"), QStringLiteral("go-30001-3800"));
+        QCOMPARE(fields.value("subject"), kTitle);
+        QCOMPARE(fields.value("total_fee"), QStringLiteral("38.00"));
+        QVERIFY(payment::PendingPayments::shared().isOrderPending(QStringLiteral("30001")));
+        open();
+        uitest::tap(payButton());
+        QCOMPARE(ProgressHud::text(), TgPayVC::kAlreadyPaying);
+        QCOMPARE(m_portal->count(kPay), 1);
+    }
+
     // The orders with the payment client are kept in a file of this user's alone and read back by the next
     // start; a return ends an order's entry.
     void pendingOrdersOutliveTheApp() {

@@ -30,6 +30,15 @@ QString field(const QJsonValue& data, const char* name) {
     return json::textOrEmpty(json::member(data, QLatin1StringView(name)));
 }
 
+// What the payment reply asks to be paid online, and under which trade number.
+QString onlineFee(const QJsonValue& payload) {
+    return payment::totalFee(json::member(payload, QLatin1StringView("newpaymoney"))).value_or(QString());
+}
+
+QString onlineTradeNo(const QJsonValue& payload) {
+    return json::textOrEmpty(json::member(payload, QLatin1StringView("pay_id")));
+}
+
 } // namespace
 
 QUrl TgPayVC::clientStorePage() {
@@ -165,10 +174,10 @@ void TgPayVC::clickBuyBtn() {
     QPointer<TgPayVC> self(this);
     portal::send(
         request, this,
-        [self](const QJsonValue& reply) {
+        [self, checkId = m_checkId, protitle = m_protitle](const QJsonValue& reply) {
             if (self)
                 self->m_requesting = false;
-            handlePayReply(self, reply);
+            handlePayReply(self, checkId, protitle, reply);
             if (self)
                 self->updatePayButton();
         },
@@ -181,16 +190,18 @@ void TgPayVC::clickBuyBtn() {
         });
 }
 
-void TgPayVC::handlePayReply(const QPointer<TgPayVC>& self, const QJsonValue& reply) {
+void TgPayVC::handlePayReply(const QPointer<TgPayVC>& self, const QString& checkId, const QString& protitle,
+                             const QJsonValue& reply) {
     platform::log::line(QStringLiteral("return json_pay: ") + platform::log::describe(reply));
     const QJsonValue payload = portal::groupbuy::data(reply);
     const QString credityes = json::text(json::member(payload, QLatin1StringView("credityes")));
     if (portal::groupbuy::isSuccess(reply) && credityes == QLatin1String("0")) {
-        // The order is handed to the payment client from its screen only; nothing is paid before that.
-        if (self)
+        if (self) {
             self->payOnline(payload);
-        else
-            platform::log::line(QStringLiteral("payment: the order screen went before the hand-off"));
+        } else {
+            // The member asked to pay: the hand-off goes on without the screen.
+            handOff(checkId, protitle, onlineFee(payload), onlineTradeNo(payload));
+        }
         return;
     }
     // Paid from the balance only when the server says so plainly.
@@ -206,28 +217,32 @@ void TgPayVC::handlePayReply(const QPointer<TgPayVC>& self, const QJsonValue& re
 }
 
 void TgPayVC::payOnline(const QJsonValue& payload) {
-    m_payOrigin = payment::totalFee(json::member(payload, QLatin1StringView("newpaymoney"))).value_or(QString());
-    m_payId = json::textOrEmpty(json::member(payload, QLatin1StringView("pay_id")));
+    m_payOrigin = onlineFee(payload);
+    m_payId = onlineTradeNo(payload);
     clickBuyPay();
 }
 
 void TgPayVC::clickBuyPay() {
     if (m_requesting)
         return;
+    handOff(m_checkId, m_protitle, m_payOrigin, m_payId);
+}
+
+void TgPayVC::handOff(const QString& checkId, const QString& protitle, const QString& payOrigin, const QString& payId) {
     const Config& config = Config::instance();
-    if (!payment::totalFee(QJsonValue(m_payOrigin)) || !payment::isUsableTradeNo(m_payId)) {
+    if (!payment::totalFee(QJsonValue(payOrigin)) || !payment::isUsableTradeNo(payId)) {
         platform::log::line(
-            QStringLiteral("payment refused: amount \"%1\", trade number \"%2\"").arg(m_payOrigin, m_payId));
+            QStringLiteral("payment refused: amount \"%1\", trade number \"%2\"").arg(payOrigin, payId));
         ProgressHud::showError(kBadOrder);
         return;
     }
     payment::Order order;
     order.partner = config.paymentPartner;
     order.seller = config.paymentSeller.isEmpty() ? config.paymentPartner : config.paymentSeller;
-    order.tradeNo = m_payId;
-    order.subject = payment::quoteFree(m_protitle);
+    order.tradeNo = payId;
+    order.subject = payment::quoteFree(protitle);
     order.body = order.subject;
-    order.totalFee = m_payOrigin;
+    order.totalFee = payOrigin;
     order.notifyUrl = portal::endpoint::payNotifyUrl();
     const QString spec = order.spec();
     platform::log::line(QStringLiteral("orderSpec = ") + spec);
@@ -241,7 +256,7 @@ void TgPayVC::clickBuyPay() {
     }
     platform::log::line(QStringLiteral("orderString = ") + *orderString);
 
-    switch (payment::PendingPayments::shared().handOff(m_checkId, m_payId, *orderString)) {
+    switch (payment::PendingPayments::shared().handOff(checkId, payId, *orderString)) {
     case payment::PendingPayments::HandOff::HandedOver:
         return;
     case payment::PendingPayments::HandOff::AlreadyPending:
@@ -252,12 +267,9 @@ void TgPayVC::clickBuyPay() {
     }
     auto* alert = new platform::AlertView(QStringLiteral("提示"), kMissingClientMessage);
     alert->setTag(kMissingClientTag);
-    QPointer<TgPayVC> self(this);
     QPointer<platform::AlertView> shown(alert);
-    alert->addButton(QStringLiteral("确定"), platform::AlertView::Role::Cancel, [self, shown] {
-        if (self && shown)
-            self->alertViewClickedButtonAtIndex(shown, 0);
-    });
+    alert->addButton(QStringLiteral("确定"), platform::AlertView::Role::Cancel,
+                     [shown] { alertViewClickedButtonAtIndex(shown, 0); });
     alert->show();
 }
 

@@ -68,13 +68,17 @@ public:
     // Builds, signs and hands over the payment order for pay_origin and payid.
     void clickBuyPay();
     // The missing-client alert's button.
-    void alertViewClickedButtonAtIndex(platform::AlertView* alert, int index);
+    static void alertViewClickedButtonAtIndex(platform::AlertView* alert, int index);
 
 private:
     void buildForm();
     void showCheck(const QJsonValue& reply);
     // Runs on when the screen went before the reply.
-    static void handlePayReply(const QPointer<TgPayVC>& self, const QJsonValue& reply);
+    static void handlePayReply(const QPointer<TgPayVC>& self, const QString& checkId, const QString& protitle,
+                               const QJsonValue& reply);
+    // Signs the order and hands it to the payment client; needs no screen.
+    static void handOff(const QString& checkId, const QString& protitle, const QString& payOrigin,
+                        const QString& payId);
     void payOnline(const QJsonValue& payload);
     void updatePayButton();
 
