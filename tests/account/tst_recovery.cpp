@@ -81,7 +81,7 @@ QVariantMap result(const QVariant& state, const QVariant& msg = {}, const QVaria
 // Runs a blocking recovery call on a worker thread while this thread keeps serving the portal.
 QVariantMap offMainThread(std::function<QVariantMap()> call) {
     QFuture<QVariantMap> future = QtConcurrent::run(std::move(call));
-    if (!QTest::qWaitFor([&future] { return future.isFinished(); }, 10000))
+    if (!testwait::until([&future] { return future.isFinished(); }))
         return QVariantMap{{QStringLiteral("timedOut"), true}};
     return future.result();
 }
