@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QLabel>
 
+#include <algorithm>
+
 #include "FakePortal.h"
 #include "SamplePortal.h"
 #include "ScreenFixture.h"
@@ -127,10 +129,13 @@ private:
         return m_vc;
     }
 
-    // Waits until `count` header requests were sent and answered, and the spinner is gone.
+    // Waits until `count` header requests were sent and answered, the list loads their replies started
+    // have ended, and the spinner is gone.
     bool settled(int count) {
-        return QTest::qWaitFor([&] { return m_portal->count(kInfo) >= count; }) && settle() &&
-               QTest::qWaitFor([] { return !ProgressHud::isShown() || !ProgressHud::text().isEmpty(); });
+        return testwait::until([&] { return m_portal->count(kInfo) >= count; }) && settle() && testwait::until([this] {
+                   return !m_vc->pagedList()->isLoading() &&
+                          (!ProgressHud::isShown() || !ProgressHud::text().isEmpty());
+               });
     }
 
     QString label(const QString& name) const {
@@ -337,11 +342,17 @@ private Q_SLOTS:
         login = m_vc->container()->loginInterface();
         login->usernameField()->setText(QStringLiteral("欧阳小明"));
         login->passwordField()->setText(QStringLiteral("123456"));
-        const int before = m_portal->count(kInfo);
         uitest::tap(uitest::findByName(login, QStringLiteral("loginButton")));
         QTRY_VERIFY(!m_vc->container());
-        QTRY_VERIFY(m_portal->count(kInfo) > before);
-        QCOMPARE(m_portal->last(kInfo).formMap.value(QStringLiteral("muid")), QStringLiteral("12"));
+        // The asks of the page's return from the cancelled login can reach the server after the new ones, on
+        // other connections: waited for is an ask with the new login, wherever it stands.
+        const auto askedWithTheLogin = [this] {
+            const QList<FakePortal::Recorded> asks = m_portal->requests(kInfo);
+            return std::any_of(asks.begin(), asks.end(), [](const FakePortal::Recorded& ask) {
+                return ask.formMap.value(QStringLiteral("muid")) == QLatin1String("12");
+            });
+        };
+        QTRY_VERIFY(askedWithTheLogin());
         QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("欧阳小明"));
     }
 
@@ -452,7 +463,7 @@ private Q_SLOTS:
 
     void headerFill() {
         storeLogin();
-        m_portal->reply(kInfo, infoReply(1).withDelay(300));
+        m_portal->reply(kInfo, infoReply(1).held());
         openOwnPage();
         // Before the reply.
         QTRY_VERIFY(m_vc->header());
@@ -460,6 +471,9 @@ private Q_SLOTS:
         QCOMPARE(label(QStringLiteral("btn1name")), QStringLiteral("主题"));
         QCOMPARE(label(QStringLiteral("top3name")), QStringLiteral("订单"));
         QCOMPARE(m_vc->avatarView()->placeholder().isNull(), false);
+        QTRY_COMPARE(m_portal->count(kInfo), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(m_portal->release(kInfo));
         QVERIFY(settled(3));
         QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("欧阳小明"));
         QCOMPARE(label(QStringLiteral("userregdate")), QStringLiteral("注册于2012-03-15"));
@@ -538,7 +552,7 @@ private Q_SLOTS:
     // The reply of a screen that is gone touches nothing; the HUD still goes.
     void leavingBeforeTheReply() {
         storeLogin();
-        m_portal->reply(kInfo, infoReply(1).withDelay(300));
+        m_portal->reply(kInfo, infoReply(1).held());
         openMemberPage(QStringLiteral("7"), QStringLiteral("阿青"));
         QTRY_COMPARE(m_portal->count(kInfo), 3);
         m_stack->pop(false);
