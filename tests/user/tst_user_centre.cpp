@@ -288,6 +288,29 @@ private Q_SLOTS:
 
     // ---- the login gate
 
+    // Asked again while the closed container is still on its way out, the page presents a new one.
+    void loginAgainRightAfterClosing() {
+        openOwnPage();
+        QTRY_VERIFY(bannerTitled(QStringLiteral("友情提示")));
+        for (const bool cancelled : {true, false}) {
+            m_vc->showLogin();
+            QTRY_VERIFY(m_vc->container());
+            QPointer<BaseAccontContainer> closed = m_vc->container();
+            if (cancelled)
+                m_vc->showCancelContainer();
+            else
+                m_vc->showDidContainer();
+            QVERIFY(closed);
+            m_vc->showLogin();
+            QVERIFY(m_vc->container());
+            QVERIFY(m_vc->container() != closed.data());
+            QTRY_VERIFY(!closed);
+            QTRY_COMPARE(m_window->topModal(), m_vc->container());
+            m_vc->showCancelContainer();
+            QTRY_VERIFY(!m_window->topModal());
+        }
+    }
+
     void loginGate() {
         openOwnPage();
         // The first load says so, and one banner (not two) offers the login.
