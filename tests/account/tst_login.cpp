@@ -516,13 +516,15 @@ private Q_SLOTS:
     void silentServerEndsTheHud() {
         // A server that takes the connection and never answers fails the login like any network failure.
         const auto restore = qScopeGuard([] { platform::HttpClient::setTransferTimeout(std::chrono::seconds(30)); });
-        platform::HttpClient::setTransferTimeout(std::chrono::milliseconds(300));
+        // Long enough for the request to reach the server first on a loaded machine.
+        platform::HttpClient::setTransferTimeout(std::chrono::seconds(2));
         m_portal->reply(kLoginKey, Reply::never());
         fill(QStringLiteral("欧阳小明"), QStringLiteral("123456"));
         tapLogin();
-        QTRY_COMPARE(m_portal->count(kLoginKey), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(uitest::hudText(), QStringLiteral("登录失败,请检查网络后重试"), 20000);
-        QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+        ProgressHud::Look look = ProgressHud::Look::Spinner;
+        QVERIFY(uitest::waitForHudText(QStringLiteral("登录失败,请检查网络后重试"), &look));
+        QCOMPARE(look, ProgressHud::Look::Error);
+        QCOMPARE(m_portal->count(kLoginKey), 1);
         QTRY_COMPARE(m_portal->openUnanswered(), 0);
         QVERIFY(!UserDefaults::standard().contains("token"));
         QCOMPARE(m_presenter->did, 0);

@@ -80,7 +80,7 @@ QVariantMap result(const QVariant& state, const QVariant& msg = {}, const QVaria
 QVariantMap answerOf(const std::function<void(PasswordRecovery::Done)>& step) {
     auto answer = std::make_shared<std::optional<QVariantMap>>();
     step([answer](const QVariantMap& result) { *answer = result; });
-    if (!QTest::qWaitFor([answer] { return answer->has_value(); }, 20000))
+    if (!testwait::until([answer] { return answer->has_value(); }))
         return QVariantMap{{QStringLiteral("timedOut"), true}};
     return **answer;
 }

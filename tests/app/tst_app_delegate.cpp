@@ -516,7 +516,7 @@ private Q_SLOTS:
         for (const QString& path : files)
             QVERIFY2(!QFile::exists(path), qPrintable(path));
 
-        QVERIFY(frame.wait());
+        QVERIFY(testwait::forSignal(frame));
         QCOMPARE(fileBytes(analytics.filePath()), analyticsBytes);
         QCOMPARE(fileBytes(map.filePath()), mapBytes);
         const QJsonObject client = platform::outside::readState(push.filePath());
@@ -569,7 +569,7 @@ private Q_SLOTS:
         };
         QVERIFY(!picture(0)->image().isNull());
 
-        QVERIFY(frame.wait());
+        QVERIFY(testwait::forSignal(frame));
         QCOMPARE(decodes(1), before[0] + 1);
         QCOMPARE(decodes(2), before[1]);
         QCOMPARE(decodes(3), before[2]);

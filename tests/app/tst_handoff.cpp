@@ -267,7 +267,7 @@ private Q_SLOTS:
         QVERIFY(withUrl.waitForFinished(120000));
         QVERIFY2(withUrl.exitCode() == 0, withUrl.readAll().constData());
         // The running app got it: the payment stand-in reads the return and logs its status.
-        QTRY_VERIFY_WITH_TIMEOUT(runningLog.contains("payment: returned with status 6001"), 60000);
+        QTRY_VERIFY(runningLog.contains("payment: returned with status 6001"));
 
         stop(running);
     }

@@ -112,7 +112,7 @@ private:
     ForumVC* showLoaded() {
         m_portal->reply(kGetfid, Reply::json(boardsReply()));
         show();
-        if (!QTest::qWaitFor([&] { return m_vc->theadtable()->numberOfSections() == 2; }))
+        if (!testwait::until([&] { return m_vc->theadtable()->numberOfSections() == 2; }))
             qWarning("the board list showed no sections");
         return m_vc;
     }

@@ -149,7 +149,7 @@ private:
     ThreadPostVC* openTyped() {
         m_portal->reply(kTypes, typesReply(3));
         ThreadPostVC* composer = open(Mode::NewThread);
-        if (!QTest::qWaitFor([composer] { return composer->catlist().size() == 3; }))
+        if (!testwait::until([composer] { return composer->catlist().size() == 3; }))
             return nullptr;
         composer->clickOptionButton(0);
         return composer;
@@ -623,9 +623,12 @@ private Q_SLOTS:
         ThreadPostVC* reply = open(Mode::Reply, [](ThreadPostVC* c) { c->setReplypid(QString()); });
         fill(reply, QStringLiteral("t"), QStringLiteral("b"));
         m_portal->reply(QStringLiteral("plugin:reply"), answer(1));
+        QPointer<ThreadPostVC> replying(reply);
         tapSend(reply);
         QTRY_COMPARE(m_portal->count(QStringLiteral("plugin:reply")), 1);
         QVERIFY(!m_portal->last(QStringLiteral("plugin:reply")).formMap.contains("replypid"));
+        // Its answer pops the top screen: the next composer comes once it has.
+        QTRY_VERIFY(!replying);
 
         m_portal->reply(kTypes, typesReply(3));
         ThreadPostVC* edit = open(Mode::Edit, [](ThreadPostVC* c) { c->setEdittypevalue(QStringLiteral("5")); });
@@ -899,10 +902,11 @@ private Q_SLOTS:
         UserDefaults::standard().clear();
         ThreadPostVC* third = open(Mode::Edit);
         QVERIFY(m_window->topModal());
+        const uitest::HudTextLog hud;
         third->showDidContainer();
         QTRY_VERIFY(!m_window->topModal());
-        QCOMPARE(ProgressHud::look(), ProgressHud::Look::Success);
-        QCOMPARE(ProgressHud::text(), QStringLiteral("登陆成功"));
+        QCOMPARE(hud.lastLook(), ProgressHud::Look::Success);
+        QCOMPARE(hud.last(), QStringLiteral("登陆成功"));
         QCOMPARE(third->postcont()->toPlainText(), QStringLiteral("旧的内容"));
         QCOMPARE(third->mode(), Mode::Edit);
         QVERIFY(second);

@@ -99,7 +99,7 @@ private:
     TopVC* showLoaded() {
         m_portal->enqueue(kHot, Reply::json(hotReply({1, 2, 3})));
         show();
-        if (!QTest::qWaitFor([&] { return m_vc->threadtable()->numberOfRows(0) == 3; }))
+        if (!testwait::until([&] { return m_vc->threadtable()->numberOfRows(0) == 3; }))
             qWarning("the first load showed no rows");
         return m_vc;
     }

@@ -116,7 +116,7 @@ private:
     ThreadReader* openLoaded(ReaderVariant variant, int count = 5, int pagecount = 3) {
         m_portal->reply(kReadpid, pageReply(makePosts(1, count), pagecount));
         ThreadReader* reader = open(variant, QStringLiteral("77"));
-        if (!QTest::qWaitFor([reader] { return reader->header() != nullptr; }))
+        if (!testwait::until([reader] { return reader->header() != nullptr; }))
             return nullptr;
         m_portal->clear();
         return reader;

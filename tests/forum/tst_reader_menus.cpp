@@ -164,7 +164,7 @@ private:
                              const QJsonValue& pagecount = 3, const QString& fid = QStringLiteral("9")) {
         m_portal->reply(kReadpid, pageReply(posts, pagecount));
         ThreadReader* reader = open(variant, QStringLiteral("77"), fid);
-        if (!QTest::qWaitFor([reader] { return reader->header() != nullptr; }, 20000))
+        if (!testwait::until([reader] { return reader->header() != nullptr; }))
             return nullptr;
         m_portal->clear();
         return reader;
@@ -204,7 +204,7 @@ private:
             }
             return nullptr;
         };
-        return QTest::qWaitFor([&find] { return find() != nullptr; }, 20000) ? find() : nullptr;
+        return testwait::until([&find] { return find() != nullptr; }) ? find() : nullptr;
     }
 
 private Q_SLOTS:

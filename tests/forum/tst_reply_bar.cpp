@@ -119,9 +119,9 @@ private:
         reader->setTitle(QStringLiteral("一个主题"));
         m_stack->push(reader, false);
         m_reader = reader;
-        if (!tid.isNull() && !QTest::qWaitFor([reader] { return reader->header() != nullptr; }))
+        if (!tid.isNull() && !testwait::until([reader] { return reader->header() != nullptr; }))
             return nullptr;
-        if (!QTest::qWaitFor([] { return !ProgressHud::isShown(); }))
+        if (!testwait::until([] { return !ProgressHud::isShown(); }))
             return nullptr;
         m_portal->clear();
         return reader;
@@ -434,13 +434,16 @@ private Q_SLOTS:
         QVERIFY(bar);
         m_portal->reply(kReply, answer);
         send(bar, QStringLiteral("abc"));
+        // The refusal's text shows for a second only: it is seen as it comes, not at a later look.
+        ProgressHud::Look look = ProgressHud::Look::Spinner;
+        if (!accepted)
+            QVERIFY(uitest::waitForHudText(QStringLiteral("回复失败"), &look));
         QTRY_VERIFY(!bar->isSending());
         if (accepted) {
             QTRY_COMPARE(m_portal->count(kReadpid), 1);
             QCOMPARE(bar->textView()->text(), QString());
         } else {
-            QCOMPARE(uitest::hudText(), QStringLiteral("回复失败"));
-            QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+            QCOMPARE(look, ProgressHud::Look::Error);
             QCOMPARE(bar->textView()->text(), QStringLiteral("abc"));
             QTest::qWait(50);
             QCOMPARE(m_portal->count(kReadpid), 0);
@@ -780,7 +783,6 @@ private Q_SLOTS:
         QCOMPARE(m_portal->count(kUpload) + m_portal->count(kReply), 0);
     }
 
-    // A reader gone before the upload answers leaves no HUD behind.
     // The photos are stored once sent: a reader left during the upload still gets its reply, and the
     // banner says so over the screen the user went back to. The spinner went with the reader.
     void readerGoneDuringUpload() {

@@ -296,7 +296,7 @@ private Q_SLOTS:
         QThreadPool* workers = textworkers::pool();
         QTRY_COMPARE(textworkers::warmedWorkers(), workers->maxThreadCount());
         textworkers::warmUp(ReplyRows::textFont());
-        QVERIFY(workers->waitForDone(10000));
+        QVERIFY(workers->waitForDone(testwait::limitMs()));
         QCOMPARE(textworkers::warmedWorkers(), workers->maxThreadCount());
         QVERIFY(workers->maxThreadCount() <= 2);
     }

@@ -79,7 +79,7 @@ private:
         reader->setFid(QStringLiteral("2"));
         reader->setTitle(QStringLiteral("主题"));
         m_stack->push(reader, false);
-        if (!QTest::qWaitFor([reader] { return reader->header() != nullptr; }, 10000))
+        if (!testwait::until([reader] { return reader->header() != nullptr; }))
             return nullptr;
         return reader;
     }
@@ -99,7 +99,7 @@ private:
         composer->setTitle(QStringLiteral("发贴"));
         m_stack->push(composer, false);
         QPointer<ThreadPostVC> alive(composer);
-        if (!QTest::qWaitFor([composer] { return composer->catlist().size() == 5; }, 10000))
+        if (!testwait::until([composer] { return composer->catlist().size() == 5; }))
             return QString();
         composer->clickOptionButton(1);
         composer->posttitle()->setText(title);
@@ -107,11 +107,11 @@ private:
         for (const QImage& picture : photos) {
             m_script->pickImage(picture, picture);
             composer->clickTool(ThreadPostVC::kLibraryTag);
-            if (!QTest::qWaitFor([&] { return platform::ImagePicker::presentedPickers().isEmpty(); }))
+            if (!testwait::until([&] { return platform::ImagePicker::presentedPickers().isEmpty(); }))
                 return QString();
         }
         composer->navigationItem().rightItem()->trigger();
-        if (!QTest::qWaitFor([&alive] { return !alive; }, 10000))
+        if (!testwait::until([&alive] { return !alive; }))
             return QString();
         const QJsonArray rows =
             ask(QStringLiteral("readtid"), QStringLiteral("&fid=2&page=1&type=1")).value("activities").toArray();
@@ -137,10 +137,11 @@ private Q_SLOTS:
     // A new thread with a photo: first in its board's list, and its reader shows the title and the picture.
     void newThreadWithPhoto() {
         logIn();
+        const uitest::HudTextLog hud;
         const QString tid = postThread(QStringLiteral("滨江新开的自行车道"), QStringLiteral("周末骑了一圈，风景很好。"),
                                        {photo(QColor(30, 160, 90), {200, 120})});
         QVERIFY(!tid.isEmpty());
-        QCOMPARE(ProgressHud::text(), QStringLiteral("发表成功"));
+        QCOMPARE(hud.last(), QStringLiteral("发表成功"));
 
         const QJsonObject row = ask(QStringLiteral("readtid"), QStringLiteral("&fid=2&page=1&type=1"))
                                     .value("activities")
@@ -210,9 +211,10 @@ private Q_SLOTS:
         m_stack->push(edit, false);
         QPointer<ThreadPostVC> alive(edit);
         edit->postcont()->setPlainText(QStringLiteral("已售出，谢谢大家。"));
+        const uitest::HudTextLog hud;
         edit->navigationItem().rightItem()->trigger();
         QTRY_VERIFY(!alive);
-        QCOMPARE(ProgressHud::text(), QStringLiteral("编辑成功"));
+        QCOMPARE(hud.last(), QStringLiteral("编辑成功"));
         ThreadDetailVC* reader = openReader(tid);
         QVERIFY(reader);
         QCOMPARE(decoded(reader->posts().at(0).toObject().value("message")), QStringLiteral("已售出，谢谢大家。"));

@@ -125,7 +125,7 @@ private:
     ThreadListVC* openLoaded() {
         m_portal->enqueue(kReadtid, Reply::json(threadsReply({1, 2, 3})));
         open();
-        if (!QTest::qWaitFor([&] { return m_vc->threadtable()->numberOfRows(0) == 3; }))
+        if (!testwait::until([&] { return m_vc->threadtable()->numberOfRows(0) == 3; }))
             qWarning("the first load showed no rows");
         return m_vc;
     }

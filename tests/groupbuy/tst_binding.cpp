@@ -281,13 +281,14 @@ private Q_SLOTS:
         open();
         type(QStringLiteral("上官小红"), QStringLiteral("wrong"));
         uitest::tap(m_bind->loginButton());
-        QTRY_COMPARE(ProgressHud::text(), QStringLiteral("团购帐号或密码错误"));
-        QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+        ProgressHud::Look look = ProgressHud::Look::Spinner;
+        QVERIFY(uitest::waitForHudText(QStringLiteral("团购帐号或密码错误"), &look));
+        QCOMPARE(look, ProgressHud::Look::Error);
 
         m_bind->password()->setText(QStringLiteral("abc123"));
         uitest::tap(m_bind->loginButton());
+        QVERIFY(uitest::waitForHudText(QStringLiteral("绑定成功")));
         QTRY_COMPARE(m_stack->viewControllers().size(), 1);
-        QCOMPARE(ProgressHud::text(), QStringLiteral("绑定成功"));
         QCOMPARE(stored("tg_bind_userid"), QStringLiteral("qlonglong:10087"));
         QCOMPARE(stored("tg_bind_username"), QStringLiteral("QString:上官小红"));
         QCOMPARE(stored("tg_bind_usermobile"), QStringLiteral("QString:13800000002"));

@@ -290,6 +290,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         logInTestMember();
         m_portal->reply(kCoupons, Reply::json(body, status));
+        const uitest::HudTextLog hud;
         open();
         QCOMPARE(couponIds(m_vc->list()), ids);
         QCOMPARE(shown(), int(ids.size()));
@@ -297,8 +298,8 @@ private Q_SLOTS:
             QVERIFY(!ProgressHud::isShown());
             QVERIFY(m_vc->msgtable()->dataSource());
         } else {
-            QCOMPARE(uitest::hudText(), error);
-            QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+            QCOMPARE(hud.last(), error);
+            QCOMPARE(hud.lastLook(), ProgressHud::Look::Error);
         }
         QVERIFY(!uitest::currentAlert());
         QVERIFY(bannerTitles().isEmpty());
@@ -310,9 +311,10 @@ private Q_SLOTS:
         m_portal->reply(kCoupons, coupons({1, 2}));
         open();
         m_portal->reply(kCoupons, refusal(QStringLiteral("登录已过期,请重新登录")));
+        const uitest::HudTextLog hud;
         pull();
-        QCOMPARE(uitest::hudText(), QStringLiteral("登录已过期,请重新登录"));
-        QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+        QCOMPARE(hud.last(), QStringLiteral("登录已过期,请重新登录"));
+        QCOMPARE(hud.lastLook(), ProgressHud::Look::Error);
         QCOMPARE(shown(), 0);
         QTRY_COMPARE(m_vc->refreshControl()->state(), PullToRefresh::State::Normal);
         // A later pull that is answered shows the coupons again.
@@ -448,8 +450,9 @@ private Q_SLOTS:
 
         // A stale token is refused with the server's text.
         store.setString(QStringLiteral("token"), QStringLiteral("stale"));
+        const uitest::HudTextLog hud;
         pull();
-        QCOMPARE(uitest::hudText(), QStringLiteral("请先登录"));
+        QCOMPARE(hud.last(), QStringLiteral("请先登录"));
         QCOMPARE(shown(), 0);
     }
 

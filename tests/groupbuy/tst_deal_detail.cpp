@@ -79,7 +79,7 @@ private:
     TgDetailVC* openLoaded(const QJsonObject& data = dealData()) {
         m_portal->reply(kTeam, Reply::json(dealReply(data)));
         open(QStringLiteral("7"));
-        if (!QTest::qWaitFor([&] { return m_vc && m_vc->table()->numberOfRows(0) == 3; }))
+        if (!testwait::until([&] { return m_vc && m_vc->table()->numberOfRows(0) == 3; }))
             return nullptr;
         return m_vc;
     }
@@ -246,10 +246,11 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, shown);
         m_portal->reply(kTeam, Reply::json(body, status));
+        const uitest::HudTextLog hud;
         open(QStringLiteral("7"));
 
-        QTRY_COMPARE(ProgressHud::look(), ProgressHud::Look::Error);
-        QCOMPARE(ProgressHud::text(), shown);
+        QTRY_COMPARE(hud.lastLook(), ProgressHud::Look::Error);
+        QCOMPARE(hud.last(), shown);
         QVERIFY(m_vc->info().isEmpty());
         QCOMPARE(m_vc->table()->numberOfRows(0), 0);
         QVERIFY(!uitest::findByName(m_vc, QStringLiteral("buyButton")));

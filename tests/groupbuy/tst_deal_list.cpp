@@ -278,9 +278,10 @@ private Q_SLOTS:
         openAndLoad();
         QCOMPARE(m_vc->list().size(), 1);
         m_portal->reply(kDeals, Reply::json(QJsonObject{}, 500));
+        const uitest::HudTextLog hud;
         loads([this] { m_vc->pagedList()->refreshControl()->beginRefreshing(); });
-        QCOMPARE(uitest::hudText(), QStringLiteral("无法获取数据,请检查网络或重试"));
-        QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Error);
+        QCOMPARE(hud.last(), QStringLiteral("无法获取数据,请检查网络或重试"));
+        QCOMPARE(hud.lastLook(), platform::ProgressHud::Look::Error);
         QVERIFY(m_vc->list().isEmpty());
         QCOMPARE(m_vc->arealist().size(), 1);
         QCOMPARE(m_vc->tableView()->numberOfRows(0), 0);
@@ -290,9 +291,10 @@ private Q_SLOTS:
     // pickers nothing to offer.
     void firstLoadFailureShowsTheHudText() {
         m_portal->reply(kDeals, Reply::text("<html>oops</html>", "image/png"));
+        const uitest::HudTextLog hud;
         openAndLoad();
-        QCOMPARE(uitest::hudText(), QStringLiteral("无法获取数据,请检查网络或重试"));
-        QCOMPARE(platform::ProgressHud::look(), platform::ProgressHud::Look::Error);
+        QCOMPARE(hud.last(), QStringLiteral("无法获取数据,请检查网络或重试"));
+        QCOMPARE(hud.lastLook(), platform::ProgressHud::Look::Error);
         QVERIFY(!bannerTitles().contains(kErrorTitle));
         QCOMPARE(m_vc->tableView()->numberOfRows(0), 0);
         QVERIFY(m_vc->arealist().isEmpty());

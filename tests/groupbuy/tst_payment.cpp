@@ -415,6 +415,7 @@ private Q_SLOTS:
         m_portal->reply(kCheck, Reply::json(QJsonObject{{"error", "0"}, {"data", checkRecord("0")}}));
         m_portal->reply(kPay, Reply::json(body, status));
         open();
+        const uitest::HudTextLog shown;
         uitest::tap(payButton());
         QTRY_COMPARE(m_portal->count(kPay), 1);
         const FakePortal::Recorded sent = m_portal->last(kPay);
@@ -426,16 +427,16 @@ private Q_SLOTS:
         QCOMPARE(sent.formMap.value("id"), QStringLiteral("30001"));
         if (outcome == QLatin1String("paid")) {
             QTRY_COMPARE(m_stack->viewControllers().size(), 1);
-            QCOMPARE(ProgressHud::look(), ProgressHud::Look::Success);
-            QCOMPARE(ProgressHud::text(), hud);
+            QCOMPARE(shown.lastLook(), ProgressHud::Look::Success);
+            QCOMPARE(shown.last(), hud);
             QVERIFY(m_handOffs.isEmpty());
             return;
         }
         QCOMPARE(m_stack->topViewController(), m_pay.data());
         if (outcome == QLatin1String("stays")) {
-            QTRY_COMPARE(ProgressHud::text(), hud);
+            QTRY_COMPARE(shown.last(), hud);
             QVERIFY(!m_pay->isPaying());
-            QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+            QCOMPARE(shown.lastLook(), ProgressHud::Look::Error);
             QVERIFY(m_handOffs.isEmpty());
             QVERIFY(payButton()->isEnabled());
             return;

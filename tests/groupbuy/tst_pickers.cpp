@@ -222,13 +222,14 @@ private Q_SLOTS:
         QFETCH(QString, hud);
         m_portal->reply(kSubCategories, Reply::json(body, status));
         TgSelectCatVC* picker = pushCategoryPicker({{QStringLiteral("5"), QStringLiteral("美食")}});
+        const uitest::HudTextLog shown;
         QPointer<TgSelectSubCatVC> sub = openCategory(picker, 1);
         QVERIFY(sub);
         QVERIFY(platform::ProgressHud::isShown());
 
         if (chosenAtOnce) {
             QTRY_COMPARE(m_receiver->choices.size(), 1);
-            QCOMPARE(uitest::hudText(), hud);
+            QCOMPARE(shown.last(), hud);
             const TgCategoryChoice whole{{QStringLiteral("5"), QStringLiteral("美食")},
                                          {QStringLiteral("0"), QStringLiteral("美食")}};
             QCOMPARE(m_receiver->choices.at(0), whole);
@@ -296,7 +297,7 @@ private Q_SLOTS:
 
     void lateReplyAfterGoingBack() {
         QFETCH(bool, animatedBack);
-        m_portal->reply(kSubCategories, Reply::json(catlistBody(QJsonObject{{"catlist", QJsonArray()}})).withDelay(80));
+        m_portal->reply(kSubCategories, Reply::json(catlistBody(QJsonObject{{"catlist", QJsonArray()}})).held());
         TgSelectCatVC* picker = pushCategoryPicker({{QStringLiteral("5"), QStringLiteral("美食")}});
         QPointer<TgSelectSubCatVC> sub = openCategory(picker, 1);
         QVERIFY(sub);
@@ -306,6 +307,7 @@ private Q_SLOTS:
         m_stack->pop(animatedBack);
         if (!animatedBack)
             QTRY_VERIFY(sub.isNull());
+        m_portal->release(kSubCategories);
 
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         QVERIFY(m_receiver->choices.isEmpty());

@@ -96,7 +96,7 @@ private:
     ViewController* showWithSlides(int count) {
         m_portal->reply(kSlides, Reply::json(slidesReply(focusItems(m_portal->baseUrl(), count))));
         show();
-        if (!QTest::qWaitFor([&] { return m_home->scrollView() != nullptr; }))
+        if (!testwait::until([&] { return m_home->scrollView() != nullptr; }))
             return nullptr;
         return m_home;
     }

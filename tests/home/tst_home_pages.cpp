@@ -86,7 +86,7 @@ private:
         m_portal->reply(kSlides, Reply::json(QJsonObject{{"activities", QJsonArray()}}));
         UserDefaults::standard().setString(storedkeys::kIsShowPpt, QStringLiteral("1"));
         show();
-        if (!QTest::qWaitFor([this] { return m_home->scrollView() && !platform::ProgressHud::isShown(); }))
+        if (!testwait::until([this] { return m_home->scrollView() && !platform::ProgressHud::isShown(); }))
             return nullptr;
         auto* channel = new HomeInfoVC;
         channel->setTypeid(typeId);

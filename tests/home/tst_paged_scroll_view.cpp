@@ -233,7 +233,7 @@ private Q_SLOTS:
         view.scheduleAdvance(20);
         view.scheduleAdvance(30);
         QCOMPARE(view.advanceTimer()->interval(), 30);
-        QVERIFY(due.wait(2000));
+        QVERIFY(testwait::forSignal(due));
         QCOMPARE(due.count(), 1);
         QVERIFY(!view.isAdvanceScheduled());
     }

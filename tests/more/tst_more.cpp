@@ -252,6 +252,7 @@ private Q_SLOTS:
         // Started before the tap, so it measures at least as long as the success text was shown.
         QElapsedTimer shown;
         shown.start();
+        const uitest::HudTextLog hud;
         QVERIFY(uitest::tapSheetButton(QStringLiteral("确认退出")));
 
         for (const char* key : {"userid", "username", "token", "formhash", "groupid", "readaccess", "saltkey", "auth",
@@ -278,9 +279,9 @@ private Q_SLOTS:
         QCOMPARE(m_more->morelist().at(2), QStringLiteral("团购帐号(未绑定)"));
         QCOMPARE(shownTitles().at(1), QStringLiteral("注册登录"));
 
-        QCOMPARE(uitest::hudText(), QStringLiteral("退出成功"));
-        QCOMPARE(ProgressHud::look(), ProgressHud::Look::Success);
-        QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isShown(), 10000);
+        QCOMPARE(hud.last(), QStringLiteral("退出成功"));
+        QCOMPARE(hud.lastLook(), ProgressHud::Look::Success);
+        QTRY_VERIFY(!ProgressHud::isShown());
         QVERIFY2(shown.elapsed() >= ProgressHud::kTextDuration * 9 / 10, qPrintable(QString::number(shown.elapsed())));
     }
 

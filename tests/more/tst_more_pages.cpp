@@ -124,7 +124,7 @@ private Q_SLOTS:
                 got = image;
                 done = true;
             });
-            if (!QTest::qWaitFor([&] { return done; }, 10000))
+            if (!testwait::until([&] { return done; }))
                 return QImage();
             return got;
         };

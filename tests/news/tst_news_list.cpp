@@ -120,7 +120,7 @@ private:
     NewsVC* openLoaded() {
         m_portal->enqueue(kNews, Reply::json(newsReply({1, 2, 3})));
         open();
-        if (!QTest::qWaitFor([&] { return m_vc->newsTable()->numberOfRows(0) == 3; }))
+        if (!testwait::until([&] { return m_vc->newsTable()->numberOfRows(0) == 3; }))
             qWarning("the first load showed no rows");
         return m_vc;
     }

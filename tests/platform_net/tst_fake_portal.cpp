@@ -231,7 +231,7 @@ void TestFakePortal::hangUpWhileHeldIsHarmless() {
     {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, server.port());
-        QVERIFY(socket.waitForConnected(5000));
+        QVERIFY(socket.waitForConnected(testwait::limitMs()));
         socket.write("GET /held.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         QTRY_COMPARE(server.heldCount(QStringLiteral("/held.php")), 1);
         socket.abort();
@@ -268,7 +268,7 @@ void TestFakePortal::hangUpDuringDelayIsHarmless() {
     {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, server.port());
-        QVERIFY(socket.waitForConnected(5000));
+        QVERIFY(socket.waitForConnected(testwait::limitMs()));
         socket.write("GET /slow.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         QTRY_COMPARE(server.count(QStringLiteral("/slow.php")), 1);
         socket.abort();

@@ -471,7 +471,7 @@ void TestHttpClient::continuationsFollowCompletionOrder() {
         [&continued](const HttpResponse&, const HttpError& error) { continued << error.message; });
     client.startJson(post(QStringLiteral("first.php")), nullptr, record(QStringLiteral("/first.php")), fail);
 
-    QTRY_COMPARE_WITH_TIMEOUT(continued.size(), 4, 20000);
+    QTRY_COMPARE(continued.size(), 4);
     QCOMPARE(continued, completed);
 }
 
@@ -713,7 +713,7 @@ void TestHttpClient::silentServerTimesOut() {
     auto out = plain ? startPlain(client, request) : startJson(client, request);
     QTRY_COMPARE(server.count(QStringLiteral("plugin:login")), 1);
 
-    QTRY_VERIFY_WITH_TIMEOUT(out->done, 20000);
+    QTRY_VERIFY(out->done);
     QVERIFY(!out->succeeded);
     QCOMPARE(out->error.kind, HttpError::Kind::Network);
     QVERIFY2(out->error.message.contains(QStringLiteral("timed out")), qPrintable(out->error.message));
@@ -804,7 +804,7 @@ void TestHttpClient::replySizeCap() {
     HttpClient client(base);
     auto out = plain ? startPlain(client, post(QStringLiteral("big.php")))
                      : startJson(client, post(QStringLiteral("big.php")));
-    QTRY_VERIFY_WITH_TIMEOUT(out->done, 30000);
+    QTRY_VERIFY(out->done);
     QCOMPARE(out->succeeded, succeeds);
     if (succeeds) {
         QCOMPARE(out->json.toArray().size(), body.count(',') + 1);

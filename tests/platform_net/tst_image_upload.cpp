@@ -157,11 +157,12 @@ private Q_SLOTS:
         QCOMPARE(server.count(QStringLiteral("plugin:uploadfile")), 0);
 
         // Started, then aborted in flight: no continuation runs.
-        server.reply(QStringLiteral("plugin:uploadfile"), FakePortal::Reply::text("5").withDelay(300));
+        server.reply(QStringLiteral("plugin:uploadfile"), FakePortal::Reply::text("5").held());
         auto late = upload(client, request, {{"Filedata", "pictemp.jpg", detailed({40, 30})}}, 0.7, nullptr, &handle);
         QTRY_COMPARE(server.count(QStringLiteral("plugin:uploadfile")), 1);
         handle.abort();
-        QTest::qWait(400);
+        server.release(QStringLiteral("plugin:uploadfile"));
+        QVERIFY(server.settle());
         QVERIFY(!late->done);
     }
 

@@ -140,7 +140,7 @@ void TestOverlays::hudTextDismissesItself() {
     QVERIFY(label->wordWrap());
     QVERIFY(ProgressHud::shared()->width() <= m_window->width());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isShown(), ProgressHud::kTextDuration + 5000);
+    QTRY_VERIFY(!ProgressHud::isShown());
     QVERIFY(clock.elapsed() >= ProgressHud::kTextDuration - 50);
     QCOMPARE(uitest::hudText(), QString());
     QVERIFY(!ProgressHud::shared()->isVisible());
@@ -199,7 +199,7 @@ void TestOverlays::hudShowCancelsTheAutoDismiss() {
     ProgressHud::showSuccess(QStringLiteral("一"));
     ProgressHud::showSuccess(QStringLiteral("二"));
     QCOMPARE(uitest::hudText(), QStringLiteral("二"));
-    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isShown(), ProgressHud::kTextDuration + 5000);
+    QTRY_VERIFY(!ProgressHud::isShown());
 }
 
 void TestOverlays::waitingForAHudTextSeesItWhileTheThreadIsBusy() {
@@ -244,7 +244,7 @@ void TestOverlays::hudWithoutWindowKeepsState() {
     QVERIFY(ProgressHud::isShown());
     QCOMPARE(ProgressHud::text(), QStringLiteral("完成"));
     QCOMPARE(ProgressHud::shared(), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isShown(), ProgressHud::kTextDuration + 5000);
+    QTRY_VERIFY(!ProgressHud::isShown());
     ProgressHud::show();
     QVERIFY(ProgressHud::isShown());
     ProgressHud::dismiss();
@@ -316,7 +316,7 @@ void TestOverlays::bannerTimesOut() {
     QPointer<Banner> banner = Banner::show(nullptr, QStringLiteral("友情提示"), {}, Banner::Type::Warning, 0.3);
     QPointer<Banner> next = Banner::show(nullptr, QStringLiteral("下一条"), {}, Banner::Type::Warning, 0.3);
     QSignalSpy closed(banner.data(), &Banner::closed);
-    QVERIFY(closed.wait(10000));
+    QVERIFY(testwait::forSignal(closed));
     QVERIFY(clock.elapsed() >= 250);
     QCOMPARE(uitest::currentBanner(), next.data());
     QTRY_COMPARE(uitest::currentBanner(), nullptr);

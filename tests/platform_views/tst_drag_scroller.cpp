@@ -100,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(ended.count(), 1);
         QCOMPARE(ended.first().first().toBool(), true);
         QCOMPARE(host.scroller->motion(), DragScroller::Motion::Coast);
-        QTRY_VERIFY_WITH_TIMEOUT(!host.scroller->isMoving(), 15000);
+        QTRY_VERIFY(!host.scroller->isMoving());
         QCOMPARE(rested.count(), 1);
         QVERIFY2(host.offset > letGo + 50, qPrintable(QString::number(host.offset)));
         QVERIFY(host.offset <= kMaximum);

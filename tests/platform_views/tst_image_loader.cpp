@@ -548,7 +548,7 @@ void ImageLoaderTest::picturesDecodeToTheSizeAsked() {
     const QUrl url = m_server->url(QStringLiteral("/photo.png"));
     Answers answers;
     loader().load(url, this, answers.done(), asked);
-    QTRY_COMPARE_WITH_TIMEOUT(answers.images.size(), 1, 20000);
+    QTRY_COMPARE(answers.images.size(), 1);
     QCOMPARE(answers.images[0].size(), decoded);
     QCOMPARE(loader().cachedImage(url, asked).size(), decoded);
 
@@ -556,7 +556,7 @@ void ImageLoaderTest::picturesDecodeToTheSizeAsked() {
     loader().clearMemory();
     Answers again;
     loader().load(url, this, again.done(), asked);
-    QTRY_COMPARE_WITH_TIMEOUT(again.images.size(), 1, 20000);
+    QTRY_COMPARE(again.images.size(), 1);
     QCOMPARE(again.images[0].size(), decoded);
     QCOMPARE(m_server->requestCount(QStringLiteral("/photo.png")), 1);
 }
@@ -578,7 +578,7 @@ void ImageLoaderTest::oversizePicturesAreRefused() {
 
     Answers answers;
     loader().load(url, this, answers.done());
-    QTRY_COMPARE_WITH_TIMEOUT(answers.images.size(), 1, 20000);
+    QTRY_COMPARE(answers.images.size(), 1);
     QVERIFY(answers.images[0].isNull());
     QVERIFY(!QFile::exists(loader().diskPathFor(url)));
 
@@ -586,7 +586,7 @@ void ImageLoaderTest::oversizePicturesAreRefused() {
     view.resize(100, 100);
     QSignalSpy failed(&view, &ImageView::imageLoadFailed);
     view.setImageWithUrl(url, m_placeholder);
-    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+    QTRY_COMPARE(failed.count(), 1);
     QVERIFY(view.isShowingPlaceholder());
     QCOMPARE(view.displayedImage(), m_placeholder);
 }
@@ -598,7 +598,7 @@ void ImageLoaderTest::viewDecodesAtTwiceItsSize() {
     QCOMPARE(view.decodeSize(), QSize(144, 144) * view.devicePixelRatioF());
     QSignalSpy loaded(&view, &ImageView::imageLoaded);
     view.setImageWithUrl(m_server->url(QStringLiteral("/photo.png")), m_placeholder);
-    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+    QTRY_COMPARE(loaded.count(), 1);
     QVERIFY(view.image().width() <= 144 * view.devicePixelRatioF());
     QVERIFY(view.image().height() <= 144 * view.devicePixelRatioF());
     QVERIFY(view.image().width() >= 144);
@@ -610,7 +610,7 @@ void ImageLoaderTest::viewDecodesAtTwiceItsSize() {
     auto* child = new ImageView(&window);
     QSignalSpy childLoaded(child, &ImageView::imageLoaded);
     child->setImageWithUrl(m_server->url(QStringLiteral("/photo.png")), m_placeholder);
-    QTRY_COMPARE_WITH_TIMEOUT(childLoaded.count(), 1, 20000);
+    QTRY_COMPARE(childLoaded.count(), 1);
     QVERIFY(child->image().width() <= 640 * child->devicePixelRatioF());
     QVERIFY(child->image().height() <= 960 * child->devicePixelRatioF());
 }
@@ -625,12 +625,12 @@ void ImageLoaderTest::viewThatGrowsGetsASharperCopy() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QSignalSpy loaded(view, &ImageView::imageLoaded);
     view->setImageWithUrl(m_server->url(QStringLiteral("/photo.png")), m_placeholder);
-    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+    QTRY_COMPARE(loaded.count(), 1);
     const int small = view->image().width();
     QVERIFY(small <= 100 * view->devicePixelRatioF());
 
     view->setGeometry(0, 0, 300, 150);
-    QTRY_VERIFY_WITH_TIMEOUT(view->image().width() > small, 20000);
+    QTRY_VERIFY(view->image().width() > small);
     QVERIFY(view->image().width() <= 600 * view->devicePixelRatioF());
     QCOMPARE(loaded.count(), 1); // still the one picture, only sharper
     QCOMPARE(m_server->requestCount(QStringLiteral("/photo.png")), 1);
@@ -793,7 +793,7 @@ void ImageLoaderTest::silentServerTimesOut() {
     ImageView view;
     QSignalSpy failed(&view, &ImageView::imageLoadFailed);
     view.setImageWithUrl(m_server->url(QStringLiteral("/red.png")), m_placeholder);
-    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+    QTRY_COMPARE(failed.count(), 1);
     QVERIFY(view.isShowingPlaceholder());
     QVERIFY(!view.isLoading());
     QVERIFY(!loader().isLoading(m_server->url(QStringLiteral("/red.png"))));

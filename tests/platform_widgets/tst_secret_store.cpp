@@ -116,7 +116,7 @@ void SecretStoreTest::keyringWithoutServiceReadsNothing() {
     Answers answers;
     store.read(QStringLiteral("save_pass"), answers.read("read"));
     QVERIFY(answers.log.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(answers.log, QStringList{"read:<none>"}, 5000);
+    QTRY_COMPARE(answers.log, QStringList{"read:<none>"});
 }
 
 QTEST_MAIN(SecretStoreTest)

@@ -438,7 +438,7 @@ void WebViewTest::silentServerTimesOut() {
     QSignalSpy finished(m_view, &WebView::didFinishLoad);
     QSignalSpy failed(m_view, &WebView::didFailLoad);
     m_view->loadRequest(m_portal->baseUrl().resolved(QUrl(QStringLiteral("/page.html"))));
-    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+    QTRY_COMPARE(failed.count(), 1);
     QVERIFY2(failed.first().first().toString().contains(QLatin1String("timed out")),
              qPrintable(failed.first().first().toString()));
     QCOMPARE(finished.count(), 0);

@@ -282,7 +282,7 @@ bool FakePortal::release(const QString& key) {
     return false;
 }
 
-bool FakePortal::settle(int timeoutMs) {
+bool FakePortal::settle() {
     auto done = std::make_shared<bool>(false);
     platform::HttpRequest probe;
     probe.method = QStringLiteral("GET");
@@ -290,7 +290,7 @@ bool FakePortal::settle(int timeoutMs) {
     platform::HttpClient(baseUrl()).startJson(
         probe, this, [done](const platform::HttpResponse&, const QJsonValue&) { *done = true; },
         [done](const platform::HttpResponse&, const platform::HttpError&, const QJsonValue&) { *done = true; });
-    return QTest::qWaitFor([done] { return *done; }, timeoutMs);
+    return testwait::until([done] { return *done; });
 }
 
 FakePortal::Reply FakePortal::replyFor(const QString& key, const QString& path) {

@@ -122,7 +122,7 @@ public:
     // run. Continuations run in the order replies complete, so every reply written before has then been
     // handled by its continuation (or dropped with its context). The request is neither scripted nor
     // recorded.
-    [[nodiscard]] bool settle(int timeoutMs = 5000);
+    [[nodiscard]] bool settle();
 
 Q_SIGNALS:
     void requestReceived(const QString& key);

@@ -161,16 +161,18 @@ void pagesInARow(Run& run) {
 
 void lateNextPage(Run& run) {
     openLoaded(run);
-    run.portal->reply(run.probe.key(), {run.probe.rows({4, 5}).withDelay(300), run.probe.rows({6})});
+    run.portal->reply(run.probe.key(), {run.probe.rows({4, 5}).held(), run.probe.rows({6})});
     QAbstractButton* more = run.moreButton();
     QVERIFY(more);
-    // The pull goes out once the further page's request is in, so the delayed reply is that page's.
+    // The pull goes out once the further page's request is in, so the held reply is that page's; it
+    // comes once the pull is under way.
     endLoads(
         run,
         [&run, more] {
             more->click();
             QTRY_COMPARE(run.portal->count(run.probe.key()), 2);
             run.list->refreshControl()->beginRefreshing();
+            QVERIFY(run.portal->release(run.probe.key()));
         },
         2);
     if (QTest::currentTestFailed())
@@ -310,16 +312,18 @@ void failedFirstLoadThenTheFooter(Run& run) {
 // The screen's own reload while the first load is under way: the first reply is dropped, the reload's
 // fills a working list.
 void reloadDuringFirstLoad(Run& run) {
-    run.portal->reply(run.probe.key(), {run.probe.rows({1, 2, 3}).withDelay(300), run.probe.rows({7, 8})});
+    run.portal->reply(run.probe.key(), {run.probe.rows({1, 2, 3}).held(), run.probe.rows({7, 8})});
     run.screen = run.probe.create();
     run.list = run.probe.list(run.screen);
     endLoads(
         run,
         [&run] {
             run.stack->push(run.screen, false);
-            // The first load's request is in before the reload's, so the delayed reply is the first's.
+            // The first load's request is in before the reload's, so the held reply is the first's; it
+            // comes once the reload is under way.
             QTRY_COMPARE(run.portal->count(run.probe.key()), 1);
             run.probe.reload()(run.screen);
+            QVERIFY(run.portal->release(run.probe.key()));
         },
         2);
     if (QTest::currentTestFailed())
@@ -335,13 +339,15 @@ void reloadDuringFirstLoad(Run& run) {
 }
 
 void replyAfterTheScreenIsGone(Run& run) {
-    run.portal->reply(run.probe.key(), run.probe.rows({1}).withDelay(200));
+    // Held until the screen is gone, however long that takes.
+    run.portal->reply(run.probe.key(), run.probe.rows({1}).held());
     run.screen = run.probe.create();
     run.stack->push(run.screen, false);
     QTRY_COMPARE(run.portal->count(run.probe.key()), 1);
     run.stack->pop(false);
     QTRY_VERIFY(!run.screen);
-    QVERIFY(run.fixture.settle(400));
+    run.portal->release(run.probe.key());
+    QVERIFY(run.fixture.settle());
     QVERIFY(!platform::ProgressHud::isShown());
     QVERIFY(!uitest::currentAlert());
     QVERIFY(!run.bannerTitles().contains(kWarningTitle));

@@ -92,7 +92,7 @@ bool ScreenFixture::settle(int delayMs) {
         .startJson(
             request, nullptr, [done](const platform::HttpResponse&, const QJsonValue&) { *done = true; },
             [done](const platform::HttpResponse&, const platform::HttpError&, const QJsonValue&) { *done = true; });
-    return QTest::qWaitFor([done] { return *done; });
+    return testwait::until([done] { return *done; });
 }
 
 void ScreenFixture::addSystemVersions() {

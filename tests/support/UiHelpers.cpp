@@ -19,45 +19,65 @@ QString hudText() {
     return platform::ProgressHud::text();
 }
 
-bool waitForHudText(const QString& text, platform::ProgressHud::Look* look, int timeoutMs) {
-    using platform::ProgressHud;
-    struct Seen {
-        bool found = false;
-        ProgressHud::Look look = ProgressHud::Look::Spinner;
-        QStringList texts;
-    };
-    auto seen = std::make_shared<Seen>();
-    const auto note = [seen, text] {
+struct HudTextLog::Seen {
+    QStringList texts;
+    QList<platform::ProgressHud::Look> looks;
+
+    void note() {
+        using platform::ProgressHud;
         const QString now = ProgressHud::text();
-        if (seen->found || now.isEmpty())
+        if (now.isEmpty() || (!texts.isEmpty() && texts.constLast() == now && looks.constLast() == ProgressHud::look()))
             return;
-        if (seen->texts.isEmpty() || seen->texts.constLast() != now)
-            seen->texts << now;
-        if (now == text) {
-            seen->found = true;
-            seen->look = ProgressHud::look();
-        }
-    };
-    note();
-    // The HUD reports each change as it happens; without a window the polls below still see the state.
-    QMetaObject::Connection connection;
-    if (ProgressHud* hud = ProgressHud::shared())
-        connection = QObject::connect(hud, &ProgressHud::stateChanged, hud, note);
-    const bool found = QTest::qWaitFor(
-        [seen, note] {
-            note();
-            return seen->found;
-        },
-        timeoutMs);
-    QObject::disconnect(connection);
-    if (!found) {
-        qWarning("waitForHudText(%s): the HUD showed [%s]", qPrintable(text),
-                 qPrintable(seen->texts.join(QStringLiteral(", "))));
-        return false;
+        texts << now;
+        looks << ProgressHud::look();
     }
+};
+
+HudTextLog::HudTextLog()
+    : m_seen(std::make_shared<Seen>()) {
+    using platform::ProgressHud;
+    m_seen->note();
+    // The HUD reports each change as it happens; without a window the readers below still see the state.
+    if (ProgressHud* hud = ProgressHud::shared())
+        m_connection = QObject::connect(hud, &ProgressHud::stateChanged, hud, [seen = m_seen] { seen->note(); });
+}
+
+HudTextLog::~HudTextLog() {
+    QObject::disconnect(m_connection);
+}
+
+QStringList HudTextLog::texts() const {
+    m_seen->note();
+    return m_seen->texts;
+}
+
+QString HudTextLog::last() const {
+    m_seen->note();
+    return m_seen->texts.isEmpty() ? QString() : m_seen->texts.constLast();
+}
+
+platform::ProgressHud::Look HudTextLog::lastLook() const {
+    m_seen->note();
+    return m_seen->looks.isEmpty() ? platform::ProgressHud::Look::Spinner : m_seen->looks.constLast();
+}
+
+bool HudTextLog::saw(const QString& text, platform::ProgressHud::Look* look) const {
+    m_seen->note();
+    const qsizetype index = m_seen->texts.indexOf(text);
+    if (index < 0)
+        return false;
     if (look)
-        *look = seen->look;
+        *look = m_seen->looks.at(index);
     return true;
+}
+
+bool waitForHudText(const QString& text, platform::ProgressHud::Look* look, int timeoutMs) {
+    const HudTextLog log;
+    if (QTest::qWaitFor([&log, &text] { return log.saw(text); }, timeoutMs))
+        return log.saw(text, look);
+    qWarning("waitForHudText(%s): the HUD showed [%s]", qPrintable(text),
+             qPrintable(log.texts().join(QStringLiteral(", "))));
+    return false;
 }
 
 platform::AlertView* currentAlert() {

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QList>
+#include <QMetaObject>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
+
+#include "Waits.h"
 #include "platform/screens/ProgressHud.h"
 
 class QWidget;
@@ -21,13 +27,35 @@ namespace uitest {
 // The HUD's text now (empty while it spins or is hidden).
 QString hudText();
 
+// The texts the HUD shows from its making on, seen as each comes: a text shows for a second only, and a
+// wait for something else can end after it has gone.
+class HudTextLog {
+public:
+    HudTextLog();
+    ~HudTextLog();
+    HudTextLog(const HudTextLog&) = delete;
+    HudTextLog& operator=(const HudTextLog&) = delete;
+
+    // The texts shown so far, oldest first (one showing once).
+    QStringList texts() const;
+    // The latest text shown so far (empty when none), and its look.
+    QString last() const;
+    platform::ProgressHud::Look lastLook() const;
+    // Whether `text` showed; `look`, when given, receives the look it showed with first.
+    bool saw(const QString& text, platform::ProgressHud::Look* look = nullptr) const;
+
+private:
+    struct Seen;
+    std::shared_ptr<Seen> m_seen;
+    QMetaObject::Connection m_connection;
+};
+
 // Waits until the HUD shows `text`, seeing every change of the HUD rather than its state at each poll: a
 // text shows for a second only, and a main thread busy writing files can let that second pass between two
 // polls. `look`, when given, receives the look the text was shown with. False on time-out, with a warning
-// naming the texts that showed meanwhile. The default wait is long: on a loaded machine a reply can take
-// several seconds to come back, and a wait that succeeds returns as soon as the text shows.
+// naming the texts that showed meanwhile. A shorter `timeoutMs` is for a check that the text does not show.
 [[nodiscard]] bool waitForHudText(const QString& text, platform::ProgressHud::Look* look = nullptr,
-                                  int timeoutMs = 20000);
+                                  int timeoutMs = testwait::limitMs());
 
 // The top-most shown alert of the key window, or null.
 platform::AlertView* currentAlert();

@@ -41,7 +41,7 @@ using OpenTable = std::function<platform::TableView*(ScreenFixture&)>;
 
 // Waits until the table has rows and no HUD spins; the table, or null.
 platform::TableView* loaded(platform::TableView* table) {
-    if (!table || !QTest::qWaitFor([table] {
+    if (!table || !testwait::until([table] {
             return table->numberOfSections() > 0 && table->numberOfRows(0) > 0 && !platform::ProgressHud::isShown();
         }))
         return nullptr;
@@ -57,14 +57,14 @@ template <typename Screen> Screen* pushed(ScreenFixture& fixture, Screen* screen
 
 template <typename Screen> Screen* topOf(ScreenFixture& fixture) {
     const auto top = [&fixture] { return qobject_cast<Screen*>(fixture.stack()->topViewController()); };
-    return QTest::qWaitFor([&top] { return top() != nullptr; }) ? top() : nullptr;
+    return testwait::until([&top] { return top() != nullptr; }) ? top() : nullptr;
 }
 
 // The member's own page with one of its lists shown.
 platform::TableView* userCentreTab(ScreenFixture& fixture, int tag) {
     auto* page = new MyVC;
     fixture.showAsRoot(page);
-    if (!QTest::qWaitFor([page] { return page->headerButton(MyVC::TagThreads) && !platform::ProgressHud::isShown(); }))
+    if (!testwait::until([page] { return page->headerButton(MyVC::TagThreads) && !platform::ProgressHud::isShown(); }))
         return nullptr;
     page->buttonPressed(tag);
     return loaded(page->threadtable());

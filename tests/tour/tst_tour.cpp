@@ -118,7 +118,7 @@ private:
         app.tabBarController()->tapTab(3);
         auto* stack = tabStack(app, 3);
         auto* my = stack ? qobject_cast<MyVC*>(stack->rootViewController()) : nullptr;
-        if (!my || !QTest::qWaitFor([my] {
+        if (!my || !testwait::until([my] {
                 return my->headerLabel(QStringLiteral("myuser"))->text() == QStringLiteral("欧阳小明");
             }))
             return nullptr;

@@ -99,7 +99,7 @@ private:
     MyMsgDetailVC* openLoaded(const QJsonArray& messages) {
         m_portal->reply(kRead, Reply::json(readReply(messages)));
         openConversation();
-        if (!QTest::qWaitFor([&] { return m_vc->bubbleData().size() == messages.size() && !ProgressHud::isShown(); }))
+        if (!testwait::until([&] { return m_vc->bubbleData().size() == messages.size() && !ProgressHud::isShown(); }))
             qWarning("the conversation did not load");
         return m_vc;
     }
@@ -341,12 +341,13 @@ private Q_SLOTS:
     void oneTapOneMessage() {
         storeLogin();
         openLoaded({});
-        m_portal->reply(kSend, Reply::json(QJsonObject{{"activities", QJsonObject{{"status", 1}}}}).withDelay(300));
+        m_portal->reply(kSend, Reply::json(QJsonObject{{"activities", QJsonObject{{"status", 1}}}}).held());
         type(QStringLiteral("只发一次"));
         uitest::tap(m_vc->sendButton());
         QTRY_COMPARE(m_portal->count(kSend), 1);
         QVERIFY(!m_vc->sendButton()->isEnabled());
         m_vc->sayPressed();
+        QVERIFY(m_portal->release(kSend));
         QVERIFY(uitest::waitForHudText(QStringLiteral("已经成功发送消息!")));
         QCOMPARE(m_portal->count(kSend), 1);
         QCOMPARE(m_vc->bubbleData().size(), 1);
@@ -355,7 +356,7 @@ private Q_SLOTS:
     // The screen is left before the reply: the HUD still goes.
     void leavingBeforeTheReplyEndsTheHud() {
         storeLogin();
-        m_portal->reply(kRead, Reply::json(readReply({})).withDelay(300));
+        m_portal->reply(kRead, Reply::json(readReply({})).held());
         openConversation();
         QTRY_COMPARE(m_portal->count(kRead), 1);
         m_stack->pop(false);

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QLabel>
 
+#include <algorithm>
+
 #include "FakePortal.h"
 #include "LayoutCheck.h"
 #include "SamplePortal.h"
@@ -128,10 +130,13 @@ private:
         return m_vc;
     }
 
-    // Waits until `count` header requests were sent and answered, and the spinner is gone.
+    // Waits until `count` header requests were sent and answered, the list loads their replies started
+    // have ended, and the spinner is gone.
     bool settled(int count) {
-        return QTest::qWaitFor([&] { return m_portal->count(kInfo) >= count; }) && settle() &&
-               QTest::qWaitFor([] { return !ProgressHud::isShown() || !ProgressHud::text().isEmpty(); });
+        return testwait::until([&] { return m_portal->count(kInfo) >= count; }) && settle() && testwait::until([this] {
+                   return !m_vc->pagedList()->isLoading() &&
+                          (!ProgressHud::isShown() || !ProgressHud::text().isEmpty());
+               });
     }
 
     QString label(const QString& name) const {
@@ -284,6 +289,29 @@ private Q_SLOTS:
 
     // ---- the login gate
 
+    // Asked again while the closed container is still on its way out, the page presents a new one.
+    void loginAgainRightAfterClosing() {
+        openOwnPage();
+        QTRY_VERIFY(bannerTitled(QStringLiteral("友情提示")));
+        for (const bool cancelled : {true, false}) {
+            m_vc->showLogin();
+            QTRY_VERIFY(m_vc->container());
+            QPointer<BaseAccontContainer> closed = m_vc->container();
+            if (cancelled)
+                m_vc->showCancelContainer();
+            else
+                m_vc->showDidContainer();
+            QVERIFY(closed);
+            m_vc->showLogin();
+            QVERIFY(m_vc->container());
+            QVERIFY(m_vc->container() != closed.data());
+            QTRY_VERIFY(!closed);
+            QTRY_COMPARE(m_window->topModal(), m_vc->container());
+            m_vc->showCancelContainer();
+            QTRY_VERIFY(!m_window->topModal());
+        }
+    }
+
     void loginGate() {
         openOwnPage();
         // The first load says so, and one banner (not two) offers the login.
@@ -338,11 +366,17 @@ private Q_SLOTS:
         login = m_vc->container()->loginInterface();
         login->usernameField()->setText(QStringLiteral("欧阳小明"));
         login->passwordField()->setText(QStringLiteral("123456"));
-        const int before = m_portal->count(kInfo);
         uitest::tap(uitest::findByName(login, QStringLiteral("loginButton")));
         QTRY_VERIFY(!m_vc->container());
-        QTRY_VERIFY(m_portal->count(kInfo) > before);
-        QCOMPARE(m_portal->last(kInfo).formMap.value(QStringLiteral("muid")), QStringLiteral("12"));
+        // The asks of the page's return from the cancelled login can reach the server after the new ones, on
+        // other connections: waited for is an ask with the new login, wherever it stands.
+        const auto askedWithTheLogin = [this] {
+            const QList<FakePortal::Recorded> asks = m_portal->requests(kInfo);
+            return std::any_of(asks.begin(), asks.end(), [](const FakePortal::Recorded& ask) {
+                return ask.formMap.value(QStringLiteral("muid")) == QLatin1String("12");
+            });
+        };
+        QTRY_VERIFY(askedWithTheLogin());
         QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("欧阳小明"));
     }
 
@@ -487,7 +521,7 @@ private Q_SLOTS:
 
     void headerFill() {
         storeLogin();
-        m_portal->reply(kInfo, infoReply(1).withDelay(300));
+        m_portal->reply(kInfo, infoReply(1).held());
         openOwnPage();
         // Before the reply.
         QTRY_VERIFY(m_vc->header());
@@ -495,6 +529,9 @@ private Q_SLOTS:
         QCOMPARE(label(QStringLiteral("btn1name")), QStringLiteral("主题"));
         QCOMPARE(label(QStringLiteral("top3name")), QStringLiteral("订单"));
         QCOMPARE(m_vc->avatarView()->placeholder().isNull(), false);
+        QTRY_COMPARE(m_portal->count(kInfo), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(m_portal->release(kInfo));
         QVERIFY(settled(3));
         QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("欧阳小明"));
         QCOMPARE(label(QStringLiteral("userregdate")), QStringLiteral("注册于2012-03-15"));
@@ -573,7 +610,7 @@ private Q_SLOTS:
     // The reply of a screen that is gone touches nothing; the HUD still goes.
     void leavingBeforeTheReply() {
         storeLogin();
-        m_portal->reply(kInfo, infoReply(1).withDelay(300));
+        m_portal->reply(kInfo, infoReply(1).held());
         openMemberPage(QStringLiteral("7"), QStringLiteral("阿青"));
         QTRY_COMPARE(m_portal->count(kInfo), 3);
         m_stack->pop(false);

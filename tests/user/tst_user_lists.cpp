@@ -178,11 +178,13 @@ private:
             m_stack->push(m_vc, false);
         }
         m_window->makeKeyAndVisible();
-        if (!QTest::qWaitFor([&] { return m_portal->count(kInfo) >= 3 && m_portal->count(kList) >= 3; }))
+        // The header's three replies each start the list again; the page has loaded once the last of those
+        // loads has ended.
+        if (!testwait::until([&] { return m_portal->count(kInfo) >= 3; }))
             qWarning("the page did not load");
         settle();
-        if (!QTest::qWaitFor([] { return !ProgressHud::isShown(); }))
-            qWarning("the HUD stayed");
+        if (!testwait::until([this] { return !m_vc->pagedList()->isLoading() && !ProgressHud::isShown(); }))
+            qWarning("the list or the HUD stayed");
         m_portal->clear();
         return m_vc;
     }

@@ -228,6 +228,8 @@ void MyVC::showLogin() {
 
 void MyVC::showDidContainer() {
     plog::line(QStringLiteral("ok,login ok"));
+    // A closed container is on its way out: the next ask presents a new one.
+    m_container = nullptr;
     dismissModal(true);
     if (json::integerOfText(BaseAccount::getInstance().user_id()) > 0)
         reloadTab();
@@ -236,6 +238,7 @@ void MyVC::showDidContainer() {
 }
 
 void MyVC::showCancelContainer() {
+    m_container = nullptr;
     dismissModal(true);
     ProgressHud::dismiss();
 }
