@@ -18,6 +18,7 @@ class QScrollArea;
 
 namespace platform {
 class ImageView;
+class KeyboardRider;
 class TextField;
 } // namespace platform
 
@@ -75,9 +76,6 @@ public:
     void imagePickerControllerDidCancel(platform::ImagePicker* picker) override;
     void imagePickerControllerDidFail(platform::ImagePicker* picker, const QString& message) override;
 
-    void keyboardWillShow(const QVariantMap& userInfo);
-    void keyboardWillHide(const QVariantMap& userInfo);
-
     // The send button of each mode.
     void saveThread();
     void replyThread();
@@ -119,6 +117,8 @@ private:
     void sendPost(Mode mode, const platform::Form& form, const QString& path, bool uploaded);
     void judge(Mode mode, const QJsonValue& reply);
     void setSending(bool sending);
+    // The toolbar on the keyboard while the title or the body has the focus, at its resting top otherwise.
+    void placeToolbar();
 
     int m_isreply = 0;
     QString m_fid;
@@ -140,6 +140,7 @@ private:
     platform::TextField* m_posttitle = nullptr;
     QPlainTextEdit* m_postcont = nullptr;
     QWidget* m_toolbar = nullptr;
+    platform::KeyboardRider* m_rider = nullptr;
     QWidget* m_catbg = nullptr;
     QLabel* m_cattext = nullptr;
     QAbstractButton* m_catButton = nullptr;
