@@ -26,6 +26,7 @@
 #include "platform/screens/AlertView.h"
 #include "platform/screens/GrowingTextView.h"
 #include "platform/screens/ImagePicker.h"
+#include "platform/screens/NavigationBar.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/NotificationBanner.h"
 #include "platform/screens/ProgressHud.h"
@@ -380,7 +381,8 @@ private Q_SLOTS:
         } else {
             m_stack->push(titledScreen(QStringLiteral("作者")), false);
             QCOMPARE(bar->geometry(), restingFrame());
-            m_stack->pop(false);
+            // Back by the navigation bar's back button, as a finger goes back.
+            QVERIFY(uitest::fingerTap(m_stack->navigationBar()->backButton()));
             QTRY_COMPARE(m_stack->topViewController(), reader);
         }
         QCOMPARE(bar->geometry(), restingFrame());
