@@ -19,9 +19,9 @@ class KeyboardRider;
 } // namespace platform
 
 // The reader's reply bar along the bottom of its view: a growing text input, the photo button showing
-// the last picked photo, and "回复". It rides on the keyboard while its input has the focus and grows with
-// the text with its bottom edge kept, holds the photos picked for the next reply, uploads them before the reply, and
-// sends the reply to the reader's thread.
+// the last picked photo, and "回复". It rides on the keyboard while its input has the focus and grows
+// with the text with its bottom edge kept, holds the photos picked for the next reply, uploads them
+// before the reply, and sends the reply to the reader's thread.
 class ReplyBar : public QWidget, public platform::ImagePickerDelegate {
     Q_OBJECT
 public:
