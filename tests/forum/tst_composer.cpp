@@ -926,6 +926,24 @@ private Q_SLOTS:
         QCOMPARE(toolbar->geometry(), QRect(0, 214, 320, 44));
     }
 
+    // The body has the keyboard, which carries the toolbar: a tap on the library button opens the library
+    // on the first tap, though the tap takes the body's focus.
+    void firstTapOnTheToolbarActs() {
+        platform::KeyboardWatcher::install();
+        logIn();
+        ThreadPostVC* composer = open(Mode::Reply);
+        QTRY_VERIFY(composer->postcont()->hasFocus());
+        QWidget* toolbar = composer->toolbar();
+        QTRY_COMPARE(toolbar->y(), composer->height() - platform::KeyboardWatcher::kKeyboardHeight - 44);
+        QTest::keyClicks(composer->postcont(), QStringLiteral("body"));
+        m_script->pickImage(photo(Qt::red, {40, 30}), photo(Qt::red, {40, 30}));
+        QVERIFY(uitest::fingerTap(composer->findChild<QAbstractButton*>(QStringLiteral("libraryButton"))));
+        QTRY_COMPARE(composer->photos().postPhotolist().size(), 1);
+        QTRY_VERIFY(platform::ImagePicker::presentedPickers().isEmpty());
+        QTRY_COMPARE(toolbar->y(), ThreadPostVC::kToolbarRestingTop);
+        QCOMPARE(composer->postcont()->toPlainText(), QStringLiteral("body"));
+    }
+
     // ---- who opens it
 
     void threadListOpensIt() {

@@ -18,6 +18,7 @@
 #include "app/forum/PhotoUpload.h"
 #include "app/forum/ReplyBar.h"
 #include "app/forum/ThreadDetailVC.h"
+#include "app/forum/ThreadListVC.h"
 #include "app/forum/ThreadReader.h"
 #include "app/news/NewsDetailVC.h"
 #include "core/Config.h"
@@ -25,6 +26,7 @@
 #include "platform/screens/AlertView.h"
 #include "platform/screens/GrowingTextView.h"
 #include "platform/screens/ImagePicker.h"
+#include "platform/screens/NavigationBar.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/NotificationBanner.h"
 #include "platform/screens/ProgressHud.h"
@@ -33,6 +35,8 @@
 #include "platform/services/NotificationCenter.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/views/ImageView.h"
+#include "platform/views/TableView.h"
+#include "platform/views/TableViewCell.h"
 
 using platform::ProgressHud;
 using platform::UserDefaults;
@@ -128,6 +132,17 @@ private:
     }
 
     static ReplyBar* barOf(ThreadReader* reader) { return reader ? reader->replyBar() : nullptr; }
+
+    // A loaded reader in an active window whose keyboard follows the focus, as in the app.
+    ThreadReader* openFollowingFocus() {
+        platform::KeyboardWatcher::install();
+        if (!QTest::qWaitForWindowActive(window()))
+            return nullptr;
+        return open();
+    }
+
+    // The bar's place while no keyboard carries it: one line high across the bottom of the reader.
+    QRect restingFrame() const { return m_reader ? QRect(0, m_reader->height() - 40, m_reader->width(), 40) : QRect(); }
 
     // The bar of a forum reader opened by a logged-in member; null when the reader did not open.
     ReplyBar* loggedInBar() {
@@ -261,6 +276,13 @@ private Q_SLOTS:
         const int oneLine = input->heightForLines(1);
         const int bottom = reader->height();
 
+        // A keyboard for another input leaves the bar on the bottom; the bar's own input lifts it.
+        platform::NotificationCenter::defaultCenter().post(platform::kKeyboardWillShow,
+                                                           {{platform::kKeyboardHeightKey, 216}});
+        QCOMPARE(bar->geometry(), restingFrame());
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        input->becomeFirstResponder();
+        QTRY_VERIFY(input->isFirstResponder());
         platform::NotificationCenter::defaultCenter().post(platform::kKeyboardWillShow,
                                                            {{platform::kKeyboardHeightKey, 216}});
         QCOMPARE(bar->y() + bar->height(), bottom - 216);
@@ -284,6 +306,8 @@ private Q_SLOTS:
         QCOMPARE(bar->y() + bar->height(), bottom);
 
         // Raised again, a touch on the bar's background puts it back on the bottom.
+        input->becomeFirstResponder();
+        QTRY_VERIFY(input->isFirstResponder());
         platform::NotificationCenter::defaultCenter().post(platform::kKeyboardWillShow,
                                                            {{platform::kKeyboardHeightKey, 216}});
         QVERIFY(uitest::tapAt(reader, bar->geometry().topLeft() + QPoint(bar->width() - 30, 3)));
@@ -293,6 +317,107 @@ private Q_SLOTS:
         input->setText(QString());
         QCOMPARE(bar->height(), 40);
         QCOMPARE(bar->y(), bottom - 40);
+    }
+
+    // ---- the keyboard as the app follows the focus
+
+    // A member taps the field, types, and taps "回复": the tap takes the field's focus, yet the reply goes
+    // out on that first tap, and the bar comes down once the tap is over.
+    void firstTapOnReplySends() {
+        logIn();
+        ReplyBar* bar = barOf(openFollowingFocus());
+        QVERIFY(bar);
+        QVERIFY(uitest::fingerTap(bar->textView()));
+        QTRY_VERIFY(bar->textView()->isFirstResponder());
+        QCOMPARE(bar->geometry().bottom() + 1, m_reader->height() - platform::KeyboardWatcher::kKeyboardHeight);
+        QTest::keyClicks(bar->textView()->internalTextView(), QStringLiteral("abc"));
+        m_portal->reply(kReply, replyAnswer("1"));
+
+        QVERIFY(uitest::fingerTap(bar->sendButton()));
+        QVERIFY(bar->isSending());
+        QTRY_COMPARE(m_portal->count(kReply), 1);
+        QCOMPARE(m_portal->last(kReply).formMap.value("message"), QStringLiteral("abc"));
+        QCOMPARE(bar->geometry(), restingFrame());
+    }
+
+    // Only the bar's own field lifts it; whatever takes the keyboard away or moves the focus elsewhere
+    // puts it back on the bottom.
+    void barRestsUnlessItsFieldHasTheFocus_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("typedFirst");
+        for (const bool typed : {false, true}) {
+            const char* suffix = typed ? ", after typing" : "";
+            for (const char* action : {"favourite prompt cancelled", "favourite sent", "page prompt cancelled",
+                                       "page jump", "screen popped"})
+                QTest::addRow("%s%s", action, suffix) << QString::fromLatin1(action) << typed;
+        }
+    }
+
+    void barRestsUnlessItsFieldHasTheFocus() {
+        QFETCH(QString, action);
+        QFETCH(bool, typedFirst);
+        logIn();
+        ThreadReader* reader = openFollowingFocus();
+        QVERIFY(reader);
+        ReplyBar* bar = barOf(reader);
+        if (typedFirst) {
+            QVERIFY(uitest::fingerTap(bar->textView()));
+            QTest::keyClicks(bar->textView()->internalTextView(), QStringLiteral("abc"));
+            QVERIFY(bar->lift() > 0);
+        }
+
+        if (action.startsWith(QLatin1String("favourite")) || action.startsWith(QLatin1String("page"))) {
+            const bool favourite = action.startsWith(QLatin1String("favourite"));
+            if (favourite)
+                reader->showFavView();
+            else
+                reader->showTextPrompt();
+            QPointer<platform::AlertView> prompt = uitest::currentAlert();
+            QVERIFY(prompt && prompt->textField());
+            QTRY_VERIFY(prompt->textField()->hasFocus());
+            // The prompt's field has the keyboard, not the bar's.
+            QCOMPARE(bar->geometry(), restingFrame());
+            m_portal->reply(QStringLiteral("plugin:manager"), replyAnswer(1));
+            QTest::keyClicks(prompt->textField(), QStringLiteral("2"));
+            QVERIFY(uitest::tapAlertButton(action.endsWith(QLatin1String("cancelled")) ? QStringLiteral("取消")
+                                           : favourite                                 ? QStringLiteral("收藏")
+                                                                                       : QStringLiteral("跳转")));
+            QTRY_VERIFY(!prompt);
+            QTRY_VERIFY(!ProgressHud::isShown());
+        } else {
+            m_stack->push(titledScreen(QStringLiteral("作者")), false);
+            QCOMPARE(bar->geometry(), restingFrame());
+            // Back by the navigation bar's back button, as a finger goes back.
+            QVERIFY(uitest::fingerTap(m_stack->navigationBar()->backButton()));
+            QTRY_COMPARE(m_stack->topViewController(), reader);
+        }
+        QCOMPARE(bar->geometry(), restingFrame());
+        QVERIFY(!bar->textView()->isFirstResponder());
+    }
+
+    // A thread opened by a tap on its row in its board's list: the bar rests on the bottom.
+    void barRestsInAThreadOpenedFromItsBoard() {
+        platform::KeyboardWatcher::install();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        const QJsonObject thread{{"id", "77"},       {"title", QStringLiteral("一个主题")},
+                                 {"text", ""},       {"author", QStringLiteral("作者")},
+                                 {"authorid", "41"}, {"createdAt", "2026-12-01 09:30"},
+                                 {"views", 12},      {"replies", "2"}};
+        m_portal->reply(QStringLiteral("plugin:readtid"),
+                        Reply::json(QJsonObject{{"status", 1}, {"activities", QJsonArray{thread}}}));
+        m_portal->reply(kReadpid, pageReply(3));
+        auto* list = new ThreadListVC;
+        list->setFid(QStringLiteral("2"));
+        list->setTitle(QStringLiteral("本城茶馆"));
+        m_stack->push(list, false);
+        QTRY_VERIFY(list->threadtable()->cellForRow({0, 0}));
+        QTRY_VERIFY(!ProgressHud::isShown());
+        QVERIFY(uitest::fingerTap(list->threadtable()->cellForRow({0, 0})));
+        QTRY_VERIFY(m_reader = qobject_cast<ThreadReader*>(m_stack->topViewController()));
+        QTRY_VERIFY(m_reader->header());
+        QTRY_VERIFY(!ProgressHud::isShown());
+        QCOMPARE(m_reader->replyBar()->geometry(), restingFrame());
+        QVERIFY(!m_reader->replyBar()->textView()->isFirstResponder());
     }
 
     // ---- checks of a reply

@@ -271,6 +271,57 @@ private Q_SLOTS:
         QVERIFY(!KeyboardWatcher::isTextInput(button));
         QVERIFY(!KeyboardWatcher::isTextInput(nullptr));
     }
+
+    // A press that takes the focus from an input keeps the keyboard until its release has been delivered,
+    // so a bar riding the keyboard stays under the finger for the whole tap.
+    void keyboardStaysForAPressThatTookTheFocus() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* line = new QLineEdit(&window);
+        auto* button = new QPushButton(QStringLiteral("ok"), &window);
+        button->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(line);
+        layout->addWidget(button);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(KeyboardWatcher::install());
+
+        QObject observer;
+        QStringList events;
+        for (const QString& name : {platform::kKeyboardWillShow, platform::kKeyboardWillHide})
+            NotificationCenter::defaultCenter().addObserver(&observer, name,
+                                                            [&events, name](const QVariantMap&) { events << name; });
+        bool refocus = false;
+        connect(button, &QPushButton::clicked, &observer, [&] {
+            events << QStringLiteral("clicked");
+            if (refocus)
+                line->setFocus();
+        });
+        const QPoint at = button->mapTo(&window, button->rect().center());
+
+        button->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        events.clear();
+        line->setFocus();
+        QTRY_COMPARE(events, QStringList{platform::kKeyboardWillShow});
+        QTest::mousePress(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        QCOMPARE(events, QStringList{platform::kKeyboardWillShow}); // held while the finger is down
+        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_COMPARE(
+            events, (QStringList{platform::kKeyboardWillShow, QStringLiteral("clicked"), platform::kKeyboardWillHide}));
+
+        // The tap gives the focus back to the input: the keyboard never went.
+        events.clear();
+        refocus = true;
+        line->setFocus();
+        QTRY_COMPARE(events, QStringList{platform::kKeyboardWillShow});
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_COMPARE(QApplication::focusWidget(), line);
+        QCOMPARE(events,
+                 (QStringList{platform::kKeyboardWillShow, QStringLiteral("clicked"), platform::kKeyboardWillShow}));
+    }
 };
 
 QTEST_MAIN(NotificationsTest)

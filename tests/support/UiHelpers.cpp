@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -149,6 +150,18 @@ void tap(QWidget* widget) {
         return;
     }
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+bool fingerTap(QWidget* widget) {
+    QWindow* window = widget ? widget->window()->windowHandle() : nullptr;
+    if (!window || !widget->isVisible()) {
+        qWarning("uitest::fingerTap: no shown widget");
+        return false;
+    }
+    const QPoint at = widget->mapTo(widget->window(), widget->rect().center());
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    return true;
 }
 
 bool tapAt(QWidget* root, QPoint pos) {

@@ -75,6 +75,10 @@ platform::Screen* topScreen(platform::Window* window = nullptr);
 
 // A mouse click at the centre of the widget.
 void tap(QWidget* widget);
+// A finger's tap on the centre of the widget, delivered through its window as the platform delivers it:
+// the finger lifts where it pressed, on whatever lies there by then. False when the widget is not in a
+// shown window.
+[[nodiscard]] bool fingerTap(QWidget* widget);
 // A click at `pos` of `root` delivered to whatever widget is hit there, as a finger would; false when
 // nothing is there.
 [[nodiscard]] bool tapAt(QWidget* root, QPoint pos);

@@ -369,17 +369,65 @@ private Q_SLOTS:
     void barRidesOnTheKeyboard() {
         storeLogin();
         openLoaded({});
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         QWidget* bar = m_vc->containerView();
         QCOMPARE(bar->geometry().bottom() + 1, m_vc->height());
         QCOMPARE(bar->height(), MyMsgDetailVC::kBarHeight);
         QCOMPARE(bar->width(), m_vc->width());
         auto& center = platform::NotificationCenter::defaultCenter();
+        // A keyboard for no input of the bar leaves it on the bottom.
+        center.post(platform::kKeyboardWillShow, {{platform::kKeyboardHeightKey, 216}});
+        QCOMPARE(m_vc->keyboardHeight(), 0);
+        QCOMPARE(bar->geometry().bottom() + 1, m_vc->height());
+        m_vc->textView()->becomeFirstResponder();
+        QTRY_VERIFY(m_vc->textView()->isFirstResponder());
         center.post(platform::kKeyboardWillShow, {{platform::kKeyboardHeightKey, 216}});
         QTRY_COMPARE(bar->geometry().bottom() + 1, m_vc->height() - 216);
         // The conversation ends above the bar.
         QTRY_COMPARE(m_vc->bubbleTable()->geometry().bottom() + 1, bar->y());
         center.post(platform::kKeyboardWillHide);
         QTRY_COMPARE(bar->geometry().bottom() + 1, m_vc->height());
+    }
+
+    // With the keyboard following the focus as in the app: the field lifts the bar, "发送" sends on the
+    // first tap, and a prompt's field or a screen pushed over the conversation leaves the bar on the bottom.
+    void barFollowsItsFieldsFocus() {
+        platform::KeyboardWatcher::install();
+        storeLogin();
+        openLoaded({});
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QWidget* bar = m_vc->containerView();
+        const QRect resting(0, m_vc->height() - MyMsgDetailVC::kBarHeight, m_vc->width(), MyMsgDetailVC::kBarHeight);
+        QVERIFY(uitest::fingerTap(m_vc->textView()));
+        QTRY_COMPARE(bar->geometry().bottom() + 1, m_vc->height() - platform::KeyboardWatcher::kKeyboardHeight);
+        QTest::keyClicks(m_vc->textView()->internalTextView(), QStringLiteral("hi there"));
+        m_portal->reply(kSend, Reply::json(QJsonObject{{"activities", QJsonObject{{"status", "1"}}}}));
+        QVERIFY(uitest::fingerTap(m_vc->sendButton()));
+        QTRY_COMPARE(m_portal->count(kSend), 1);
+        QCOMPARE(m_portal->last(kSend).formMap.value(QStringLiteral("message")), QStringLiteral("hi there"));
+        QTRY_COMPARE(bar->geometry(), resting);
+
+        // Another field's keyboard does not carry the bar; closing it leaves the bar where it is.
+        QVERIFY(uitest::fingerTap(m_vc->textView()));
+        QTRY_VERIFY(m_vc->keyboardHeight() > 0);
+        QPointer<platform::AlertView> prompt =
+            platform::AlertView::prompt(QStringLiteral("提示"), QString(), platform::AlertView::KeyboardType::Default);
+        prompt->addButton(QStringLiteral("取消"), platform::AlertView::Role::Cancel);
+        prompt->show();
+        QTRY_VERIFY(prompt->textField()->hasFocus());
+        QTRY_COMPARE(bar->geometry(), resting);
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("取消")));
+        QTRY_VERIFY(!prompt);
+        QCOMPARE(bar->geometry(), resting);
+
+        // A screen pushed over the conversation takes the keyboard along; back, the bar rests.
+        QVERIFY(uitest::fingerTap(m_vc->textView()));
+        QTRY_VERIFY(m_vc->keyboardHeight() > 0);
+        m_stack->push(titledScreen(QStringLiteral("小雨点")), false);
+        m_stack->pop(false);
+        QTRY_COMPARE(m_stack->topViewController(), m_vc.data());
+        QCOMPARE(bar->geometry(), resting);
+        QVERIFY(!m_vc->textView()->isFirstResponder());
     }
 
     void inputGrowsUpToSixLines() {

@@ -14,11 +14,11 @@
 #include "core/Request.h"
 #include "platform/screens/ActionSheet.h"
 #include "platform/screens/GrowingTextView.h"
+#include "platform/screens/KeyboardRider.h"
 #include "platform/screens/NotificationBanner.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
-#include "platform/services/NotificationCenter.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/StretchedImageView.h"
 
@@ -88,15 +88,14 @@ ReplyBar::ReplyBar(ThreadReader* reader)
     resize(reader->width(), ThreadReader::kReplyBarHeight);
 }
 
-ReplyBar::~ReplyBar() {
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
+ReplyBar::~ReplyBar() = default;
 
 void ReplyBar::build() {
     if (isBuilt())
         return;
     setGeometry(0, m_reader->height() - ThreadReader::kReplyBarHeight, m_reader->width(),
                 ThreadReader::kReplyBarHeight);
+    m_rider = new platform::KeyboardRider(this, m_reader);
 
     m_background =
         new platform::StretchedImageView(QStringLiteral("MessageEntryBackground.png"), kBackgroundCaps, this);
@@ -104,6 +103,7 @@ void ReplyBar::build() {
 
     m_textView = new platform::GrowingTextView(this);
     m_textView->setObjectName(QStringLiteral("textView"));
+    m_rider->addInput(m_textView);
     m_textView->setGeometry(kInputX, kInputY, kInputWidth + (width() - 320), ThreadReader::kReplyBarHeight);
     m_textView->setContentInset({0, 5, 0, 5});
     QFont font = m_textView->font();
@@ -137,9 +137,6 @@ void ReplyBar::build() {
     m_sendButton->setObjectName(QStringLiteral("sendButton"));
     connect(m_sendButton, &QAbstractButton::clicked, this, [this] { replyThread(); });
 
-    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, platform::kKeyboardWillShow, [this](const QVariantMap& info) { keyboardWillShow(info); });
-    center.addObserver(this, platform::kKeyboardWillHide, [this](const QVariantMap& info) { keyboardWillHide(info); });
     // Touches that reach the reader's own view (its background, the bar's background) put the keyboard away.
     m_reader->installEventFilter(this);
 
@@ -164,12 +161,14 @@ void ReplyBar::resizeEvent(QResizeEvent* event) {
 }
 
 void ReplyBar::placeInView() {
-    const int h = isBuilt() ? height() : ThreadReader::kReplyBarHeight;
-    setGeometry(0, m_reader->height() - m_keyboardHeight - h, m_reader->width(), h);
+    if (m_rider)
+        m_rider->placeOnBottom(false);
+    else
+        setGeometry(0, m_reader->height() - height(), m_reader->width(), height());
 }
 
-void ReplyBar::moveTop(int top) {
-    setGeometry(0, top, m_reader->width(), height());
+int ReplyBar::lift() const {
+    return m_rider ? m_rider->lift() : 0;
 }
 
 // ---- photos -----------------------------------------------------------------------------------------
@@ -231,25 +230,13 @@ void ReplyBar::clearPhotos() {
 
 // ---- keyboard and growth ----------------------------------------------------------------------------
 
-void ReplyBar::keyboardWillShow(const QVariantMap& userInfo) {
-    m_keyboardHeight = qMax(0, userInfo.value(platform::kKeyboardHeightKey).toInt());
-    moveTop(m_reader->height() - (m_keyboardHeight + height()));
-}
-
-void ReplyBar::keyboardWillHide(const QVariantMap&) {
-    m_keyboardHeight = 0;
-    moveTop(m_reader->height() - height());
-}
-
 void ReplyBar::growingTextViewWillChangeHeight(platform::GrowingTextView* view, int height) {
-    const int delta = height - view->height();
-    setGeometry(x(), y() - delta, width(), this->height() + delta);
+    m_rider->setBarHeight(this->height() + height - view->height());
 }
 
 void ReplyBar::touchesBegan() {
     resignTextView();
-    m_keyboardHeight = 0;
-    moveTop(m_reader->height() - height());
+    m_rider->drop();
 }
 
 void ReplyBar::resignTextView() {
@@ -373,6 +360,5 @@ void ReplyBar::showPosted(bool uploaded) {
     m_textView->setText(QString());
     if (uploaded)
         clearPhotos();
-    m_keyboardHeight = 0;
-    moveTop(m_reader->height() - height());
+    m_rider->drop();
 }

@@ -15,12 +15,13 @@ namespace platform {
 class ActionSheet;
 class GrowingTextView;
 class ImageView;
+class KeyboardRider;
 } // namespace platform
 
 // The reader's reply bar along the bottom of its view: a growing text input, the photo button showing
-// the last picked photo, and "回复". It rises with the keyboard and grows with the text with its bottom
-// edge kept, holds the photos picked for the next reply, uploads them before the reply, and sends the
-// reply to the reader's thread.
+// the last picked photo, and "回复". It rides on the keyboard while its input has the focus and grows
+// with the text with its bottom edge kept, holds the photos picked for the next reply, uploads them
+// before the reply, and sends the reply to the reader's thread.
 class ReplyBar : public QWidget, public platform::ImagePickerDelegate {
     Q_OBJECT
 public:
@@ -37,8 +38,10 @@ public:
     void build();
     bool isBuilt() const { return m_textView != nullptr; }
 
-    // On the bottom of the reader's view at the bar's height, above the keyboard while it shows.
+    // On the bottom of the reader's view at the bar's height, above the keyboard while it carries the bar.
     void placeInView();
+    // The keyboard's height while the bar rides on it, else 0.
+    int lift() const;
 
     // The photo button: the photo sheet.
     void addPhoto();
@@ -48,8 +51,6 @@ public:
     void imagePickerControllerDidCancel(platform::ImagePicker* picker) override;
     void imagePickerControllerDidFail(platform::ImagePicker* picker, const QString& message) override;
 
-    void keyboardWillShow(const QVariantMap& userInfo);
-    void keyboardWillHide(const QVariantMap& userInfo);
     // The input is about to take `height`: the bar grows by as much, its bottom edge kept.
     void growingTextViewWillChangeHeight(platform::GrowingTextView* view, int height);
     // A touch on the reader's own view: the keyboard goes and the bar returns to the bottom.
@@ -73,7 +74,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void moveTop(int top);
     // The reply, and how its answer is judged: both run on when the reader has gone meanwhile.
     static void sendReply(const QPointer<ReplyBar>& self, const platform::Form& form, const QString& path,
                           bool uploaded);
@@ -84,7 +84,7 @@ private:
     void setSending(bool sending);
 
     ThreadReader* m_reader;
-    int m_keyboardHeight = 0;
+    platform::KeyboardRider* m_rider = nullptr;
     QWidget* m_background = nullptr;
     QWidget* m_inputFrame = nullptr;
     platform::GrowingTextView* m_textView = nullptr;

@@ -11,6 +11,7 @@
 #include "core/BaseAccount.h"
 #include "core/Request.h"
 #include "platform/screens/AlertView.h"
+#include "platform/screens/KeyboardRider.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/TextField.h"
@@ -203,9 +204,10 @@ void ThreadPostVC::buildViews() {
 void ThreadPostVC::viewDidLoad() {
     Screen::viewDidLoad();
     buildViews();
-    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, platform::kKeyboardWillShow, [this](const QVariantMap& info) { keyboardWillShow(info); });
-    center.addObserver(this, platform::kKeyboardWillHide, [this](const QVariantMap& info) { keyboardWillHide(info); });
+    m_rider = new platform::KeyboardRider(m_toolbar, this);
+    m_rider->addInput(m_posttitle);
+    m_rider->addInput(m_postcont);
+    m_rider->onLiftChanged = [this](bool) { placeToolbar(); };
     m_catlist = QJsonArray();
 
     const Mode compose = mode();
@@ -383,16 +385,9 @@ void ThreadPostVC::imagePickerControllerDidFail(platform::ImagePicker* picker, c
 
 // ---- keyboard ---------------------------------------------------------------------------------------
 
-void ThreadPostVC::keyboardWillShow(const QVariantMap& userInfo) {
-    if (!m_toolbar)
-        return;
-    const int keyboard = qMax(0, userInfo.value(platform::kKeyboardHeightKey).toInt());
-    m_toolbar->move(m_toolbar->x(), height() - keyboard - m_toolbar->height());
-}
-
-void ThreadPostVC::keyboardWillHide(const QVariantMap&) {
-    if (m_toolbar)
-        m_toolbar->move(m_toolbar->x(), kToolbarRestingTop);
+void ThreadPostVC::placeToolbar() {
+    const int keyboard = m_rider->lift();
+    m_toolbar->move(m_toolbar->x(), keyboard > 0 ? height() - keyboard - m_toolbar->height() : kToolbarRestingTop);
 }
 
 // ---- sending ----------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@ class QScrollArea;
 
 namespace platform {
 class ImageView;
+class KeyboardRider;
 class TextField;
 } // namespace platform
 
@@ -75,9 +76,6 @@ public:
     void imagePickerControllerDidCancel(platform::ImagePicker* picker) override;
     void imagePickerControllerDidFail(platform::ImagePicker* picker, const QString& message) override;
 
-    void keyboardWillShow(const QVariantMap& userInfo);
-    void keyboardWillHide(const QVariantMap& userInfo);
-
     // The send button of each mode.
     void saveThread();
     void replyThread();
@@ -121,6 +119,8 @@ private:
                          bool uploaded);
     static void judge(const QPointer<ThreadPostVC>& self, Mode mode, const QJsonValue& reply);
     void setSending(bool sending);
+    // The toolbar on the keyboard while the title or the body has the focus, at its resting top otherwise.
+    void placeToolbar();
 
     int m_isreply = 0;
     QString m_fid;
@@ -142,6 +142,7 @@ private:
     platform::TextField* m_posttitle = nullptr;
     QPlainTextEdit* m_postcont = nullptr;
     QWidget* m_toolbar = nullptr;
+    platform::KeyboardRider* m_rider = nullptr;
     QWidget* m_catbg = nullptr;
     QLabel* m_cattext = nullptr;
     QAbstractButton* m_catButton = nullptr;

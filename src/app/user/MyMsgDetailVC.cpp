@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QPainter>
 #include <QPointer>
-#include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QStringDecoder>
 
@@ -13,11 +12,11 @@
 #include "core/Request.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/GrowingTextView.h"
+#include "platform/screens/KeyboardRider.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/services/Base64.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
-#include "platform/services/NotificationCenter.h"
 #include "platform/views/StretchedImageView.h"
 
 using platform::BubbleSide;
@@ -128,16 +127,9 @@ MyMsgDetailVC::~MyMsgDetailVC() = default;
 
 void MyMsgDetailVC::viewDidLoad() {
     Screen::viewDidLoad();
-    // 1. The keyboard's notifications, for as long as the screen exists.
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, platform::kKeyboardWillShow, [this](const QVariantMap& info) {
-        keyboardWillShow(info.value(platform::kKeyboardHeightKey).toInt());
-    });
-    center.addObserver(this, platform::kKeyboardWillHide, [this](const QVariantMap&) { keyboardWillHide(); });
-    // 2.
     m_bubbleData.clear();
     getMsg();
-    // 3.
+    // The bar follows the keyboard for as long as the screen exists.
     buildInputBar();
 }
 
@@ -150,6 +142,8 @@ void MyMsgDetailVC::buildInputBar() {
     auto* bar = new InputBar(this);
     bar->setObjectName(QStringLiteral("containerView"));
     m_containerView = bar;
+    m_rider = new platform::KeyboardRider(bar, this);
+    m_rider->setAnimationMs(kKeyboardAnimationMs);
 
     auto* background =
         platform::StretchedImageView::withLeftTopCaps(QStringLiteral("MessageEntryBackground.png"), 13, 22, bar);
@@ -157,6 +151,7 @@ void MyMsgDetailVC::buildInputBar() {
 
     m_textView = new platform::GrowingTextView(bar);
     m_textView->setObjectName(QStringLiteral("textView"));
+    m_rider->addInput(m_textView);
     m_textView->setGeometry(6, 3, 240, kBarHeight);
     m_textView->setContentInset({0, 5, 0, 5});
     QFont font = m_textView->font();
@@ -198,7 +193,8 @@ void MyMsgDetailVC::buildInputBar() {
 
 void MyMsgDetailVC::resizeEvent(QResizeEvent* event) {
     Screen::resizeEvent(event);
-    placeBar(false);
+    if (m_rider)
+        m_rider->placeOnBottom(false);
     layoutTable();
 }
 
@@ -208,52 +204,15 @@ void MyMsgDetailVC::layoutTable() {
     m_bubbleTable->setGeometry(0, 0, width(), std::max(0, bottom));
 }
 
-void MyMsgDetailVC::placeBar(bool animated) {
-    if (!m_containerView)
-        return;
-    const int barHeight = m_containerView->height();
-    const QRect target(0, height() - (m_keyboardHeight + barHeight), width(), barHeight);
-    auto* running = m_containerView->findChild<QPropertyAnimation*>(QStringLiteral("barAnimation"));
-    if (running)
-        running->stop();
-    if (!animated || m_containerView->geometry() == target) {
-        m_containerView->setGeometry(target);
-        return;
-    }
-    auto* animation = running ? running : new QPropertyAnimation(m_containerView, "geometry", m_containerView);
-    animation->setObjectName(QStringLiteral("barAnimation"));
-    animation->setDuration(kKeyboardAnimationMs);
-    animation->setEasingCurve(QEasingCurve::InOutQuad);
-    animation->setStartValue(m_containerView->geometry());
-    animation->setEndValue(target);
-    animation->start();
-}
-
-void MyMsgDetailVC::keyboardWillShow(int keyboardHeight) {
-    m_keyboardHeight = std::max(0, keyboardHeight);
-    placeBar(true);
-}
-
-void MyMsgDetailVC::keyboardWillHide() {
-    m_keyboardHeight = 0;
-    placeBar(true);
+int MyMsgDetailVC::keyboardHeight() const {
+    return m_rider ? m_rider->lift() : 0;
 }
 
 void MyMsgDetailVC::growingTextViewWillChangeHeight(int height) {
     if (!m_containerView || !m_textView)
         return;
     // The bar grows upward by what the input grows: its bottom edge stays put.
-    const int diff = m_textView->height() - height;
-    QRect r = m_containerView->geometry();
-    r.setTop(r.top() + diff);
-    if (auto* running = m_containerView->findChild<QPropertyAnimation*>(QStringLiteral("barAnimation"));
-        running && running->state() == QAbstractAnimation::Running) {
-        // Riding with the keyboard: land where the keyboard puts the bar, at the new height.
-        const QRect end = running->endValue().toRect();
-        running->stop();
-        r = QRect(0, end.bottom() + 1 - (end.height() - diff), end.width(), end.height() - diff);
-    }
-    m_containerView->setGeometry(r);
+    m_rider->setBarHeight(m_containerView->height() + height - m_textView->height());
 }
 
 void MyMsgDetailVC::alert(const QString& message) {

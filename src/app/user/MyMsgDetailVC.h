@@ -11,7 +11,8 @@ class QAbstractButton;
 
 namespace platform {
 class GrowingTextView;
-}
+class KeyboardRider;
+} // namespace platform
 
 // One conversation of private messages: the messages the server had when it opened, as chat bubbles,
 // and an input bar whose growing text input and "发送" button send a new message to the other member.
@@ -43,9 +44,6 @@ public:
     // A plain alert: no title, the message and "确定".
     void alert(const QString& message);
 
-    // The keyboard's notifications: the bar rides on top of the keyboard, or returns to the bottom.
-    void keyboardWillShow(int keyboardHeight);
-    void keyboardWillHide();
     // The text input is about to change its height: the bar grows upward, its bottom edge stays.
     void growingTextViewWillChangeHeight(int height);
 
@@ -60,15 +58,14 @@ public:
     QWidget* containerView() const { return m_containerView; }
     platform::GrowingTextView* textView() const { return m_textView; }
     QAbstractButton* sendButton() const { return m_sendButton; }
-    // The height the input bar takes from the bottom: the keyboard's while it is up.
-    int keyboardHeight() const { return m_keyboardHeight; }
+    // The height the input bar takes from the bottom: the keyboard's while the bar rides on it.
+    int keyboardHeight() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildInputBar();
-    void placeBar(bool animated);
     void layoutTable();
     void appendBubble(const QString& text, const QDateTime& date, platform::BubbleSide side);
     void setSending(bool sending);
@@ -85,5 +82,5 @@ private:
     QWidget* m_containerView = nullptr;
     platform::GrowingTextView* m_textView = nullptr;
     QAbstractButton* m_sendButton = nullptr;
-    int m_keyboardHeight = 0;
+    platform::KeyboardRider* m_rider = nullptr;
 };

@@ -18,6 +18,9 @@ GrowingTextView::GrowingTextView(QWidget* parent)
 
     m_editor = new QTextEdit(this);
     m_editor->setObjectName(QStringLiteral("internalTextView"));
+    // Focus by a tap or by code only, as on the phone: a screen that shows, or a prompt that closes, does
+    // not hand its focus (and the keyboard) to the input.
+    m_editor->setFocusPolicy(Qt::ClickFocus);
     m_editor->setAcceptRichText(false);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

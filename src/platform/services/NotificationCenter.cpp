@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QThread>
 
 namespace platform {
@@ -116,6 +117,69 @@ QObject* installedWatcher() {
     return guiApp()->findChild<QObject*>(kWatcherName, Qt::FindDirectChildrenOnly);
 }
 
+// Comes up when a text input takes the focus and goes once the focus has left all of them. A press that
+// takes the focus from an input (a button on a bar riding the keyboard) keeps the keyboard until its release
+// has been delivered: the finger lifts on the button it pressed, not on what the bar uncovered.
+class FocusFollower : public QObject {
+public:
+    explicit FocusFollower(QGuiApplication* app)
+        : QObject(app) {
+        setObjectName(kWatcherName);
+        connect(app, &QGuiApplication::focusObjectChanged, this, &FocusFollower::focusMoved);
+        app->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (m_hideAfterPress && !m_releaseSeen && event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
+            // The release reaches the window, then the widget under the press: act once both have it.
+            m_releaseSeen = true;
+            QMetaObject::invokeMethod(this, &FocusFollower::pressEnded, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void focusMoved(QObject* focus) {
+        if (KeyboardWatcher::isTextInput(focus)) {
+            m_hideAfterPress = false;
+            m_shown = true;
+            NotificationCenter::defaultCenter().post(kKeyboardWillShow,
+                                                     {{kKeyboardHeightKey, KeyboardWatcher::kKeyboardHeight}});
+            return;
+        }
+        if (!m_shown)
+            return;
+        // A deactivated window takes the keyboard at once, pressed or not.
+        if (QGuiApplication::focusWindow() != nullptr && QGuiApplication::mouseButtons() != Qt::NoButton) {
+            m_hideAfterPress = true;
+            m_releaseSeen = false;
+            return;
+        }
+        hide();
+    }
+
+    void pressEnded() {
+        m_releaseSeen = false;
+        // The press may have given the focus back to an input, which cancelled the hide; a new press waits
+        // for its own release.
+        if (m_hideAfterPress && QGuiApplication::mouseButtons() == Qt::NoButton)
+            hide();
+    }
+
+    void hide() {
+        m_hideAfterPress = false;
+        m_shown = false;
+        NotificationCenter::defaultCenter().post(kKeyboardWillHide,
+                                                 {{kKeyboardHeightKey, KeyboardWatcher::kKeyboardHeight}});
+    }
+
+    bool m_shown = false;
+    bool m_hideAfterPress = false;
+    bool m_releaseSeen = false;
+};
+
 } // namespace
 
 bool KeyboardWatcher::isTextInput(const QObject* object) {
@@ -131,20 +195,8 @@ bool KeyboardWatcher::install() {
     QGuiApplication* app = guiApp();
     if (app == nullptr)
         return false;
-    if (installedWatcher() != nullptr)
-        return true;
-    auto* watcher = new QObject(app); // owned by the application
-    watcher->setObjectName(kWatcherName);
-    auto shown = std::make_shared<bool>(false);
-    QObject::connect(app, &QGuiApplication::focusObjectChanged, watcher, [shown](QObject* focus) {
-        if (isTextInput(focus)) {
-            *shown = true;
-            NotificationCenter::defaultCenter().post(kKeyboardWillShow, {{kKeyboardHeightKey, kKeyboardHeight}});
-        } else if (*shown) {
-            *shown = false;
-            NotificationCenter::defaultCenter().post(kKeyboardWillHide, {{kKeyboardHeightKey, kKeyboardHeight}});
-        }
-    });
+    if (installedWatcher() == nullptr)
+        new FocusFollower(app); // owned by the application
     return true;
 }
 
