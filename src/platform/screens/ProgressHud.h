@@ -53,6 +53,10 @@ public:
         friend class ProgressHud;
     };
 
+    // True inside the continuations of a screen the user had left when its reply came (or that is gone):
+    // nothing it asks for is shown, banners neither.
+    static bool askerLeft();
+
     // State as a person sees it.
     static bool isShown();
     static QString text();
