@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "common/AppColors.h"
-#include "platform/screens/AlertView.h"
+#include "common/FailureDisplay.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/Screen.h"
 #include "platform/services/Log.h"
@@ -233,7 +233,7 @@ void PagedListCore::failed(const Ticket& ticket, const portal::Failure& failure)
 
 void PagedListCore::refused(const Ticket& ticket, const QString& message) {
     ProgressHud::dismiss();
-    platform::AlertView::alert(message.isEmpty() ? failures::kNoData : message);
+    failures::showAlert(message);
     switch (ticket.load) {
     case Load::More:
         pageBroughtNothing(ticket);

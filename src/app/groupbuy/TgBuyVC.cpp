@@ -253,7 +253,7 @@ void TgBuyVC::handleOrderReply(const QJsonValue& reply) {
             auto* bind = new MoreBindTgVC;
             bind->setTitle(QStringLiteral("绑定团购帐号"));
             navigation::push(this, bind, navigation::BackItem::None, true);
-        } else if (message.isEmpty()) {
+        } else if (message.trimmed().isEmpty()) {
             ProgressHud::dismiss();
         } else {
             ProgressHud::showError(message);

@@ -9,7 +9,6 @@
 #include "app/user/StoredMember.h"
 #include "common/FailureDisplay.h"
 #include "core/Request.h"
-#include "platform/screens/AlertView.h"
 #include "platform/screens/GrowingTextView.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/services/Base64.h"
@@ -248,7 +247,7 @@ void MyMsgDetailVC::growingTextViewWillChangeHeight(int height) {
 }
 
 void MyMsgDetailVC::alert(const QString& message) {
-    platform::AlertView::alert(message);
+    failures::showAlert(message);
 }
 
 void MyMsgDetailVC::getMsg() {
@@ -366,7 +365,7 @@ void MyMsgDetailVC::sayPressed() {
                 return;
             }
             const QString info = json::text(json::member(reply, QLatin1String("info")));
-            ProgressHud::showError(info.isEmpty() ? kSendFailed : info);
+            ProgressHud::showError(failures::textOr(info, kSendFailed));
         },
         [this](const portal::Failure& failure) {
             m_sending = false;
@@ -376,7 +375,7 @@ void MyMsgDetailVC::sayPressed() {
             plog::line(QStringLiteral("error1:%1").arg(failure.response.statusCode));
             plog::line(QStringLiteral("error2:%1").arg(failure.error.message));
             const QString info = json::text(json::member(failure.json, QLatin1String("info")));
-            ProgressHud::showError(info.isEmpty() ? kSendFailed : info);
+            ProgressHud::showError(failures::textOr(info, kSendFailed));
         });
 }
 

@@ -361,10 +361,10 @@ void MyVC::applyHeaderReply(HeaderRequest which, const QJsonValue& reply) {
     }
     // 2 or more: refused with a reason.
     if (which == HeaderRequest::First) {
-        ProgressHud::showError(msg);
+        ProgressHud::showError(failures::textOr(msg, failures::kNoData));
         return;
     }
-    ProgressHud::showError(msg == kExpiredMsg ? kExpiredText : msg);
+    ProgressHud::showError(msg == kExpiredMsg ? kExpiredText : failures::textOr(msg, failures::kNoData));
     if (QLabel* name = headerLabel(QStringLiteral("myuser")))
         name->setText(kGuest);
     threadtable()->reloadData();
@@ -534,7 +534,7 @@ bool MyVC::listRefused(const QJsonValue& reply) {
         ProgressHud::showError(kExpiredText);
         showLogin();
     } else {
-        ProgressHud::showError(msg.isEmpty() ? failures::kNoData : msg);
+        ProgressHud::showError(failures::textOr(msg, failures::kNoData));
     }
     if (QLabel* name = headerLabel(QStringLiteral("myuser")))
         name->setText(kGuest);
@@ -552,7 +552,7 @@ void MyVC::showerrors() {
 }
 
 void MyVC::alert(const QString& message) {
-    platform::AlertView::alert(message);
+    failures::showAlert(message);
 }
 
 void MyVC::mgUser() {
