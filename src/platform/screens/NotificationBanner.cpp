@@ -94,11 +94,12 @@ NotificationBanner* NotificationBanner::show(QWidget* over, const QString& title
 }
 
 Screen* NotificationBanner::owner() const {
-    return m_owner;
+    return qobject_cast<Screen*>(m_owner.data());
 }
 
 bool NotificationBanner::mayShow() const {
-    return !m_owned || (m_owner && m_owner->isOnScreen());
+    const Screen* screen = owner();
+    return !m_owned || (screen && screen->isOnScreen());
 }
 
 void NotificationBanner::ownerAppearanceChanged() {
@@ -149,7 +150,7 @@ QColor NotificationBanner::backgroundColor() const {
 int NotificationBanner::topInset() const {
     QWidget* host = parentWidget();
     int top = qobject_cast<Window*>(host) ? Window::kStatusBarHeight : 0;
-    Screen* screen = m_owned ? m_owner.data() : shownScreen(host);
+    Screen* screen = m_owned ? owner() : shownScreen(host);
     NavigationController* stack = screen ? screen->navigationController() : nullptr;
     if (!stack && screen)
         stack = qobject_cast<NavigationController*>(screen);

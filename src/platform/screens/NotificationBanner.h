@@ -80,7 +80,8 @@ private:
     QLabel* m_messageLabel = nullptr;
     quint64 m_sequence = 0;
     int m_top = 0; // where it hangs while shown
-    QPointer<Screen> m_owner;
+    // Held as an object: once its destruction has begun it no longer counts as a screen.
+    QPointer<QObject> m_owner;
     bool m_owned = false;
     // The owner has been on screen since the banner was made: leaving it now closes the banner.
     bool m_ownerSeen = false;
