@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "platform/screens/AlertView.h"
 #include "platform/screens/NotificationBanner.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/views/PullToRefresh.h"
@@ -61,11 +62,16 @@ void endRefresh(platform::PullToRefresh* control) {
     QTimer::singleShot(0, control, [control] { control->endRefreshing(); });
 }
 
+QString textOr(const QString& serverText, const QString& fallback) {
+    return serverText.trimmed().isEmpty() ? fallback : serverText;
+}
+
 QString messageOrFallback(const portal::Failure& failure, const QString& fallback) {
-    QString text = portal::plugin::msg(failure.json);
-    if (text.isEmpty())
-        text = portal::groupbuy::failureMessage(failure.json);
-    return text.isEmpty() ? fallback : text;
+    return textOr(portal::plugin::msg(failure.json), textOr(portal::groupbuy::failureMessage(failure.json), fallback));
+}
+
+platform::AlertView* showAlert(const QString& text, const QString& fallback) {
+    return platform::AlertView::alert(textOr(text, fallback));
 }
 
 } // namespace failures

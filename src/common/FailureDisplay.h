@@ -8,8 +8,9 @@
 class QWidget;
 
 namespace platform {
+class AlertView;
 class PullToRefresh;
-}
+} // namespace platform
 
 // The failure displays that the screens share, and the end of a pull-to-refresh.
 namespace failures {
@@ -40,8 +41,15 @@ void showLoadMoreWarning(QWidget* over);
 // Ends the control with a zero-delay call, so it also ends while the table is being dragged.
 void endRefresh(platform::PullToRefresh* control);
 
+// A text from the server as it is shown: the screen's failure text `fallback` when the server said
+// nothing (an empty or blank text), so no alert or HUD shows an empty box.
+QString textOr(const QString& serverText, const QString& fallback);
+
 // The failure reply's own text (plugin msg or group-buy data.msg), else `fallback`.
 QString messageOrFallback(const portal::Failure& failure, const QString& fallback);
+
+// The screens' alert: no title, the text and the button "确定"; `fallback` when the text says nothing.
+platform::AlertView* showAlert(const QString& text, const QString& fallback = kNoData);
 
 } // namespace failures
 

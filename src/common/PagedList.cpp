@@ -4,8 +4,8 @@
 #include <QPainter>
 
 #include "common/AppColors.h"
+#include "common/FailureDisplay.h"
 #include "core/BaseAccount.h"
-#include "platform/screens/AlertView.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/Screen.h"
 #include "platform/services/Log.h"
@@ -241,7 +241,7 @@ void PagedListCore::failed(const Ticket& ticket, const portal::Failure& failure)
 
 void PagedListCore::refused(const Ticket& ticket, const QString& message) {
     ProgressHud::dismiss();
-    platform::AlertView::alert(message.isEmpty() ? failures::kNoData : message);
+    failures::showAlert(message);
     switch (ticket.load) {
     case Load::More:
         pageBroughtNothing(ticket);

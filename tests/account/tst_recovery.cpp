@@ -186,8 +186,11 @@ private Q_SLOTS:
                                                << "稍后再试"
                                                << "";
         QTest::newRow("empty result") << QVariantMap() << ""
-                                      << ""
+                                      << "无法获取数据,请检查网络或重试"
                                       << "";
+        QTest::newRow("blank message") << result(0, " ") << ""
+                                       << "无法获取数据,请检查网络或重试"
+                                       << "";
     }
 
     void codeStep() {
@@ -211,7 +214,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(!ProgressHud::isShown());
             QVERIFY(uitest::currentAlert());
-            // A result without a message shows an alert without one.
+            // A result without a message shows the screen's failure text.
             QCOMPARE(alertMessage(), alert);
         }
         QCOMPARE(m_screen->vid(), vid);
@@ -268,7 +271,7 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("answer");
         QTest::addColumn<QString>("alert");
         QTest::newRow("wrong code") << result(0, "验证码错误") << "验证码错误";
-        QTest::newRow("empty result") << QVariantMap() << "";
+        QTest::newRow("empty result") << QVariantMap() << "无法获取数据,请检查网络或重试";
     }
 
     void resetRefusalKeepsTheScreen() {

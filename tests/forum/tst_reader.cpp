@@ -602,6 +602,8 @@ private Q_SLOTS:
             v("first, no body") << variant << Load::First << QByteArray() << noData << "" << 0.0;
             v("first, msg") << variant << Load::First << withMsg << "服务器忙"
                             << "" << 0.0;
+            v("first, blank msg") << variant << Load::First << QByteArray(R"({"status":0,"msg":" \n "})") << noData
+                                  << "" << 0.0;
             v("reload, no body") << variant << Load::Reload << QByteArray() << noData << "" << 0.0;
             v("reload, msg") << variant << Load::Reload << withMsg << "服务器忙"
                              << "" << 0.0;

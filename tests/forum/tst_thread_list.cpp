@@ -281,6 +281,8 @@ private Q_SLOTS:
                                                     << "请先登录" << 0 << true << false;
         QTest::newRow("first load refused without msg") << "first" << QJsonValue(0) << ""
                                                         << "无法获取数据,请检查网络或重试" << 0 << true << false;
+        QTest::newRow("first load refused with a blank msg") << "first" << QJsonValue(0) << " \n\t "
+                                                             << "无法获取数据,请检查网络或重试" << 0 << true << false;
         QTest::newRow("first load accepted as text") << "first" << QJsonValue("1") << ""
                                                      << "" << 2 << true << true;
         QTest::newRow("load-more refused") << "more" << QJsonValue(0) << "没有权限"

@@ -3,9 +3,12 @@
 #include "UiHelpers.h"
 #include "platform/screens/ActionSheet.h"
 #include "platform/screens/AlertView.h"
+#include "platform/screens/NavigationBar.h"
+#include "platform/screens/NavigationController.h"
 #include "platform/screens/NotificationBanner.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/Screen.h"
+#include "platform/screens/TabBarController.h"
 #include "platform/screens/Window.h"
 
 #include <QElapsedTimer>
@@ -14,6 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -49,6 +54,11 @@ private Q_SLOTS:
     void bannerLayout_data();
     void bannerLayout();
     void bannerColours();
+    void bannerGoesWithItsScreen_data();
+    void bannerGoesWithItsScreen();
+    void bannerOfAScreenNotShownWaitsForIt();
+    void bannerOfALateReplyIsNotShown();
+    void bannerLeavesTheNavigationBarTappable();
 
     void alertButtonsInOrderWithRoles();
     void alertButtonRunsOnlyItsAction();
@@ -59,15 +69,40 @@ private Q_SLOTS:
     void promptKeyboard_data();
     void promptKeyboard();
     void alertsStackAndCloseInAnyOrder();
+    void alertStaysInsideTheWindow_data();
+    void alertStaysInsideTheWindow();
+    void alertLongTextScrollsByWheelAndDrag();
+    void alertKeys_data();
+    void alertKeys();
+    void promptKeys();
 
     void actionSheetIndicesAndContinuation_data();
     void actionSheetIndicesAndContinuation();
     void actionSheetLayout();
 
 private:
+    // A window whose root is a stack over a screen titled "A"; `pushed` goes on top of it when given.
+    NavigationController* showStack(Screen* pushed = nullptr);
+    static Screen* titled(const QString& title);
+
     QPointer<Window> m_window;
     QPushButton* m_underButton = nullptr;
 };
+
+Screen* TestOverlays::titled(const QString& title) {
+    auto* screen = new Screen;
+    screen->setTitle(title);
+    screen->setObjectName(title);
+    return screen;
+}
+
+NavigationController* TestOverlays::showStack(Screen* pushed) {
+    auto* stack = new NavigationController(titled(QStringLiteral("A")));
+    m_window->setRootScreen(stack);
+    if (pushed)
+        stack->push(pushed, false);
+    return stack;
+}
 
 void TestOverlays::init() {
     m_window = new Window;
@@ -384,6 +419,127 @@ void TestOverlays::bannerColours() {
     QVERIFY(success.green() > success.red() + 50 && success.green() > success.blue() + 50);
 }
 
+void TestOverlays::bannerGoesWithItsScreen_data() {
+    QTest::addColumn<QString>("leave");
+
+    QTest::newRow("push") << "push";
+    QTest::newRow("pop") << "pop";
+    QTest::newRow("tab switch") << "tab switch";
+    QTest::newRow("modal over it") << "modal";
+}
+
+void TestOverlays::bannerGoesWithItsScreen() {
+    QFETCH(QString, leave);
+
+    Screen* screen = titled(QStringLiteral("B"));
+    NavigationController* stack = nullptr;
+    TabBarController* tabs = nullptr;
+    if (leave == QLatin1String("tab switch")) {
+        tabs = new TabBarController(49);
+        tabs->setViewControllers({new NavigationController(screen), new NavigationController(titled("C"))});
+        m_window->setRootScreen(tabs);
+    } else {
+        stack = showStack(screen);
+    }
+    QVERIFY(screen->isOnScreen());
+    QPointer<Banner> shown =
+        Banner::show(screen, QStringLiteral("哎呀,无法查看此用户"),
+                     QStringLiteral("可能用户不存在 或 请检查网络或重试一下!"), Banner::Type::Error, 10.0);
+    QPointer<Banner> queued = Banner::show(screen, QStringLiteral("友情提示"), {}, Banner::Type::Warning, 10.0);
+    QCOMPARE(uitest::currentBanner(), shown.data());
+    QCOMPARE(shown->owner(), screen);
+    QSignalSpy queuedClosed(queued.data(), &Banner::closed);
+
+    if (leave == QLatin1String("push"))
+        stack->push(titled(QStringLiteral("D")), true);
+    else if (leave == QLatin1String("pop"))
+        stack->pop(true);
+    else if (leave == QLatin1String("tab switch"))
+        tabs->setSelectedIndex(1);
+    else
+        screen->presentModal(titled(QStringLiteral("M")), true);
+
+    // Both go as the user leaves, the queued one without ever showing.
+    QCOMPARE(uitest::currentBanner(), nullptr);
+    QVERIFY(Banner::all().isEmpty());
+    QCOMPARE(queuedClosed.size(), 1);
+    QVERIFY(queued.isNull() || !queued->isVisible());
+    QTRY_VERIFY(shown.isNull() && queued.isNull());
+
+    // The screen shown now has its banners as before.
+    QPointer<Banner> next =
+        Banner::show(uitest::topScreen(m_window), QStringLiteral("谢谢！"), {}, Banner::Type::Success, 10.0);
+    QCOMPARE(uitest::currentBanner(), next.data());
+}
+
+void TestOverlays::bannerOfAScreenNotShownWaitsForIt() {
+    // The screen of a tab not chosen yet asks as it loads: its banner waits for the tab, behind nobody.
+    auto* tabs = new TabBarController(49);
+    Screen* home = titled(QStringLiteral("首页"));
+    Screen* mine = titled(QStringLiteral("我的"));
+    tabs->setViewControllers({new NavigationController(home), new NavigationController(mine)});
+    m_window->setRootScreen(tabs);
+    QVERIFY(!mine->isOnScreen());
+    QPointer<Banner> waiting =
+        Banner::show(mine, QStringLiteral("友情提示"), QStringLiteral("请登录后访问本页"), Banner::Type::Message, 10.0);
+    QPointer<Banner> other = Banner::show(home, QStringLiteral("团购提示"), {}, Banner::Type::Success, 10.0);
+    QVERIFY(waiting && other);
+    QCOMPARE(uitest::currentBanner(), other.data());
+    other->close();
+    QCOMPARE(uitest::currentBanner(), nullptr);
+    tabs->setSelectedIndex(1);
+    QCOMPARE(uitest::currentBanner(), waiting.data());
+    tabs->setSelectedIndex(0);
+    QCOMPARE(uitest::currentBanner(), nullptr);
+    QTRY_VERIFY(waiting.isNull());
+}
+
+void TestOverlays::bannerOfALateReplyIsNotShown() {
+    NavigationController* stack = showStack(titled(QStringLiteral("B")));
+    QPointer<Screen> left = stack->topViewController();
+    const ProgressHud::Asker asker = ProgressHud::askerOf(left);
+    stack->push(titled(QStringLiteral("C")), false);
+    {
+        // The reply of the screen left behind comes now.
+        ProgressHud::Asking asking(asker);
+        QCOMPARE(Banner::show(left, QStringLiteral("哎呀,系统有一些错误"), {}, Banner::Type::Error, 10.0), nullptr);
+    }
+    QVERIFY(Banner::all().isEmpty());
+    // Its own reply still tells the screen shown.
+    ProgressHud::Asking asking(ProgressHud::askerOf(stack->topViewController()));
+    QVERIFY(Banner::show(stack->topViewController(), QStringLiteral("友情提示"), {}, Banner::Type::Warning, 10.0));
+    QVERIFY(uitest::currentBanner());
+}
+
+void TestOverlays::bannerLeavesTheNavigationBarTappable() {
+    Screen* screen = titled(QStringLiteral("B"));
+    int rightTaps = 0;
+    screen->navigationItem().setRightItem(new BarButtonItem(QStringLiteral("发贴"), [&] { ++rightTaps; }));
+    NavigationController* stack = showStack(screen);
+    NavigationBar* bar = stack->navigationBar();
+    QPointer<Banner> banner = Banner::show(screen, QStringLiteral("哎呀,系统有一些错误"),
+                                           QStringLiteral("请检查网络或重试一下!"), Banner::Type::Error, 10.0);
+    QVERIFY(banner->isVisible());
+    const QRect barRect(bar->mapTo(m_window.data(), QPoint(0, 0)), bar->size());
+    // While it slides in from under the bar, the bar's buttons take their taps.
+    const QPoint right = bar->rightButton()->mapTo(m_window.data(), bar->rightButton()->rect().center());
+    QVERIFY(uitest::tapAt(m_window, right));
+    QCOMPARE(rightTaps, 1);
+    QVERIFY(banner);
+    // At rest it hangs under the bar.
+    QTRY_VERIFY(!banner || banner->y() == barRect.bottom() + 1);
+    QVERIFY(banner);
+    QVERIFY(!banner->geometry().intersects(barRect));
+    QVERIFY(uitest::tapAt(m_window, right));
+    QCOMPARE(rightTaps, 2);
+    QCOMPARE(uitest::currentBanner(), banner.data());
+    const QPoint back = bar->backButton()->mapTo(m_window.data(), bar->backButton()->rect().center());
+    QVERIFY(uitest::tapAt(m_window, back));
+    QCOMPARE(stack->topViewController()->title(), QStringLiteral("A"));
+    // Leaving the screen took its banner along.
+    QCOMPARE(uitest::currentBanner(), nullptr);
+}
+
 void TestOverlays::alertButtonsInOrderWithRoles() {
     auto* alert = new AlertView(QStringLiteral("操作"), QString());
     QCOMPARE(alert->addButton(QStringLiteral("取消"), AlertView::Role::Cancel), 0);
@@ -536,6 +692,178 @@ void TestOverlays::alertsStackAndCloseInAnyOrder() {
     QCOMPARE(AlertView::visibleAlerts(), QList<AlertView*>({second}));
     QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
     QVERIFY(AlertView::visibleAlerts().isEmpty());
+}
+
+void TestOverlays::alertStaysInsideTheWindow_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<bool>("prompt");
+    QTest::addColumn<bool>("scrolls");
+
+    const QString huge = QStringLiteral("服务器返回的很长的说明文字。").repeated(24000 / 14 + 1).left(24000);
+    QTest::newRow("24000 characters, one button") << "" << huge << QStringList{"确定"} << false << true;
+    QTest::newRow("title, long text, two buttons")
+        << QStringLiteral("长标题").repeated(200) << huge << QStringList{"取消", "收藏"} << false << true;
+    QTest::newRow("prompt with a long text") << "跳转到指定页数" << huge << QStringList{"取消", "确定"} << true << true;
+    QTest::newRow("menu of four") << "用户操作" << huge << QStringList{"取消", "加为好友", "发送消息", "关注"} << false
+                                  << true;
+    QTest::newRow("short text shows whole") << ""
+                                            << "请先登录" << QStringList{"确定"} << false << false;
+}
+
+void TestOverlays::alertStaysInsideTheWindow() {
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(QStringList, buttons);
+    QFETCH(bool, prompt);
+    QFETCH(bool, scrolls);
+
+    QPointer<AlertView> alert =
+        prompt ? AlertView::prompt(title, message, AlertView::KeyboardType::Default) : new AlertView(title, message);
+    int lastTapped = -1;
+    for (int i = 0; i < buttons.size(); ++i)
+        alert->addButton(buttons.at(i), i == 0 && buttons.size() > 1 ? AlertView::Role::Cancel : AlertView::Role::Plain,
+                         [&lastTapped, i] { lastTapped = i; });
+    alert->show();
+
+    const QRect window = m_window->rect();
+    QScrollArea* text = alert->textArea();
+    QVERIFY(text->isVisible());
+    QVERIFY(window.contains(text->geometry()));
+    if (prompt)
+        QVERIFY(window.contains(alert->textField()->geometry()));
+    for (int i = 0; i < buttons.size(); ++i) {
+        QPushButton* button = alert->button(i);
+        QVERIFY(button->isVisible());
+        QVERIFY2(window.contains(button->geometry()),
+                 qPrintable(QStringLiteral("button %1 at y %2").arg(i).arg(button->y())));
+        QVERIFY(button->geometry().top() >= text->geometry().bottom());
+    }
+    // A long text scrolls inside, with no scroll bar; a short one shows whole.
+    QCOMPARE(text->verticalScrollBar()->maximum() > 0, scrolls);
+    QVERIFY(!text->verticalScrollBar()->isVisible());
+    QVERIFY(!text->horizontalScrollBar()->isVisible());
+    if (!scrolls)
+        QCOMPARE(text->height(), text->widget()->height());
+
+    // The last button takes a finger's tap.
+    QPushButton* last = alert->button(int(buttons.size()) - 1);
+    QVERIFY(uitest::tapAt(m_window, last->geometry().center()));
+    QCOMPARE(lastTapped, int(buttons.size()) - 1);
+    QCOMPARE(uitest::currentAlert(), nullptr);
+    QTRY_VERIFY(alert.isNull());
+}
+
+void TestOverlays::alertLongTextScrollsByWheelAndDrag() {
+    AlertView* alert = AlertView::alert(QStringLiteral("很长的说明，").repeated(4000));
+    QScrollArea* text = alert->textArea();
+    QScrollBar* bar = text->verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+    QWidget* viewport = text->viewport();
+    const QPointF middle = QRectF(viewport->rect()).center();
+
+    QWheelEvent wheel(middle, viewport->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QVERIFY(bar->value() > 0);
+
+    // A finger pulling the text up shows what lies below, whichever label it starts on.
+    const int before = bar->value();
+    QWidget* label = alert->findChild<QLabel*>(QStringLiteral("alertMessage"));
+    const QPoint start = label->mapFrom(viewport, QPoint(viewport->width() / 2, viewport->height() - 10));
+    QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 5; ++step)
+        QTest::mouseMove(label, start - QPoint(0, step * 12));
+    QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, start - QPoint(0, 60));
+    QTRY_VERIFY(bar->value() >= before + 50);
+    // The drag tapped nothing.
+    QCOMPARE(uitest::currentAlert(), alert);
+}
+
+void TestOverlays::alertKeys_data() {
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QList<int>>("roles");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("tapped");
+
+    const int cancel = int(AlertView::Role::Cancel);
+    const int plain = int(AlertView::Role::Plain);
+    const int destructive = int(AlertView::Role::Destructive);
+    const QStringList ok{"确定"};
+    QTest::newRow("one button, Return") << ok << QList<int>{cancel} << int(Qt::Key_Return) << 0;
+    QTest::newRow("one button, Enter") << ok << QList<int>{cancel} << int(Qt::Key_Enter) << 0;
+    QTest::newRow("one button, Esc") << ok << QList<int>{cancel} << int(Qt::Key_Escape) << 0;
+    QTest::newRow("one plain button, Esc") << ok << QList<int>{plain} << int(Qt::Key_Escape) << 0;
+    const QStringList pair{"取消", "收藏"};
+    QTest::newRow("cancel and action, Return") << pair << QList<int>{cancel, plain} << int(Qt::Key_Return) << 1;
+    QTest::newRow("cancel and action, Esc") << pair << QList<int>{cancel, plain} << int(Qt::Key_Escape) << 0;
+    const QStringList menu{"取消", "删除", "回复"};
+    QTest::newRow("menu, Return picks nothing")
+        << menu << QList<int>{cancel, destructive, plain} << int(Qt::Key_Return) << -1;
+    QTest::newRow("menu, Esc") << menu << QList<int>{cancel, destructive, plain} << int(Qt::Key_Escape) << 0;
+}
+
+void TestOverlays::alertKeys() {
+    QFETCH(QStringList, buttons);
+    QFETCH(QList<int>, roles);
+    QFETCH(int, key);
+    QFETCH(int, tapped);
+
+    // Someone was typing on the screen under the alert.
+    auto* field = new QLineEdit(m_window->rootScreen());
+    field->setObjectName(QStringLiteral("underField"));
+    field->setGeometry(20, 40, 200, 30);
+    field->show();
+    field->setFocus();
+    QCOMPARE(m_window->focusWidget(), field);
+
+    QList<int> ran;
+    QPointer<AlertView> alert = new AlertView(QString(), QStringLiteral("确定要这样做吗?"));
+    for (int i = 0; i < buttons.size(); ++i)
+        alert->addButton(buttons.at(i), AlertView::Role(roles.at(i)), [&ran, i] { ran << i; });
+    alert->show();
+    // The keys come to the window as a keyboard sends them: to its focus.
+    QTest::keyClick(m_window->windowHandle(), Qt::Key(key));
+    QCOMPARE(field->text(), QString());
+    if (tapped < 0) {
+        QVERIFY(ran.isEmpty());
+        QCOMPARE(uitest::currentAlert(), alert.data());
+        return;
+    }
+    QCOMPARE(ran, QList<int>{tapped});
+    QCOMPARE(uitest::currentAlert(), nullptr);
+    // The typing goes on where it was.
+    QCOMPARE(m_window->focusWidget(), field);
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_A);
+    QCOMPARE(field->text(), QStringLiteral("a"));
+}
+
+void TestOverlays::promptKeys() {
+    QStringList returned;
+    QStringList ran;
+    auto open = [&] {
+        AlertView* prompt =
+            AlertView::prompt(QStringLiteral("跳转到指定页数"), QStringLiteral("请输入页数"),
+                              AlertView::KeyboardType::NumberPad, [&](const QString& text) { returned << text; });
+        prompt->addButton(QStringLiteral("取消"), AlertView::Role::Cancel, [&] { ran << QStringLiteral("取消"); });
+        prompt->addButton(QStringLiteral("确定"), AlertView::Role::Plain, [&] { ran << QStringLiteral("确定"); });
+        prompt->show();
+        return QPointer<AlertView>(prompt);
+    };
+    // Return is the field's: the return-key continuation with the text, no button.
+    QPointer<AlertView> prompt = open();
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_3);
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Return);
+    QCOMPARE(returned, QStringList{"3"});
+    QVERIFY(ran.isEmpty());
+    QCOMPARE(uitest::currentAlert(), nullptr);
+    // Esc cancels.
+    prompt = open();
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Escape);
+    QCOMPARE(ran, QStringList{"取消"});
+    QCOMPARE(returned, QStringList{"3"});
+    QCOMPARE(uitest::currentAlert(), nullptr);
 }
 
 void TestOverlays::actionSheetIndicesAndContinuation_data() {

@@ -51,6 +51,7 @@
 #include "platform/screens/ActionSheet.h"
 #include "platform/screens/GrowingTextView.h"
 #include "platform/screens/ImagePicker.h"
+#include "platform/screens/NavigationBar.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/NotificationBanner.h"
 #include "platform/screens/PickerView.h"
@@ -406,8 +407,11 @@ private Q_SLOTS:
         // The tips banner shows for five seconds from the list's first showing; on a slow run it has gone.
         if (!platform::NotificationBanner::current())
             list->showtips();
+        // It comes to rest under the list's navigation bar.
+        const platform::NavigationBar* bar = home->navigationBar();
+        const int underBar = bar->mapTo(app.window(), QPoint(0, bar->height())).y();
         QTRY_VERIFY(platform::NotificationBanner::current() &&
-                    platform::NotificationBanner::current()->y() == platform::Window::kStatusBarHeight);
+                    platform::NotificationBanner::current()->y() == underBar);
         shoot(app.window(), QStringLiteral("deal-list-tips"));
         for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
             banner->close();

@@ -419,9 +419,13 @@ private Q_SLOTS:
             QTest::addRow("%s: -1", which) << second << QJsonValue("-1") << "出错了"
                                            << "出错了"
                                            << "" << kept << false;
+            // A refusal that says nothing shows the screen's failure text, never an empty alert.
             QTest::addRow("%s: missing", which) << second << QJsonValue() << ""
-                                                << ""
+                                                << "无法获取数据,请检查网络或重试"
                                                 << "" << kept << false;
+            QTest::addRow("%s: 0, blank msg", which) << second << QJsonValue(0) << "   "
+                                                     << "无法获取数据,请检查网络或重试"
+                                                     << "" << kept << false;
             QTest::addRow("%s: 1", which) << second << QJsonValue(1) << ""
                                           << ""
                                           << ""

@@ -7,7 +7,7 @@
 
 #include "app/account/AccountViews.h"
 #include "app/account/PasswordRecovery.h"
-#include "platform/screens/AlertView.h"
+#include "common/FailureDisplay.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/TextField.h"
 #include "platform/services/Log.h"
@@ -194,7 +194,7 @@ void FindPWVC::buttonClose() {
 }
 
 void FindPWVC::alert(const QString& text) {
-    platform::AlertView::alert(text);
+    failures::showAlert(text);
 }
 
 void FindPWVC::resignFields() {

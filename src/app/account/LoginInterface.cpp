@@ -11,11 +11,11 @@
 #include "app/account/AccountViews.h"
 #include "app/account/BaseAccontContainer.h"
 #include "app/account/FindPWVC.h"
+#include "common/FailureDisplay.h"
 #include "common/PushMember.h"
 #include "core/Request.h"
 #include "core/StoredKeys.h"
 #include "core/sysconfig.h"
-#include "platform/screens/AlertView.h"
 #include "platform/screens/PickerView.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/TextField.h"
@@ -404,7 +404,7 @@ void LoginInterface::buttonClose() {
 }
 
 void LoginInterface::alert(const QString& text) {
-    platform::AlertView::alert(text);
+    failures::showAlert(text);
 }
 
 void LoginInterface::mousePressEvent(QMouseEvent* event) {

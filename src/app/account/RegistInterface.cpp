@@ -6,10 +6,10 @@
 #include "app/account/AccountViews.h"
 #include "app/account/BaseAccontContainer.h"
 #include "app/account/RegXYVC.h"
+#include "common/FailureDisplay.h"
 #include "common/PushMember.h"
 #include "core/Request.h"
 #include "core/StoredKeys.h"
-#include "platform/screens/AlertView.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/TextField.h"
 #include "platform/services/Base64.h"
@@ -291,7 +291,7 @@ void RegistInterface::resignFields() {
 }
 
 void RegistInterface::alert(const QString& text) {
-    platform::AlertView::alert(text);
+    failures::showAlert(text);
 }
 
 bool RegistInterface::textFieldShouldReturn(TextField* field) {

@@ -5,9 +5,9 @@
 #include "app/forum/ReplyText.h"
 #include "app/forum/ThreadDetailCell.h"
 #include "app/user/MyVC.h"
+#include "common/FailureDisplay.h"
 #include "common/Navigation.h"
 #include "core/Request.h"
-#include "platform/screens/AlertView.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/PhotoBrowser.h"
 #include "platform/screens/Screen.h"
@@ -254,7 +254,7 @@ void gotoPhotoByData(ReaderHost* host, int listIndex) {
 }
 
 void alert(const QString& message) {
-    platform::AlertView::alert(message);
+    failures::showAlert(message);
 }
 
 } // namespace readeractions

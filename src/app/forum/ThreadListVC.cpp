@@ -17,7 +17,6 @@
 #include "common/Navigation.h"
 #include "core/BaseAccount.h"
 #include "core/Request.h"
-#include "platform/screens/AlertView.h"
 #include "platform/screens/NavigationBar.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/services/Device.h"
@@ -250,7 +249,7 @@ std::optional<portal::Request> ThreadListVC::request(Load load, int page) {
 }
 
 void ThreadListVC::alert(const QString& message) {
-    platform::AlertView::alert(message);
+    failures::showAlert(message);
 }
 
 void ThreadListVC::gotoUserhome(int row) {

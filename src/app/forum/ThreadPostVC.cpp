@@ -10,7 +10,6 @@
 #include "common/FailureDisplay.h"
 #include "core/BaseAccount.h"
 #include "core/Request.h"
-#include "platform/screens/AlertView.h"
 #include "platform/screens/KeyboardRider.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/ProgressHud.h"
@@ -136,7 +135,7 @@ ThreadPostVC::Mode ThreadPostVC::mode() const {
 }
 
 void ThreadPostVC::alert(const QString& message) {
-    platform::AlertView::alert(message);
+    failures::showAlert(message);
 }
 
 void ThreadPostVC::buildViews() {
@@ -551,7 +550,7 @@ void ThreadPostVC::judge(const QPointer<ThreadPostVC>& self, Mode mode, const QJ
         if (self)
             self->setSending(false);
         const QString msg = portal::plugin::msg(reply);
-        ProgressHud::showError(msg.isEmpty() ? texts.refusal : msg);
+        ProgressHud::showError(failures::textOr(msg, texts.refusal));
         return;
     }
     ProgressHud::showSuccess(texts.success);

@@ -274,7 +274,7 @@ void ThreadReader::applyReply(Load load, const ListPaging::Ticket& ticket, const
         if (load == Load::First && m_traits.firstLoadTestsStatus && portal::plugin::statusValue(reply) < 1) {
             setPosts(activities); // the table has no rows to show them with yet
             const QString msg = portal::plugin::msg(reply);
-            ProgressHud::showError(msg.isEmpty() ? failures::kNoData : msg);
+            ProgressHud::showError(failures::textOr(msg, failures::kNoData));
             return;
         }
         // Without a first post there is no header to build: what is shown stays.

@@ -194,10 +194,10 @@ void MoreBindTgVC::handleReply(const QPointer<MoreBindTgVC>& self, const QJsonVa
     const QString message = json::text(json::member(payload, QLatin1StringView("msg")));
     if (!bound) {
         // A refusal looks like one; the fields stay as typed.
-        ProgressHud::showError(message.isEmpty() ? kRefused : message);
+        ProgressHud::showError(failures::textOr(message, kRefused));
         return;
     }
-    ProgressHud::showSuccess(message.isEmpty() ? kBound : message);
+    ProgressHud::showSuccess(failures::textOr(message, kBound));
     // Each value as the reply gives it, text or number; a missing one removes its key.
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
     defaults.setObject(storedkeys::kTgBindUserId, json::member(payload, QLatin1StringView("uid")).toVariant());

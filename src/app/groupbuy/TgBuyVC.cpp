@@ -255,7 +255,7 @@ void TgBuyVC::handleOrderReply(const QPointer<TgBuyVC>& self, const QJsonValue& 
             ProgressHud::showError(QStringLiteral("请绑定团购帐号后购买"));
             if (self)
                 self->openBinding();
-        } else if (message.isEmpty()) {
+        } else if (message.trimmed().isEmpty()) {
             ProgressHud::dismiss();
         } else {
             ProgressHud::showError(message);

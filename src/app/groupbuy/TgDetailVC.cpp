@@ -93,7 +93,7 @@ void TgDetailVC::load() {
 }
 
 void TgDetailVC::showRefusal(const QString& message) {
-    ProgressHud::showError(message.isEmpty() ? failures::kNoData : message);
+    ProgressHud::showError(failures::textOr(message, failures::kNoData));
 }
 
 QString TgDetailVC::field(const char* name) const {

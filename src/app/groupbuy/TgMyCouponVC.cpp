@@ -4,7 +4,6 @@
 #include "common/FailureDisplay.h"
 #include "core/BaseAccount.h"
 #include "core/sysconfig.h"
-#include "platform/screens/AlertView.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
@@ -38,7 +37,7 @@ TgMyCouponVC::TgMyCouponVC(QWidget* parent)
         if (portal::groupbuy::isSuccess(reply))
             return false;
         const QString message = portal::groupbuy::failureMessage(reply);
-        ProgressHud::showError(message.isEmpty() ? failures::kNoData : message);
+        ProgressHud::showError(failures::textOr(message, failures::kNoData));
         return true;
     });
     m_list.setRows(
@@ -81,7 +80,7 @@ std::optional<portal::Request> TgMyCouponVC::request(Load load) {
 }
 
 void TgMyCouponVC::alert(const QString& message) {
-    platform::AlertView::alert(message);
+    failures::showAlert(message);
 }
 
 int TgMyCouponVC::numberOfRows(TableView*, int) {

@@ -134,7 +134,7 @@ void TgPayVC::showCheck(const QJsonValue& reply) {
     const QJsonValue order = portal::groupbuy::data(reply);
     if (!portal::groupbuy::isSuccess(reply) || !order.isObject()) {
         const QString message = portal::groupbuy::failureMessage(reply);
-        ProgressHud::showError(message.isEmpty() ? failures::kNoData : message);
+        ProgressHud::showError(failures::textOr(message, failures::kNoData));
         return;
     }
     m_proinfo->setText(QStringLiteral("单价:%1 X 数量:%2 = 总价:%3元")
@@ -213,7 +213,7 @@ void TgPayVC::handlePayReply(const QPointer<TgPayVC>& self, const QString& check
         return;
     }
     const QString message = portal::groupbuy::failureMessage(reply);
-    ProgressHud::showError(message.isEmpty() ? failures::kNoData : message);
+    ProgressHud::showError(failures::textOr(message, failures::kNoData));
 }
 
 void TgPayVC::payOnline(const QJsonValue& payload) {

@@ -7,7 +7,6 @@
 #include "common/FailureDisplay.h"
 #include "common/Navigation.h"
 #include "core/Request.h"
-#include "platform/screens/AlertView.h"
 #include "platform/services/Json.h"
 
 using platform::IndexPath;
@@ -55,7 +54,7 @@ std::optional<portal::Request> NewsVC::request(Load load, int page) {
 }
 
 void NewsVC::alert(const QString& message) {
-    platform::AlertView::alert(message);
+    failures::showAlert(message);
 }
 
 void NewsVC::postThread() {

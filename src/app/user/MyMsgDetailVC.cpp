@@ -10,7 +10,6 @@
 #include "common/FailureDisplay.h"
 #include "core/BaseAccount.h"
 #include "core/Request.h"
-#include "platform/screens/AlertView.h"
 #include "platform/screens/GrowingTextView.h"
 #include "platform/screens/KeyboardRider.h"
 #include "platform/screens/ProgressHud.h"
@@ -216,7 +215,7 @@ void MyMsgDetailVC::growingTextViewWillChangeHeight(int height) {
 }
 
 void MyMsgDetailVC::alert(const QString& message) {
-    platform::AlertView::alert(message);
+    failures::showAlert(message);
 }
 
 void MyMsgDetailVC::getMsg() {
@@ -346,7 +345,7 @@ void MyMsgDetailVC::sayPressed() {
                 return;
             }
             const QString info = json::text(json::member(reply, QLatin1String("info")));
-            ProgressHud::showError(info.isEmpty() ? kSendFailed : info);
+            ProgressHud::showError(failures::textOr(info, kSendFailed));
         },
         [self](const portal::Failure& failure) {
             if (self)
@@ -356,7 +355,7 @@ void MyMsgDetailVC::sayPressed() {
             plog::line(QStringLiteral("error1:%1").arg(failure.response.statusCode));
             plog::line(QStringLiteral("error2:%1").arg(failure.error.message));
             const QString info = json::text(json::member(failure.json, QLatin1String("info")));
-            ProgressHud::showError(info.isEmpty() ? kSendFailed : info);
+            ProgressHud::showError(failures::textOr(info, kSendFailed));
         });
 }
 

@@ -3,9 +3,9 @@
 #include "app/user/MyMsgDetailVC.h"
 #include "app/user/MyMsgListCell.h"
 #include "app/user/StoredMember.h"
+#include "common/FailureDisplay.h"
 #include "common/Navigation.h"
 #include "core/sysconfig.h"
-#include "platform/screens/AlertView.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 
@@ -71,7 +71,7 @@ std::optional<portal::Request> MyMsgListVC::request(Load) {
 }
 
 void MyMsgListVC::alert(const QString& message) {
-    platform::AlertView::alert(message);
+    failures::showAlert(message);
 }
 
 int MyMsgListVC::numberOfRows(TableView*, int) {

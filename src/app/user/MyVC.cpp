@@ -381,13 +381,13 @@ void MyVC::applyHeaderReply(HeaderRequest which, const QJsonValue& reply) {
     }
     // 2 or more: refused with a reason.
     if (which == HeaderRequest::First) {
-        ProgressHud::showError(msg);
+        ProgressHud::showError(failures::textOr(msg, failures::kNoData));
         return;
     }
     // An expired login ends like a logout: the member's lists go (before the text, which they leave alone).
     if (msg == kExpiredMsg)
         BaseAccount::loginEnded();
-    ProgressHud::showError(msg == kExpiredMsg ? kExpiredText : msg);
+    ProgressHud::showError(msg == kExpiredMsg ? kExpiredText : failures::textOr(msg, failures::kNoData));
     if (QLabel* name = headerLabel(QStringLiteral("myuser")))
         name->setText(kGuest);
     threadtable()->reloadData();
@@ -559,7 +559,7 @@ bool MyVC::listRefused(const QJsonValue& reply) {
         ProgressHud::showError(kExpiredText);
         showLogin();
     } else {
-        ProgressHud::showError(msg.isEmpty() ? failures::kNoData : msg);
+        ProgressHud::showError(failures::textOr(msg, failures::kNoData));
     }
     if (QLabel* name = headerLabel(QStringLiteral("myuser")))
         name->setText(kGuest);
@@ -577,7 +577,7 @@ void MyVC::showerrors() {
 }
 
 void MyVC::alert(const QString& message) {
-    platform::AlertView::alert(message);
+    failures::showAlert(message);
 }
 
 void MyVC::mgUser() {

@@ -1,14 +1,18 @@
 #include "platform/screens/AlertView.h"
 
 #include "platform/screens/Window.h"
+#include "platform/views/DragScroller.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace platform {
@@ -19,6 +23,10 @@ constexpr int kBoxWidth = 270;
 constexpr int kPadding = 16;
 constexpr int kButtonHeight = 44;
 constexpr int kFieldHeight = 30;
+// The box keeps this far inside its window.
+constexpr int kWindowMargin = 10;
+// However little room there is, this much of the text shows.
+constexpr int kMinTextHeight = 40;
 
 QString buttonStyle(AlertView::Role role) {
     const QString color = role == AlertView::Role::Destructive ? QStringLiteral("#ff3b30") : QStringLiteral("#007aff");
@@ -28,6 +36,48 @@ QString buttonStyle(AlertView::Role role) {
         .arg(color, weight);
 }
 
+// The title and message of an alert: scrolled by the finger or the wheel, as a phone scrolls, with no bar.
+class TextArea : public QScrollArea {
+public:
+    explicit TextArea(QWidget* parent)
+        : QScrollArea(parent)
+        , m_scroller(new DragScroller(Qt::Vertical, this)) {
+        setObjectName(QStringLiteral("alertTextArea"));
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFocusPolicy(Qt::NoFocus);
+        setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        m_scroller->setOffsetFunctions([this] { return qreal(verticalScrollBar()->value()); },
+                                       [this](qreal offset) { verticalScrollBar()->setValue(qRound(offset)); });
+        m_scroller->setRangeFunctions([] { return 0.0; }, [this] { return qreal(verticalScrollBar()->maximum()); });
+    }
+
+protected:
+    // The labels take no presses: the finger's events come up to the viewport and on here.
+    void mousePressEvent(QMouseEvent* event) override {
+        if (m_scroller->mousePress(event))
+            event->accept();
+        else
+            QScrollArea::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (m_scroller->mouseMove(event))
+            event->accept();
+        else
+            QScrollArea::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (m_scroller->mouseRelease(event))
+            event->accept();
+        else
+            QScrollArea::mouseReleaseEvent(event);
+    }
+
+private:
+    DragScroller* m_scroller;
+};
+
 } // namespace
 
 AlertView::AlertView(const QString& title, const QString& message)
@@ -36,8 +86,15 @@ AlertView::AlertView(const QString& title, const QString& message)
     setObjectName(QStringLiteral("alertView"));
     Window::markAsOverlay(this);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Focus comes here when shown, so the keys reach the alert and not the screen under it.
+    setFocusPolicy(Qt::ClickFocus);
+    m_textArea = new TextArea(this);
+    m_textContent = new QWidget;
+    m_textContent->setObjectName(QStringLiteral("alertTextContent"));
+    m_textArea->setWidget(m_textContent);
+    m_textArea->setWidgetResizable(false);
     if (!title.isEmpty()) {
-        m_titleLabel = new QLabel(title, this);
+        m_titleLabel = new QLabel(title, m_textContent);
         m_titleLabel->setObjectName(QStringLiteral("alertTitle"));
         m_titleLabel->setTextFormat(Qt::PlainText);
         m_titleLabel->setWordWrap(true);
@@ -47,7 +104,7 @@ AlertView::AlertView(const QString& title, const QString& message)
         f.setBold(true);
         m_titleLabel->setFont(f);
     }
-    m_messageLabel = new QLabel(message, this);
+    m_messageLabel = new QLabel(message, m_textContent);
     m_messageLabel->setObjectName(QStringLiteral("alertMessage"));
     m_messageLabel->setTextFormat(Qt::PlainText);
     m_messageLabel->setWordWrap(true);
@@ -134,8 +191,11 @@ void AlertView::show() {
     relayout();
     QWidget::show();
     raise();
+    m_focusBefore = m_host ? m_host->focusWidget() : QApplication::focusWidget();
     if (m_textField)
         m_textField->setFocus();
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 bool AlertView::tapButton(int index) {
@@ -160,8 +220,40 @@ bool AlertView::tapButton(const QString& title) {
 void AlertView::finish() {
     m_finished = true;
     m_showing = false;
+    // The keyboard goes back where it was before the alert took it, not to whatever comes next in the
+    // window.
+    QWidget* focused = m_host ? m_host->focusWidget() : QApplication::focusWidget();
+    const bool hadFocus = focused && (focused == this || isAncestorOf(focused));
+    if (hadFocus)
+        focused->clearFocus();
     QWidget::hide();
+    if (hadFocus && m_focusBefore && m_focusBefore != this && !isAncestorOf(m_focusBefore) &&
+        m_focusBefore->isVisible())
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
     deleteLater();
+}
+
+int AlertView::defaultButtonIndex() const {
+    if (m_buttons.size() == 1)
+        return 0;
+    int found = -1;
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        const Role role = m_buttons.at(i).role;
+        if (role == Role::Cancel)
+            continue;
+        if (role != Role::Plain || found >= 0)
+            return -1;
+        found = i;
+    }
+    return found;
+}
+
+int AlertView::cancelButtonIndex() const {
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        if (m_buttons.at(i).role == Role::Cancel)
+            return i;
+    }
+    return m_buttons.size() == 1 ? 0 : -1;
 }
 
 QList<AlertView*> AlertView::visibleAlerts(QWidget* window) {
@@ -174,29 +266,48 @@ bool AlertView::buttonsSideBySide() const {
 
 void AlertView::relayout() {
     const int inner = kBoxWidth - 2 * kPadding;
-    int y = kPadding + 4;
-    QList<QPair<QWidget*, int>> rows;
+    // The title and message, one above the other, scroll together inside the box.
+    int textHeight = 0;
     if (m_titleLabel) {
-        rows.append({m_titleLabel, m_titleLabel->heightForWidth(inner)});
+        const int h = m_titleLabel->heightForWidth(inner);
+        m_titleLabel->setGeometry(0, 0, inner, h);
+        textHeight = h;
     }
-    if (!m_message.isEmpty())
-        rows.append({m_messageLabel, m_messageLabel->heightForWidth(inner)});
-    if (m_textField)
-        rows.append({m_textField, kFieldHeight});
-    QList<QRect> rects;
-    for (const auto& row : rows) {
-        rects << QRect(kPadding, y, inner, row.second);
-        y += row.second + 8;
+    if (!m_message.isEmpty()) {
+        if (textHeight > 0)
+            textHeight += 8;
+        const int h = m_messageLabel->heightForWidth(inner);
+        m_messageLabel->setGeometry(0, textHeight, inner, h);
+        textHeight += h;
     }
-    y += kPadding - 8 + 4;
-    m_buttonsTop = y;
+    m_textContent->resize(inner, textHeight);
+    m_textArea->setVisible(textHeight > 0);
+
     const int buttonRows = m_buttons.isEmpty() ? 0 : (buttonsSideBySide() ? 1 : int(m_buttons.size()));
+    const int top = kPadding + 4;
+    const int fieldBlock = m_textField ? kFieldHeight + 8 : 0;
+    const int textBlock = textHeight > 0 ? 8 : 0;
+    const int bottom = kPadding - 8 + 4;
+    // The buttons always show: the text gets what room the window leaves it.
+    const int room =
+        height() - 2 * kWindowMargin - (top + textBlock + fieldBlock + bottom + buttonRows * kButtonHeight);
+    const int shownText = std::min(textHeight, std::max(room, std::min(textHeight, kMinTextHeight)));
+
+    int y = top;
+    const QRect textRect(kPadding, y, inner, shownText);
+    if (textHeight > 0)
+        y += shownText + 8;
+    const QRect fieldRect(kPadding, y, inner, kFieldHeight);
+    y += fieldBlock;
+    y += bottom;
+    m_buttonsTop = y;
     const int boxHeight = y + buttonRows * kButtonHeight;
 
     m_box = QRect(0, 0, kBoxWidth, boxHeight);
     m_box.moveCenter(rect().center());
-    for (int i = 0; i < rows.size(); ++i)
-        rows.at(i).first->setGeometry(rects.at(i).translated(m_box.topLeft()));
+    m_textArea->setGeometry(textRect.translated(m_box.topLeft()));
+    if (m_textField)
+        m_textField->setGeometry(fieldRect.translated(m_box.topLeft()));
     for (int i = 0; i < m_buttons.size(); ++i) {
         QRect r = buttonsSideBySide() ? QRect(i * kBoxWidth / 2, m_buttonsTop, kBoxWidth / 2, kButtonHeight)
                                       : QRect(0, m_buttonsTop + i * kButtonHeight, kBoxWidth, kButtonHeight);
@@ -213,6 +324,26 @@ void AlertView::resizeEvent(QResizeEvent* event) {
 void AlertView::mousePressEvent(QMouseEvent* event) {
     // The dimmed area takes touches so that nothing under the alert reacts.
     event->accept();
+}
+
+void AlertView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A prompt's Return belongs to its field (it comes up here once the field has seen it).
+        if (m_textField)
+            break;
+        tapButton(defaultButtonIndex());
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+        tapButton(cancelButtonIndex());
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AlertView::paintEvent(QPaintEvent* event) {

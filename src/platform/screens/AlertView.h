@@ -10,12 +10,15 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace platform {
 
 // A centred alert over a dimmed window: optional title, message, an optional text field and buttons in
 // the order they were added. It is a non-modal overlay: nothing waits for it. A tapped button closes it,
-// runs its action, and the alert deletes itself.
+// runs its action, and the alert deletes itself. It stays inside its window: a text too long for it
+// scrolls (by wheel or drag, with no scroll bar) while the buttons stay in view. It takes the keyboard
+// while shown: Return taps the default button, Esc the cancel one.
 class AlertView : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +52,13 @@ public:
     QStringList buttonTitles() const;
     Role buttonRole(int index) const;
     QPushButton* button(int index) const;
+    // What Return taps: the one button, else the one plain button beside a cancel button; -1 for none (a
+    // menu of several actions picks none by itself). A prompt's Return is its field's.
+    int defaultButtonIndex() const;
+    // What Esc taps: the cancel button, else the one button; -1 for none.
+    int cancelButtonIndex() const;
+    // The scrolling area holding the title and the message.
+    QScrollArea* textArea() const { return m_textArea; }
 
     // What a tap does; false when there is no such button or the alert has closed already.
     bool tapButton(int index);
@@ -64,6 +74,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Reads the showing state, host and order of every overlay (Window.h).
@@ -81,6 +92,8 @@ private:
 
     QString m_title;
     QString m_message;
+    QScrollArea* m_textArea = nullptr;
+    QWidget* m_textContent = nullptr;
     QLabel* m_titleLabel = nullptr;
     QLabel* m_messageLabel = nullptr;
     QLineEdit* m_textField = nullptr;
@@ -93,6 +106,7 @@ private:
     bool m_showing = false;
     bool m_finished = false;
     QPointer<QWidget> m_host;
+    QPointer<QWidget> m_focusBefore;
 };
 
 } // namespace platform

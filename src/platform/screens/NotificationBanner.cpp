@@ -1,5 +1,9 @@
 #include "platform/screens/NotificationBanner.h"
 
+#include "platform/screens/NavigationBar.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/ProgressHud.h"
+#include "platform/screens/Screen.h"
 #include "platform/screens/Window.h"
 
 #include <QLabel>
@@ -15,6 +19,15 @@ namespace platform {
 namespace {
 
 constexpr int kPadding = 10;
+
+// The screen a person looks at in `host`, followed down through containers.
+Screen* shownScreen(QWidget* host) {
+    auto* window = qobject_cast<Window*>(host);
+    Screen* screen = window ? (window->topModal() ? window->topModal() : window->rootScreen()) : nullptr;
+    while (screen && screen->visibleChild())
+        screen = screen->visibleChild();
+    return screen;
+}
 
 } // namespace
 
@@ -65,10 +78,39 @@ NotificationBanner* NotificationBanner::show(QWidget* over, const QString& title
         qWarning("NotificationBanner::show: no window to show \"%s\" in", qPrintable(title));
         return nullptr;
     }
+    // A late reply for a screen the user has left tells nobody.
+    if (ProgressHud::askerLeft())
+        return nullptr;
     auto* banner = new NotificationBanner(window, title, message, type, durationSeconds, std::move(onTap));
-    if (!current(window))
-        banner->present();
+    // A write's outcome that comes after its screen was left is told over the screen shown now.
+    QObject* asker = ProgressHud::outcomeOutlivesAsker() ? nullptr : ProgressHud::askerOf(over).screen.data();
+    if (auto* owner = qobject_cast<Screen*>(asker)) {
+        banner->m_owner = owner;
+        banner->m_owned = true;
+        banner->m_ownerSeen = owner->isOnScreen();
+        connect(owner, &Screen::appearanceChanged, banner, &NotificationBanner::ownerAppearanceChanged);
+        connect(owner, &QObject::destroyed, banner, &NotificationBanner::close);
+    }
+    presentNext(window);
     return banner;
+}
+
+Screen* NotificationBanner::owner() const {
+    return qobject_cast<Screen*>(m_owner.data());
+}
+
+bool NotificationBanner::mayShow() const {
+    const Screen* screen = owner();
+    return !m_owned || (screen && screen->isOnScreen());
+}
+
+void NotificationBanner::ownerAppearanceChanged() {
+    if (mayShow()) {
+        m_ownerSeen = true;
+        presentNext(parentWidget());
+    } else if (m_ownerSeen) {
+        close();
+    }
 }
 
 QList<NotificationBanner*> NotificationBanner::all(QWidget* window) {
@@ -108,7 +150,31 @@ QColor NotificationBanner::backgroundColor() const {
 }
 
 int NotificationBanner::topInset() const {
-    return qobject_cast<Window*>(parentWidget()) ? Window::kStatusBarHeight : 0;
+    QWidget* host = parentWidget();
+    int top = qobject_cast<Window*>(host) ? Window::kStatusBarHeight : 0;
+    Screen* screen = m_owned ? owner() : shownScreen(host);
+    NavigationController* stack = screen ? screen->navigationController() : nullptr;
+    if (!stack && screen)
+        stack = qobject_cast<NavigationController*>(screen);
+    if (stack && !stack->isNavigationBarHidden()) {
+        NavigationBar* bar = stack->navigationBar();
+        if (bar && bar->isVisibleTo(host))
+            top = std::max(top, bar->mapTo(host, QPoint(0, bar->height())).y());
+    }
+    return top;
+}
+
+void NotificationBanner::place(int y) {
+    // Out of sight it is one line below the top inset: an empty mask would show it whole.
+    y = std::max(y, m_top - height() + 1);
+    move(0, y);
+    const int hidden = m_top - y;
+    if (hidden <= 0) {
+        clearMask();
+        return;
+    }
+    // What would lie over the bar is cut away, so the bar stays in sight and takes its taps.
+    setMask(QRegion(0, hidden, width(), height() - hidden));
 }
 
 void NotificationBanner::present() {
@@ -128,7 +194,9 @@ void NotificationBanner::present() {
     }
     const int h = std::max(44, y + kPadding);
     const int top = topInset();
-    setGeometry(0, top - h, w, h);
+    m_top = top;
+    resize(w, h);
+    place(top - h);
     QWidget::show();
     raise();
 
@@ -137,7 +205,7 @@ void NotificationBanner::present() {
     slide->setStartValue(top - h);
     slide->setEndValue(top);
     slide->setEasingCurve(QEasingCurve::OutCubic);
-    connect(slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { move(0, v.toInt()); });
+    connect(slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { place(v.toInt()); });
     slide->start(QAbstractAnimation::DeleteWhenStopped);
 
     if (m_duration > 0)
@@ -168,8 +236,8 @@ void NotificationBanner::close() {
         auto* slide = new QVariantAnimation(this);
         slide->setDuration(Window::kAnimationMs);
         slide->setStartValue(y());
-        slide->setEndValue(topInset() - height());
-        connect(slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { move(0, v.toInt()); });
+        slide->setEndValue(m_top - height());
+        connect(slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { place(v.toInt()); });
         connect(slide, &QVariantAnimation::finished, this, &QObject::deleteLater);
         slide->start(QAbstractAnimation::DeleteWhenStopped);
         presentNext(window);
@@ -181,9 +249,14 @@ void NotificationBanner::close() {
 void NotificationBanner::presentNext(QWidget* window) {
     if (!window || current(window))
         return;
+    // The oldest banner whose screen is on screen; the others wait for theirs.
     const auto queued = all(window);
-    if (!queued.isEmpty())
-        queued.first()->present();
+    for (NotificationBanner* banner : queued) {
+        if (banner->mayShow()) {
+            banner->present();
+            return;
+        }
+    }
 }
 
 void NotificationBanner::mousePressEvent(QMouseEvent* event) {

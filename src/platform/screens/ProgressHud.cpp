@@ -39,11 +39,6 @@ QPointer<ProgressHud>& currentHud() {
     return hud;
 }
 
-// A screen outside a window is on screen whenever it is asked; one in a window while it appears.
-bool onScreen(const Screen* screen) {
-    return !screen->hostWindow() || screen->isAppearing();
-}
-
 // What a person sees: a spinner only over the screen it belongs to.
 bool drawn() {
     const HudState& s = state();
@@ -51,7 +46,7 @@ bool drawn() {
         return false;
     if (s.look != ProgressHud::Look::Spinner || !s.ownerKey)
         return true;
-    return s.owner && onScreen(s.owner);
+    return s.owner && s.owner->isOnScreen();
 }
 
 void unwatchOwner() {
@@ -172,7 +167,7 @@ ProgressHud::Asking::Asking(const Asker& asker, Outcome outcome)
     , m_outcome(outcome) {
     auto* screen = qobject_cast<Screen*>(asker.screen.data());
     // A screen that is gone, or that the user had left when its reply came, shows nothing new.
-    m_away = asker.key && (!screen || !onScreen(screen));
+    m_away = asker.key && (!screen || !screen->isOnScreen());
     asking() = this;
 }
 
@@ -183,6 +178,16 @@ ProgressHud::Asking::~Asking() {
 ProgressHud::Asker ProgressHud::Asking::current() {
     const Asking* scope = asking();
     return scope ? scope->m_asker : Asker{};
+}
+
+bool ProgressHud::askerLeft() {
+    const Asking* scope = asking();
+    return scope && scope->m_away && scope->m_outcome != Outcome::Anywhere;
+}
+
+bool ProgressHud::outcomeOutlivesAsker() {
+    const Asking* scope = asking();
+    return scope && scope->m_away && scope->m_outcome == Outcome::Anywhere;
 }
 
 void ProgressHud::show() {
@@ -262,7 +267,7 @@ void ProgressHud::present(Look look, const QString& text, Asker asker) {
                 const HudState& now = state();
                 if (now.generation != generation)
                     return;
-                if (now.owner && !onScreen(now.owner))
+                if (now.owner && !now.owner->isOnScreen())
                     clear();
                 else
                     sync();

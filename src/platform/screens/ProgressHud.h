@@ -67,6 +67,13 @@ public:
         friend class ProgressHud;
     };
 
+    // True inside the continuations of a screen the user had left when its reply came (or that is gone):
+    // nothing it asks for is shown, banners neither, unless its outcome shows anywhere.
+    static bool askerLeft();
+    // True inside such continuations whose outcome shows anywhere (a write's): its texts and banners
+    // show over whatever screen the user is on, and belong to that one.
+    static bool outcomeOutlivesAsker();
+
     // State as a person sees it.
     static bool isShown();
     static QString text();

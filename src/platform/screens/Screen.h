@@ -161,6 +161,9 @@ public:
     void endAppearanceTransition();
     // Appearing or appeared.
     bool isAppearing() const { return m_appearance == Appearance::Appearing || m_appearance == Appearance::Appeared; }
+    // What the overlays it asks for (spinner, banners) go by: a screen in a window while it appears, one
+    // outside a window (shown on its own) whenever asked.
+    bool isOnScreen() const { return !hostWindow() || isAppearing(); }
 
 Q_SIGNALS:
     void titleChanged(const QString& title);
