@@ -16,6 +16,7 @@
 #include "platform/services/Base64.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
+#include "platform/services/NotificationCenter.h"
 #include "platform/views/StretchedImageView.h"
 
 using platform::BubbleSide;
