@@ -1,6 +1,7 @@
 #include "platform/screens/AlertView.h"
 
 #include "platform/screens/Window.h"
+#include "platform/services/NotificationCenter.h"
 #include "platform/views/DragScroller.h"
 
 #include <QApplication>
@@ -220,15 +221,15 @@ bool AlertView::tapButton(const QString& title) {
 void AlertView::finish() {
     m_finished = true;
     m_showing = false;
-    // The keyboard goes back where it was before the alert took it, not to whatever comes next in the
-    // window.
+    // The keys go back where they were before the alert took them, not to whatever comes next in the
+    // window; a text input does not get them back, since the keyboard goes with the alert.
     QWidget* focused = m_host ? m_host->focusWidget() : QApplication::focusWidget();
     const bool hadFocus = focused && (focused == this || isAncestorOf(focused));
     if (hadFocus)
         focused->clearFocus();
     QWidget::hide();
     if (hadFocus && m_focusBefore && m_focusBefore != this && !isAncestorOf(m_focusBefore) &&
-        m_focusBefore->isVisible())
+        m_focusBefore->isVisible() && !KeyboardWatcher::isTextInput(m_focusBefore))
         m_focusBefore->setFocus(Qt::OtherFocusReason);
     deleteLater();
 }

@@ -62,7 +62,9 @@ inline const QString kKeyboardHeightKey = QStringLiteral("height");
 
 // Desktop stand-in for the on-screen keyboard: follows the application's focus and posts kKeyboardWillShow
 // (height kKeyboardHeight) on the default centre whenever an editable QLineEdit, QTextEdit or
-// QPlainTextEdit takes focus, and kKeyboardWillHide once focus has left all of them.
+// QPlainTextEdit takes focus, and kKeyboardWillHide once focus has left all of them. A press that takes the
+// focus from a text input keeps the keyboard until its release has been delivered, so a button riding on the
+// keyboard acts on the first tap.
 class KeyboardWatcher {
 public:
     static constexpr int kKeyboardHeight = 216;
