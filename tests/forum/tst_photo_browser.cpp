@@ -299,6 +299,22 @@ private Q_SLOTS:
         QCOMPARE(browser->photoView()->displayedImage().pixelColor(5, 5), QColor(Qt::blue));
     }
 
+    // Paging back to a photo seen before shows it from the cache, scaled to the page, not the placeholder.
+    void photoSeenBeforeComesBackScaled() {
+        const QList<QUrl> urls = photos(2);
+        PhotoBrowser* browser = present(urls, placeholderPicture());
+        QTRY_VERIFY(!browser->photoView()->image().isNull());
+        const QImage first = browser->photoView()->image();
+        uitest::tap(buttonOf(browser, QStringLiteral("nextPhoto")));
+        QTRY_VERIFY(!browser->photoView()->image().isNull());
+        uitest::tap(buttonOf(browser, QStringLiteral("previousPhoto")));
+        QCOMPARE(browser->photoView()->imageUrl(), urls.at(0));
+        QTRY_COMPARE(browser->photoView()->image(), first);
+        QVERIFY(!browser->photoView()->isShowingPlaceholder());
+        QCOMPARE(browser->photoView()->contentMode(), platform::ImageView::ContentMode::AspectFit);
+        QVERIFY(!browser->spinner()->isAnimating());
+    }
+
     // A photo that cannot be had shows the placeholder at its own size, once the spinner has stopped; the
     // next page starts over with the spinner.
     void failedPhotoShowsThePlaceholder_data() {

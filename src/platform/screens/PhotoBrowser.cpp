@@ -164,9 +164,10 @@ void PhotoBrowser::showCurrent() {
         m_photoView->setImage(QImage());
         m_photoView->setPlaceholder(QImage());
     }
+    // A photo already in the cache is shown at once; only a missing one gets the placeholder.
     if (m_photoView->isLoading())
         m_spinner->startAnimating();
-    else if (count > 0)
+    else if (count > 0 && m_photoView->image().isNull())
         showPlaceholder();
     else
         m_spinner->stopAnimating();
