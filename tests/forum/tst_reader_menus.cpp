@@ -17,6 +17,7 @@
 #include "app/forum/ThreadPostVC.h"
 #include "app/forum/ThreadReader.h"
 #include "app/news/NewsDetailVC.h"
+#include "common/FailureDisplay.h"
 #include "core/Config.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/NavigationController.h"
@@ -968,6 +969,17 @@ private Q_SLOTS:
         QCOMPARE(seen->type, NotificationBanner::Type::Warning);
         QCOMPARE(seen->duration, 8.0);
         QTRY_VERIFY(!platform::ProgressHud::isShown());
+    }
+
+    // A refusal that gives no reason shows the reader's failure text, never an empty box.
+    void favouriteRefusedWithoutText() {
+        ThreadReader* reader = openLoaded(ReaderVariant::News);
+        QVERIFY(reader);
+        m_portal->reply(kManager, managerReply(2, QStringLiteral(" ")));
+        reader->favThread(QStringLiteral("好帖"));
+        platform::ProgressHud::Look look;
+        QVERIFY(uitest::waitForHudText(failures::kNoData, &look));
+        QCOMPARE(look, platform::ProgressHud::Look::Error);
     }
 
     void favouriteNeedsAThread() {

@@ -481,6 +481,33 @@ private Q_SLOTS:
         QCOMPARE(m_opener.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
     }
 
+    // A reply that says nothing shows no empty box: a newer version's address still opens, anything else
+    // is a failed check.
+    void versionCheckWithoutText_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("hud"); // empty: no HUD left
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("up to date") << 1 << "检测失败,请检查网络或重试" << false;
+        QTest::newRow("newer") << 2 << "" << true;
+    }
+
+    void versionCheckWithoutText() {
+        QFETCH(int, status);
+        QFETCH(QString, hud);
+        QFETCH(bool, opens);
+        const QString url = QStringLiteral("http://www.example.com/app/download.html");
+        m_portal->reply(kVersionKey, Reply::json(QJsonObject{{"status", status}, {"msg", "  "}, {"url", url}}));
+        m_more->checkNewVersion();
+        QVERIFY(settle());
+        if (hud.isEmpty()) {
+            QTRY_VERIFY(!ProgressHud::isShown());
+        } else {
+            QTRY_COMPARE(uitest::hudText(), hud);
+            QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
+        }
+        QCOMPARE(m_opener.opened, opens ? QList<QUrl>{QUrl(url)} : QList<QUrl>());
+    }
+
     void versionCheckFailure_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("contentType");

@@ -21,6 +21,7 @@
 #include "app/more/MoreEditUserVC.h"
 #include "app/more/MoreSettingVC.h"
 #include "app/more/MoreShowInfoVC.h"
+#include "common/FailureDisplay.h"
 #include "core/Config.h"
 #include "core/InfoPage.h"
 #include "platform/net/ImageLoader.h"
@@ -361,6 +362,8 @@ private Q_SLOTS:
             << QJsonObject{{"status", 2}, {"msg", "当前密码不正确"}} << "当前密码不正确" << ProgressHud::Look::Error;
         QTest::newRow("refused with status 0")
             << QJsonObject{{"status", 0}, {"msg", "登录已失效"}} << "登录已失效" << ProgressHud::Look::Error;
+        QTest::newRow("refused without a reason")
+            << QJsonObject{{"status", 0}, {"msg", " "}} << failures::kNoData << ProgressHud::Look::Error;
     }
 
     void editReplies() {

@@ -296,7 +296,11 @@ void ThreadReader::favThread(const QString& note) {
                 ProgressHud::showSuccess(QStringLiteral("请登录后收藏"));
                 break;
             default:
-                ProgressHud::showSuccess(json::textOrEmpty(json::member(activities, QLatin1String("msg"))));
+                if (const QString msg = json::textOrEmpty(json::member(activities, QLatin1String("msg")));
+                    !msg.trimmed().isEmpty())
+                    ProgressHud::showSuccess(msg);
+                else
+                    ProgressHud::showError(failures::kNoData);
                 break;
             }
         },

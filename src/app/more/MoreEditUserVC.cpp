@@ -181,7 +181,7 @@ void MoreEditUserVC::sendChange() {
             if (portal::plugin::statusValue(reply) == 1)
                 ProgressHud::showSuccess(QStringLiteral("修改成功,请用新密码重新登录"));
             else
-                ProgressHud::showError(portal::plugin::msg(reply));
+                ProgressHud::showError(failures::textOr(portal::plugin::msg(reply), failures::kNoData));
         },
         [](const portal::Failure& failure) {
             platform::log::line(

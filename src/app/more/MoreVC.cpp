@@ -32,6 +32,7 @@ namespace {
 constexpr int kFirstSectionRows = 5;
 constexpr int kSecondSectionRows = 4;
 const QColor kMenuGrey(224, 224, 224);
+const QString kVersionCheckFailed = QStringLiteral("检测失败,请检查网络或重试");
 
 enum Row { EditUser = 0, LoginLogout = 1, Binding = 2, CheckVersion = 3, ClearCache = 4 };
 
@@ -245,7 +246,13 @@ void MoreVC::checkNewVersion() {
     portal::sendWithHud(
         request, this,
         [](const QJsonValue& reply) {
-            ProgressHud::showSuccess(portal::plugin::msg(reply));
+            const QString msg = portal::plugin::msg(reply);
+            if (!msg.trimmed().isEmpty())
+                ProgressHud::showSuccess(msg);
+            else if (portal::plugin::statusValue(reply) == 2)
+                ProgressHud::dismiss();
+            else // a reply that says nothing is no answer
+                ProgressHud::showError(kVersionCheckFailed);
             if (portal::plugin::statusValue(reply) != 2)
                 return;
             // Only a well-formed web address leaves the app.
@@ -257,5 +264,5 @@ void MoreVC::checkNewVersion() {
             else
                 platform::log::line(QStringLiteral("download address refused: ") + platform::log::describe(url));
         },
-        [](const portal::Failure&) { ProgressHud::showError(QStringLiteral("检测失败,请检查网络或重试")); });
+        [](const portal::Failure&) { ProgressHud::showError(kVersionCheckFailed); });
 }
