@@ -49,7 +49,7 @@ private:
             conversation->setPlid(QStringLiteral("0"));
             conversation->setFrienduid(QStringLiteral("7"));
             m_stack->push(conversation, false);
-            if (!QTest::qWaitFor([] { return !ProgressHud::isShown(); }))
+            if (!testwait::until([] { return !ProgressHud::isShown(); }))
                 return nullptr;
             conversation->textView()->setText(QStringLiteral("明天见"));
             conversation->sayPressed();
@@ -69,7 +69,7 @@ private:
             reader->setTid(QStringLiteral("77"));
             reader->setFid(QStringLiteral("2"));
             m_stack->push(reader, false);
-            if (!QTest::qWaitFor([] { return !ProgressHud::isShown(); }))
+            if (!testwait::until([] { return !ProgressHud::isShown(); }))
                 return nullptr;
             reader->favThread(QStringLiteral("好帖"));
             return reader;

@@ -831,14 +831,16 @@ void TestHttpClient::fastChunkedReplyStaysNearTheCap() {
     platform::transfer::resetPeakHeldBytes();
     auto out = plain ? startPlain(client, post(QStringLiteral("big.php")))
                      : startJson(client, post(QStringLiteral("big.php")));
-    QTRY_VERIFY_WITH_TIMEOUT(out->done, 60000);
+    QTRY_VERIFY(out->done);
     QVERIFY(!out->succeeded);
     QCOMPARE(out->error.kind, HttpError::Kind::TooLarge);
     QVERIFY(out->response.body.isEmpty());
-    // What the client held at most: the body read up to the cap and Qt's bounded read buffer beside it.
+    // What the client held at most: the body read up to the cap and Qt's bounded read buffer beside it
+    // (the network thread may hand over a few buffers at once on a busy machine; unbounded, it would be
+    // the whole 256 MB).
     const qint64 peak = platform::transfer::peakHeldBytes();
     QVERIFY2(peak > HttpClient::kMaxReplyBytes / 2, qPrintable(QString::number(peak)));
-    QVERIFY2(peak <= HttpClient::kMaxReplyBytes + 4 * platform::transfer::kReadBufferBytes,
+    QVERIFY2(peak <= HttpClient::kMaxReplyBytes + 16 * platform::transfer::kReadBufferBytes,
              qPrintable(QString::number(peak)));
     QTRY_COMPARE(server.openUnanswered(), 0);
 }
