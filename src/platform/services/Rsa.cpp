@@ -7,10 +7,10 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
-#include <utility>
 
 namespace platform::rsa {
 
