@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <QString>
 #include <QtGlobal>
 
@@ -34,8 +35,10 @@ inline QByteArray bytes(const std::uint8_t* data, std::size_t size) {
     return QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
-// The app's log lines would flood the fuzzer's output; a failing property prints its own line.
+// The app's log lines would flood the fuzzer's output; a failing property prints its own line. Turned
+// off, a line is not even put together.
 inline void silenceLog() {
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 }
 

@@ -70,7 +70,7 @@ void checkOrder(const QString& text, bool signHere) {
                    fields->value(QStringLiteral("notify_url")) == order.notifyUrl,
                "every field reads back as it was");
 
-    // Signing is the slow part: one input in sixty-four is signed, the others carry another order's signature.
+    // One input in two is signed, the others carry another order's signature, which must not verify.
     const QString orderString = signHere ? payment::orderString(spec, testKeys().privateKeyBase64).value_or(QString())
                                          : spec + otherOrderString().mid(kOtherSpec.size());
     FUZZ_CHECK(!orderString.isEmpty(), "the test key signs");
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString text = QString::fromUtf8(fuzz::bytes(data, size));
-    checkOrder(text, size == 0 || data[0] % 64 == 0);
+    checkOrder(text, size == 0 || data[0] % 2 == 0);
 
     // The input itself through each reader.
     if (const std::optional<QMap<QString, QString>> fields = PaymentClient::orderFields(text)) {

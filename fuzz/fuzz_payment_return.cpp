@@ -20,7 +20,7 @@ using platform::PaymentResult;
 namespace rsa = platform::rsa;
 
 const rsa::KeyPair& testKeys() {
-    // The smallest key OpenSSL makes: signing checks the private key first, which grows fast with its size.
+    // The smallest key OpenSSL makes: a signature's cost grows fast with the key's size.
     static const rsa::KeyPair keys = rsa::generateKeyPair(512);
     return keys;
 }
@@ -84,11 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(genuine && *genuine == acceptedSignature, "an accepted signature is the signer's own");
     }
 
-    // The input as the signed part of an answer (the part ends where the signature fields start). Signing
-    // checks the key first, which is slow: one input in sixty-four is signed, the others carry the
-    // signature of another answer, which must not verify.
+    // The input as the signed part of an answer (the part ends where the signature fields start). One
+    // input in two is signed, the others carry the signature of another answer, which must not verify.
     const QString signedPart = text.left(text.indexOf(QLatin1String("&sign_type=\"")));
-    const bool signHere = size == 0 || data[0] % 64 == 0;
+    const bool signHere = size == 0 || data[0] % 2 == 0;
     const std::optional<QByteArray> signature =
         signHere ? rsa::sign(signedPart.toUtf8(), testKeys().privateKeyBase64) : otherSignature();
     FUZZ_CHECK(signature.has_value(), "the test key signs");

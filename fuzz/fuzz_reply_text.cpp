@@ -63,6 +63,21 @@ void checkText(const QString& text) {
     checkCapped(kept, replytext::measuredText(message));
 }
 
+// A text past the cap, through the row's steps without the message's encoding around them: encoding
+// and decoding a text that long is most of a run's time, and short inputs check them.
+void checkLongText(const QString& text) {
+    const QString kept = replytext::removeAttachTags(text);
+    FUZZ_CHECK(!kept.contains(tag()), "no attachment tag left");
+    checkCapped(kept, replytext::capped(kept));
+    // Tag removal over this length is most of the run: done again only when smileys changed the text.
+    const QString smileys = replytext::replaceSmileys(text);
+    if (smileys == text)
+        return;
+    const QString processed = replytext::removeAttachTags(smileys);
+    FUZZ_CHECK(!processed.contains(tag()), "no attachment tag in the row's text");
+    checkCapped(processed, replytext::capped(processed));
+}
+
 // Longer inputs find nothing shorter ones do not (tags and smiley codes are a few characters) and slow
 // every run down: they are cut here.
 constexpr std::size_t kMaxInput = 256;
@@ -83,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The input taken as the server's message itself: mostly undecodable, never a crash.
     FUZZ_CHECK(!replytext::displayText(QJsonValue(text)).isNull(), "an undecodable message shows empty");
     // Repeated past the cap, where inputs of the fuzzer's usual length never reach; one input in
-    // sixty-four, as the long text is slow to check.
+    // sixty-four, as even without its encoding the long text is slow to check.
     if (size > 0 && data[0] % 64 == 0)
-        checkText(text.repeated(replytext::kMaxShownLength / text.size() + 2));
+        checkLongText(text.repeated(replytext::kMaxShownLength / text.size() + 2));
     return 0;
 }

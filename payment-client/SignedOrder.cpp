@@ -9,9 +9,10 @@ namespace {
 const QString kSignMarker = QStringLiteral("&sign=\"");
 const QString kTypeMarker = QStringLiteral("&sign_type=\"");
 
-// The text between `marker` and the next double quote; empty when either is missing.
+// The text between the last `marker` and the next double quote; empty when either is missing. The
+// last: the signature fields follow the order's own, whose texts may hold the markers.
 QString quotedAfter(const QString& text, const QString& marker) {
-    const qsizetype at = text.indexOf(marker);
+    const qsizetype at = text.lastIndexOf(marker);
     if (at < 0)
         return {};
     const qsizetype start = at + marker.size();
@@ -22,7 +23,7 @@ QString quotedAfter(const QString& text, const QString& marker) {
 } // namespace
 
 std::optional<Parts> read(const QString& orderString) {
-    const qsizetype signAt = orderString.indexOf(kSignMarker);
+    const qsizetype signAt = orderString.lastIndexOf(kSignMarker);
     if (signAt < 0)
         return std::nullopt;
     const QString escaped = quotedAfter(orderString.mid(signAt), kSignMarker);

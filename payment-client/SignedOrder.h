@@ -9,7 +9,7 @@
 namespace signedorder {
 
 struct Parts {
-    QString spec;         // the text before `&sign="`: what the partner signed
+    QString spec;         // the text before the last `&sign="`: what the partner signed
     QByteArray signature; // the signature's bytes
     QString signType;     // the text of sign_type
 };

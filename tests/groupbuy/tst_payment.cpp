@@ -15,6 +15,7 @@
 #include "PaymentApp.h"
 #include "SamplePortal.h"
 #include "ScreenFixture.h"
+#include "SignedOrder.h"
 #include "UiHelpers.h"
 #include "app/AppDelegate.h"
 #include "app/groupbuy/TgPayVC.h"
@@ -248,6 +249,35 @@ private Q_SLOTS:
         QCOMPARE(split.escapedSignature, unescaped);
         QCOMPARE(*orderString,
                  kGoldenSpec + QStringLiteral("&sign=\"") + unescaped + QStringLiteral("\"&sign_type=\"RSA\""));
+    }
+
+    // A title may hold the signature fields' own markers: the stand-in splits at the signature the app
+    // appended, and checks what the app signed.
+    void standInReadsOrderWhoseTitleHoldsTheMarkers_data() {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("sign") << QStringLiteral("套餐&sign=");
+        QTest::newRow("sign_type") << QStringLiteral("套餐&sign_type=");
+        QTest::newRow("plain") << kTitle;
+    }
+
+    void standInReadsOrderWhoseTitleHoldsTheMarkers() {
+        QFETCH(QString, title);
+        payment::Order order;
+        order.partner = kPartner;
+        order.seller = kPartner;
+        order.tradeNo = QStringLiteral("go-30001-3800");
+        order.subject = payment::quoteFree(title);
+        order.body = kTitle;
+        order.totalFee = QStringLiteral("38.00");
+        order.notifyUrl = QStringLiteral("http://127.0.0.1:8780/api/app_pay/notify_url.php");
+        const QString spec = order.spec();
+        const std::optional<QString> orderString = payment::orderString(spec, kTestPrivateKey);
+        QVERIFY(orderString);
+        const std::optional<signedorder::Parts> parts = signedorder::read(*orderString);
+        QVERIFY(parts);
+        QCOMPARE(parts->spec, spec);
+        QCOMPARE(parts->signType, QStringLiteral("RSA"));
+        QVERIFY(platform::rsa::verify(spec.toUtf8(), parts->signature, kTestPublicKey));
     }
 
     void totalFee_data() {

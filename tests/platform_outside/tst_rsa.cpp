@@ -3,6 +3,10 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace platform;
 
 class TestRsa : public QObject {
@@ -22,6 +26,8 @@ private Q_SLOTS:
     void signatureIsDeterministicPkcs1();
     void largerKeysWork_data();
     void largerKeysWork();
+    void keysTakenInTurns();
+    void keysTakenInTurnsOnThreads();
 
 private:
     rsa::KeyPair m_pair;
@@ -166,6 +172,57 @@ void TestRsa::largerKeysWork() {
     QCOMPARE(signature->size(), bits / 8);
     QVERIFY(rsa::verify("m", *signature, pair.publicKeyBase64));
     QVERIFY(!rsa::verify("m", *signature, m_pair.publicKeyBase64));
+}
+
+void TestRsa::keysTakenInTurns() {
+    // More keys than are kept read, and each taken again in turn: every answer is that key's own.
+    std::vector<rsa::KeyPair> pairs{m_pair, m_other};
+    for (int i = 0; i < 5; ++i)
+        pairs.push_back(rsa::generateKeyPair());
+    const QByteArray message = "out_trade_no=\"7\"";
+    std::vector<QByteArray> signatures;
+    for (const rsa::KeyPair& pair : pairs)
+        signatures.push_back(rsa::sign(message, pair.privateKeyBase64).value_or(QByteArray()));
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            // Round 1 takes the keys back and forth, the others in order.
+            const std::size_t at = round == 1 ? (i % 2 ? pairs.size() - 1 - i / 2 : i / 2) : i;
+            const rsa::KeyPair& pair = pairs[at];
+            const rsa::KeyPair& next = pairs[(at + 1) % pairs.size()];
+            QCOMPARE(rsa::sign(message, pair.privateKeyBase64), signatures[at]);
+            QVERIFY(signatures[at] != signatures[(at + 1) % pairs.size()]);
+            QVERIFY(rsa::verify(message, signatures[at], pair.publicKeyBase64));
+            QVERIFY(!rsa::verify(message, signatures[at], next.publicKeyBase64));
+            QVERIFY(!rsa::verify(message, signatures[(at + 1) % pairs.size()], pair.publicKeyBase64));
+        }
+    }
+}
+
+void TestRsa::keysTakenInTurnsOnThreads() {
+    // Replies are checked on worker threads: two keys taken in turn from several threads at once.
+    const QByteArray message = "total_fee=\"0.01\"";
+    const QByteArray mine = rsa::sign(message, m_pair.privateKeyBase64).value_or(QByteArray());
+    const QByteArray others = rsa::sign(message, m_other.privateKeyBase64).value_or(QByteArray());
+    QVERIFY(!mine.isEmpty() && !others.isEmpty());
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                const bool first = (i + t) % 2 == 0;
+                const rsa::KeyPair& pair = first ? m_pair : m_other;
+                const QByteArray& own = first ? mine : others;
+                const QByteArray& foreign = first ? others : mine;
+                if (rsa::sign(message, pair.privateKeyBase64) != own ||
+                    !rsa::verify(message, own, pair.publicKeyBase64) ||
+                    rsa::verify(message, foreign, pair.publicKeyBase64))
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    QCOMPARE(wrong.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRsa)

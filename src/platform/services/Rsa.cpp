@@ -7,7 +7,10 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <mutex>
 
 namespace platform::rsa {
 
@@ -75,6 +78,66 @@ Pkey privateKeyFrom(const QString& base64) {
     return key;
 }
 
+// Reading a key (and checking a private one) costs far more than a signature with it, and the app
+// uses the same few keys for every order and return: the last keys read are kept, by their text.
+// EVP_PKEY is reference-counted and safe to share between threads for signing and checking.
+class KeyCache {
+public:
+    using Reader = Pkey (*)(const QString&);
+
+    explicit KeyCache(Reader read)
+        : m_read(read) {}
+
+    Pkey key(const QString& text) {
+        if (Pkey cached = find(text))
+            return cached;
+        Pkey key = m_read(text); // outside the lock: another thread may read another key meanwhile
+        if (!key)
+            return nullptr;
+        const std::lock_guard lock(m_mutex);
+        // The newest first; the oldest falls out.
+        std::move_backward(m_entries.begin(), m_entries.end() - 1, m_entries.end());
+        m_entries.front() = Entry{text, shared(key.get())};
+        return key;
+    }
+
+private:
+    static constexpr std::size_t kSize = 4;
+
+    struct Entry {
+        QString text;
+        Pkey key;
+    };
+
+    static Pkey shared(EVP_PKEY* key) {
+        EVP_PKEY_up_ref(key);
+        return Pkey(key);
+    }
+
+    Pkey find(const QString& text) {
+        const std::lock_guard lock(m_mutex);
+        for (const Entry& entry : m_entries)
+            if (entry.key && entry.text == text)
+                return shared(entry.key.get());
+        return nullptr;
+    }
+
+    Reader m_read;
+    std::mutex m_mutex;
+    std::array<Entry, kSize> m_entries;
+};
+
+// Never destroyed: OpenSSL's clean-up at exit may come before the destructor of a static.
+KeyCache& publicKeys() {
+    static KeyCache* const cache = new KeyCache(publicKeyFrom);
+    return *cache;
+}
+
+KeyCache& privateKeys() {
+    static KeyCache* const cache = new KeyCache(privateKeyFrom);
+    return *cache;
+}
+
 QString base64Of(const unsigned char* data, int size) {
     if (size <= 0)
         return {};
@@ -87,7 +150,7 @@ bool verify(const QByteArray& message, const QByteArray& signature, const QStrin
     ErrorQueueGuard guard;
     if (signature.isEmpty())
         return false;
-    Pkey key = publicKeyFrom(publicKeyBase64);
+    Pkey key = publicKeys().key(publicKeyBase64);
     if (!key)
         return false;
     MdCtx ctx(EVP_MD_CTX_new());
@@ -102,7 +165,7 @@ bool verify(const QByteArray& message, const QByteArray& signature, const QStrin
 
 std::optional<QByteArray> sign(const QByteArray& message, const QString& privateKeyBase64) {
     ErrorQueueGuard guard;
-    Pkey key = privateKeyFrom(privateKeyBase64);
+    Pkey key = privateKeys().key(privateKeyBase64);
     if (!key || EVP_PKEY_get_bits(key.get()) > kMaxKeyBits)
         return std::nullopt;
     const int size = EVP_PKEY_get_size(key.get());
