@@ -69,6 +69,20 @@ private Q_SLOTS:
         QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
     }
 
+    // Files written open by an older version are narrowed to 0600; private ones and folders stay.
+    void filesOfAFolderAreNarrowed() {
+        QVERIFY(makeFile(path("open"), "a", 0644));
+        QVERIFY(makeFile(path("shared"), "b", 0664));
+        QVERIFY(makeFile(path("private"), "c", 0600));
+        QVERIFY(makeFolder(path("sub"), 0755));
+        QVERIFY(platform::makeFilesPrivate(m_dir->path()));
+        QCOMPARE(modeOf(path("open")), 0600);
+        QCOMPARE(modeOf(path("shared")), 0600);
+        QCOMPARE(modeOf(path("private")), 0600);
+        QCOMPARE(modeOf(path("sub")), 0755);
+        QCOMPARE(contentOf(path("open")), QByteArray("a"));
+    }
+
     void dataLocationIsCreatedPrivate() {
         const QString data = path(QStringLiteral("home/share/data"));
         DataDirScope scope(data);
