@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include "EnvScope.h"
+
 namespace {
 
 // The file's permission bits as the system keeps them; -1 when it cannot be read.
@@ -34,19 +36,6 @@ QByteArray contentOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// Sets $CITYPORTAL_DATA_DIR for one scope.
-class DataDirScope {
-public:
-    explicit DataDirScope(const QString& dir)
-        : m_saved(qgetenv("CITYPORTAL_DATA_DIR")) {
-        qputenv("CITYPORTAL_DATA_DIR", QFile::encodeName(dir));
-    }
-    ~DataDirScope() { qputenv("CITYPORTAL_DATA_DIR", m_saved); }
-
-private:
-    QByteArray m_saved;
-};
 
 } // namespace
 
@@ -85,7 +74,7 @@ private Q_SLOTS:
 
     void dataLocationIsCreatedPrivate() {
         const QString data = path(QStringLiteral("home/share/data"));
-        DataDirScope scope(data);
+        EnvScope scope("CITYPORTAL_DATA_DIR", data);
         QCOMPARE(platform::dataLocation(), data);
         QCOMPARE(modeOf(data), 0700);
         QCOMPARE(modeOf(path(QStringLiteral("home"))), 0700); // made here, so private too
@@ -105,7 +94,7 @@ private Q_SLOTS:
         const QString data = path(QStringLiteral("data"));
         QVERIFY(makeFolder(data, mode_t(mode)));
         QCOMPARE(modeOf(data), mode);
-        DataDirScope scope(data);
+        EnvScope scope("CITYPORTAL_DATA_DIR", data);
         QCOMPARE(platform::dataLocation(), data);
         QCOMPARE(modeOf(data), 0700);
     }
