@@ -306,7 +306,7 @@ private Q_SLOTS:
         const QByteArray believed =
             QStringLiteral("payment: the return says \"支付完成,请注意查收短信或在App'我的-团购券'中查看相关信息\"")
                 .toUtf8();
-        QTRY_VERIFY2_WITH_TIMEOUT(log.contains(believed), log.constData(), 60000);
+        QTRY_VERIFY2(log.contains(believed), log.constData());
         QVERIFY(!payment::PendingPayments(pendingFile).isOrderPending(QStringLiteral("30001")));
         stop(app);
     }

@@ -831,7 +831,7 @@ void TestHttpClient::fastChunkedReplyStaysNearTheCap() {
     platform::transfer::resetPeakHeldBytes();
     auto out = plain ? startPlain(client, post(QStringLiteral("big.php")))
                      : startJson(client, post(QStringLiteral("big.php")));
-    QTRY_VERIFY_WITH_TIMEOUT(out->done, 60000);
+    QTRY_VERIFY(out->done);
     QVERIFY(!out->succeeded);
     QCOMPARE(out->error.kind, HttpError::Kind::TooLarge);
     QVERIFY(out->response.body.isEmpty());
@@ -881,7 +881,7 @@ void TestHttpClient::compressedReplies() {
     LogCapture capture;
     auto out =
         plain ? startPlain(client, post(QStringLiteral("z.php"))) : startJson(client, post(QStringLiteral("z.php")));
-    QTRY_VERIFY_WITH_TIMEOUT(out->done, 30000);
+    QTRY_VERIFY(out->done);
     const QString log = LogCapture::lines().join(QLatin1Char('\n'));
     if (outcome < 0) {
         QVERIFY2(out->succeeded, qPrintable(out->error.message));
@@ -917,7 +917,7 @@ void TestHttpClient::tricklingReplyMeetsItsDeadline() {
     HttpClient client(server.baseUrl());
     auto out = plain ? startPlain(client, post(QStringLiteral("slow.php")))
                      : startJson(client, post(QStringLiteral("slow.php")));
-    QTRY_VERIFY_WITH_TIMEOUT(out->done, 30000);
+    QTRY_VERIFY(out->done);
     QVERIFY(!out->succeeded);
     QCOMPARE(out->error.kind, HttpError::Kind::Network);
     QVERIFY2(out->error.message.contains(QStringLiteral("not done within")), qPrintable(out->error.message));
