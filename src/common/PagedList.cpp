@@ -128,9 +128,12 @@ void PagedListCore::clear() {
     m_paging.restart();
     m_paging.replacing();
     m_firstPageIn = false;
-    // A dropped load leaves the HUD to a newer one; there may be none.
-    if (isLoading())
+    // A dropped load leaves the HUD to a newer one; there may be none. Dismissed as the list's screen,
+    // so that a spinner another screen asked for stays.
+    if (isLoading()) {
+        ProgressHud::Asking asking(ProgressHud::askerOf(m_screen));
         ProgressHud::dismiss();
+    }
     clearRows();
     if (TableView* shown = table())
         shown->reloadData();

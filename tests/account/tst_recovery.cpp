@@ -335,12 +335,46 @@ private Q_SLOTS:
         uitest::tap(button("closeButton"));
         QVERIFY(!ProgressHud::isShown());
         QTRY_VERIFY(!m_screen);
-        // The late result still takes a spinner down, and shows nothing.
+        // The late result shows nothing, and leaves alone a spinner the screen did not ask for.
         ProgressHud::show();
         m_fake->release();
-        QVERIFY(!ProgressHud::isShown());
+        QVERIFY(ProgressHud::isShown());
         QVERIFY(!uitest::currentAlert());
         QVERIFY(!m_window->topModal());
+    }
+
+    // A password change is a write: its outcome shows after the screen closed, over whatever shows then.
+    void resetOutcomeShowsAfterTheScreenClosed_data() {
+        QTest::addColumn<QVariantMap>("answer");
+        QTest::addColumn<QString>("hud");
+        QTest::addColumn<QString>("alert");
+        QTest::newRow("changed") << result(1, "ok") << "密码设置成功,请返回重新登录."
+                                 << "<no alert>";
+        QTest::newRow("refused") << result(0, "验证码错误") << ""
+                                 << "验证码错误";
+    }
+
+    void resetOutcomeShowsAfterTheScreenClosed() {
+        QFETCH(QVariantMap, answer);
+        QFETCH(QString, hud);
+        QFETCH(QString, alert);
+        m_fake->held = true;
+        m_fake->resetResult = answer;
+        open();
+        fillSecondStep(QStringLiteral("1234"), QStringLiteral("pw"), QStringLiteral("pw"));
+        uitest::tap(button("submitok"));
+        QCOMPARE(m_fake->calls().size(), 1);
+        uitest::tap(button("closeButton"));
+        QTRY_VERIFY(!m_screen);
+        m_fake->release();
+        QCOMPARE(alertMessage(), alert);
+        if (hud.isEmpty()) {
+            QVERIFY(!ProgressHud::isShown());
+        } else {
+            QVERIFY(ProgressHud::isShown());
+            QCOMPARE(uitest::hudText(), hud);
+            QCOMPARE(ProgressHud::look(), ProgressHud::Look::Success);
+        }
     }
 
     void returnKeysMoveAlongAndSubmit() {

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QPixmapCache>
 
+#include "SignedResult.h"
 #include "UiHelpers.h"
 #include "app/AppDelegate.h"
 #include "app/home/HomePPTVC.h"
@@ -24,7 +25,6 @@
 #include "platform/screens/NotificationBanner.h"
 #include "platform/screens/TabBarController.h"
 #include "platform/screens/Window.h"
-#include "platform/services/Base64.h"
 #include "platform/services/Device.h"
 #include "platform/services/Rsa.h"
 #include "platform/services/UserDefaults.h"
@@ -47,12 +47,6 @@ void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
 QUrl safepayUrl(const QJsonObject& answer, const QString& host = QStringLiteral("safepay")) {
     const QByteArray json = QJsonDocument(answer).toJson(QJsonDocument::Compact);
     return QUrl::fromEncoded("cityportalOnline://" + host.toUtf8() + "/?" + QUrl::toPercentEncoding(json));
-}
-
-QString signedResult(const QString& result, const QString& privateKey) {
-    const QByteArray signature = platform::rsa::sign(result.toUtf8(), privateKey).value_or(QByteArray());
-    return result + QStringLiteral("&sign_type=\"RSA\"&sign=\"") +
-           QString::fromLatin1(platform::base64::encode(signature)) + QStringLiteral("\"");
 }
 
 QByteArray fileBytes(const QString& path) {

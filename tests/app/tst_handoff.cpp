@@ -1,10 +1,10 @@
 // The hand-over of incoming URLs between starts of the app: where the socket lives, who may use it,
 // and that a running instance keeps it.
 #include "EnvScope.h"
+#include "SignedResult.h"
 #include "common/PaymentOrder.h"
 #include "platform/net/UrlChannel.h"
 #include "platform/outside/PaymentClient.h"
-#include "platform/services/Base64.h"
 #include "platform/services/PrivateFiles.h"
 #include "platform/services/Rsa.h"
 
@@ -292,12 +292,9 @@ private Q_SLOTS:
         }
         const QString result =
             QStringLiteral("partner=\"2088\"&out_trade_no=\"T1\"&total_fee=\"38.00\"&success=\"true\"");
-        const QByteArray signature =
-            platform::rsa::sign(result.toUtf8(), service.privateKeyBase64).value_or(QByteArray());
-        const QUrl url = platform::PaymentClient::returnUrl(
-            QStringLiteral("cityportalOnline"), platform::PaymentClient::kSucceeded, QString(),
-            result + QStringLiteral("&sign_type=\"RSA\"&sign=\"") +
-                QString::fromLatin1(platform::base64::encode(signature)) + QLatin1Char('"'));
+        const QUrl url =
+            platform::PaymentClient::returnUrl(QStringLiteral("cityportalOnline"), platform::PaymentClient::kSucceeded,
+                                               QString(), signedResult(result, service.privateKeyBase64));
 
         QProcess app;
         QByteArray log;
@@ -309,7 +306,7 @@ private Q_SLOTS:
         const QByteArray believed =
             QStringLiteral("payment: the return says \"支付完成,请注意查收短信或在App'我的-团购券'中查看相关信息\"")
                 .toUtf8();
-        QTRY_VERIFY2_WITH_TIMEOUT(log.contains(believed), log.constData(), 60000);
+        QTRY_VERIFY2(log.contains(believed), log.constData());
         QVERIFY(!payment::PendingPayments(pendingFile).isOrderPending(QStringLiteral("30001")));
         stop(app);
     }

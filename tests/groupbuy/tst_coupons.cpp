@@ -377,12 +377,14 @@ private Q_SLOTS:
     void codeShowsWhole_data() {
         QTest::addColumn<QString>("secret");
         QTest::addColumn<QString>("cptitle");
+        QTest::addColumn<bool>("tooLong"); // too long for one line in the normal type
         QTest::newRow("short") << "K7Q2M9TX"
-                               << "本城影城2D电影票一张";
+                               << "本城影城2D电影票一张" << false;
         QTest::newRow("grouped") << "BCZX-7Q4M-9TKW-2P8R-5H3N"
-                                 << "仅售168元！价值398元的本城滨江大酒店自助晚餐双人券，含海鲜、烤肉、甜品和酒水";
+                                 << "仅售168元！价值398元的本城滨江大酒店自助晚餐双人券，含海鲜、烤肉、甜品和酒水"
+                                 << false;
         QTest::newRow("forty digits") << "8305271944661093830527194466109383052719"
-                                      << "蛋糕";
+                                      << "蛋糕" << true;
     }
 
     void codeShowsWhole() {
@@ -405,7 +407,11 @@ private Q_SLOTS:
         QVERIFY(code);
         QCOMPARE(code->text(), QStringLiteral("密码:") + secret);
         QVERIFY2(code->showsWholeText(), qPrintable(code->shownText()));
-        QVERIFY(code->shownFont().pixelSize() >= TgMyCouponCell::kCodeMinimumFontSize);
+        // A long code takes smaller type or a second line; a short one keeps the row's type on one line.
+        const bool smaller = code->shownFont().pixelSize() < code->font().pixelSize();
+        const bool wrapped = code->shownLines().size() > 1;
+        QFETCH(bool, tooLong);
+        QVERIFY2((smaller || wrapped) == tooLong, qPrintable(code->shownLines().join(QLatin1Char('|'))));
     }
 
     // Rows 130 points high on the white card, with no selection look; a tap opens nothing.

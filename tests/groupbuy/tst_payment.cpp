@@ -114,29 +114,9 @@ QJsonObject online(const QJsonValue& amount, const QJsonValue& payId) {
                        {"data", QJsonObject{{"credityes", "0"}, {"newpaymoney", amount}, {"pay_id", payId}}}};
 }
 
-// The order text before the partner's signature, and that signature's raw bytes.
-struct SignedOrder {
-    QString spec;
-    QByteArray signature;
-    QString escapedSignature;
-    QString signType;
-};
-
-SignedOrder splitOrder(const QString& orderString) {
-    SignedOrder out;
-    const qsizetype at = orderString.indexOf(QStringLiteral("&sign=\""));
-    if (at < 0)
-        return out;
-    out.spec = orderString.left(at);
-    const QString rest = orderString.mid(at);
-    const std::optional<QMap<QString, QString>> fields = PaymentClient::orderFields(rest.mid(1));
-    if (!fields)
-        return out;
-    out.escapedSignature = fields->value(QStringLiteral("sign"));
-    out.signType = fields->value(QStringLiteral("sign_type"));
-    out.signature = platform::base64::decodeStrict(QByteArray::fromPercentEncoding(out.escapedSignature.toLatin1()))
-                        .value_or(QByteArray());
-    return out;
+// The parts of a handed-over order as the payment client reads them; empty parts when it reads none.
+signedorder::Parts partsOf(const QString& orderString) {
+    return signedorder::read(orderString).value_or(signedorder::Parts{});
 }
 
 // The answer of a return URL as JSON, and a return URL made of such JSON.
@@ -234,19 +214,17 @@ private Q_SLOTS:
     void signatureMatchesFixedVector() {
         const std::optional<QString> orderString = payment::orderString(kGoldenSpec, kTestPrivateKey);
         QVERIFY(orderString);
-        const SignedOrder split = splitOrder(*orderString);
-        QCOMPARE(split.spec, kGoldenSpec);
-        QCOMPARE(split.signType, QStringLiteral("RSA"));
-        QCOMPARE(QString::fromLatin1(platform::base64::encode(split.signature)), kGoldenSignature);
-        QVERIFY(platform::rsa::verify(kGoldenSpec.toUtf8(), split.signature, kTestPublicKey));
-        QVERIFY(!split.escapedSignature.contains(QLatin1Char('+')));
-        QVERIFY(!split.escapedSignature.contains(QLatin1Char('/')));
-        QVERIFY(!split.escapedSignature.contains(QLatin1Char('=')));
+        const std::optional<signedorder::Parts> split = signedorder::read(*orderString);
+        QVERIFY(split);
+        QCOMPARE(split->spec, kGoldenSpec);
+        QCOMPARE(split->signType, QStringLiteral("RSA"));
+        QCOMPARE(QString::fromLatin1(platform::base64::encode(split->signature)), kGoldenSignature);
+        QVERIFY(platform::rsa::verify(kGoldenSpec.toUtf8(), split->signature, kTestPublicKey));
+        // The whole string below holds the signature with every "+", "/" and "=" escaped.
         QString unescaped = kGoldenSignature;
         unescaped.replace(QStringLiteral("+"), QStringLiteral("%2B"))
             .replace(QStringLiteral("/"), QStringLiteral("%2F"))
             .replace(QStringLiteral("="), QStringLiteral("%3D"));
-        QCOMPARE(split.escapedSignature, unescaped);
         QCOMPARE(*orderString,
                  kGoldenSpec + QStringLiteral("&sign=\"") + unescaped + QStringLiteral("\"&sign_type=\"RSA\""));
     }
@@ -478,7 +456,7 @@ private Q_SLOTS:
         QVERIFY(handOff);
         QCOMPARE(handOff->fromAppUrlScheme, QStringLiteral("cityportalOnline"));
         QCOMPARE(handOff->requestType, QStringLiteral("SafePay"));
-        const SignedOrder order = splitOrder(handOff->dataString);
+        const signedorder::Parts order = partsOf(handOff->dataString);
         const QMap<QString, QString> fields = PaymentClient::orderFields(order.spec).value_or(QMap<QString, QString>());
         QCOMPARE(fields.keys().size(), 7);
         QCOMPARE(fields.value("total_fee"), fee);
@@ -570,7 +548,7 @@ private Q_SLOTS:
         const std::optional<platform::PaymentHandOff> handOff = PaymentClient::readHandOff(m_handOffs.first());
         QVERIFY(handOff);
         const QMap<QString, QString> fields =
-            PaymentClient::orderFields(splitOrder(handOff->dataString).spec).value_or(QMap<QString, QString>());
+            PaymentClient::orderFields(partsOf(handOff->dataString).spec).value_or(QMap<QString, QString>());
         QCOMPARE(fields.value("out_trade_no"), QStringLiteral("go-30001-3800"));
         QCOMPARE(fields.value("subject"), kTitle);
         QCOMPARE(fields.value("total_fee"), QStringLiteral("38.00"));
@@ -668,7 +646,7 @@ private Q_SLOTS:
         open(QStringLiteral("30001"), QStringLiteral("\"特价\"双人套餐\"&total_fee=\"0.01"));
         uitest::tap(payButton());
         QTRY_COMPARE(m_handOffs.size(), 1);
-        const SignedOrder order = splitOrder(handedOrder());
+        const signedorder::Parts order = partsOf(handedOrder());
         const std::optional<QMap<QString, QString>> fields = PaymentClient::orderFields(order.spec);
         QVERIFY(fields);
         QCOMPARE(fields->value("subject"), QStringLiteral("特价双人套餐&total_fee=0.01"));

@@ -883,7 +883,7 @@ void TestHttpClient::compressedReplies() {
     LogCapture capture;
     auto out =
         plain ? startPlain(client, post(QStringLiteral("z.php"))) : startJson(client, post(QStringLiteral("z.php")));
-    QTRY_VERIFY_WITH_TIMEOUT(out->done, 30000);
+    QTRY_VERIFY(out->done);
     const QString log = LogCapture::lines().join(QLatin1Char('\n'));
     if (outcome < 0) {
         QVERIFY2(out->succeeded, qPrintable(out->error.message));
@@ -919,7 +919,7 @@ void TestHttpClient::tricklingReplyMeetsItsDeadline() {
     HttpClient client(server.baseUrl());
     auto out = plain ? startPlain(client, post(QStringLiteral("slow.php")))
                      : startJson(client, post(QStringLiteral("slow.php")));
-    QTRY_VERIFY_WITH_TIMEOUT(out->done, 30000);
+    QTRY_VERIFY(out->done);
     QVERIFY(!out->succeeded);
     QCOMPARE(out->error.kind, HttpError::Kind::Network);
     QVERIFY2(out->error.message.contains(QStringLiteral("not done within")), qPrintable(out->error.message));

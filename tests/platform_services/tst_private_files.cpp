@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include "EnvScope.h"
+
 namespace {
 
 // The file's permission bits as the system keeps them; -1 when it cannot be read.
@@ -35,19 +37,6 @@ QByteArray contentOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Sets $CITYPORTAL_DATA_DIR for one scope.
-class DataDirScope {
-public:
-    explicit DataDirScope(const QString& dir)
-        : m_saved(qgetenv("CITYPORTAL_DATA_DIR")) {
-        qputenv("CITYPORTAL_DATA_DIR", QFile::encodeName(dir));
-    }
-    ~DataDirScope() { qputenv("CITYPORTAL_DATA_DIR", m_saved); }
-
-private:
-    QByteArray m_saved;
-};
-
 } // namespace
 
 class PrivateFilesTest : public QObject {
@@ -69,9 +58,23 @@ private Q_SLOTS:
         QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
     }
 
+    // Files written open by an older version are narrowed to 0600; private ones and folders stay.
+    void filesOfAFolderAreNarrowed() {
+        QVERIFY(makeFile(path("open"), "a", 0644));
+        QVERIFY(makeFile(path("shared"), "b", 0664));
+        QVERIFY(makeFile(path("private"), "c", 0600));
+        QVERIFY(makeFolder(path("sub"), 0755));
+        QVERIFY(platform::makeFilesPrivate(m_dir->path()));
+        QCOMPARE(modeOf(path("open")), 0600);
+        QCOMPARE(modeOf(path("shared")), 0600);
+        QCOMPARE(modeOf(path("private")), 0600);
+        QCOMPARE(modeOf(path("sub")), 0755);
+        QCOMPARE(contentOf(path("open")), QByteArray("a"));
+    }
+
     void dataLocationIsCreatedPrivate() {
         const QString data = path(QStringLiteral("home/share/data"));
-        DataDirScope scope(data);
+        EnvScope scope("CITYPORTAL_DATA_DIR", data);
         QCOMPARE(platform::dataLocation(), data);
         QCOMPARE(modeOf(data), 0700);
         QCOMPARE(modeOf(path(QStringLiteral("home"))), 0700); // made here, so private too
@@ -91,7 +94,7 @@ private Q_SLOTS:
         const QString data = path(QStringLiteral("data"));
         QVERIFY(makeFolder(data, mode_t(mode)));
         QCOMPARE(modeOf(data), mode);
-        DataDirScope scope(data);
+        EnvScope scope("CITYPORTAL_DATA_DIR", data);
         QCOMPARE(platform::dataLocation(), data);
         QCOMPARE(modeOf(data), 0700);
     }

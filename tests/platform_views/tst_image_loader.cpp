@@ -82,6 +82,7 @@ private Q_SLOTS:
 
     void diskCacheLivesUnderTheDataLocation();
     void diskCacheIsPrivate();
+    void earlierOpenFilesAreNarrowed();
     void secondLoadComesFromMemory();
     void afterClearMemoryTheDiskAnswers();
     void afterClearDiskTheNetworkAnswersAgain();
@@ -175,6 +176,31 @@ void ImageLoaderTest::diskCacheIsPrivate() {
     QCOMPARE(QFile::permissions(loader().diskFolder()) & others, QFile::Permissions());
     QCOMPARE(QFile::permissions(loader().diskPathFor(url)) & others, QFile::Permissions());
     QVERIFY(QFile::permissions(loader().diskPathFor(url)) & QFile::ReadOwner);
+}
+
+// Files cached by an earlier version with 0644 are narrowed when the folder is first listed, not only
+// when each is written again.
+void ImageLoaderTest::earlierOpenFilesAreNarrowed() {
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QVERIFY(QDir().mkpath(loader().diskFolder()));
+    const QString earlier = loader().diskPathFor(m_server->url(QStringLiteral("/blue.png")));
+    {
+        QFile file(earlier);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(m_blue), qint64(m_blue.size()));
+    }
+    const QFile::Permissions open644 =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(earlier, open644));
+    QVERIFY(QFile::permissions(earlier) & others);
+    const QUrl url = m_server->url(QStringLiteral("/red.png"));
+    Answers answers;
+    loader().load(url, this, answers.done());
+    QTRY_COMPARE(answers.images.size(), 1);
+    QTRY_VERIFY(QFile::exists(loader().diskPathFor(url)));
+    QTRY_COMPARE(QFile::permissions(earlier) & others, QFile::Permissions());
+    QVERIFY(QFile::permissions(earlier) & QFile::ReadOwner);
 }
 
 void ImageLoaderTest::secondLoadComesFromMemory() {

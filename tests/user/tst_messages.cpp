@@ -15,6 +15,7 @@
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/user/MyMsgDetailVC.h"
+#include "core/BaseAccount.h"
 #include "core/Config.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/GrowingTextView.h"
@@ -362,6 +363,21 @@ private Q_SLOTS:
         m_stack->pop(false);
         QTRY_VERIFY(!m_vc);
         QTRY_VERIFY(!ProgressHud::isShown());
+    }
+
+    // The login ends while the conversation's load is on its way: its reply is the previous member's
+    // and fills nothing.
+    void loginEndDropsTheLoadOnItsWay() {
+        storeLogin();
+        m_portal->reply(kRead, Reply::json(readReply({message("7", kT0, QStringLiteral("旧消息"))})).held());
+        openConversation();
+        QTRY_COMPARE(m_portal->count(kRead), 1);
+        BaseAccount::getInstance().logout();
+        QVERIFY(m_portal->release(kRead));
+        QTRY_VERIFY(!ProgressHud::isShown());
+        QVERIFY(m_vc->bubbleData().isEmpty());
+        QVERIFY(m_vc->list().isEmpty());
+        QCOMPARE(kinds(m_vc->bubbleTable()->rows()), QStringList{QStringLiteral("typing")});
     }
 
     // ---- the input bar

@@ -477,6 +477,29 @@ private Q_SLOTS:
         QCOMPARE(m_stack->topViewController(), list);
     }
 
+    // The login ends while a conversation list is still loading and another screen, shown over it, has
+    // its own spinner up: emptying the list leaves that spinner alone.
+    void loginEndLeavesAnotherScreensHud() {
+        open(true);
+        m_portal->reply(kNotic,
+                        conversations({conversationRow("801", QStringLiteral("上官小红"), "10087", "一")}).held());
+        auto* list = new MyMsgListVC;
+        m_stack->push(list, false);
+        QTRY_COMPARE(m_portal->count(kNotic), 1);
+        QVERIFY(list->pagedList()->isLoading());
+        platform::Screen* other = titledScreen(QStringLiteral("别处"));
+        m_stack->push(other, false);
+        ProgressHud::showFor(other);
+        QVERIFY(ProgressHud::isShown());
+        BaseAccount::getInstance().logout();
+        QVERIFY(ProgressHud::isShown());
+        QVERIFY(m_portal->release(kNotic));
+        // The late reply is dropped, and leaves that spinner alone too.
+        QTRY_VERIFY(!list->pagedList()->isLoading());
+        QVERIFY(ProgressHud::isShown());
+        QVERIFY(list->list().isEmpty());
+    }
+
     void otherRefusal() {
         open(true);
         m_portal->reply(kList, refusal(QStringLiteral("没有权限"), -1));

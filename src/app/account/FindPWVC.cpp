@@ -152,15 +152,24 @@ void FindPWVC::postPW() {
     ProgressHud::showFor(this);
     runStep([recovery = m_recovery, vid = m_vid, code = m_vcodeTF->text(), password = m_passwdTF->text()](
                 PasswordRecovery::Done done) { recovery->resetPassword(vid, code, password, std::move(done)); },
-            &FindPWVC::handleResetResult);
+            &FindPWVC::handleResetResult, [](const QVariantMap& result) { showResetOutcome(result); });
 }
 
-void FindPWVC::runStep(const std::function<void(PasswordRecovery::Done)>& step, Handler handler) {
+void FindPWVC::runStep(const std::function<void(PasswordRecovery::Done)>& step, Handler handler,
+                       void (*withoutScreen)(const QVariantMap&)) {
     const QPointer<FindPWVC> self(this);
-    step([self, handler](const QVariantMap& result) {
+    const ProgressHud::Asker asker = ProgressHud::askerOf(this);
+    const ProgressHud::Outcome outcome =
+        withoutScreen ? ProgressHud::Outcome::Anywhere : ProgressHud::Outcome::OnItsScreen;
+    step([self, handler, withoutScreen, asker, outcome](const QVariantMap& result) {
+        // What the result shows or dismisses is this screen's; a spinner another screen asked for stays.
+        ProgressHud::Asking asking(asker, outcome);
         if (!self) {
-            // The screen is gone: nothing of it is touched, but the spinner must not stay.
-            ProgressHud::dismiss();
+            // The screen is gone: nothing of it is touched. A write's outcome still shows.
+            if (withoutScreen)
+                withoutScreen(result);
+            else
+                ProgressHud::dismiss();
             return;
         }
         (self.data()->*handler)(result);
@@ -179,13 +188,18 @@ void FindPWVC::handleCodeResult(const QVariantMap& result) {
 }
 
 void FindPWVC::handleResetResult(const QVariantMap& result) {
+    if (showResetOutcome(result))
+        dismissModal(true);
+}
+
+bool FindPWVC::showResetOutcome(const QVariantMap& result) {
     if (PasswordRecovery::stateOf(result) == 1) {
         ProgressHud::showSuccess(QStringLiteral("密码设置成功,请返回重新登录."));
-        dismissModal(true);
-        return;
+        return true;
     }
     ProgressHud::dismiss();
-    alert(result.value(QStringLiteral("msg")).toString());
+    failures::showAlert(result.value(QStringLiteral("msg")).toString());
+    return false;
 }
 
 void FindPWVC::buttonClose() {

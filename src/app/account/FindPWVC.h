@@ -68,10 +68,14 @@ private:
 
     void initInterface();
     platform::TextField* addField(int y, int width, const QString& placeholder, int tag, const QString& objectName);
-    // Starts `step` and runs `handler` with its result, while this screen lives.
-    void runStep(const std::function<void(PasswordRecovery::Done)>& step, Handler handler);
+    // Starts `step` and runs `handler` with its result, as this screen, while it lives. A write's result
+    // goes to `withoutScreen` once the screen is gone, so that its outcome still shows.
+    void runStep(const std::function<void(PasswordRecovery::Done)>& step, Handler handler,
+                 void (*withoutScreen)(const QVariantMap&) = nullptr);
     void handleCodeResult(const QVariantMap& result);
     void handleResetResult(const QVariantMap& result);
+    // The HUD and alert of a password change's result; true when it succeeded.
+    static bool showResetOutcome(const QVariantMap& result);
     bool textFieldShouldReturn(platform::TextField* field);
     void textFieldDidBeginEditing(platform::TextField* field);
     void textFieldDidEndEditing(platform::TextField* field);

@@ -1,8 +1,7 @@
 #include "app/forum/ThreadHeader.h"
 
-#include <QFontMetrics>
-
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QStringDecoder>

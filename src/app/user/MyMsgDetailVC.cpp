@@ -117,6 +117,9 @@ MyMsgDetailVC::MyMsgDetailVC(QWidget* parent)
     // The messages are the member's own: they go with the login.
     platform::NotificationCenter::defaultCenter().addObserver(this, BaseAccount::kLoginEndedNotification,
                                                               [this](const QVariantMap&) {
+                                                                  // A load still on its way is the
+                                                                  // previous member's: it is dropped.
+                                                                  ++m_loadGeneration;
                                                                   m_list = QJsonArray();
                                                                   m_bubbleData.clear();
                                                                   m_bubbleTable->reloadData();
@@ -238,9 +241,14 @@ void MyMsgDetailVC::getMsg() {
     request.path = portal::endpoint::plugin(QStringLiteral("readnotic"));
     request.form = form.fields();
     const qint64 me = member.uidValue();
+    const quint64 generation = m_loadGeneration;
     portal::sendWithHud(
         request, this,
-        [this, me](const QJsonValue& reply) {
+        [this, me, generation](const QJsonValue& reply) {
+            if (generation != m_loadGeneration) {
+                ProgressHud::dismiss();
+                return;
+            }
             // 4. Whatever the status: a refused request simply shows no messages.
             m_list = json::list(json::path(reply, QLatin1String("activities.pmlist")));
             plog::line(QStringLiteral("section JSON:%1").arg(plog::describe(reply)));

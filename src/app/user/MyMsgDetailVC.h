@@ -77,6 +77,8 @@ private:
     QJsonArray m_list;
     QList<platform::BubbleData> m_bubbleData;
     bool m_sending = false;
+    // Bumped when the login ends, so that a load sent before it is dropped.
+    quint64 m_loadGeneration = 0;
 
     platform::BubbleTable* m_bubbleTable = nullptr;
     QWidget* m_containerView = nullptr;

@@ -283,12 +283,14 @@ void ImageLoader::networkFinished(const QString& key, QNetworkReply* reply) {
 void ImageLoader::storeOnDisk(const QString& path, const QByteArray& body, qint64 maxDisk) {
     // Both workers write here; the running total and the files it counts change together.
     QMutexLocker lock(&m_diskMutex);
+    // The pictures a member looked at are as private as the settings: the folder 0700, each file 0600.
+    makePrivateFolder(m_diskFolder);
     if (m_diskBytes < 0) {
         m_diskBytes = folderBytes(m_diskFolder);
         ++m_diskListings;
+        // Files an older version cached stay open to others until rewritten: narrow them once here.
+        makeFilesPrivate(m_diskFolder);
     }
-    // The pictures a member looked at are as private as the settings: the folder 0700, each file 0600.
-    makePrivateFolder(m_diskFolder);
     const QFileInfo before(path);
     const qint64 replaced = before.exists() ? before.size() : 0;
     if (writePrivateFile(path, body))

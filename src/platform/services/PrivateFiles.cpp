@@ -53,6 +53,16 @@ bool makePrivateFolder(const QString& path) {
     return QFile::setPermissions(path, kFolderMode);
 }
 
+bool makeFilesPrivate(const QString& folder) {
+    bool narrowed = true;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& file : files) {
+        if (file.permissions() & kOthersMode)
+            narrowed = QFile::setPermissions(file.filePath(), kFileMode) && narrowed;
+    }
+    return narrowed;
+}
+
 bool writePrivateFile(const QString& path, const QByteArray& bytes, QString* error) {
     const auto fail = [error](const QString& reason) {
         if (error)

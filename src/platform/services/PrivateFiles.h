@@ -15,6 +15,10 @@ QString dataLocation();
 // existing folder to 0700. False when it cannot be made or tightened.
 bool makePrivateFolder(const QString& path);
 
+// Narrows each file directly in the folder that others may read or write to 0600, such as files an
+// older version wrote open. False when one of them cannot be narrowed.
+bool makeFilesPrivate(const QString& folder);
+
 // Replaces the file with `bytes` atomically: a reader sees the whole old or the whole new content. The
 // result is private to this user (0600), also when it replaces a file that others could read. Missing
 // folders above it are created private; existing ones are left as they are. False when the file cannot
