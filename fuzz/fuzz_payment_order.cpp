@@ -10,6 +10,7 @@
 
 #include "FuzzCheck.h"
 #include "SignedOrder.h"
+#include "TestKeys.h"
 #include "common/PaymentOrder.h"
 #include "core/Money.h"
 #include "platform/outside/PaymentClient.h"
@@ -21,10 +22,7 @@ using platform::PaymentClient;
 using platform::PaymentHandOff;
 namespace rsa = platform::rsa;
 
-const rsa::KeyPair& testKeys() {
-    static const rsa::KeyPair keys = rsa::generateKeyPair(512);
-    return keys;
-}
+using fuzz::testKeys;
 
 const QString kOtherSpec = QStringLiteral("partner=\"2088\"&out_trade_no=\"another order\"");
 

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "FuzzCheck.h"
+#include "TestKeys.h"
 #include "platform/outside/OutsideCalls.h"
 #include "platform/outside/PaymentClient.h"
 #include "platform/services/Base64.h"
@@ -19,11 +20,7 @@ using platform::PaymentClient;
 using platform::PaymentResult;
 namespace rsa = platform::rsa;
 
-const rsa::KeyPair& testKeys() {
-    // The smallest key OpenSSL makes: a signature's cost grows fast with the key's size.
-    static const rsa::KeyPair keys = rsa::generateKeyPair(512);
-    return keys;
-}
+using fuzz::testKeys;
 
 PaymentClient& client() {
     static PaymentClient paymentClient;
