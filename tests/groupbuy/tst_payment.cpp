@@ -163,6 +163,13 @@ private:
         return handOff ? handOff->dataString : QStringLiteral("<not a hand-off>");
     }
 
+    // The stand-in client opens for the app's hand-offs and returns its answers to `app`.
+    static void connectStandIn(PaymentApp& client, AppDelegate& app) {
+        PaymentClient::shared().setAppOpener([&client](const QUrl& url) { return client.open(url); });
+        client.setReturnToApp(
+            [&app](const QUrl& url) { app.applicationOpenURLSourceApplicationAnnotation(url, QString(), QVariant()); });
+    }
+
     void useTheSystemsOpener() {
         PaymentClient::shared().setAppOpener([this](const QUrl& url) {
             if (!m_clientInstalled)
@@ -771,10 +778,8 @@ private Q_SLOTS:
         PaymentApp client(platform::dataLocation() + QStringLiteral("/stand-in-refusal.json"));
         const PaymentApp::AppKeys keys = client.issueAppKeys(kPartner);
         Config::instance().paymentPublicKey = keys.servicePublicKey; // the test key still signs the orders
-        PaymentClient::shared().setAppOpener([&client](const QUrl& url) { return client.open(url); });
         AppDelegate app;
-        client.setReturnToApp(
-            [&app](const QUrl& url) { app.applicationOpenURLSourceApplicationAnnotation(url, QString(), QVariant()); });
+        connectStandIn(client, app);
         m_portal->reply(kPay, Reply::json(online("38.00", "go-7")));
         open();
         uitest::tap(payButton());
@@ -869,10 +874,8 @@ private Q_SLOTS:
         QVERIFY(client.writeAppConfig(config, kPartner, QStringLiteral("/opt/payment_client")));
         QVERIFY(Config::instance().load(config));
         QVERIFY(!client.issueAppKeys(kPartner).partnerPrivateKey.isEmpty());
-        PaymentClient::shared().setAppOpener([&client](const QUrl& url) { return client.open(url); });
         AppDelegate app;
-        client.setReturnToApp(
-            [&app](const QUrl& url) { app.applicationOpenURLSourceApplicationAnnotation(url, QString(), QVariant()); });
+        connectStandIn(client, app);
         m_portal->reply(kPay, Reply::json(online("38.00", "go-30001-3800")));
         open();
         uitest::tap(payButton());
@@ -905,10 +908,8 @@ private Q_SLOTS:
         const PaymentApp::AppKeys keys = client.issueAppKeys(kPartner);
         Config::instance().paymentPrivateKey = keys.partnerPrivateKey;
         Config::instance().paymentPublicKey = keys.servicePublicKey;
-        PaymentClient::shared().setAppOpener([&client](const QUrl& url) { return client.open(url); });
         AppDelegate app;
-        client.setReturnToApp(
-            [&app](const QUrl& url) { app.applicationOpenURLSourceApplicationAnnotation(url, QString(), QVariant()); });
+        connectStandIn(client, app);
         QSignalSpy notified(&client, &PaymentApp::notified);
 
         open(orderId);
