@@ -2,6 +2,9 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/StoredKeys.h"
 #include "platform/services/Base64.h"
 #include "platform/services/UserDefaults.h"
@@ -26,6 +29,38 @@ int hexValue(char c) {
     return -1;
 }
 
+// Percent escapes decoded in place: the spans between escapes are moved as a whole; nothing when an
+// escape is malformed or the bytes are not UTF-8. An empty result stays distinguishable from a failure.
+std::optional<QString> decodedEscapes(QByteArray bytes) {
+    char* const data = bytes.data();
+    const qsizetype size = bytes.size();
+    const char* const end = data + size;
+    const char* read = static_cast<const char*>(std::memchr(data, '%', size_t(size)));
+    if (read) {
+        char* write = data + (read - data);
+        while (read) {
+            if (end - read < 3)
+                return std::nullopt;
+            const int hi = hexValue(read[1]);
+            const int lo = hexValue(read[2]);
+            if (hi < 0 || lo < 0)
+                return std::nullopt;
+            *write++ = static_cast<char>(hi * 16 + lo);
+            read += 3;
+            const char* next = static_cast<const char*>(std::memchr(read, '%', size_t(end - read)));
+            const char* spanEnd = next ? next : end;
+            std::memmove(write, read, size_t(spanEnd - read));
+            write += spanEnd - read;
+            read = next;
+        }
+        bytes.truncate(write - data);
+    }
+    std::optional<QString> decoded = strictUtf8(bytes);
+    if (decoded && decoded->isNull())
+        decoded = QStringLiteral("");
+    return decoded;
+}
+
 } // namespace
 
 QVariant sysconfig::getUserId() {
@@ -39,39 +74,31 @@ QVariant sysconfig::getUserName() {
 QString sysconfig::urlDecode(const QString& text) {
     if (text.isNull())
         return QString();
-    const QByteArray in = text.toUtf8();
-    QByteArray out;
-    out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        const char c = in.at(i);
-        if (c != '%') {
-            out.append(c);
-            continue;
-        }
-        if (i + 2 >= in.size())
-            return QString();
-        const int hi = hexValue(in.at(i + 1));
-        const int lo = hexValue(in.at(i + 2));
-        if (hi < 0 || lo < 0)
-            return QString();
-        out.append(static_cast<char>(hi * 16 + lo));
-        i += 2;
-    }
-    const std::optional<QString> decoded = strictUtf8(out);
-    if (!decoded)
-        return QString();
-    // Keep an empty result distinguishable from a failure.
-    return decoded->isNull() ? QStringLiteral("") : *decoded;
+    // Without escapes the text is its own decoding, unless its UTF-8 form would not read back the same
+    // (an initial byte order mark is dropped, a lone surrogate is not UTF-8).
+    const QChar* const chars = text.constData();
+    bool plain = text.isEmpty() || chars[0] != QChar(0xfeff);
+    for (qsizetype i = 0; plain && i < text.size(); ++i)
+        plain = chars[i] != u'%' && !chars[i].isSurrogate();
+    if (plain)
+        return text.isEmpty() ? QStringLiteral("") : text;
+    const std::optional<QString> decoded = decodedEscapes(text.toUtf8());
+    return decoded ? *decoded : QString();
 }
 
 QString sysconfig::decodeBase64String(const QString& text) {
     if (text.isNull())
         return QString();
-    const std::optional<QByteArray> bytes = platform::base64::decodeStrict(text.toUtf8());
+    std::optional<QByteArray> bytes = platform::base64::decodeStrict(text.toLatin1());
     if (!bytes)
         return QString();
-    const std::optional<QString> utf8 = strictUtf8(*bytes);
-    if (!utf8)
-        return QString();
-    return urlDecode(utf8->isNull() ? QStringLiteral("") : *utf8);
+    // The servers send escaped ASCII: its escapes are decoded in place and the result read as UTF-8 once.
+    // Other bytes must be UTF-8 before their escapes are decoded.
+    const bool ascii = std::all_of(bytes->cbegin(), bytes->cend(), [](char c) { return uchar(c) < 0x80; });
+    if (!ascii) {
+        const std::optional<QString> utf8 = strictUtf8(*bytes);
+        return utf8 ? urlDecode(utf8->isNull() ? QStringLiteral("") : *utf8) : QString();
+    }
+    const std::optional<QString> decoded = decodedEscapes(std::move(*bytes));
+    return decoded ? *decoded : QString();
 }

@@ -111,6 +111,21 @@ private Q_SLOTS:
         QTest::newRow("invalid utf-8 bytes") << b64("\xff\xfe") << QString() << true;
         QTest::newRow("broken percent escape") << b64("100%") << QString() << true;
         QTest::newRow("escape of invalid utf-8") << b64("%E4%B8") << QString() << true;
+        QTest::newRow("escapes and raw utf-8") << b64("中%20文%e6%96%87") << QStringLiteral("中 文文") << false;
+        // Raw bytes must be UTF-8 before escapes are decoded: an escape never completes a raw byte.
+        QTest::newRow("raw lead byte completed by escapes") << b64("\xe4%B8%AD") << QString() << true;
+        QTest::newRow("byte order mark dropped") << b64("\xef\xbb\xbf"
+                                                        "a%20b")
+                                                 << QStringLiteral("a b") << false;
+        QTest::newRow("escaped byte order mark dropped") << b64("%EF%BB%BFa") << QStringLiteral("a") << false;
+        QTest::newRow("percent at the end") << b64("abc%") << QString() << true;
+        QTest::newRow("percent with one hex digit") << b64("abc%4") << QString() << true;
+        QTest::newRow("long without escapes")
+            << b64(QByteArray("reply text ").repeated(2000)) << QStringLiteral("reply text ").repeated(2000) << false;
+        QTest::newRow("long with escapes") << b64(QByteArray("%E5%9B%9E%E5%A4%8D%20ok").repeated(2000))
+                                           << QStringLiteral("回复 ok").repeated(2000) << false;
+        QTest::newRow("long with a bad escape at the end")
+            << b64(QByteArray("%E5%9B%9E").repeated(2000) + "%E5%9B") << QString() << true;
     }
 
     void decodeBase64String() {
@@ -145,6 +160,26 @@ private Q_SLOTS:
         QTest::newRow("truncated escape") << QStringLiteral("%4") << QString() << true;
         QTest::newRow("non-hex escape") << QStringLiteral("%zz") << QString() << true;
         QTest::newRow("lone continuation byte") << QStringLiteral("%80") << QString() << true;
+        QTest::newRow("empty") << QStringLiteral("") << QStringLiteral("") << false;
+        QTest::newRow("percent at the end") << QStringLiteral("abc%") << QString() << true;
+        QTest::newRow("percent with one hex digit") << QStringLiteral("abc%4") << QString() << true;
+        QTest::newRow("second digit not hex") << QStringLiteral("%4g") << QString() << true;
+        QTest::newRow("mixed-case hex") << QStringLiteral("%E4%b8%Ad") << QStringLiteral("中") << false;
+        QTest::newRow("escaped percent") << QStringLiteral("%25%32%30") << QStringLiteral("%20") << false;
+        QTest::newRow("escapes side by side at both ends")
+            << QStringLiteral("%41%42 middle %43%44") << QStringLiteral("AB middle CD") << false;
+        QTest::newRow("raw chinese around escapes") << QStringLiteral("中%20文") << QStringLiteral("中 文") << false;
+        QTest::newRow("invalid utf-8 after decoding") << QStringLiteral("ok %C3%28") << QString() << true;
+        QTest::newRow("escaped byte order mark dropped")
+            << QStringLiteral("%EF%BB%BFa") << QStringLiteral("a") << false;
+        QTest::newRow("byte order mark without escapes dropped")
+            << QStringLiteral("\ufeffa") << QStringLiteral("a") << false;
+        QTest::newRow("long without escapes")
+            << QStringLiteral("回复 reply ").repeated(3000) << QStringLiteral("回复 reply ").repeated(3000) << false;
+        QTest::newRow("long with escapes")
+            << QStringLiteral("a%20%E4%B8%AD").repeated(3000) << QStringLiteral("a 中").repeated(3000) << false;
+        QTest::newRow("long with a truncated escape at the end")
+            << QStringLiteral("a%20").repeated(3000) + QStringLiteral("%2") << QString() << true;
     }
 
     void urlDecode() {

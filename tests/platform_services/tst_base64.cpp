@@ -60,6 +60,11 @@ private Q_SLOTS:
         QTest::newRow("non-ascii byte") << QByteArray("Zm9v\xc3\xa9YmFy") << false << QByteArray();
         QTest::newRow("nul byte") << QByteArray("Zm9v\0YmFy", 9) << false << QByteArray();
         QTest::newRow("percent text") << QByteArray("%E4%B8%AD") << false << QByteArray();
+        QTest::newRow("groups split by white space")
+            << QByteArray("Zm 9vY\nmFy Zm8 =") << true << QByteArray("foobarfo");
+        QTest::newRow("long") << QByteArray("Zm9vYmFy").repeated(5000) << true << QByteArray("foobar").repeated(5000);
+        QTest::newRow("long with a foreign character at the end")
+            << QByteArray("Zm9vYmFy").repeated(5000) + "*" << false << QByteArray();
     }
 
     void decodeStrict() {

@@ -77,25 +77,47 @@ QByteArray encode(QByteArrayView bytes) {
 }
 
 std::optional<QByteArray> decodeStrict(QByteArrayView text) {
-    QByteArray sextets;
-    sextets.reserve(text.size());
+    // One pass: each character is looked up once and every four values are written as three bytes
+    // straight into the output, sized for the longest result.
+    QByteArray out(text.size() / 4 * 3 + 3, Qt::Uninitialized);
+    char* const begin = out.data();
+    char* write = begin;
+    quint32 group = 0;
+    qsizetype values = 0;
+    int inGroup = 0;
     int padding = 0;
     for (const char c : text) {
-        if (isAsciiSpace(c))
-            continue;
-        if (c == '=') {
-            ++padding;
-            continue;
-        }
         const int sextet = sextetOf(c);
-        if (sextet == kNotInAlphabet || padding > 0)
-            return std::nullopt; // a foreign character, or data after the padding
-        sextets.append(char(sextet));
+        if (sextet >= 0) {
+            if (padding > 0)
+                return std::nullopt; // data after the padding
+            group = (group << 6) | quint32(sextet);
+            ++values;
+            if (++inGroup == 4) {
+                write[0] = char(group >> 16);
+                write[1] = char(group >> 8);
+                write[2] = char(group);
+                write += 3;
+                group = 0;
+                inGroup = 0;
+            }
+        } else if (c == '=') {
+            ++padding;
+        } else if (!isAsciiSpace(c)) {
+            return std::nullopt; // a foreign character
+        }
     }
     // One or two '=' complete a final group of three or two characters, so a lone character never passes.
-    if (padding > 2 || (sextets.size() + padding) % 4 != 0)
+    if (padding > 2 || (values + padding) % 4 != 0)
         return std::nullopt;
-    return packSextets(sextets);
+    if (inGroup >= 2) {
+        group <<= 6 * (4 - inGroup);
+        *write++ = char(group >> 16);
+        if (inGroup == 3)
+            *write++ = char(group >> 8);
+    }
+    out.truncate(write - begin);
+    return out;
 }
 
 QByteArray decodeLenient(QByteArrayView text) {
