@@ -1,7 +1,9 @@
 // Measures the text of one hostile reply as its row makes it: 100,000 attachment tags (side by side,
 // nested, never closed) and 100,000 smiley codes, each through tag removal, the row's display text
 // (Base64 and percent escapes decoded first) and the layout of the row's height; then the height of a
-// 1 MB reply with and without the row's length cap. Prints the best of a few runs. Not a test: it exits 0.
+// 1 MB reply with and without the row's length cap; and the row heights of a 200-reply page, shaped as the
+// label lays them out and from the measurer's kept advances (first page and later pages). Prints the best
+// of a few runs. Not a test: it exits 0.
 // Usage: bench_reply_text [tags]
 
 #include <QElapsedTimer>
@@ -18,6 +20,8 @@
 #include "app/forum/ThreadDetailCell.h"
 #include "platform/services/Base64.h"
 #include "platform/services/TextMeasurer.h"
+
+#include "SamplePage.h"
 
 namespace {
 
@@ -60,6 +64,58 @@ void measure(const char* name, const QString& text) {
     (void)kept;
 }
 
+// A page's row texts as the reader measures them.
+QStringList pageTexts(quint32 seed) {
+    QStringList texts;
+    for (const QString& text : samplepage::replyTexts(200, seed))
+        texts << replytext::measuredText(samplepage::serverMessage(text));
+    return texts;
+}
+
+void measurePage() {
+    const QFont font = ReplyRows::textFont();
+    const int width = ThreadDetailCell::kTextWidth;
+    const QFontMetrics metrics(font);
+    const auto shaped = [&](const QStringList& texts) {
+        int sum = 0;
+        for (const QString& text : texts)
+            sum +=
+                metrics
+                    .boundingRect(QRect(0, 0, width, 2000), Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs, text)
+                    .height();
+        return sum;
+    };
+    const auto kept = [&](const QStringList& texts) {
+        int sum = 0;
+        for (const QString& text : texts)
+            sum += platform::TextMeasurer::heightForText(text, font, width);
+        return sum;
+    };
+    const QStringList first = pageTexts(1);
+    const QStringList later = pageTexts(2);
+    int shapedSum = 0;
+    int keptSum = 0;
+    QElapsedTimer timer;
+    timer.start();
+    keptSum = kept(first); // the first page meets empty caches
+    const double cold = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    const int laterSum = kept(later); // a later page: most pieces are known
+    const double nextPage = timer.nsecsElapsed() / 1e6;
+    const double shapedMs = bestMs([&] { shapedSum = shaped(first); });
+    const double warm = bestMs([&] { keptSum = kept(first); });
+    qsizetype chars = 0;
+    int laidOutInFull = 0;
+    for (const QString& text : first) {
+        chars += text.size();
+        laidOutInFull += platform::TextMeasurer::measuresWithoutShaping(text) ? 0 : 1;
+    }
+    std::printf("200-reply page (%lld chars, %d laid out in full): shaped %.2f ms; kept advances: first page %.2f ms, "
+                "next page %.2f ms, same page again %.2f ms; heights %s (%d pt)\n",
+                static_cast<long long>(chars), laidOutInFull, shapedMs, cold, nextPage, warm,
+                keptSum == shapedSum && laterSum == shaped(later) ? "equal" : "DIFFER", keptSum);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +124,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const int tags = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 100000;
     heightOf(QStringLiteral("字体预热")); // the first layout loads the fonts
+    measurePage();
 
     QString sideBySide;
     for (int i = 0; i < tags; ++i)
