@@ -108,21 +108,31 @@ private Q_SLOTS:
         m_app = nullptr;
     }
 
+    // The push backend is configured and registered once the first frame is on screen, after the rest of
+    // the launch in the same order.
     void launchRunsInOrder() {
-        launch();
         const QStringList expected = {
             "analytics.start",        "analytics.interval 60", "map.start",       "app.window",  "app.tabframe 50",
             "app.appearance barTint", "app.homepush",          "app.stacks",      "app.tablook", "app.shown",
             "push.configure",         "push.appOpened",        "push.register 7",
         };
-        QStringList seen;
-        for (const QString& entry : OutsideCalls::entries()) {
-            if (expected.contains(entry))
-                seen << entry;
-        }
-        QCOMPARE(seen, expected);
+        const auto seen = [&expected] {
+            QStringList entries;
+            for (const QString& entry : OutsideCalls::entries()) {
+                if (expected.contains(entry))
+                    entries << entry;
+            }
+            return entries;
+        };
+        launch();
+        QSignalSpy finished(m_app, &AppDelegate::launchFinished);
+        QCOMPARE(seen(), expected.mid(0, expected.indexOf("app.shown") + 1));
         QVERIFY(m_app->window()->isVisible());
         QCOMPARE(platform::Window::keyWindow(), m_app->window());
+
+        QVERIFY(testwait::forSignal(finished));
+        QVERIFY(m_app->window()->hasPaintedFirstFrame());
+        QCOMPARE(seen(), expected);
     }
 
     void refusedMapStartIsLoggedAndLaunchGoesOn() {
@@ -131,7 +141,7 @@ private Q_SLOTS:
         launch();
         qInstallMessageHandler(nullptr);
         QVERIFY(g_logLines.contains(QStringLiteral("manager start failed!")));
-        QVERIFY(OutsideCalls::entries().contains(QStringLiteral("push.register 7")));
+        QTRY_VERIFY(OutsideCalls::entries().contains(QStringLiteral("push.register 7")));
         QVERIFY(m_app->window()->isVisible());
     }
 
@@ -511,6 +521,7 @@ private Q_SLOTS:
             QVERIFY2(!QFile::exists(path), qPrintable(path));
 
         QVERIFY(testwait::forSignal(frame));
+        QTRY_VERIFY(m_app->isLaunchFinished());
         QCOMPARE(fileBytes(analytics.filePath()), analyticsBytes);
         QCOMPARE(fileBytes(map.filePath()), mapBytes);
         const QJsonObject client = platform::outside::readState(push.filePath());

@@ -342,7 +342,8 @@ TabBarItem TabBarController::itemAt(int index) const {
     if (index < 0 || index >= m_screens.size() || !m_screens.at(index))
         return {};
     const Screen* screen = m_screens.at(index);
-    if (const auto* stack = qobject_cast<const NavigationController*>(screen)) {
+    // A stack whose root is still to be made stands for it with the root's item: showing a tab builds nothing.
+    if (const auto* stack = qobject_cast<const NavigationController*>(screen); stack && stack->isRootBuilt()) {
         if (const Screen* root = stack->rootViewController()) {
             const TabBarItem& item = root->tabBarItem();
             if (!item.imageName.isEmpty() || !item.title.isEmpty())
