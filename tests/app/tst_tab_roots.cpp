@@ -6,12 +6,14 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThreadPool>
 
 #include "FakePortal.h"
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/AppDelegate.h"
 #include "app/forum/ForumVC.h"
+#include "app/forum/TextWorkers.h"
 #include "app/forum/TopVC.h"
 #include "app/more/MoreVC.h"
 #include "app/user/MyVC.h"
@@ -81,6 +83,18 @@ private Q_SLOTS:
     void cleanup() {
         m_app.reset();
         tearDown();
+    }
+
+    // The forum's text workers load their fonts once the first frame is on screen, not while the launch
+    // builds it. First here: the warm-up happens once per process.
+    void textWorkersWarmUpAfterTheFirstFrame() {
+        launch();
+        QSignalSpy frame(m_app->window(), &platform::Window::firstFramePainted);
+        QCOMPARE(textworkers::warmedWorkers(), 0);
+        QVERIFY(testwait::forSignal(frame));
+        QCOMPARE(textworkers::warmedWorkers(), 0);
+        QTRY_VERIFY(m_app->isLaunchFinished());
+        QTRY_COMPARE(textworkers::warmedWorkers(), textworkers::pool()->maxThreadCount());
     }
 
     // The launch makes the home screen and no other root, before its first frame and after; the bar still
