@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "app/AppDelegate.h"
@@ -45,6 +48,15 @@ int runPortalApp(QApplication& app) {
                                         QStringLiteral("json"));
     parser.addOptions({configOption, urlOption, pushOption});
     parser.process(app);
+    // The font database is read from the system's font configuration once per process, which takes a
+    // while; a worker does it (and finds the fallback fonts for Chinese text) while the launch builds the
+    // window, whose first text would otherwise wait for it.
+    QThreadPool::globalInstance()->start([] {
+        QFontDatabase::families();
+        QFont font;
+        font.setPixelSize(17);
+        QFontMetrics(font).horizontalAdvance(QStringLiteral("首页 Home"));
+    });
 
     Config& config = Config::instance();
     config.loadFromEnvironment();
