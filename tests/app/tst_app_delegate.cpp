@@ -9,6 +9,7 @@
 #include "UiHelpers.h"
 #include "app/AppDelegate.h"
 #include "app/home/HomePPTVC.h"
+#include "app/home/HomeViews.h"
 #include "app/home/ViewController.h"
 #include "app/news/NewsDetailVC.h"
 #include "common/AppColors.h"
@@ -38,6 +39,10 @@ using platform::UserDefaults;
 namespace {
 
 QStringList g_logLines;
+
+// The home screen's channel grid.
+const char* const kGridPictures[] = {"icon_btn1a", "icon_btn1b", "icon_btn1c",
+                                     "icon_btn3a", "icon_btn3b", "icon_btn3c"};
 
 void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
     g_logLines << message;
@@ -560,6 +565,9 @@ private Q_SLOTS:
             return platform::imageDecodeCount(QStringLiteral("welcom%1.png").arg(slide));
         };
         const int before[] = {decodes(1), decodes(2), decodes(3)};
+        QHash<QString, int> gridBefore;
+        for (const char* grid : kGridPictures)
+            gridBefore.insert(QLatin1String(grid), platform::imageDecodeCount(QLatin1String(grid)));
 
         launch();
         QSignalSpy frame(m_app->window(), &platform::Window::firstFramePainted);
@@ -579,12 +587,37 @@ private Q_SLOTS:
         QCOMPARE(decodes(2), before[1]);
         QCOMPARE(decodes(3), before[2]);
         QVERIFY(picture(1)->image().isNull());
+        // The home screen's channel grid, under the slides, is not decoded for a frame it is not in.
+        for (const char* grid : kGridPictures)
+            QVERIFY2(platform::imageDecodeCount(QLatin1String(grid)) == gridBefore.value(QLatin1String(grid)), grid);
 
         slides->scrollView()->setContentOffset(slides->width());
         QCOMPARE(decodes(2), before[1] + 1);
         QVERIFY(!picture(1)->image().isNull());
         QCOMPARE(decodes(3), before[2]);
         QCOMPARE(decodes(1), before[0] + 1);
+    }
+
+    // A returning user's first frame shows the channel grid: each picture is decoded once, at the size
+    // its button shows it.
+    void returningUserDecodesTheGridAtItsShownSize() {
+        QPixmapCache::clear();
+        launch();
+        QSignalSpy frame(m_app->window(), &platform::Window::firstFramePainted);
+        auto* home = qobject_cast<ViewController*>(stackAt(0)->topViewController());
+        QVERIFY(home);
+        QHash<QString, int> before;
+        for (const char* grid : kGridPictures)
+            before.insert(QLatin1String(grid), platform::imageDecodeCount(QLatin1String(grid)));
+        QVERIFY(testwait::forSignal(frame));
+        for (QAbstractButton* button : home->findChildren<QAbstractButton*>()) {
+            auto* channel = dynamic_cast<homeviews::PictureButton*>(button);
+            if (!channel || channel->imageName().isEmpty())
+                continue;
+            QCOMPARE(platform::imageDecodeCount(channel->imageName()), before.value(channel->imageName()) + 1);
+            QCOMPARE(channel->picture().deviceIndependentSize(), QSizeF(channel->size()));
+            QCOMPARE(platform::imageDecodeCount(channel->imageName()), before.value(channel->imageName()) + 1);
+        }
     }
 
     void ownUrlSchemeIgnoresCase() {
