@@ -1,8 +1,10 @@
-// Start-up time of the real app: starts the cityportal binary offscreen against the sample portal,
-// several times, and prints the time from process start to its first painted frame, for a first launch
-// (an empty data folder: the welcome slides show) and for a returning user (a data folder from an earlier
-// run, the slides finished). Each run asks the app for its first-frame line (CITYPORTAL_FIRST_FRAME=quit,
-// see src/app/Launch.h) and the bench measures from its side too, from QProcess::start to that line.
+// Start-up time of the real app beside an empty window: starts the cityportal binary offscreen against
+// the sample portal, several times, for a first launch (an empty data folder: the welcome slides show) and
+// for a returning user (a data folder from an earlier run, the slides finished), and between its runs an
+// empty Qt Widgets window of the app's size (bench_empty_window), measured the same way. Each run prints
+// its first-frame line (CITYPORTAL_FIRST_FRAME=quit for the app, see src/app/Launch.h; the empty window
+// always) and the bench measures from its side too, from QProcess::start to that line. For each kind it
+// prints the first frame's ratio to the empty window's, median over median on the launcher's clock.
 // Last, in this process, the built-in pictures: every one read and decoded from a cold cache, and the
 // welcome slide the first frame shows. Not a test: it prints its figures and exits 0.
 //
@@ -33,7 +35,8 @@ namespace {
 
 constexpr int kDefaultRuns = 7;
 constexpr int kRunTimeoutMs = 30000;
-const double kGoalMs = 150;
+// The app's first frame comes at most this many times as late as the empty window's.
+const double kGoalRatio = 1.3;
 
 struct Sample {
     double appMs = 0;      // the app's own figure: since the kernel started it
@@ -55,9 +58,9 @@ struct Figures {
     double max() const { return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end()); }
 };
 
-// One start of the app with this data folder, up to its first-frame line; nothing when it gave none.
-std::optional<Sample> runApp(const QString& program, const QString& configPath, const QString& dataDir,
-                             const QString& runtimeDir) {
+// One start of a program with this data folder, up to its first-frame line; nothing when it gave none.
+std::optional<Sample> runProgram(const QString& program, const QStringList& arguments, const QString& dataDir,
+                                 const QString& runtimeDir) {
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -72,7 +75,7 @@ std::optional<Sample> runApp(const QString& program, const QString& configPath, 
                                                         R"(([\d.]+) ms after load, (-?[\d.]+) ms of CPU)"));
     QElapsedTimer clock;
     clock.start();
-    app.start(program, {QStringLiteral("--config"), configPath});
+    app.start(program, arguments);
     QByteArray out;
     std::optional<Sample> sample;
     while (!sample && app.waitForReadyRead(kRunTimeoutMs)) {
@@ -89,26 +92,60 @@ std::optional<Sample> runApp(const QString& program, const QString& configPath, 
     return sample;
 }
 
+std::optional<Sample> runApp(const QString& program, const QString& configPath, const QString& dataDir,
+                             const QString& runtimeDir) {
+    return runProgram(program, {QStringLiteral("--config"), configPath}, dataDir, runtimeDir);
+}
+
+std::optional<Sample> runEmptyWindow(const QString& dataDir, const QString& runtimeDir) {
+    return runProgram(QStringLiteral(EMPTY_WINDOW_APP), {}, dataDir, runtimeDir);
+}
+
 void print(const char* what, const Figures& figures) {
     std::printf("  %-36s median %7.1f ms   min %7.1f   max %7.1f\n", what, figures.median(), figures.min(),
                 figures.max());
 }
 
-void report(const char* title, const QList<Sample>& samples, int runs) {
+struct Clocks {
     Figures launcher, app, load, cpu;
-    for (const Sample& s : samples) {
-        launcher.values << s.launcherMs;
-        app.values << s.appMs;
-        load.values << s.appLoadMs;
-        cpu.values << s.appCpuMs;
+    qsizetype count = 0;
+
+    explicit Clocks(const QList<Sample>& samples) {
+        count = samples.size();
+        for (const Sample& s : samples) {
+            launcher.values << s.launcherMs;
+            app.values << s.appMs;
+            load.values << s.appLoadMs;
+            cpu.values << s.appCpuMs;
+        }
     }
-    std::printf("%s (%lld of %d runs gave a first frame)\n", title, qlonglong(samples.size()), runs);
-    print("launcher: start to first-frame line", launcher);
-    print("app: process start to first frame", app);
-    print("app: program load to first frame", load);
-    print("app: CPU time up to first frame", cpu);
-    std::printf("  goal: first frame under %.0f ms (launcher median %s)\n", kGoalMs,
-                launcher.median() < kGoalMs ? "meets it" : "does not meet it");
+};
+
+double ratio(const Figures& app, const Figures& empty) {
+    return empty.median() > 0 ? app.median() / empty.median() : 0;
+}
+
+// The app's runs of one kind and the empty window's runs between them.
+void report(const char* title, const char* kind, const QList<Sample>& appSamples, const QList<Sample>& emptySamples,
+            int runs) {
+    const Clocks app(appSamples);
+    const Clocks empty(emptySamples);
+    std::printf("%s (%lld of %d app runs and %lld of %d empty-window runs gave a first frame)\n", title,
+                qlonglong(app.count), runs, qlonglong(empty.count), runs);
+    print("launcher: start to first-frame line", app.launcher);
+    print("  empty window", empty.launcher);
+    print("app: process start to first frame", app.app);
+    print("  empty window", empty.app);
+    print("app: program load to first frame", app.load);
+    print("  empty window", empty.load);
+    print("app: CPU time up to first frame", app.cpu);
+    print("  empty window", empty.cpu);
+    const double r = ratio(app.launcher, empty.launcher);
+    std::printf("  %s: first frame ratio to an empty window %.2f (launcher clock, QProcess::start to the line; "
+                "goal %.1f: %s)\n",
+                kind, r, kGoalRatio, r > 0 && r <= kGoalRatio ? "reached" : "not reached");
+    std::printf("  %s: the same ratio in CPU time %.2f, after program load %.2f\n", kind, ratio(app.cpu, empty.cpu),
+                ratio(app.load, empty.load));
 }
 
 // Peak resident memory of this process so far, in kB (0 where unknown).
@@ -233,14 +270,17 @@ int main(int argc, char** argv) {
     std::printf("bench_startup: %s, sample portal on %s, %d runs each, load average %s, %d cores\n\n",
                 qPrintable(program), qPrintable(base), runs, load.constData(), QThread::idealThreadCount());
 
-    // First launch: a fresh, empty data folder every time.
-    QList<Sample> first;
+    // First launch: a fresh, empty data folder every time. The empty window runs between the app's runs,
+    // so both see the same load on the machine.
+    QList<Sample> first, firstEmpty;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir data;
         if (const std::optional<Sample> sample = runApp(program, configPath, data.path(), runtimeDir))
             first << *sample;
+        if (const std::optional<Sample> sample = runEmptyWindow(data.path(), runtimeDir))
+            firstEmpty << *sample;
     }
-    report("First launch (empty data folder, welcome slides)", first, runs);
+    report("First launch (empty data folder, welcome slides)", "first launch", first, firstEmpty, runs);
 
     // A returning user: the data folder of an earlier run, with the welcome slides finished as a tap on
     // the last one leaves them.
@@ -248,13 +288,15 @@ int main(int argc, char** argv) {
     runApp(program, configPath, returning.path(), runtimeDir);
     qputenv("CITYPORTAL_DATA_DIR", returning.path().toUtf8());
     platform::UserDefaults::standard().setString(storedkeys::kIsShowPpt, QStringLiteral("1"));
-    QList<Sample> again;
+    QList<Sample> again, againEmpty;
     for (int i = 0; i < runs; ++i) {
+        if (const std::optional<Sample> sample = runEmptyWindow(returning.path(), runtimeDir))
+            againEmpty << *sample;
         if (const std::optional<Sample> sample = runApp(program, configPath, returning.path(), runtimeDir))
             again << *sample;
     }
     std::printf("\n");
-    report("Returning user (data folder of an earlier run)", again, runs);
+    report("Returning user (data folder of an earlier run)", "returning user", again, againEmpty, runs);
 
     std::printf("\n");
     measurePictures(runs);

@@ -4,6 +4,8 @@
 #include <QTimer>
 
 #include "app/forum/ForumVC.h"
+#include "app/forum/TextWorkers.h"
+#include "app/forum/ThreadListCell.h"
 #include "app/forum/TopVC.h"
 #include "app/home/ViewController.h"
 #include "app/more/MoreVC.h"
@@ -135,13 +137,21 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(const QVariantMap& la
     home->setPush_title(push.value(QStringLiteral("pushtitle")));
     OutsideCalls::record(QStringLiteral("app.homepush"));
 
-    // 9. The five stacks, each bar given app orange.
-    QList<platform::Screen*> stacks;
-    for (platform::Screen* root : QList<platform::Screen*>{home, new TopVC, new ForumVC, new MyVC, new MoreVC}) {
-        auto* stack = new platform::NavigationController(root);
-        stack->navigationBar()->setBackgroundColor(appcolors::appOrange());
-        stacks << stack;
-    }
+    // 9. The five stacks, each bar given app orange. Only the home tab shows at launch: the other roots
+    // are made when their tab is first selected or anything asks its stack for them.
+    using RootFactory = platform::NavigationController::RootFactory;
+    const QList<std::pair<platform::TabBarItem, RootFactory>> lazyRoots = {
+        {TopVC::tabItem(), [] { return new TopVC; }},
+        {ForumVC::tabItem(), [] { return new ForumVC; }},
+        {MyVC::tabItem(), [] { return new MyVC; }},
+        {MoreVC::tabItem(), [] { return new MoreVC; }},
+    };
+    QList<platform::Screen*> stacks{new platform::NavigationController(home)};
+    for (const auto& [item, makeRoot] : lazyRoots)
+        stacks << new platform::NavigationController(item, makeRoot);
+    for (platform::Screen* stack : std::as_const(stacks))
+        static_cast<platform::NavigationController*>(stack)->navigationBar()->setBackgroundColor(
+            appcolors::appOrange());
     OutsideCalls::record(QStringLiteral("app.stacks"));
 
     // 10. Into the tab frame.
@@ -155,23 +165,43 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(const QVariantMap& la
     m_window->setRootScreen(m_tabBarController);
     m_window->makeKeyAndVisible();
     OutsideCalls::record(QStringLiteral("app.shown"));
-    connect(m_window, &platform::Window::firstFramePainted, this, [] { platform::outside::releaseWrites(); });
-    QTimer::singleShot(kWriteHoldLimitMs, this, [] { platform::outside::releaseWrites(); });
+    // What can wait runs once the first frame is on screen, or after the hold's limit when the window has
+    // not painted by then; queued, so the frame's own listeners hear of it first.
+    connect(m_window, &platform::Window::firstFramePainted, this,
+            [this] { QMetaObject::invokeMethod(this, &AppDelegate::finishLaunching, Qt::QueuedConnection); });
+    QTimer::singleShot(kWriteHoldLimitMs, this, &AppDelegate::finishLaunching);
+    m_launchOptions = launchOptions;
+    return true;
+}
+
+void AppDelegate::finishLaunching() {
+    if (m_launchFinished)
+        return;
+    m_launchFinished = true;
+    platform::outside::releaseWrites();
 
     // 13. Push backend, and this opening.
     platform::PushClient& pushClient = platform::PushClient::shared();
-    pushClient.setApplicationId(config.pushAppId, config.pushClientKey);
-    pushClient.trackAppOpened(launchOptions);
+    pushClient.setApplicationId(Config::instance().pushAppId, Config::instance().pushClientKey);
+    pushClient.trackAppOpened(m_launchOptions);
 
     // 14. Remote notifications: badge, sound and alert.
-    pushClient.setOnDeviceToken(
-        [this](const QByteArray& token) { applicationDidRegisterForRemoteNotificationsWithDeviceToken(token); });
-    pushClient.setOnRegistrationFailure([this](int code, const QString& message) {
-        applicationDidFailToRegisterForRemoteNotificationsWithError(code, message);
+    // The answer comes later, through the shared client: it goes to this delegate only while it lives.
+    const QPointer<AppDelegate> self(this);
+    pushClient.setOnDeviceToken([self](const QByteArray& token) {
+        if (self)
+            self->applicationDidRegisterForRemoteNotificationsWithDeviceToken(token);
+    });
+    pushClient.setOnRegistrationFailure([self](int code, const QString& message) {
+        if (self)
+            self->applicationDidFailToRegisterForRemoteNotificationsWithError(code, message);
     });
     pushClient.registerForRemoteNotifications(platform::PushClient::Badge | platform::PushClient::Sound |
                                               platform::PushClient::Alert);
-    return true;
+
+    // The forum's lists and readers measure text on worker threads, which load their fonts first.
+    textworkers::warmUp(ThreadListCell::titleFont());
+    Q_EMIT launchFinished();
 }
 
 void AppDelegate::setTabBarLook() {

@@ -25,14 +25,18 @@ public:
 
     // The scheme the payment client returns to.
     static constexpr const char* kUrlScheme = "cityportalOnline";
-    // The outside services' files are written after the first frame, or after this long at the latest.
+    // What can wait for the first frame (the outside services' files, the push registration, the text
+    // workers' fonts) starts after it, or after this long at the latest.
     static constexpr int kWriteHoldLimitMs = 2000;
 
     explicit AppDelegate(QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // The launch sequence. `launchOptions` may hold "remoteNotification", the push that launched the app.
+    // It shows the window; the push backend's configuration and registration follow the first frame.
     bool applicationDidFinishLaunchingWithOptions(const QVariantMap& launchOptions);
+    // True once the work held for the first frame has started.
+    bool isLaunchFinished() const { return m_launchFinished; }
 
     void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken);
     void applicationDidReceiveRemoteNotification(const QVariantMap& payload, ApplicationState state);
@@ -60,10 +64,18 @@ public:
     platform::TabBarController* tabBarController() const { return m_tabBarController; }
     platform::MapManager* mapManager() const { return m_mapManager; }
 
+Q_SIGNALS:
+    // The work held for the first frame has started.
+    void launchFinished();
+
 private:
     void setTabBarLook();
+    // The launch's steps that wait for the first frame; once.
+    void finishLaunching();
 
     platform::MapManager* m_mapManager = nullptr;
     platform::Window* m_window = nullptr;
     platform::TabBarController* m_tabBarController = nullptr; // owned by the window
+    QVariantMap m_launchOptions;
+    bool m_launchFinished = false;
 };

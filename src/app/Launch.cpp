@@ -2,14 +2,15 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QElapsedTimer>
-#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 #include <QTimer>
-#include <cstdio>
 
 #include "app/AppDelegate.h"
+#include "app/FirstFrameLine.h"
 #include "core/Config.h"
 #include "platform/net/UrlChannel.h"
 #include "platform/outside/PaymentClient.h"
@@ -17,50 +18,7 @@
 #include "platform/services/Log.h"
 #include "platform/services/NotificationCenter.h"
 
-#ifdef Q_OS_LINUX
-#include <ctime>
-#include <unistd.h>
-#endif
-
 namespace {
-
-// Started while the program loads, before main() runs.
-const QElapsedTimer g_sinceLoad = [] {
-    QElapsedTimer timer;
-    timer.start();
-    return timer;
-}();
-
-// Milliseconds since the kernel started this process, to its clock tick; negative where unknown.
-double msSinceProcessStart() {
-#ifdef Q_OS_LINUX
-    QFile file(QStringLiteral("/proc/self/stat"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = file.readAll();
-    // The fields after the command name, which is in parentheses and may hold spaces; the start time is
-    // the 22nd field, the 20th after the name.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    timespec now{};
-    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    if (fields.size() < 20 || ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
-        return -1;
-    const double startMs = fields.at(19).toDouble() * 1000.0 / double(ticksPerSecond);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6 - startMs;
-#else
-    return -1;
-#endif
-}
-
-// The processor time all threads of the process have used so far; negative where unknown.
-double cpuMs() {
-#ifdef Q_OS_LINUX
-    timespec used{};
-    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) == 0)
-        return double(used.tv_sec) * 1000.0 + double(used.tv_nsec) / 1e6;
-#endif
-    return -1;
-}
 
 // The measurement hook described in Launch.h.
 void reportFirstFrame(platform::Window* window) {
@@ -68,9 +26,7 @@ void reportFirstFrame(platform::Window* window) {
     if (!window || (mode != QLatin1String("print") && mode != QLatin1String("quit")))
         return;
     QObject::connect(window, &platform::Window::firstFramePainted, window, [quit = mode == QLatin1String("quit")] {
-        std::printf("first frame: %.1f ms after process start, %.1f ms after load, %.1f ms of CPU\n",
-                    msSinceProcessStart(), double(g_sinceLoad.nsecsElapsed()) / 1e6, cpuMs());
-        std::fflush(stdout);
+        firstframe::printLine();
         if (quit)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     });
@@ -92,6 +48,15 @@ int runPortalApp(QApplication& app) {
                                         QStringLiteral("json"));
     parser.addOptions({configOption, urlOption, pushOption});
     parser.process(app);
+    // The font database is read from the system's font configuration once per process, which takes a
+    // while; a worker does it (and finds the fallback fonts for Chinese text) while the launch builds the
+    // window, whose first text would otherwise wait for it.
+    QThreadPool::globalInstance()->start([] {
+        QFontDatabase::families();
+        QFont font;
+        font.setPixelSize(17);
+        QFontMetrics(font).horizontalAdvance(QStringLiteral("首页 Home"));
+    });
 
     Config& config = Config::instance();
     config.loadFromEnvironment();

@@ -9,6 +9,7 @@
 #include "UiHelpers.h"
 #include "app/AppDelegate.h"
 #include "app/home/HomePPTVC.h"
+#include "app/home/HomeViews.h"
 #include "app/home/ViewController.h"
 #include "app/news/NewsDetailVC.h"
 #include "common/AppColors.h"
@@ -38,6 +39,10 @@ using platform::UserDefaults;
 namespace {
 
 QStringList g_logLines;
+
+// The home screen's channel grid.
+const char* const kGridPictures[] = {"icon_btn1a", "icon_btn1b", "icon_btn1c",
+                                     "icon_btn3a", "icon_btn3b", "icon_btn3c"};
 
 void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
     g_logLines << message;
@@ -108,21 +113,31 @@ private Q_SLOTS:
         m_app = nullptr;
     }
 
+    // The push backend is configured and registered once the first frame is on screen, after the rest of
+    // the launch in the same order.
     void launchRunsInOrder() {
-        launch();
         const QStringList expected = {
             "analytics.start",        "analytics.interval 60", "map.start",       "app.window",  "app.tabframe 50",
             "app.appearance barTint", "app.homepush",          "app.stacks",      "app.tablook", "app.shown",
             "push.configure",         "push.appOpened",        "push.register 7",
         };
-        QStringList seen;
-        for (const QString& entry : OutsideCalls::entries()) {
-            if (expected.contains(entry))
-                seen << entry;
-        }
-        QCOMPARE(seen, expected);
+        const auto seen = [&expected] {
+            QStringList entries;
+            for (const QString& entry : OutsideCalls::entries()) {
+                if (expected.contains(entry))
+                    entries << entry;
+            }
+            return entries;
+        };
+        launch();
+        QSignalSpy finished(m_app, &AppDelegate::launchFinished);
+        QCOMPARE(seen(), expected.mid(0, expected.indexOf("app.shown") + 1));
         QVERIFY(m_app->window()->isVisible());
         QCOMPARE(platform::Window::keyWindow(), m_app->window());
+
+        QVERIFY(testwait::forSignal(finished));
+        QVERIFY(m_app->window()->hasPaintedFirstFrame());
+        QCOMPARE(seen(), expected);
     }
 
     void refusedMapStartIsLoggedAndLaunchGoesOn() {
@@ -131,7 +146,7 @@ private Q_SLOTS:
         launch();
         qInstallMessageHandler(nullptr);
         QVERIFY(g_logLines.contains(QStringLiteral("manager start failed!")));
-        QVERIFY(OutsideCalls::entries().contains(QStringLiteral("push.register 7")));
+        QTRY_VERIFY(OutsideCalls::entries().contains(QStringLiteral("push.register 7")));
         QVERIFY(m_app->window()->isVisible());
     }
 
@@ -511,6 +526,7 @@ private Q_SLOTS:
             QVERIFY2(!QFile::exists(path), qPrintable(path));
 
         QVERIFY(testwait::forSignal(frame));
+        QTRY_VERIFY(m_app->isLaunchFinished());
         QCOMPARE(fileBytes(analytics.filePath()), analyticsBytes);
         QCOMPARE(fileBytes(map.filePath()), mapBytes);
         const QJsonObject client = platform::outside::readState(push.filePath());
@@ -549,6 +565,9 @@ private Q_SLOTS:
             return platform::imageDecodeCount(QStringLiteral("welcom%1.png").arg(slide));
         };
         const int before[] = {decodes(1), decodes(2), decodes(3)};
+        QHash<QString, int> gridBefore;
+        for (const char* grid : kGridPictures)
+            gridBefore.insert(QLatin1String(grid), platform::imageDecodeCount(QLatin1String(grid)));
 
         launch();
         QSignalSpy frame(m_app->window(), &platform::Window::firstFramePainted);
@@ -568,12 +587,37 @@ private Q_SLOTS:
         QCOMPARE(decodes(2), before[1]);
         QCOMPARE(decodes(3), before[2]);
         QVERIFY(picture(1)->image().isNull());
+        // The home screen's channel grid, under the slides, is not decoded for a frame it is not in.
+        for (const char* grid : kGridPictures)
+            QVERIFY2(platform::imageDecodeCount(QLatin1String(grid)) == gridBefore.value(QLatin1String(grid)), grid);
 
         slides->scrollView()->setContentOffset(slides->width());
         QCOMPARE(decodes(2), before[1] + 1);
         QVERIFY(!picture(1)->image().isNull());
         QCOMPARE(decodes(3), before[2]);
         QCOMPARE(decodes(1), before[0] + 1);
+    }
+
+    // A returning user's first frame shows the channel grid: each picture is decoded once, at the size
+    // its button shows it.
+    void returningUserDecodesTheGridAtItsShownSize() {
+        QPixmapCache::clear();
+        launch();
+        QSignalSpy frame(m_app->window(), &platform::Window::firstFramePainted);
+        auto* home = qobject_cast<ViewController*>(stackAt(0)->topViewController());
+        QVERIFY(home);
+        QHash<QString, int> before;
+        for (const char* grid : kGridPictures)
+            before.insert(QLatin1String(grid), platform::imageDecodeCount(QLatin1String(grid)));
+        QVERIFY(testwait::forSignal(frame));
+        for (QAbstractButton* button : home->findChildren<QAbstractButton*>()) {
+            auto* channel = dynamic_cast<homeviews::PictureButton*>(button);
+            if (!channel || channel->imageName().isEmpty())
+                continue;
+            QCOMPARE(platform::imageDecodeCount(channel->imageName()), before.value(channel->imageName()) + 1);
+            QCOMPARE(channel->picture().deviceIndependentSize(), QSizeF(channel->size()));
+            QCOMPARE(platform::imageDecodeCount(channel->imageName()), before.value(channel->imageName()) + 1);
+        }
     }
 
     void ownUrlSchemeIgnoresCase() {

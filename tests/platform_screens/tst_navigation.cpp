@@ -65,6 +65,8 @@ private Q_SLOTS:
     void hookOrder_data();
     void hookOrder();
     void pushAndPopKeepTheStackAndDeletePoppedScreens();
+    void rootFactoryMakesTheRootOnFirstNeed_data();
+    void rootFactoryMakesTheRootOnFirstNeed();
     void animatedPopChangesTheStackAtOnce();
     void backButtonText_data();
     void backButtonText();
@@ -103,6 +105,60 @@ private:
     QPointer<Window> m_window;
     QStringList m_log;
 };
+
+void TestNavigation::rootFactoryMakesTheRootOnFirstNeed_data() {
+    QTest::addColumn<QString>("need");
+    QTest::newRow("shown") << "shown";
+    QTest::newRow("screens asked for") << "screens";
+    QTest::newRow("top asked for") << "top";
+    QTest::newRow("pushed onto") << "push";
+    QTest::newRow("popped to root") << "popToRoot";
+}
+
+// Whatever needs the root of a stack made with a root factory finds it, made once; a size or a bar
+// colour needs none.
+void TestNavigation::rootFactoryMakesTheRootOnFirstNeed() {
+    QFETCH(QString, need);
+    QStringList log;
+    int made = 0;
+    QPointer<Screen> root;
+    QPointer<NavigationController> nav = new NavigationController(TabBarItem{"img", "根"}, [&] {
+        ++made;
+        root = new RecordingScreen(QStringLiteral("root"), &log);
+        return root.data();
+    });
+    QCOMPARE(nav->tabBarItem().title, QStringLiteral("根"));
+    nav->resize(320, 480);
+    nav->navigationBar()->setBackgroundColor(Qt::red);
+    QCOMPARE(made, 0);
+
+    Window window;
+    Screen* pushed = nullptr;
+    if (need == "shown") {
+        window.setRootScreen(nav);
+        window.makeKeyAndVisible();
+        QCOMPARE(log, QStringList({"root:load", "root:willAppear", "root:didAppear"}));
+    } else if (need == "screens") {
+        QCOMPARE(nav->viewControllers().size(), 1);
+    } else if (need == "top") {
+        QVERIFY(nav->topViewController());
+    } else if (need == "push") {
+        pushed = new Screen;
+        nav->push(pushed, false);
+        QCOMPARE(nav->topViewController(), pushed);
+    } else {
+        QVERIFY(nav->popToRoot(false).isEmpty());
+    }
+    QCOMPARE(made, 1);
+    QVERIFY(nav->isRootBuilt());
+    QVERIFY(root);
+    QCOMPARE(nav->rootViewController(), root.data());
+    QCOMPARE(root->parentScreen(), nav.data());
+    QCOMPARE(nav->viewControllers().size(), pushed ? 2 : 1);
+    QCOMPARE(made, 1);
+    if (need != "shown")
+        delete nav.data();
+}
 
 void TestNavigation::cleanup() {
     delete m_window.data();

@@ -8,6 +8,7 @@
 #include "platform/screens/Window.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void barHeightAndTitles();
     void firstListSelectsTheFirstTab();
     void tappingATabSelectsItAndRunsHooks();
+    void aStackMakesItsRootWhenItsTabIsFirstSelected();
     void selectingTheSelectedTabDoesNothing();
     void tapHandlerReplacesSelection();
     void pushedScreenHidesTheBar();
@@ -234,6 +236,41 @@ void TestTabBar::firstListSelectsTheFirstTab() {
     QVERIFY(a->isViewLoaded());
     QVERIFY(!b->isViewLoaded());
     delete frame;
+}
+
+// A stack made with a root factory shows its stand-in item in the bar and makes its root once, when its
+// tab is first selected; the root then loads and appears as a root given at once would.
+void TestTabBar::aStackMakesItsRootWhenItsTabIsFirstSelected() {
+    int made = 0;
+    QPointer<Screen> root;
+    auto* lazy = new NavigationController(TabBarItem{QStringLiteral("tabbar_my_g"), QStringLiteral("我的")}, [&] {
+        ++made;
+        root = new RecordingScreen(QStringLiteral("B"), &m_log);
+        root->setTitle(QStringLiteral("我的"));
+        root->tabBarItem() = TabBarItem{QStringLiteral("tabbar_my_g"), QStringLiteral("我的")};
+        return root.data();
+    });
+    TabBarController* frame =
+        makeFrame(50, {new NavigationController(new RecordingScreen(QStringLiteral("A"), &m_log)), lazy});
+    QCOMPARE(frame->itemAt(1).title, QStringLiteral("我的"));
+    QCOMPARE(frame->itemAt(1).imageName, QStringLiteral("tabbar_my_g"));
+    QCOMPARE(frame->tabButton(1)->text(), QStringLiteral("我的"));
+    QCOMPARE(made, 0);
+    QVERIFY(!lazy->isRootBuilt());
+    m_log.clear();
+
+    uitest::tap(frame->tabButton(1));
+    QCOMPARE(made, 1);
+    QVERIFY(lazy->isRootBuilt());
+    QCOMPARE(lazy->viewControllers(), QList<Screen*>{root.data()});
+    QCOMPARE(m_log, QStringList({"A:willDisappear", "B:load", "B:willAppear", "A:didDisappear", "B:didAppear"}));
+    QCOMPARE(uitest::topScreen(), root.data());
+    QCOMPARE(lazy->navigationBar()->titleLabel()->text(), QStringLiteral("我的"));
+
+    uitest::tap(frame->tabButton(0));
+    uitest::tap(frame->tabButton(1));
+    QCOMPARE(made, 1);
+    QCOMPARE(uitest::topScreen(), root.data());
 }
 
 void TestTabBar::tappingATabSelectsItAndRunsHooks() {

@@ -88,6 +88,40 @@ private Q_SLOTS:
         QCOMPARE(platform::imageDecodeCount(name), before + 2);
     }
 
+    // Asked for at the size it shows, a picture is decoded to that size in device pixels, once per size:
+    // a vector picture rendered there, a raster one scaled while it is read.
+    void decodedAtTheShownSize_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("svg, larger") << "opaque.svg" << QSize(80, 60) << 1.0 << QColor(255, 0, 0);
+        QTest::newRow("svg, smaller, 2x") << "opaque.svg" << QSize(10, 8) << 2.0 << QColor(255, 0, 0);
+        QTest::newRow("png, smaller") << "opaque.png" << QSize(12, 8) << 1.0 << QColor(0, 160, 0);
+        QTest::newRow("png, smaller, 3x") << "opaque.png" << QSize(4, 4) << 3.0 << QColor(0, 160, 0);
+    }
+
+    void decodedAtTheShownSize() {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QFETCH(qreal, ratio);
+        QFETCH(QColor, colour);
+        const int before = platform::imageDecodeCount(name);
+
+        const QPixmap pixmap = platform::imageNamed(name, size, ratio);
+        QCOMPARE(pixmap.size(), (QSizeF(size) * ratio).toSize());
+        QCOMPARE(pixmap.devicePixelRatio(), ratio);
+        QCOMPARE(pixmap.deviceIndependentSize(), QSizeF(size));
+        QCOMPARE(pixmap.toImage().pixelColor(pixmap.width() / 2, pixmap.height() / 2), colour);
+        QCOMPARE(platform::imageDecodeCount(name), before + 1);
+
+        // The same size again comes from the cache; the picture's own size is another decode.
+        QCOMPARE(platform::imageNamed(name, size, ratio).cacheKey(), pixmap.cacheKey());
+        QCOMPARE(platform::imageDecodeCount(name), before + 1);
+        QVERIFY(platform::imageNamed(name).size() != pixmap.size());
+        QCOMPARE(platform::imageDecodeCount(name), before + 2);
+    }
+
     void missingPictureDecodesNothing() {
         QVERIFY(platform::imageNamed(QStringLiteral("absent.png")).isNull());
         QVERIFY(platform::imageNamed(QString()).isNull());

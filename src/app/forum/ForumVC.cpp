@@ -52,6 +52,10 @@ QList<BoardSection> BoardSection::listFromJson(const QJsonValue& activities) {
     return sections;
 }
 
+platform::TabBarItem ForumVC::tabItem() {
+    return {QStringLiteral("tabbar_bbs_g"), QStringLiteral("论坛")};
+}
+
 ForumVC::ForumVC(QWidget* parent)
     : Screen(parent)
     , m_list(this, {.tableName = QStringLiteral("theadtable"),
@@ -60,8 +64,8 @@ ForumVC::ForumVC(QWidget* parent)
                     .firstLoadBanner = failures::ErrorBanner::Boards,
                     .bannerTapReloads = true}) {
     setObjectName(QStringLiteral("ForumVC"));
-    setTitle(QStringLiteral("论坛"));
-    tabBarItem() = {QStringLiteral("tabbar_bbs_g"), title()};
+    setTitle(tabItem().title);
+    tabBarItem() = tabItem();
     // Every load asks for the same boards; the fields only for a sub-board list.
     m_list.setRequest([this](Load, int) {
         portal::RequestForm form;

@@ -36,6 +36,8 @@ class ForumVC : public platform::Screen, public platform::TableViewDataSource, p
     Q_OBJECT
 public:
     explicit ForumVC(QWidget* parent = nullptr);
+    // The tab bar item the tab frame shows for this screen as a tab's root, also before one is made.
+    static platform::TabBarItem tabItem();
     ~ForumVC() override;
 
     // Inputs of a sub-board list, set before the push; the top level leaves both unset.

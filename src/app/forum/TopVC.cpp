@@ -10,6 +10,10 @@ using platform::IndexPath;
 using platform::TableView;
 using Load = PagedListCore::Load;
 
+platform::TabBarItem TopVC::tabItem() {
+    return {QStringLiteral("tabbar_top_g"), QStringLiteral("热贴")};
+}
+
 TopVC::TopVC(QWidget* parent)
     : Screen(parent)
     , m_loader(new ThreadListLoader(this))
@@ -17,8 +21,8 @@ TopVC::TopVC(QWidget* parent)
                     .background = appcolors::listGrey(),
                     .firstLoadBanner = failures::ErrorBanner::ThreadList}) {
     setObjectName(QStringLiteral("TopVC"));
-    setTitle(QStringLiteral("热贴"));
-    tabBarItem() = {QStringLiteral("tabbar_top_g"), title()};
+    setTitle(tabItem().title);
+    tabBarItem() = tabItem();
     m_list.setRequest([](Load, int page) {
         portal::Request request;
         request.path = portal::endpoint::hotThreads(page);

@@ -15,6 +15,8 @@ class TopVC : public platform::Screen, public platform::TableViewDataSource, pub
     Q_OBJECT
 public:
     explicit TopVC(QWidget* parent = nullptr);
+    // The tab bar item the tab frame shows for this screen as a tab's root, also before one is made.
+    static platform::TabBarItem tabItem();
     ~TopVC() override;
 
     void viewDidLoad() override;

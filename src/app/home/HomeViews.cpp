@@ -10,18 +10,26 @@ namespace homeviews {
 PictureButton::PictureButton(int tag, const QString& imageName, QWidget* parent)
     : QAbstractButton(parent)
     , m_tag(tag)
-    , m_imageName(imageName)
-    , m_picture(platform::imageNamed(imageName)) {
+    , m_imageName(imageName) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
 }
 
+QPixmap PictureButton::picture() const {
+    const qreal ratio = devicePixelRatioF();
+    if (m_picture.isNull() || m_picture.deviceIndependentSize() != QSizeF(size()) ||
+        m_picture.devicePixelRatio() != ratio)
+        m_picture = platform::imageNamed(m_imageName, size(), ratio);
+    return m_picture;
+}
+
 void PictureButton::paintEvent(QPaintEvent*) {
-    if (m_picture.isNull())
+    const QPixmap shown = picture();
+    if (shown.isNull())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(rect(), m_picture);
+    painter.drawPixmap(rect(), shown);
     // A pressed button darkens, as the phone highlights a custom button's picture.
     if (isDown())
         painter.fillRect(rect(), QColor(0, 0, 0, 60));

@@ -9,7 +9,8 @@
 namespace homeviews {
 
 // A custom button that shows one picture of the app's resources in its bounds, or nothing at all (a
-// transparent tap area over a slide). Its tag says which channel or slide it stands for.
+// transparent tap area over a slide). Its tag says which channel or slide it stands for. The picture is
+// decoded when first painted, at the size it is shown: a button under a covering screen decodes nothing.
 class PictureButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -17,7 +18,9 @@ public:
 
     int tag() const { return m_tag; }
     QString imageName() const { return m_imageName; }
-    bool hasPicture() const { return !m_picture.isNull(); }
+    bool hasPicture() const { return !picture().isNull(); }
+    // The picture at the button's present size, decoded now if it was not yet.
+    QPixmap picture() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -25,7 +28,7 @@ protected:
 private:
     int m_tag;
     QString m_imageName;
-    QPixmap m_picture;
+    mutable QPixmap m_picture;
 };
 
 // One line of white text, centred and cut at the tail with "…", with a black shadow one point down

@@ -46,11 +46,15 @@ bool accountHasUserId() {
 
 } // namespace
 
+platform::TabBarItem MoreVC::tabItem() {
+    return {QStringLiteral("tabbar_more_g"), QStringLiteral("更多")};
+}
+
 MoreVC::MoreVC(QWidget* parent)
     : Screen(parent) {
     setObjectName(QStringLiteral("MoreVC"));
-    setTitle(QStringLiteral("更多"));
-    tabBarItem() = {QStringLiteral("tabbar_more_g"), title()};
+    setTitle(tabItem().title);
+    tabBarItem() = tabItem();
 }
 
 MoreVC::~MoreVC() = default;

@@ -19,6 +19,8 @@ public:
     static constexpr int kBindingSheetTag = 502;
 
     explicit MoreVC(QWidget* parent = nullptr);
+    // The tab bar item the tab frame shows for this screen as a tab's root, also before one is made.
+    static platform::TabBarItem tabItem();
     ~MoreVC() override;
 
     void viewDidLoad() override;

@@ -116,6 +116,10 @@ QList<UserCentreRow> UserCentreRow::listFromReply(const QJsonValue& reply, int t
     return rows;
 }
 
+platform::TabBarItem MyVC::tabItem() {
+    return {QStringLiteral("tabbar_my_g"), QStringLiteral("我的")};
+}
+
 MyVC::MyVC(QWidget* parent)
     : Screen(parent)
     , m_list(this, {.tableName = QStringLiteral("threadtable"),
@@ -124,8 +128,8 @@ MyVC::MyVC(QWidget* parent)
                     .firstLoadBanner = failures::ErrorBanner::UserCentre,
                     .endsWithLogin = true}) {
     setObjectName(QStringLiteral("MyVC"));
-    setTitle(QStringLiteral("我的"));
-    tabBarItem() = {QStringLiteral("tabbar_my_g"), title()};
+    setTitle(tabItem().title);
+    tabBarItem() = tabItem();
     m_list.setRequest([this](Load load, int page) { return listRequest(load, page); });
     m_list.setRefusalShown([this](Load, const QJsonValue& reply) { return listRefused(reply); });
     // A reply applies to the tab that asked for it: choosing a tab drops what was under way.

@@ -55,6 +55,8 @@ public:
     static constexpr int kTabWidth = 64;
 
     explicit MyVC(QWidget* parent = nullptr);
+    // The tab bar item the tab frame shows for this screen as a tab's root, also before one is made.
+    static platform::TabBarItem tabItem();
     ~MyVC() override;
 
     // An author's page: the member's id and name, titled "查看<name>的信息".

@@ -17,6 +17,22 @@ NavigationController::NavigationController(Screen* root, QWidget* parent)
         push(root, false);
 }
 
+NavigationController::NavigationController(const TabBarItem& rootItem, RootFactory makeRoot, QWidget* parent)
+    : NavigationController(nullptr, parent) {
+    tabBarItem() = rootItem;
+    m_makeRoot = std::move(makeRoot);
+}
+
+void NavigationController::buildRoot() const {
+    if (!m_makeRoot)
+        return;
+    auto* self = const_cast<NavigationController*>(this);
+    // Taken first: the push below asks for the screens again.
+    const RootFactory make = std::exchange(self->m_makeRoot, {});
+    if (Screen* root = make())
+        self->push(root, false);
+}
+
 NavigationController::~NavigationController() {
     // The screens go with the content widget; drop the animation that refers to them first.
     if (m_transition)
@@ -25,10 +41,12 @@ NavigationController::~NavigationController() {
 }
 
 void NavigationController::prune() {
+    buildRoot();
     m_stack.removeIf([](const QPointer<Screen>& s) { return s.isNull(); });
 }
 
 QList<Screen*> NavigationController::viewControllers() const {
+    buildRoot();
     QList<Screen*> list;
     for (const auto& s : m_stack) {
         if (s)
@@ -38,6 +56,7 @@ QList<Screen*> NavigationController::viewControllers() const {
 }
 
 Screen* NavigationController::topViewController() const {
+    buildRoot();
     for (auto it = m_stack.crbegin(); it != m_stack.crend(); ++it) {
         if (*it)
             return *it;
@@ -46,6 +65,7 @@ Screen* NavigationController::topViewController() const {
 }
 
 Screen* NavigationController::rootViewController() const {
+    buildRoot();
     for (const auto& s : m_stack) {
         if (s)
             return s;
@@ -72,8 +92,11 @@ void NavigationController::resizeEvent(QResizeEvent* event) {
     Screen::resizeEvent(event);
     m_bar->setGeometry(0, 0, width(), NavigationBar::kHeight);
     m_content->setGeometry(contentRect());
-    for (Screen* s : viewControllers())
-        s->setGeometry(m_content->rect());
+    // Only the screens there are: a size is no reason to build the root.
+    for (const auto& s : std::as_const(m_stack)) {
+        if (s)
+            s->setGeometry(m_content->rect());
+    }
 }
 
 void NavigationController::push(Screen* screen, bool animated) {

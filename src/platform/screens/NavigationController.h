@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <functional>
 
 class QVariantAnimation;
 
@@ -16,8 +17,17 @@ class NavigationBar;
 class NavigationController : public Screen {
     Q_OBJECT
 public:
+    using RootFactory = std::function<Screen*()>;
+
     explicit NavigationController(Screen* root = nullptr, QWidget* parent = nullptr);
+    // A stack whose root is made when it is first needed: when the stack loads its view (it is about to
+    // show) or when anyone asks for or changes its screens. Until then `rootItem` stands for the root in
+    // a tab bar, so a tab frame can show every tab without building the screens behind them.
+    NavigationController(const TabBarItem& rootItem, RootFactory makeRoot, QWidget* parent = nullptr);
     ~NavigationController() override;
+
+    // False only while a stack made with a root factory has not needed its root yet.
+    bool isRootBuilt() const { return !m_makeRoot; }
 
     void push(Screen* screen, bool animated = true);
     // Each returns what it popped (deleted later), or null / empty when there is nothing above the root.
@@ -45,6 +55,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Makes the root now if it is still to be made. Const: asking for the screens is what needs it.
+    void buildRoot() const;
     // Shows `to` in place of `from`; `forward` slides from the right, else back to the left.
     void transition(Screen* from, Screen* to, bool forward, bool animated, QList<Screen*> leaving);
     void updateBar();
@@ -53,6 +65,7 @@ private:
     void finishTransition();
     QRect contentRect() const;
 
+    RootFactory m_makeRoot;
     NavigationBar* m_bar = nullptr;
     QWidget* m_content = nullptr;
     QList<QPointer<Screen>> m_stack;

@@ -99,10 +99,9 @@ protected:
         // Icon and title form one block centred in the tab; without a title the icon alone is centred.
         const int top = std::max(0, (height() - side - reserved) / 2);
 
-        const QPixmap source = imageNamed(item.imageName);
-        if (!source.isNull() && side > 0) {
-            const QImage icon =
-                tintedIcon(source, side, selected ? look.selectedIconColors : look.iconColors, !look.iconGlossHidden);
+        if (side > 0) {
+            const QImage icon = tinted(item.imageName, side, selected ? look.selectedIconColors : look.iconColors,
+                                       !look.iconGlossHidden);
             if (!icon.isNull()) {
                 const int x = (width() - icon.width()) / 2;
                 const int y = top + (side - icon.height()) / 2;
@@ -120,8 +119,31 @@ protected:
     }
 
 private:
+    // The tinted icon, made on the first paint that shows it and again only when what it is made from
+    // changes (a tab's two states each keep theirs).
+    QImage tinted(const QString& imageName, int side, const QColor (&colors)[2], bool gloss) {
+        const QString key = QStringLiteral("%1/%2/%3/%4/%5")
+                                .arg(imageName)
+                                .arg(side)
+                                .arg(colors[0].rgba())
+                                .arg(colors[1].rgba())
+                                .arg(gloss);
+        Tinted& slot = m_icons[isChecked() ? 1 : 0];
+        if (slot.key != key) {
+            const QPixmap source = imageNamed(imageName);
+            slot = {key, source.isNull() ? QImage() : tintedIcon(source, side, colors, gloss)};
+        }
+        return slot.image;
+    }
+
+    struct Tinted {
+        QString key;
+        QImage image;
+    };
+
     const TabBarController* m_controller;
     int m_index;
+    Tinted m_icons[2];
 };
 
 } // namespace
@@ -342,7 +364,8 @@ TabBarItem TabBarController::itemAt(int index) const {
     if (index < 0 || index >= m_screens.size() || !m_screens.at(index))
         return {};
     const Screen* screen = m_screens.at(index);
-    if (const auto* stack = qobject_cast<const NavigationController*>(screen)) {
+    // A stack whose root is still to be made stands for it with the root's item: showing a tab builds nothing.
+    if (const auto* stack = qobject_cast<const NavigationController*>(screen); stack && stack->isRootBuilt()) {
         if (const Screen* root = stack->rootViewController()) {
             const TabBarItem& item = root->tabBarItem();
             if (!item.imageName.isEmpty() || !item.title.isEmpty())

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStringList>
@@ -32,7 +33,8 @@ QHash<QString, int>& decodeCounts() {
 
 // The picture becomes the pixmap's own: handed over, it is not copied (an opaque picture would be, to
 // drop its alpha channel), and it is not kept a second time in Qt's own cache of files read as pixmaps.
-QPixmap load(const QString& path) {
+// `pixels` is the size to decode to; empty for the picture's own.
+QPixmap load(const QString& path, const QSize& pixels) {
     if (!QFile::exists(path))
         return {};
     QImage image;
@@ -40,23 +42,22 @@ QPixmap load(const QString& path) {
         QSvgRenderer renderer(path);
         if (!renderer.isValid() || renderer.defaultSize().isEmpty())
             return {};
-        image = QImage(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+        image = QImage(pixels.isEmpty() ? renderer.defaultSize() : pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         renderer.render(&painter);
         painter.end();
-    } else if (!image.load(path)) {
-        return {};
+    } else {
+        QImageReader reader(path);
+        if (!pixels.isEmpty())
+            reader.setScaledSize(pixels);
+        if (!reader.read(&image))
+            return {};
     }
     return QPixmap::fromImage(std::move(image));
 }
 
-} // namespace
-
-QPixmap imageNamed(const QString& name) {
-    if (name.isEmpty())
-        return {};
-    const QString key = QStringLiteral("platform.image:") + name;
+QPixmap lookUp(const QString& name, const QString& key, const QSize& pixels, qreal ratio) {
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
@@ -64,8 +65,9 @@ QPixmap imageNamed(const QString& name) {
     const QStringList names = candidateNames(name);
     for (const QString& folder : std::as_const(searchPaths())) {
         for (const QString& candidate : names) {
-            pixmap = load(folder + candidate);
+            pixmap = load(folder + candidate, pixels);
             if (!pixmap.isNull()) {
+                pixmap.setDevicePixelRatio(ratio);
                 ++decodeCounts()[name];
                 QPixmapCache::insert(key, pixmap);
                 return pixmap;
@@ -73,6 +75,26 @@ QPixmap imageNamed(const QString& name) {
         }
     }
     return {};
+}
+
+} // namespace
+
+QPixmap imageNamed(const QString& name) {
+    if (name.isEmpty())
+        return {};
+    return lookUp(name, QStringLiteral("platform.image:") + name, QSize(), 1.0);
+}
+
+QPixmap imageNamed(const QString& name, const QSize& size, qreal devicePixelRatio) {
+    if (name.isEmpty())
+        return {};
+    if (size.isEmpty())
+        return imageNamed(name);
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    const QString key =
+        QStringLiteral("platform.image:%1@%2x%3@%4").arg(name).arg(pixels.width()).arg(pixels.height()).arg(ratio);
+    return lookUp(name, key, pixels, ratio);
 }
 
 void addImageSearchPath(const QString& path) {

@@ -25,6 +25,10 @@ struct EdgeInsets {
 // as given, then with ".png" and ".svg" appended; a name ending in ".png" is also tried as ".svg". SVGs are
 // rendered at their default size. A null pixmap when nothing matches, so callers keep their placeholder.
 QPixmap imageNamed(const QString& name);
+// The same picture made for showing at `size` points on a device of `devicePixelRatio`: an SVG rendered at
+// that size, a raster file decoded straight to it (scaled while it is read), so no pixel more than shown is
+// decoded. Kept in the cache per name and size; an empty size means the picture's own.
+QPixmap imageNamed(const QString& name, const QSize& size, qreal devicePixelRatio = 1.0);
 QIcon iconNamed(const QString& name);
 // Folders searched by imageNamed(), in order (":/images/" and ":/" unless more are added).
 void addImageSearchPath(const QString& path);
