@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -239,6 +240,81 @@ void TableView::appendRows(int section) {
         later.bottom += shift;
         for (qreal& end : later.rowEnds)
             end += shift;
+    }
+    layoutContent();
+    update();
+}
+
+void TableView::rowHeightsChanged(const QList<IndexPath>& rows) {
+    TableViewDataSource* source = m_dataSource;
+    if (m_loading || m_inLayout || m_needsReload || !source) {
+        reloadData();
+        return;
+    }
+    // The first row whose bottom is below the top of the view, and where it starts now.
+    const qreal headerHeight = headerViewHeight();
+    IndexPath anchor;
+    qreal anchorTop = 0;
+    for (int s = 0; s < m_sections.size() && !anchor.isValid(); ++s) {
+        const Section& section = m_sections[s];
+        if (headerHeight + section.bottom <= m_offset)
+            continue;
+        const auto it = std::upper_bound(section.rowEnds.cbegin(), section.rowEnds.cend(), m_offset - headerHeight);
+        if (it != section.rowEnds.cend()) {
+            anchor = {s, int(it - section.rowEnds.cbegin())};
+            anchorTop = rowTop(section, anchor.row);
+        }
+    }
+    const qreal oldSectionsHeight = sectionsHeight();
+    const bool belowAllRows = !anchor.isValid() && headerHeight + oldSectionsHeight <= m_offset;
+
+    QHash<IndexPath, qreal> heights;
+    m_loading = true;
+    for (const IndexPath& path : rows) {
+        if (path.section < 0 || path.section >= m_sections.size() || path.row < 0 ||
+            path.row >= m_sections[path.section].rowEnds.size() || heights.contains(path))
+            continue;
+        heights.insert(path, sanitizedHeight(m_delegate ? m_delegate->heightForRow(this, path) : m_rowHeight));
+        if (m_dataSource != source)
+            break;
+    }
+    m_loading = false;
+    if (m_dataSource != source) {
+        reloadData(); // detached while being asked
+        return;
+    }
+
+    qreal shift = 0;
+    for (int s = 0; s < m_sections.size(); ++s) {
+        Section& section = m_sections[s];
+        const qreal oldRowsTop = section.rowsTop;
+        const qreal oldBottom = section.bottom;
+        section.top += shift;
+        section.headerTop += shift;
+        section.rowsTop += shift;
+        qreal previousEnd = oldRowsTop;
+        qreal y = section.rowsTop;
+        for (int r = 0; r < section.rowEnds.size(); ++r) {
+            const qreal oldEnd = section.rowEnds[r];
+            y += heights.value({s, r}, oldEnd - previousEnd);
+            previousEnd = oldEnd;
+            section.rowEnds[r] = y;
+        }
+        section.bottom = y + (oldBottom - previousEnd);
+        shift = section.bottom - oldBottom;
+    }
+
+    if (!isDragging() && !isDecelerating()) {
+        qreal offset = m_offset;
+        if (anchor.isValid())
+            offset += rowTop(m_sections[anchor.section], anchor.row) - anchorTop;
+        else if (belowAllRows)
+            offset += sectionsHeight() - oldSectionsHeight;
+        // The content under the view stays put, so this is no scroll the delegate hears of.
+        offset = std::min(offset, maximumContentOffset());
+        if (offset < minimumContentOffset() && m_offset >= minimumContentOffset())
+            offset = minimumContentOffset();
+        m_offset = offset;
     }
     layoutContent();
     update();
