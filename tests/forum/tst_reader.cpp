@@ -803,6 +803,29 @@ private Q_SLOTS:
         QCOMPARE(listId(reader, 3), QStringLiteral("511"));
     }
 
+    // A reply of an older load that lands while the new list is still being measured changes nothing: the new
+    // list is measured to its end and every row ends at its exact height.
+    void staleReplyDuringMeasuringLeavesTheNewListAlone() {
+        ThreadReader* reader = openLoaded(ReaderVariant::Forum, 5, 5);
+        QVERIFY(reader);
+        m_portal->reply(kReadpid, {pageReply(makePosts(6, 150), 5).held(), pageReply(makePosts(1, 150), 5)});
+        reader->updateTableRows();
+        QTRY_COMPARE(m_portal->heldCount(kReadpid), 1);
+        reader->refreshControl()->beginRefreshing();
+        QTRY_COMPARE(rows(reader), 149);
+        QVERIFY(m_portal->release(kReadpid));
+        QVERIFY(m_portal->settle());
+        QTRY_COMPARE(reader->rows()->unmeasuredCount(), 0);
+        QCOMPARE(rows(reader), 149);
+        QCOMPARE(listId(reader, 149), QStringLiteral("650"));
+        platform::TableView* table = reader->threadtable();
+        for (int r = 0; r < 149; ++r) {
+            QVERIFY(reader->rows()->isExact(r));
+            QCOMPARE(int(table->rectForRow({0, r}).height()),
+                     ReplyRows::rowHeight(reader->posts().at(r + 1), ReaderVariant::Forum));
+        }
+    }
+
     // ---- the thread header
 
     void headerHeights_data() {

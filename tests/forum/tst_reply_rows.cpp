@@ -543,6 +543,117 @@ private Q_SLOTS:
         QCOMPARE(table->rectForRow(IndexPath{0, 1}).height(), qreal(measured(shortText) + 75));
     }
 
+    // A long page: texts of many lengths, some with pictures; the estimates from the message length are off
+    // for most of them (Latin words, line breaks, smiley codes).
+    static QJsonArray longPage(int replies, int firstFloor = 2, bool withFirstPost = true) {
+        QJsonArray list;
+        if (withFirstPost)
+            list.append(makePost(QStringLiteral("首帖"), QStringLiteral("0"), 1));
+        const QStringList texts{QStringLiteral("短"), QStringLiteral("a b c d e f g h\n\n\n\n"),
+                                QStringLiteral("周末去江边公园散步{:6_350:}，人很多。").repeated(4),
+                                QStringLiteral("停车不太方便，建议坐地铁到滨江站。").repeated(9)};
+        for (int floor = firstFloor; floor < firstFloor + replies; ++floor)
+            list.append(makePost(texts.at(floor % texts.size()),
+                                 floor % 5 == 0 ? QJsonValue("data/p.png") : QJsonValue("0"), floor));
+        return list;
+    }
+
+    // The height every row has once measured, from the posts themselves.
+    QList<int> exactHeights(ReaderVariant variant) const {
+        QList<int> heights;
+        const QList<Post>& posts = m_reader->rows().posts();
+        for (qsizetype i = 1; i < posts.size(); ++i)
+            heights.append(ReplyRows::rowHeight(posts.at(i), variant));
+        return heights;
+    }
+
+    QList<int> tableHeights() const {
+        QList<int> heights;
+        platform::TableView* table = m_reader->table();
+        for (int r = 0; r < table->numberOfRows(0); ++r)
+            heights.append(int(table->rectForRow(IndexPath{0, r}).height()));
+        return heights;
+    }
+
+    void rowsBeyondTheFirstScreenGetTheirHeightsUnasked_data() {
+        QTest::addColumn<int>("variant");
+        QTest::newRow("forum") << int(ReaderVariant::Forum);
+        QTest::newRow("news") << int(ReaderVariant::News);
+    }
+
+    void rowsBeyondTheFirstScreenGetTheirHeightsUnasked() {
+        QFETCH(int, variant);
+        open(ReaderVariant(variant), longPage(120));
+        platform::TableView* table = m_reader->table();
+        // The first screen is exact at once; most of the page is not measured yet.
+        const QList<IndexPath> onScreen = table->indexPathsForVisibleRows();
+        QVERIFY(!onScreen.isEmpty());
+        const QList<int> exact = exactHeights(ReaderVariant(variant));
+        for (const IndexPath& path : onScreen) {
+            QVERIFY(m_reader->rows().isExact(path.row));
+            QCOMPARE(int(table->rectForRow(path).height()), exact.at(path.row));
+        }
+        QVERIFY(m_reader->rows().unmeasuredCount() > 60);
+        QVERIFY(tableHeights() != exact);
+
+        // Nobody scrolls: the rest is measured after the paint and every row ends at its exact height.
+        QTRY_COMPARE(m_reader->rows().unmeasuredCount(), 0);
+        QTRY_COMPARE(tableHeights(), exact);
+        QCOMPARE(table->contentOffset(), table->minimumContentOffset());
+        qreal rows = 0;
+        for (int h : exact)
+            rows += h;
+        QCOMPARE(table->contentHeight(), rows);
+    }
+
+    void firstRowOnScreenKeepsItsPlaceAsEstimatesGo() {
+        open(ReaderVariant::Forum, longPage(120));
+        platform::TableView* table = m_reader->table();
+        // Straight to row 60 before the rows above it are measured.
+        QVERIFY(m_reader->rows().unmeasuredCount() > 60);
+        const qreal estimatedTop = table->rectForRow(IndexPath{0, 60}).top();
+        table->setContentOffset(estimatedTop);
+        QTRY_VERIFY(m_reader->rows().isExact(60));
+        QTRY_COMPARE(m_reader->rows().unmeasuredCount(), 0);
+        QTRY_COMPARE(tableHeights(), exactHeights(ReaderVariant::Forum));
+        // The rows above changed the content above it, yet row 60 still starts at the top of the view.
+        QVERIFY(table->rectForRow(IndexPath{0, 60}).top() != estimatedTop);
+        QCOMPARE(table->rectForRow(IndexPath{0, 60}).top(), table->contentOffset());
+        QCOMPARE(table->indexPathsForVisibleRows().value(1), (IndexPath{0, 60}));
+    }
+
+    // A new list while the old one is still being measured: the old measuring stops, the new list is shown and
+    // measured on its own.
+    void newListWhileTheOldIsMeasured() {
+        open(ReaderVariant::Forum, longPage(120));
+        QVERIFY(m_reader->rows().unmeasuredCount() > 60);
+        m_reader->setPosts(longPage(40, 500));
+        QCOMPARE(m_reader->table()->numberOfRows(0), 40);
+        QTRY_COMPARE(m_reader->rows().unmeasuredCount(), 0);
+        QTRY_COMPARE(tableHeights(), exactHeights(ReaderVariant::Forum));
+        QCOMPARE(cellAt(0)->repostnumber()->text(), QStringLiteral("#500"));
+    }
+
+    // A further page while the one before is still being measured: both end at their exact heights, and the
+    // rows on screen stay where they are.
+    void appendingWhileThePageBeforeIsMeasured() {
+        open(ReaderVariant::Forum, longPage(120));
+        platform::TableView* table = m_reader->table();
+        QVERIFY(m_reader->rows().unmeasuredCount() > 60);
+        ThreadDetailCell* first = cellAt(0);
+        QVERIFY(first);
+        QList<Post> more;
+        for (const QJsonValue& post : longPage(120, 122, false))
+            more.append(Post::fromJson(post, Post::Texts::Later));
+        m_reader->rows().appendPosts(more);
+        QCOMPARE(table->numberOfRows(0), 240);
+        QCOMPARE(cellAt(0), first);
+        QTRY_COMPARE(m_reader->rows().unmeasuredCount(), 0);
+        QTRY_COMPARE(tableHeights(), exactHeights(ReaderVariant::Forum));
+        QCOMPARE(table->contentOffset(), table->minimumContentOffset());
+        QCOMPARE(cellAt(0), first);
+    }
+
     void rowIsMeasuredOnSmileyCodes() {
         // The label shows emoji but the row keeps the room of the longer codes.
         const QString codes = QStringLiteral("{:6_350:}{:12_696:}{:10_600:}").repeated(4);
