@@ -284,6 +284,7 @@ void TableView::rowHeightsChanged(const QList<IndexPath>& rows) {
         return;
     }
 
+    const QVector<Section> oldSections = m_sections;
     qreal shift = 0;
     for (int s = 0; s < m_sections.size(); ++s) {
         Section& section = m_sections[s];
@@ -304,20 +305,42 @@ void TableView::rowHeightsChanged(const QList<IndexPath>& rows) {
         shift = section.bottom - oldBottom;
     }
 
+    // Whether a changed row lies on screen (within the preload margin), before or after the change.
+    const auto onScreen = [this, &heights, headerHeight](qreal offset, const QVector<Section>& sections) {
+        const qreal top = offset - kPreloadMargin - headerHeight;
+        const qreal bottom = offset + height() + kPreloadMargin - headerHeight;
+        for (auto it = heights.cbegin(); it != heights.cend(); ++it) {
+            const Section& section = sections[it.key().section];
+            if (rowTop(section, it.key().row) < bottom && section.rowEnds[it.key().row] > top)
+                return true;
+        }
+        return false;
+    };
+    bool visibleChange = onScreen(m_offset, oldSections);
+
     if (!isDragging() && !isDecelerating()) {
         qreal offset = m_offset;
         if (anchor.isValid())
             offset += rowTop(m_sections[anchor.section], anchor.row) - anchorTop;
         else if (belowAllRows)
             offset += sectionsHeight() - oldSectionsHeight;
-        // The content under the view stays put, so this is no scroll the delegate hears of.
+        // The content under the view stays put, so this is no scroll the delegate hears of; unless the end
+        // of the content came up into the view.
+        const qreal anchored = offset;
         offset = std::min(offset, maximumContentOffset());
         if (offset < minimumContentOffset() && m_offset >= minimumContentOffset())
             offset = minimumContentOffset();
+        visibleChange = visibleChange || offset != anchored;
         m_offset = offset;
+    } else {
+        visibleChange = true;
     }
+    visibleChange = visibleChange || onScreen(m_offset, m_sections);
     layoutContent();
-    update();
+    // Rows changing off screen leave what is shown as it was (the views that move repaint themselves): a long
+    // list measured bit by bit does not repaint the screen each time.
+    if (visibleChange)
+        update();
 }
 
 int TableView::numberOfSections() const {
