@@ -40,7 +40,7 @@ public:
 class ReplyRows : public platform::TableViewDataSource, public platform::TableViewDelegate {
 public:
     // The most time one slice of the measuring after the paint takes on the main thread.
-    static constexpr int kSliceMs = 3;
+    static constexpr int kSliceMs = 2;
 
     explicit ReplyRows(ReaderHost* host);
     ~ReplyRows() override;
