@@ -1,13 +1,16 @@
 // Measures the thread reader on long threads: for a first page of 200 replies (smileys, attachment tags,
-// 1024x768 JPEG pictures) the time from the reply's bytes arriving to the table painted with its rows, beside
-// a bare QJsonDocument parse of the same bytes, and the main thread's longest stall in between; the same for
-// ten appended pages, page by page, and on to page 50; then a scroll through 2,000 rows, frame by frame, with the hitch
-// time per second of scrolling and the row widgets alive; then the peak memory. The image cache and settings go to a
-// temporary data folder. Prints its figures; not a test: it exits 0.
+// 1024x768 JPEG pictures) the time from the reply's bytes in hand to the rows on screen painted, beside a bare
+// QJsonDocument parse of the same bytes taken in the same run, for the first thread opened in the process (cold)
+// and for threads opened after it (warm); then the time until every row has its exact height and the main
+// thread's longest stall while the rows off screen are measured; the same for ten appended pages, page by
+// page, and on to page 50; then a scroll through 2,000 rows, frame by frame, with the hitch time per second of
+// scrolling and the row widgets alive; then the peak memory. The image cache and settings go to a temporary
+// data folder. The main thread waits for events between steps. Prints its figures; not a test: it exits 0.
 
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +28,7 @@
 #include <cstdio>
 
 #include "FakePortal.h"
+#include "app/forum/ReaderRows.h"
 #include "app/forum/ThreadDetailVC.h"
 #include "core/Config.h"
 #include "platform/net/HttpClient.h"
@@ -46,6 +50,8 @@ constexpr int kScrolledRows = 2000;
 constexpr int kScrollStep = 97; // points per frame, a brisk flick
 constexpr int kPhotoVariants = 6;
 constexpr int kParseRuns = 15;
+// Threads opened after the first, for the warm figures.
+constexpr int kWarmOpenings = 7;
 
 QString picturePath(int floor) {
     return QStringLiteral("data/attachment/forum/bench/%1.jpg").arg(floor);
@@ -171,18 +177,50 @@ struct Heartbeat {
         }
         return longest;
     }
+    // The longest stall that begins within [from, to].
+    double longestStallFrom(qint64 from, qint64 to) const {
+        double longest = 0;
+        for (const auto& [tick, gap] : gaps) {
+            const qint64 start = tick - qint64(gap * 1e6);
+            if (start >= from && start <= to)
+                longest = std::max(longest, gap);
+        }
+        return longest;
+    }
 };
 
-// Notes when the table has been painted with at least `rows` rows: at the end of that paint pass.
+// The application, telling a watcher when an event has been handled.
+class BenchApp : public QApplication {
+public:
+    using QApplication::QApplication;
+    std::function<void(QObject*, QEvent*)> handled;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        const bool result = QApplication::notify(receiver, event);
+        if (handled && type == QEvent::UpdateRequest)
+            handled(receiver, event);
+        return result;
+    }
+};
+
+// Notes when the table has been painted with at least `rows` rows: at the end of that paint pass (the
+// window's update request that painted it).
 class ShownWatcher : public QObject {
 public:
     ShownWatcher(platform::TableView* table, Heartbeat& beat)
         : m_table(table)
         , m_beat(beat) {
         table->installEventFilter(this);
+        static_cast<BenchApp*>(qApp)->handled = [this](QObject*, QEvent*) {
+            if (m_painted && m_shownAt < 0)
+                m_shownAt = m_beat.now();
+        };
     }
+    ~ShownWatcher() override { static_cast<BenchApp*>(qApp)->handled = nullptr; }
     void expect(int rows) {
         m_rows = rows;
+        m_painted = false;
         m_shownAt = -1;
     }
     qint64 shownAt() const { return m_shownAt; }
@@ -192,8 +230,7 @@ protected:
         if (watched == m_table && event->type() == QEvent::Paint && m_rows > 0 && m_shownAt < 0 &&
             m_table->dataSource() && m_table->numberOfRows(0) >= m_rows) {
             m_rows = 0;
-            // Runs once the whole paint pass (table, header, rows) is done.
-            QTimer::singleShot(0, this, [this] { m_shownAt = m_beat.now(); });
+            m_painted = true;
         }
         return false;
     }
@@ -202,18 +239,26 @@ private:
     platform::TableView* m_table;
     Heartbeat& m_beat;
     int m_rows = 0;
+    bool m_painted = false;
     qint64 m_shownAt = -1;
 };
 
+// Runs the event loop until `done` holds (looked at every millisecond, as the heartbeat ticks) or the time
+// is up: the main thread sleeps between events.
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 30000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
+    check.setInterval(1);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.exit(0);
+    });
+    QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.exit(1); });
+    check.start();
+    return loop.exec() == 0;
 }
 
 class Root : public platform::Screen {};
@@ -225,24 +270,25 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir data;
     qputenv("CITYPORTAL_DATA_DIR", data.path().toLocal8Bit());
-    QApplication app(argc, argv);
+    BenchApp app(argc, argv);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
         if (type != QtInfoMsg && type != QtDebugMsg)
             std::fprintf(stderr, "%s\n", qPrintable(message));
     });
 
     FakePortal server;
-    // A short thread first: the fonts and the image loader warm up there, as other screens warm them up
-    // in the app before a long thread is opened.
     const QList<QByteArray> bodies = [] {
         QList<QByteArray> list{page(1, true)};
         for (int p = 2; p <= kLastPage; ++p)
             list.append(page(p, false));
         return list;
     }();
-    QList<FakePortal::Reply> pages{FakePortal::Reply::json(page(1, true, 12))};
-    for (const QByteArray& body : bodies)
-        pages.append(FakePortal::Reply::json(body));
+    // The first page for the cold thread and each warm one, then the further pages of the last warm thread.
+    QList<FakePortal::Reply> pages;
+    for (int i = 0; i < 1 + kWarmOpenings; ++i)
+        pages.append(FakePortal::Reply::json(bodies.first()));
+    for (qsizetype p = 1; p < bodies.size(); ++p)
+        pages.append(FakePortal::Reply::json(bodies.at(p)));
     server.reply(QStringLiteral("plugin:readpid"), pages);
     QList<QByteArray> photos;
     for (int i = 0; i < kPhotoVariants; ++i)
@@ -264,35 +310,64 @@ int main(int argc, char** argv) {
             arrivals.append(beat.now());
     });
 
-    auto* warmUp = new ThreadDetailVC;
-    warmUp->setTid(QStringLiteral("2"));
-    stack->push(warmUp, false);
-    if (!waitFor([warmUp] { return warmUp->threadtable()->numberOfRows(0) == 12; })) {
-        std::fprintf(stderr, "the warm-up thread did not show\n");
-        return 0;
-    }
-    window.repaint();
-    stack->pop(false);
+    // One opening of the 200-reply first page: reply in hand to the rows on screen painted, to every row at its
+    // exact height, and the longest stall while the rows off screen are measured.
+    struct Opening {
+        double firstScreen = 0;
+        double allRows = 0;
+        double stall = 0;
+    };
+    ThreadDetailVC* reader = nullptr;
+    const auto openThread = [&](Opening& opening) {
+        reader = new ThreadDetailVC;
+        reader->setTid(QStringLiteral("1"));
+        reader->setTitle(QStringLiteral("江边公园"));
+        ShownWatcher shown(reader->threadtable(), beat);
+        shown.expect(kRepliesPerPage);
+        const qsizetype before = arrivals.size();
+        stack->push(reader, false);
+        if (!waitFor([&] { return shown.shownAt() >= 0 && arrivals.size() > before; })) {
+            std::fprintf(stderr, "the first page did not show\n");
+            return false;
+        }
+        if (!waitFor([&] { return reader->rows()->unmeasuredCount() == 0; })) {
+            std::fprintf(stderr, "the first page's rows were not all measured\n");
+            return false;
+        }
+        const qint64 ready = beat.now();
+        const qint64 arrived = arrivals.at(before);
+        opening.firstScreen = (shown.shownAt() - arrived) / 1e6;
+        opening.allRows = (ready - arrived) / 1e6;
+        opening.stall = beat.longestStallFrom(shown.shownAt(), ready);
+        return true;
+    };
 
-    auto* reader = new ThreadDetailVC;
-    reader->setTid(QStringLiteral("1"));
-    reader->setTitle(QStringLiteral("江边公园"));
+    // The first thread of the process: nothing opened before it.
+    Opening cold;
+    if (!openThread(cold))
+        return 0;
+    QList<Opening> warm;
+    for (int i = 0; i < kWarmOpenings; ++i) {
+        stack->pop(false);
+        waitFor([] { return false; }, 50); // the popped reader goes
+        Opening opening;
+        if (!openThread(opening))
+            return 0;
+        warm.append(opening);
+    }
     ShownWatcher shown(reader->threadtable(), beat);
 
-    // Each page: from its reply's arrival to the table painted with its rows. A further page is asked for as
-    // the user does, from the bottom of the table where "查看更多" is.
+    // Each further page: from its reply's arrival to the table painted with its rows. A further page is asked for
+    // as the user does, from the bottom of the table where "查看更多" is.
     QList<double> latencies;
     QList<double> stalls;
+    QList<double> measuringStalls;
     const auto showPage = [&](int p) {
         const qsizetype before = arrivals.size();
         shown.expect(p * kRepliesPerPage);
-        if (p == 1) {
-            stack->push(reader, false);
-        } else {
-            reader->threadtable()->setContentOffset(reader->threadtable()->maximumContentOffset());
-            window.repaint();
-            reader->updateTableRows();
-        }
+        reader->threadtable()->setContentOffset(reader->threadtable()->maximumContentOffset());
+        window.repaint();
+        reader->updateTableRows();
         if (!waitFor([&] { return shown.shownAt() >= 0 && arrivals.size() > before; })) {
             std::fprintf(stderr, "page %d did not show (%d rows)\n", p, reader->threadtable()->numberOfRows(0));
             return false;
@@ -300,9 +375,12 @@ int main(int argc, char** argv) {
         const qint64 arrived = arrivals.at(before);
         latencies.append((shown.shownAt() - arrived) / 1e6);
         stalls.append(beat.longestStall(arrived, shown.shownAt()));
+        // Then the rest of the page is measured.
+        waitFor([&] { return reader->rows()->unmeasuredCount() == 0; });
+        measuringStalls.append(beat.longestStallFrom(shown.shownAt(), beat.now()));
         return true;
     };
-    for (int p = 1; p <= kAppendedPages + 1; ++p) {
+    for (int p = 2; p <= kAppendedPages + 1; ++p) {
         if (!showPage(p))
             return 0;
     }
@@ -348,31 +426,45 @@ int main(int argc, char** argv) {
     beat.timer.stop();
 
     const double firstParse = parseMs(bodies.first());
-    std::printf("first page: %d replies, %.0f KB: reply to rows shown %.2f ms, bare parse %.2f ms, ratio %.1fx; "
-                "longest main-thread stall %.2f ms\n",
-                kRepliesPerPage, bodies.first().size() / 1024.0, latencies.first(), firstParse,
-                latencies.first() / firstParse, stalls.first());
+    const auto field = [&warm](double Opening::*member) {
+        QList<double> values;
+        for (const Opening& opening : warm)
+            values.append(opening.*member);
+        return values;
+    };
+    const double warmFirst = median(field(&Opening::firstScreen));
+    std::printf("first page: %d replies, %.0f KB, bare parse %.2f ms (median of %d)\n", kRepliesPerPage,
+                bodies.first().size() / 1024.0, firstParse, kParseRuns);
+    std::printf("first screen: reply in hand to the rows on screen painted, warm (median of %d) %.2f ms, ratio %.1f; "
+                "cold first thread %.2f ms, ratio %.1f; cold to warm %.1fx\n",
+                kWarmOpenings, warmFirst, warmFirst / firstParse, cold.firstScreen, cold.firstScreen / firstParse,
+                warmFirst > 0 ? cold.firstScreen / warmFirst : 0.0);
+    std::printf("all rows ready (every row at its exact height): warm median %.2f ms, cold %.2f ms; longest "
+                "main-thread stall while the rest of the page is measured: warm max %.2f ms, cold %.2f ms\n",
+                median(field(&Opening::allRows)), cold.allRows, maximum(field(&Opening::stall)), cold.stall);
     QList<double> ratios;
     QStringList perPage;
     for (int p = 1; p <= kAppendedPages; ++p) {
         const double parse = parseMs(bodies.at(p));
-        ratios.append(latencies.at(p) / parse);
-        perPage.append(QString::number(latencies.at(p), 'f', 1));
+        ratios.append(latencies.at(p - 1) / parse);
+        perPage.append(QString::number(latencies.at(p - 1), 'f', 1));
     }
-    const QList<double> appendedLatencies = latencies.mid(1, kAppendedPages);
-    const QList<double> appendedStalls = stalls.mid(1, kAppendedPages);
+    const QList<double> appendedLatencies = latencies.mid(0, kAppendedPages);
+    const QList<double> appendedStalls = stalls.mid(0, kAppendedPages);
     std::printf("%d appended pages (%d rows): reply to rows shown median %.2f ms, max %.2f ms; ratio to the bare "
-                "parse median %.1fx, max %.1fx; longest stall %.2f ms\n",
+                "parse median %.1fx, max %.1fx; longest stall %.2f ms until shown, %.2f ms while the rest is "
+                "measured\n",
                 kAppendedPages, rows, median(appendedLatencies), maximum(appendedLatencies), median(ratios),
-                maximum(ratios), maximum(appendedStalls));
+                maximum(ratios), maximum(appendedStalls), maximum(measuringStalls.mid(0, kAppendedPages)));
     std::printf("  per page (ms), pages 2 to %d: %s\n", kAppendedPages + 1,
                 qPrintable(perPage.join(QLatin1String(" "))));
-    const auto pageMedian = [&latencies](int from, int to) { return median(latencies.mid(from - 1, to - from + 1)); };
+    // latencies[0] is page 2.
+    const auto pageMedian = [&latencies](int from, int to) { return median(latencies.mid(from - 2, to - from + 1)); };
     std::printf("pages 2 to %d (%d rows at the end): reply to rows shown median %.2f ms for pages 2 to 11, %.2f ms for "
-                "pages %d to %d, max %.2f ms; longest stall %.2f ms\n",
+                "pages %d to %d, max %.2f ms; longest stall %.2f ms until shown, %.2f ms while the rest is measured\n",
                 kLastPage, reader->threadtable()->numberOfRows(0), pageMedian(2, 11),
-                pageMedian(kLastPage - 9, kLastPage), kLastPage - 9, kLastPage, maximum(latencies.mid(1)),
-                maximum(stalls.mid(1)));
+                pageMedian(kLastPage - 9, kLastPage), kLastPage - 9, kLastPage, maximum(latencies), maximum(stalls),
+                maximum(measuringStalls));
     std::printf("scrolling %d rows: %lld frames of %d points, frame median %.2f ms, max %.2f ms; hitch time %.1f ms "
                 "per second of scrolling\n",
                 std::min(rows, kScrolledRows), qlonglong(frames.size()), kScrollStep, median(frames), maximum(frames),

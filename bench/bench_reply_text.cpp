@@ -16,8 +16,8 @@
 #include <functional>
 
 #include "app/forum/ReaderRows.h"
-#include "app/forum/ReplyText.h"
 #include "app/forum/ThreadDetailCell.h"
+#include "core/records/ReplyText.h"
 #include "platform/services/Base64.h"
 #include "platform/services/TextMeasurer.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "FuzzCheck.h"
-#include "app/forum/ReplyText.h"
+#include "core/records/ReplyText.h"
 #include "platform/services/Base64.h"
 
 namespace {

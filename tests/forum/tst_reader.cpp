@@ -124,9 +124,7 @@ private:
 
     static int rows(ThreadReader* reader) { return reader->threadtable()->numberOfRows(0); }
 
-    static QString listId(ThreadReader* reader, int index) {
-        return reader->postList().at(index).toObject().value("id").toString();
-    }
+    static QString listId(ThreadReader* reader, int index) { return reader->posts().at(index).id; }
 
     static QString bannerMessage() {
         platform::NotificationBanner* banner = uitest::currentBanner();
@@ -472,7 +470,7 @@ private Q_SLOTS:
         connect(&watch, &QTimer::timeout, this, [&] {
             if (reader && reader->threadtable()->dataSource()) {
                 const int shown = rows(reader);
-                QCOMPARE(shown, qMax(0, int(reader->postList().size()) - 1));
+                QCOMPARE(shown, qMax(0, int(reader->posts().size()) - 1));
                 if (seen.isEmpty() || seen.last() != shown)
                     seen.append(shown);
             }
@@ -805,6 +803,29 @@ private Q_SLOTS:
         QCOMPARE(listId(reader, 3), QStringLiteral("511"));
     }
 
+    // A reply of an older load that lands while the new list is still being measured changes nothing: the new
+    // list is measured to its end and every row ends at its exact height.
+    void staleReplyDuringMeasuringLeavesTheNewListAlone() {
+        ThreadReader* reader = openLoaded(ReaderVariant::Forum, 5, 5);
+        QVERIFY(reader);
+        m_portal->reply(kReadpid, {pageReply(makePosts(6, 150), 5).held(), pageReply(makePosts(1, 150), 5)});
+        reader->updateTableRows();
+        QTRY_COMPARE(m_portal->heldCount(kReadpid), 1);
+        reader->refreshControl()->beginRefreshing();
+        QTRY_COMPARE(rows(reader), 149);
+        QVERIFY(m_portal->release(kReadpid));
+        QVERIFY(m_portal->settle());
+        QTRY_COMPARE(reader->rows()->unmeasuredCount(), 0);
+        QCOMPARE(rows(reader), 149);
+        QCOMPARE(listId(reader, 149), QStringLiteral("650"));
+        platform::TableView* table = reader->threadtable();
+        for (int r = 0; r < 149; ++r) {
+            QVERIFY(reader->rows()->isExact(r));
+            QCOMPARE(int(table->rectForRow({0, r}).height()),
+                     ReplyRows::rowHeight(reader->posts().at(r + 1), ReaderVariant::Forum));
+        }
+    }
+
     // ---- the thread header
 
     void headerHeights_data() {
@@ -831,7 +852,7 @@ private Q_SLOTS:
             QStringLiteral("正文第一段。\n\n正文第二段，也写得长一点，让它在二百八十点的宽度里折成好几行。");
         QJsonObject post = makePost(1, title, img);
         post.insert("message", b64(body));
-        std::unique_ptr<ThreadHeader> header(ThreadHeader::build(post, layout));
+        std::unique_ptr<ThreadHeader> header(ThreadHeader::build(Post::fromJson(post), layout));
 
         const QFont titleFont = layout == Layout::News ? platform::systemFont(22, true) : platform::systemFont(18);
         const int t = measure(title, titleFont);
@@ -878,7 +899,7 @@ private Q_SLOTS:
         QJsonObject post = makePost(1, QStringLiteral("周末去滨江公园看银杏"));
         post.insert("views", views);
         post.insert("replies", replies);
-        std::unique_ptr<ThreadHeader> header(ThreadHeader::build(post, layout));
+        std::unique_ptr<ThreadHeader> header(ThreadHeader::build(Post::fromJson(post), layout));
         const QStringList faults = layoutcheck::findings(header.get());
         QVERIFY2(faults.isEmpty(), qPrintable(layoutcheck::report(QStringLiteral("thread header"), faults)));
         for (QLabel* count : {header->viewnum(), header->realpynum()}) {
@@ -892,7 +913,7 @@ private Q_SLOTS:
     void headerMissingTitleAndBody() {
         QJsonObject post = makePost(1);
         post.remove("message");
-        std::unique_ptr<ThreadHeader> header(ThreadHeader::build(post, Layout::Forum));
+        std::unique_ptr<ThreadHeader> header(ThreadHeader::build(Post::fromJson(post), Layout::Forum));
         QCOMPARE(header->contentHeight(), 138);
         QVERIFY(header->threadtitle()->text().isEmpty());
         QVERIFY(header->threadcont()->text().isEmpty());
@@ -929,7 +950,7 @@ private Q_SLOTS:
         QJsonObject post = makePost(1, QStringLiteral("标题"));
         post.insert("message", message);
         for (Layout layout : {Layout::Forum, Layout::News, Layout::Rebuilt}) {
-            std::unique_ptr<ThreadHeader> header(ThreadHeader::build(post, layout));
+            std::unique_ptr<ThreadHeader> header(ThreadHeader::build(Post::fromJson(post), layout));
             const QString expected = layout == Layout::Rebuilt ? rebuilt : forum;
             QCOMPARE(header->threadcont()->text(), expected);
             QCOMPARE(header->threadcont()->height(), measure(expected, platform::systemFont(17)));
@@ -977,7 +998,7 @@ private Q_SLOTS:
         else
             post.insert("img", img);
         for (Layout layout : {Layout::Forum, Layout::News}) {
-            std::unique_ptr<ThreadHeader> header(ThreadHeader::build(post, layout));
+            std::unique_ptr<ThreadHeader> header(ThreadHeader::build(Post::fromJson(post), layout));
             if (url.isEmpty()) {
                 QVERIFY(!header->homepic());
                 const int underTitle = layout == Layout::News ? header->threadtitle()->geometry().bottom() + 1 + 50
@@ -1014,8 +1035,8 @@ private Q_SLOTS:
         QFETCH(bool, button);
 
         int taps = 0;
-        std::unique_ptr<ThreadHeader> header(
-            ThreadHeader::build(makePost(1, QStringLiteral("标题"), img, images), layout, {{}, [&taps] { ++taps; }}));
+        std::unique_ptr<ThreadHeader> header(ThreadHeader::build(
+            Post::fromJson(makePost(1, QStringLiteral("标题"), img, images)), layout, {{}, [&taps] { ++taps; }}));
         QCOMPARE(header->pictureButton() != nullptr, button);
         if (!button)
             return;
@@ -1038,7 +1059,7 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QJsonObject post = makePost(1, QStringLiteral("新闻标题"));
         post.insert("createdAt", createdAt);
-        std::unique_ptr<ThreadHeader> header(ThreadHeader::build(post, Layout::News));
+        std::unique_ptr<ThreadHeader> header(ThreadHeader::build(Post::fromJson(post), Layout::News));
         QCOMPARE(header->postuser()->text(), line);
         QVERIFY(!header->headbar());
         QVERIFY(!header->avtar());
@@ -1049,7 +1070,8 @@ private Q_SLOTS:
     }
 
     void forumAuthorBar() {
-        std::unique_ptr<ThreadHeader> header(ThreadHeader::build(makePost(3, QStringLiteral("标题")), Layout::Forum));
+        std::unique_ptr<ThreadHeader> header(
+            ThreadHeader::build(Post::fromJson(makePost(3, QStringLiteral("标题"))), Layout::Forum));
         QCOMPARE(header->postuser()->text(), QStringLiteral("作者3"));
         QCOMPARE(header->posttime()->text(), QStringLiteral("发表于2026-12-01 09:30:12"));
         QCOMPARE(header->headbar()->geometry(), QRect(9, 9, 303, 47));
@@ -1078,7 +1100,8 @@ private Q_SLOTS:
         QFETCH(QColor, colour);
         QList<quint32> numbers{r1, r2, r3};
         ThreadHeader::setRandomSource([&numbers] { return numbers.takeFirst(); });
-        std::unique_ptr<ThreadHeader> header(ThreadHeader::build(makePost(1, QStringLiteral("新闻")), Layout::News));
+        std::unique_ptr<ThreadHeader> header(
+            ThreadHeader::build(Post::fromJson(makePost(1, QStringLiteral("新闻"))), Layout::News));
         QVERIFY(numbers.isEmpty());
         QCOMPARE(header->titleBox()->palette().color(QPalette::Window), colour);
         QCOMPARE(header->threadtitle()->palette().color(QPalette::WindowText), QColor(Qt::white));

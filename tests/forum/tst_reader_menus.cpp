@@ -559,7 +559,7 @@ private Q_SLOTS:
         m_portal->reply(kReadpid, pageReply(makePosts(4, 31), 3));
         reader->setPage(2);
         reader->getThreadinfo();
-        QTRY_COMPARE(reader->posts().at(2).toObject().value("id").toString(), QStringLiteral("533"));
+        QTRY_COMPARE(reader->posts().at(2).id, QStringLiteral("533"));
 
         m_portal->reply(kManager, managerReply("0"));
         QVERIFY(uitest::tapAlertButton(entry));
@@ -1085,16 +1085,16 @@ private Q_SLOTS:
         QTRY_VERIFY(reader->header());
         const qsizetype before = reader->posts().size();
         QVERIFY(before > 2);
-        const QString deleted = reader->posts().at(1).toObject().value("id").toString();
+        const QString deleted = reader->posts().at(1).id;
 
         // Deleting the first reply: done, and the reload no longer shows it.
         reader->threadtable()->selectRow({0, 0});
         QVERIFY(uitest::tapAlertButton(QStringLiteral("删除")));
         QVERIFY(waitForBanner(QStringLiteral("贴子操作成功!")));
         QTRY_COMPARE(reader->posts().size(), before - 1);
-        for (const QJsonValue& post : reader->posts())
-            QVERIFY(post.toObject().value("id").toString() != deleted);
-        QCOMPARE(reader->fid(), reader->posts().at(0).toObject().value("fid").toVariant().toString());
+        for (const Post& post : reader->posts())
+            QVERIFY(post.id != deleted);
+        QCOMPARE(reader->fid(), reader->posts().at(0).fid);
 
         // Sticking the thread, then a favourite.
         QVERIFY(reader->makeThread(4));

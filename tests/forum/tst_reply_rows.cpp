@@ -13,11 +13,11 @@
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/forum/ReaderRows.h"
-#include "app/forum/ReplyText.h"
 #include "app/forum/TextWorkers.h"
 #include "app/forum/ThreadDetailCell.h"
 #include "app/user/MyVC.h"
 #include "core/Config.h"
+#include "core/records/ReplyText.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/PhotoBrowser.h"
@@ -81,6 +81,7 @@ public:
         setTitle(QStringLiteral("一个帖子的标题"));
         m_table = new platform::TableView(platform::TableView::Style::Plain, this);
         m_table->setObjectName(QStringLiteral("threadtable"));
+        m_rows.setTable(m_table);
     }
     ~FakeReader() override {
         m_table->setDataSource(nullptr);
@@ -88,14 +89,15 @@ public:
     }
 
     void setPosts(const QJsonArray& posts) {
-        m_posts = posts;
         m_table->setDataSource(&m_rows);
         m_table->setDelegate(&m_rows);
-        m_table->reloadData();
+        QList<Post> list;
+        for (const QJsonValue& post : posts)
+            list.append(Post::fromJson(post, Post::Texts::Later));
+        m_rows.setPosts(list);
     }
 
     ReaderVariant readerVariant() const override { return m_variant; }
-    const QJsonArray& postList() const override { return m_posts; }
     platform::Screen* readerScreen() override { return this; }
     void openReplyMenu(const QString& pid, const QString& floorLessOne, int listIndex) override {
         menuCalls.append({pid, floorLessOne, listIndex});
@@ -110,7 +112,6 @@ protected:
 
 private:
     ReaderVariant m_variant;
-    QJsonArray m_posts;
     ReplyRows m_rows;
     platform::TableView* m_table = nullptr;
 };
@@ -179,7 +180,7 @@ private Q_SLOTS:
     void repaintingARowMakesNothingAnew() {
         ThreadDetailCell cell;
         cell.resize(320, 420);
-        cell.configure(makePost(QStringLiteral("好{:6_365:}玩{:6_368:}"), QStringLiteral("data/a.png")),
+        cell.configure(Post::fromJson(makePost(QStringLiteral("好{:6_365:}玩{:6_368:}"), QStringLiteral("data/a.png"))),
                        ReaderVariant::Forum, 0);
         QImage photo(460, 345, QImage::Format_RGB32);
         photo.fill(Qt::darkGreen);
@@ -208,20 +209,21 @@ private Q_SLOTS:
     void preparedRowsShowWhatTheLabelShowed() {
         QFETCH(QJsonValue, message);
         QFETCH(int, variant);
-        // Text and heights as the row made them on the main thread before.
-        const PreparedReply prepared =
-            PreparedReply::make(message.isString() ? message.toString() : QString(), systemFont17(), 230);
+        // Both texts from the one decoding, as the text rules make them one by one.
+        Post decoded = Post::fromJson(QJsonObject{{"message", message}}, Post::Texts::Later);
+        QVERIFY(!decoded.textsDecoded);
+        decoded.decodeTexts();
         const QString shown = replytext::displayText(message);
-        QCOMPARE(prepared.text, shown);
-        QCOMPARE(prepared.shownHeight, measured(shown));
-        QCOMPARE(prepared.measuredHeight, measured(replytext::measuredText(message)));
+        QCOMPARE(decoded.text, shown);
+        QCOMPARE(decoded.measuredText, replytext::measuredText(message));
+        QCOMPARE(ReplyRows::textHeight(decoded), measured(replytext::measuredText(message)));
 
         // The cell paints the same pixels a word-wrapped label of its text showed.
         QJsonObject post = makePost(QString(), QStringLiteral("data/a.png"));
         post["message"] = message;
         ThreadDetailCell cell;
         cell.resize(320, 600);
-        cell.configure(post, ReaderVariant(variant), 0);
+        cell.configure(Post::fromJson(post), ReaderVariant(variant), 0);
         QLabel* painted = cell.repostcont();
         QVERIFY(qobject_cast<PreparedTextLabel*>(painted));
         QCOMPARE(painted->text(), shown);
@@ -248,46 +250,56 @@ private Q_SLOTS:
         }
     }
 
-    void preparedTextIsKeyedByPostTextAndWidth() {
-        ReplyRows rows(nullptr);
-        QJsonObject post = makePost(QStringLiteral("第一版"));
-        const PreparedReply first = rows.prepared(post, 230);
-        QCOMPARE(first.text, QStringLiteral("第一版"));
-        QCOMPARE(rows.unprepared(QJsonArray{post}, 230), QJsonArray());
+    // Every field through its text form or integer value; a field of the wrong kind reads as missing.
+    void postReadsEachFieldOnce_data() {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("number");
+        QTest::newRow("text") << QJsonValue("12") << "12" << qint64(12);
+        QTest::newRow("number") << QJsonValue(12) << "12" << qint64(12);
+        QTest::newRow("leading digits") << QJsonValue("7楼") << "7楼" << qint64(7);
+        QTest::newRow("a list") << QJsonValue(QJsonArray{1}) << QString() << qint64(0);
+        QTest::newRow("an object") << QJsonValue(QJsonObject{{"a", 1}}) << QString() << qint64(0);
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << QString() << qint64(0);
+    }
 
-        // The same post edited: its new text, not the remembered one.
-        post["message"] = encoded(QStringLiteral("改过的第二版，长了很多很多很多很多很多很多很多很多很多"));
-        QCOMPARE(rows.unprepared(QJsonArray{post}, 230), QJsonArray{post});
-        const PreparedReply edited = rows.prepared(post, 230);
-        QCOMPARE(edited.text, QStringLiteral("改过的第二版，长了很多很多很多很多很多很多很多很多很多"));
-        QCOMPARE(edited.measuredHeight, measured(edited.text));
+    void postReadsEachFieldOnce() {
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, text);
+        QFETCH(qint64, number);
+        QJsonObject object;
+        for (const char* key :
+             {"id", "fid", "typeid", "uid", "title", "author", "authorid", "createdAt", "views", "replies", "number"})
+            object.insert(QLatin1String(key), value);
+        const Post post = Post::fromJson(object);
+        for (const QString& field : {post.id, post.fid, post.typeId, post.uid, post.title, post.author, post.authorid,
+                                     post.createdAt, post.views, post.replies})
+            QCOMPARE(field, text);
+        QCOMPARE(post.number, number);
+        // Not an object at all: a post with nothing in it.
+        const Post none = Post::fromJson(QJsonValue(QStringLiteral("帖子")));
+        QVERIFY(none.id.isEmpty() && none.author.isEmpty() && none.text.isEmpty() && !none.hasPicture());
+    }
 
-        // Another width measures again.
-        const PreparedReply narrow = rows.prepared(post, 80);
-        QCOMPARE(narrow.measuredHeight, platform::TextMeasurer::heightForText(edited.text, systemFont17(), 80));
-        QVERIFY(narrow.measuredHeight > edited.measuredHeight);
-        QCOMPARE(rows.unprepared(QJsonArray{post}, 230), QJsonArray{post});
+    // The page: only objects are posts; its page count, status and message through their value forms.
+    void threadPageKeepsOnlyPosts() {
+        const QJsonObject reply{{"status", "1"},
+                                {"msg", 5},
+                                {"page", QJsonObject{{"pagecount", "3"}}},
+                                {"activities", QJsonArray{makePost(QStringLiteral("首帖"), QStringLiteral("0"), 1), 7,
+                                                          "x", QJsonArray{}, makePost(QStringLiteral("回复"))}}};
+        const ThreadPage page = ThreadPage::fromJson(reply);
+        QCOMPARE(page.posts.size(), 2);
+        QCOMPARE(page.posts.at(1).text, QStringLiteral("回复"));
+        QCOMPARE(page.pagecount, 3);
+        QCOMPARE(page.pagecountText, QStringLiteral("3"));
+        QCOMPARE(page.status, 1);
+        QCOMPARE(page.msg, QStringLiteral("5"));
 
-        // Another post with the same id but no text of its own is not served the first one's.
-        QJsonObject other = makePost(QString());
-        QCOMPARE(rows.prepared(other, 230).text, QString());
-
-        // What a worker made is served as it is.
-        const QJsonObject third = makePost(QStringLiteral("第三个"), QStringLiteral("0"), 3);
-        rows.remember(ReplyRows::prepareAll(QJsonArray{third}, systemFont17(), 230));
-        QCOMPARE(rows.unprepared(QJsonArray{third, post}, 230), QJsonArray{post});
-        QCOMPARE(rows.prepared(third, 230).text, QStringLiteral("第三个"));
-
-        // A worker leaves the height of a text with smileys to the row that shows it; a row height does not
-        // need it, a shown row measures it.
-        const QJsonObject smiling =
-            makePost(QStringLiteral("路口那家面馆{:6_350:}味道不错{:12_696:}"), QStringLiteral("0"), 4);
-        rows.remember(ReplyRows::prepareAll(QJsonArray{smiling}, systemFont17(), 230));
-        QCOMPARE(rows.prepared(smiling, 230, false).shownHeight, -1);
-        const PreparedReply& shown = rows.prepared(smiling, 230);
-        QVERIFY(shown.text != replytext::measuredText(smiling.value("message")));
-        QCOMPARE(shown.shownHeight, measured(shown.text));
-        QCOMPARE(shown.measuredHeight, measured(replytext::measuredText(smiling.value("message"))));
+        const ThreadPage odd = ThreadPage::fromJson(QJsonObject{{"page", "3"}, {"activities", QJsonObject{}}});
+        QVERIFY(odd.posts.isEmpty());
+        QCOMPARE(odd.pagecount, 0);
+        QCOMPARE(odd.status, 0);
     }
 
     void textWorkersLoadTheirFontsOnce() {
@@ -435,7 +447,7 @@ private Q_SLOTS:
         const QString text = QStringLiteral("一段很长的回复。").repeated(replytext::kMaxShownLength / 4);
         const QString shown = text.left(replytext::kMaxShownLength) + QStringLiteral("…");
         const QJsonObject post = makePost(text);
-        QCOMPARE(ReplyRows::rowHeight(post, ReaderVariant::Forum), measured(shown) + 75);
+        QCOMPARE(ReplyRows::rowHeight(Post::fromJson(post), ReaderVariant::Forum), measured(shown) + 75);
         open(ReaderVariant::Forum, QJsonArray{makePost(QStringLiteral("首帖"), QStringLiteral("0"), 1), post});
         QTRY_VERIFY(cellAt(0));
         QCOMPARE(cellAt(0)->repostcont()->text(), shown);
@@ -509,8 +521,8 @@ private Q_SLOTS:
         const int base = variant == int(ReaderVariant::Forum) ? h + 75 : h + 77;
         const int expected = picture ? base + 240 : base;
 
-        QCOMPARE(ReplyRows::rowHeight(post, ReaderVariant(variant)), expected);
-        QCOMPARE(ReplyRows::hasPicture(post), picture);
+        QCOMPARE(ReplyRows::rowHeight(Post::fromJson(post), ReaderVariant(variant)), expected);
+        QCOMPARE(Post::fromJson(post).hasPicture(), picture);
 
         open(ReaderVariant(variant), QJsonArray{makePost(QStringLiteral("首帖"), QStringLiteral("0"), 1), post});
         QCOMPARE(m_reader->table()->rectForRow(IndexPath{0, 0}).height(), qreal(expected));
@@ -531,11 +543,122 @@ private Q_SLOTS:
         QCOMPARE(table->rectForRow(IndexPath{0, 1}).height(), qreal(measured(shortText) + 75));
     }
 
+    // A long page: texts of many lengths, some with pictures; the estimates from the message length are off
+    // for most of them (Latin words, line breaks, smiley codes).
+    static QJsonArray longPage(int replies, int firstFloor = 2, bool withFirstPost = true) {
+        QJsonArray list;
+        if (withFirstPost)
+            list.append(makePost(QStringLiteral("首帖"), QStringLiteral("0"), 1));
+        const QStringList texts{QStringLiteral("短"), QStringLiteral("a b c d e f g h\n\n\n\n"),
+                                QStringLiteral("周末去江边公园散步{:6_350:}，人很多。").repeated(4),
+                                QStringLiteral("停车不太方便，建议坐地铁到滨江站。").repeated(9)};
+        for (int floor = firstFloor; floor < firstFloor + replies; ++floor)
+            list.append(makePost(texts.at(floor % texts.size()),
+                                 floor % 5 == 0 ? QJsonValue("data/p.png") : QJsonValue("0"), floor));
+        return list;
+    }
+
+    // The height every row has once measured, from the posts themselves.
+    QList<int> exactHeights(ReaderVariant variant) const {
+        QList<int> heights;
+        const QList<Post>& posts = m_reader->rows().posts();
+        for (qsizetype i = 1; i < posts.size(); ++i)
+            heights.append(ReplyRows::rowHeight(posts.at(i), variant));
+        return heights;
+    }
+
+    QList<int> tableHeights() const {
+        QList<int> heights;
+        platform::TableView* table = m_reader->table();
+        for (int r = 0; r < table->numberOfRows(0); ++r)
+            heights.append(int(table->rectForRow(IndexPath{0, r}).height()));
+        return heights;
+    }
+
+    void rowsBeyondTheFirstScreenGetTheirHeightsUnasked_data() {
+        QTest::addColumn<int>("variant");
+        QTest::newRow("forum") << int(ReaderVariant::Forum);
+        QTest::newRow("news") << int(ReaderVariant::News);
+    }
+
+    void rowsBeyondTheFirstScreenGetTheirHeightsUnasked() {
+        QFETCH(int, variant);
+        open(ReaderVariant(variant), longPage(120));
+        platform::TableView* table = m_reader->table();
+        // The first screen is exact at once; most of the page is not measured yet.
+        const QList<IndexPath> onScreen = table->indexPathsForVisibleRows();
+        QVERIFY(!onScreen.isEmpty());
+        const QList<int> exact = exactHeights(ReaderVariant(variant));
+        for (const IndexPath& path : onScreen) {
+            QVERIFY(m_reader->rows().isExact(path.row));
+            QCOMPARE(int(table->rectForRow(path).height()), exact.at(path.row));
+        }
+        QVERIFY(m_reader->rows().unmeasuredCount() > 60);
+        QVERIFY(tableHeights() != exact);
+
+        // Nobody scrolls: the rest is measured after the paint and every row ends at its exact height.
+        QTRY_COMPARE(m_reader->rows().unmeasuredCount(), 0);
+        QTRY_COMPARE(tableHeights(), exact);
+        QCOMPARE(table->contentOffset(), table->minimumContentOffset());
+        qreal rows = 0;
+        for (int h : exact)
+            rows += h;
+        QCOMPARE(table->contentHeight(), rows);
+    }
+
+    void firstRowOnScreenKeepsItsPlaceAsEstimatesGo() {
+        open(ReaderVariant::Forum, longPage(120));
+        platform::TableView* table = m_reader->table();
+        // Straight to row 60 before the rows above it are measured.
+        QVERIFY(m_reader->rows().unmeasuredCount() > 60);
+        const qreal estimatedTop = table->rectForRow(IndexPath{0, 60}).top();
+        table->setContentOffset(estimatedTop);
+        QTRY_VERIFY(m_reader->rows().isExact(60));
+        QTRY_COMPARE(m_reader->rows().unmeasuredCount(), 0);
+        QTRY_COMPARE(tableHeights(), exactHeights(ReaderVariant::Forum));
+        // The rows above changed the content above it, yet row 60 still starts at the top of the view.
+        QVERIFY(table->rectForRow(IndexPath{0, 60}).top() != estimatedTop);
+        QCOMPARE(table->rectForRow(IndexPath{0, 60}).top(), table->contentOffset());
+        QCOMPARE(table->indexPathsForVisibleRows().value(1), (IndexPath{0, 60}));
+    }
+
+    // A new list while the old one is still being measured: the old measuring stops, the new list is shown and
+    // measured on its own.
+    void newListWhileTheOldIsMeasured() {
+        open(ReaderVariant::Forum, longPage(120));
+        QVERIFY(m_reader->rows().unmeasuredCount() > 60);
+        m_reader->setPosts(longPage(40, 500));
+        QCOMPARE(m_reader->table()->numberOfRows(0), 40);
+        QTRY_COMPARE(m_reader->rows().unmeasuredCount(), 0);
+        QTRY_COMPARE(tableHeights(), exactHeights(ReaderVariant::Forum));
+        QCOMPARE(cellAt(0)->repostnumber()->text(), QStringLiteral("#500"));
+    }
+
+    // A further page while the one before is still being measured: both end at their exact heights, and the
+    // rows on screen stay where they are.
+    void appendingWhileThePageBeforeIsMeasured() {
+        open(ReaderVariant::Forum, longPage(120));
+        platform::TableView* table = m_reader->table();
+        QVERIFY(m_reader->rows().unmeasuredCount() > 60);
+        ThreadDetailCell* first = cellAt(0);
+        QVERIFY(first);
+        QList<Post> more;
+        for (const QJsonValue& post : longPage(120, 122, false))
+            more.append(Post::fromJson(post, Post::Texts::Later));
+        m_reader->rows().appendPosts(more);
+        QCOMPARE(table->numberOfRows(0), 240);
+        QCOMPARE(cellAt(0), first);
+        QTRY_COMPARE(m_reader->rows().unmeasuredCount(), 0);
+        QTRY_COMPARE(tableHeights(), exactHeights(ReaderVariant::Forum));
+        QCOMPARE(table->contentOffset(), table->minimumContentOffset());
+        QCOMPARE(cellAt(0), first);
+    }
+
     void rowIsMeasuredOnSmileyCodes() {
         // The label shows emoji but the row keeps the room of the longer codes.
         const QString codes = QStringLiteral("{:6_350:}{:12_696:}{:10_600:}").repeated(4);
         const QJsonObject post = makePost(codes);
-        QCOMPARE(ReplyRows::rowHeight(post, ReaderVariant::News), measured(codes) + 77);
+        QCOMPARE(ReplyRows::rowHeight(Post::fromJson(post), ReaderVariant::News), measured(codes) + 77);
         QVERIFY(measured(codes) > measured(ReplyRows::replaceSmileys(codes)));
     }
 
@@ -625,7 +748,7 @@ private Q_SLOTS:
             img = img.toString().replace(0, 1, base());
         url.replace(QLatin1Char('@'), base());
         const QJsonObject post = makePost(QStringLiteral("有图"), img);
-        QCOMPARE(ReplyRows::pictureUrl(post), shown ? QUrl(url) : QUrl());
+        QCOMPARE(Post::fromJson(post).pictureUrl(), shown ? QUrl(url) : QUrl());
 
         open(ReaderVariant::Forum, QJsonArray{makePost(QStringLiteral("首帖"), QStringLiteral("0"), 1), post});
         QTRY_VERIFY(cellAt(0));
@@ -648,11 +771,13 @@ private Q_SLOTS:
 
     void reusedCellLosesItsPhotoButton() {
         ThreadDetailCell cell;
-        cell.configure(makePost(QStringLiteral("甲"), QStringLiteral("data/a.png")), ReaderVariant::Forum, 3);
+        cell.configure(Post::fromJson(makePost(QStringLiteral("甲"), QStringLiteral("data/a.png"))),
+                       ReaderVariant::Forum, 3);
         QVERIFY(cell.photoButton());
         QCOMPARE(cell.photoButton()->property("tag").toInt(), 3);
         // Configuring again keeps one button, for the new row.
-        cell.configure(makePost(QStringLiteral("乙"), QStringLiteral("data/b.png")), ReaderVariant::Forum, 4);
+        cell.configure(Post::fromJson(makePost(QStringLiteral("乙"), QStringLiteral("data/b.png"))),
+                       ReaderVariant::Forum, 4);
         QCOMPARE(cell.findChildren<QPushButton*>(QStringLiteral("photoButton")).size(), 1);
         QCOMPARE(cell.photoButton()->property("tag").toInt(), 4);
 
@@ -661,7 +786,7 @@ private Q_SLOTS:
         QVERIFY(cell.findChildren<QPushButton*>(QStringLiteral("photoButton")).isEmpty());
         QVERIFY(cell.repostpic()->isHidden());
 
-        cell.configure(makePost(QStringLiteral("丙"), QStringLiteral("0")), ReaderVariant::Forum, 5);
+        cell.configure(Post::fromJson(makePost(QStringLiteral("丙"), QStringLiteral("0"))), ReaderVariant::Forum, 5);
         QVERIFY(cell.findChildren<QPushButton*>(QStringLiteral("photoButton")).isEmpty());
         QVERIFY(cell.repostpic()->isHidden());
     }
@@ -773,11 +898,11 @@ private Q_SLOTS:
         first["author"] = QStringLiteral("楼主");
         open(ReaderVariant::Forum, QJsonArray{first, makePost(QStringLiteral("回复"))});
         for (int index : {-1, 2, 100})
-            readeractions::gotoUserhome(m_reader, index);
+            QVERIFY(!m_reader->rows().postAt(index));
         QCOMPARE(m_stack->viewControllers().size(), 1);
         QVERIFY(!m_reader->navigationItem().backItem());
 
-        readeractions::gotoUserhome(m_reader, 0);
+        readeractions::gotoUserhome(m_reader, *m_reader->rows().postAt(0));
         QCOMPARE(m_stack->viewControllers().size(), 2);
         QCOMPARE(m_stack->topViewController()->title(), QStringLiteral("查看楼主的信息"));
     }
@@ -809,7 +934,7 @@ private Q_SLOTS:
         QList<QUrl> expected;
         for (const QString& path : paths)
             expected << QUrl(base() + QLatin1Char('/') + path);
-        QCOMPARE(readeractions::photoUrls(post), expected);
+        QCOMPARE(Post::fromJson(post).photoUrls(), expected);
 
         QTRY_VERIFY(cellAt(0));
         QPushButton* button = cellAt(0)->photoButton();
@@ -852,20 +977,13 @@ private Q_SLOTS:
         QVERIFY(!cellAt(0)->photoButton());
 
         // The header's picture opens the first post's photos in both variants.
-        readeractions::gotoPhotoByData(m_reader, 0);
+        readeractions::gotoPhotoByData(m_reader, *m_reader->rows().postAt(0), 0);
         auto* stack = qobject_cast<platform::NavigationController*>(m_window->topModal());
         QVERIFY(stack);
         auto* browser = qobject_cast<platform::PhotoBrowser*>(stack->rootViewController());
         QVERIFY(browser);
         QCOMPARE(browser->numberOfPhotos(), 2);
         QCOMPARE(browser->photoAt(1).value_or(QUrl()), QUrl(base() + "/data/h2.png"));
-
-        // Out of range: nothing more is presented.
-        stack->dismissModal(false);
-        QTRY_VERIFY(!m_window->topModal());
-        readeractions::gotoPhotoByData(m_reader, 2);
-        readeractions::gotoPhotoByData(m_reader, -1);
-        QVERIFY(!m_window->topModal());
     }
 
     void alertHasNoTitleAndOneButton() {

@@ -43,8 +43,8 @@ QImage photo(const QColor& colour, QSize size) {
     return image;
 }
 
-QString decoded(const QJsonValue& base64) {
-    return QString::fromUtf8(platform::base64::decodeLenient(base64.toString().toLatin1()));
+QString decoded(const QString& base64) {
+    return QString::fromUtf8(platform::base64::decodeLenient(base64.toLatin1()));
 }
 
 } // namespace
@@ -153,13 +153,13 @@ private Q_SLOTS:
 
         ThreadDetailVC* reader = openReader(tid);
         QVERIFY(reader);
-        const QJsonObject first = reader->posts().at(0).toObject();
-        QCOMPARE(first.value("title").toString(), QStringLiteral("滨江新开的自行车道"));
-        QCOMPARE(first.value("typeid").toString(), QStringLiteral("12"));
-        QVERIFY(decoded(first.value("message")).startsWith(QStringLiteral("周末骑了一圈，风景很好。\n\n[attach]")));
+        const Post first = reader->posts().at(0);
+        QCOMPARE(first.title, QStringLiteral("滨江新开的自行车道"));
+        QCOMPARE(first.typeId, QStringLiteral("12"));
+        QVERIFY(decoded(first.message).startsWith(QStringLiteral("周末骑了一圈，风景很好。\n\n[attach]")));
         QCOMPARE(reader->header()->threadtitle()->text(), QStringLiteral("滨江新开的自行车道"));
         // The uploaded picture comes back from the portal.
-        QVERIFY(first.value("img").toString().startsWith(QStringLiteral("data/attachment/upload/")));
+        QVERIFY(first.img.startsWith(QStringLiteral("data/attachment/upload/")));
         QTRY_VERIFY(!reader->header()->homepic()->image().isNull());
     }
 
@@ -180,11 +180,10 @@ private Q_SLOTS:
 
         // The reload after the reply shows the last page, ending with the new reply and its two pictures.
         QTRY_COMPARE(reader->header()->layout(), ThreadHeader::Layout::Rebuilt);
-        QTRY_VERIFY(!reader->posts().isEmpty() &&
-                    reader->posts().last().toObject().value("author").toString() == QStringLiteral("欧阳小明"));
-        const QJsonObject reply = reader->posts().last().toObject();
-        QVERIFY(decoded(reply.value("message")).startsWith(QStringLiteral("我也去了\n\n[attach]")));
-        QCOMPARE(reply.value("images").toArray().size(), 2);
+        QTRY_VERIFY(!reader->posts().isEmpty() && reader->posts().last().author == QStringLiteral("欧阳小明"));
+        const Post reply = reader->posts().last();
+        QVERIFY(decoded(reply.message).startsWith(QStringLiteral("我也去了\n\n[attach]")));
+        QCOMPARE(reply.images.size(), 2);
     }
 
     // The member edits their own thread; another member's post is refused and the composer stays.
@@ -217,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(hud.last(), QStringLiteral("编辑成功"));
         ThreadDetailVC* reader = openReader(tid);
         QVERIFY(reader);
-        QCOMPARE(decoded(reader->posts().at(0).toObject().value("message")), QStringLiteral("已售出，谢谢大家。"));
+        QCOMPARE(decoded(reader->posts().at(0).message), QStringLiteral("已售出，谢谢大家。"));
 
         auto* other = new ThreadPostVC;
         other->setIsreply(2);

@@ -115,6 +115,8 @@ private Q_SLOTS:
     void appendingMovesLaterSections();
     void appendingWhatIsNoAppendReloads_data();
     void appendingWhatIsNoAppendReloads();
+    void changedHeightsKeepTheFirstRowOnScreen_data();
+    void changedHeightsKeepTheFirstRowOnScreen();
 };
 
 void TableViewTest::tenThousandRowsBuildOnlyVisibleCells() {
@@ -876,6 +878,75 @@ void TableViewTest::appendingWhatIsNoAppendReloads() {
         QCOMPARE(table.numberOfRows(s), after.at(s));
     // As after a reload: the selection is gone.
     QCOMPARE(table.indexPathForSelectedRow(), IndexPath{});
+}
+
+void TableViewTest::changedHeightsKeepTheFirstRowOnScreen_data() {
+    QTest::addColumn<qreal>("offset");
+    QTest::addColumn<QList<int>>("changed");
+    QTest::addColumn<qreal>("newHeight");
+    QTest::addColumn<int>("firstOnScreen");
+    QTest::addColumn<qreal>("expectedOffset");
+    // 100 rows of 50 points under a 30-point header; offset 1030 shows row 20 at the top.
+    QTest::newRow("rows above grow") << qreal(1030) << QList<int>{0, 5, 19} << qreal(80) << 20 << qreal(1120);
+    QTest::newRow("rows above shrink") << qreal(1030) << QList<int>{0, 5, 19} << qreal(20) << 20 << qreal(940);
+    QTest::newRow("rows below change") << qreal(1030) << QList<int>{21, 60} << qreal(120) << 20 << qreal(1030);
+    // Row 20 cut in half at the top: its own growth keeps its top where it was.
+    QTest::newRow("first row itself") << qreal(1055) << QList<int>{20} << qreal(200) << 20 << qreal(1055);
+    QTest::newRow("at the top") << qreal(0) << QList<int>{0, 1, 2} << qreal(90) << 0 << qreal(0);
+    // Near the end, rows shrinking below the view pull the offset back to the new end.
+    QTest::newRow("end comes up") << qreal(4550) << QList<int>{95, 96, 97, 98, 99} << qreal(10) << 90
+                                  << qreal(30 + 95 * 50 + 5 * 10 - kHeight);
+}
+
+void TableViewTest::changedHeightsKeepTheFirstRowOnScreen() {
+    QFETCH(qreal, offset);
+    QFETCH(QList<int>, changed);
+    QFETCH(qreal, newHeight);
+    QFETCH(int, firstOnScreen);
+    QFETCH(qreal, expectedOffset);
+    Rows rows;
+    rows.rows = {100};
+    QHash<int, qreal> heights;
+    rows.height = [&heights](const IndexPath& path) { return heights.value(path.row, 50); };
+    TableView table;
+    auto* header = new QWidget;
+    header->resize(kWidth, 30);
+    table.setTableHeaderView(header);
+    showTable(table, rows);
+    table.setContentOffset(offset);
+    const int scrolls = rows.scrolls;
+    const qreal onScreen = table.rectForRow({0, firstOnScreen}).top() - table.contentOffset();
+
+    QList<IndexPath> paths;
+    for (int row : changed) {
+        heights.insert(row, newHeight);
+        paths.append({0, row});
+    }
+    table.rowHeightsChanged(paths);
+
+    for (int row : changed)
+        QCOMPARE(table.rectForRow({0, row}).height(), newHeight);
+    qreal expectedContent = 30;
+    for (int r = 0; r < 100; ++r)
+        expectedContent += heights.value(r, 50);
+    QCOMPARE(table.contentHeight(), expectedContent);
+    QCOMPARE(table.contentOffset(), expectedOffset);
+    if (expectedOffset < table.maximumContentOffset())
+        QCOMPARE(table.rectForRow({0, firstOnScreen}).top() - table.contentOffset(), onScreen);
+    // The cells on screen sit on their rows, as after a reload.
+    for (const IndexPath& path : table.indexPathsForVisibleRows())
+        QCOMPARE(table.cellForRow(path)->geometry(),
+                 table.rectForRow(path).translated(0, -table.contentOffset()).toRect().adjusted(0, 0, 0, -1));
+    QCOMPARE(table.indexPathsForVisibleRows(), rowsInWindow(
+                                                   [&] {
+                                                       QList<qreal> all;
+                                                       for (int r = 0; r < 100; ++r)
+                                                           all.append(heights.value(r, 50));
+                                                       return all;
+                                                   }(),
+                                                   table.contentOffset() - 30, kHeight));
+    // The content under the view did not scroll.
+    QCOMPARE(rows.scrolls, scrolls);
 }
 
 QTEST_MAIN(TableViewTest)

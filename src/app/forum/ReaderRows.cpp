@@ -1,21 +1,24 @@
 #include "app/forum/ReaderRows.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QTimer>
 
-#include "app/forum/ReplyText.h"
+#include <cmath>
+
 #include "app/forum/ThreadDetailCell.h"
 #include "app/user/MyVC.h"
 #include "common/FailureDisplay.h"
 #include "common/Navigation.h"
-#include "core/Request.h"
+#include "core/records/ReplyText.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/PhotoBrowser.h"
 #include "platform/screens/Screen.h"
-#include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/TextMeasurer.h"
-
-namespace json = platform::json;
 
 namespace {
 
@@ -26,93 +29,216 @@ int variantAllowance(ReaderVariant variant) {
 
 constexpr int kPictureAllowance = 10 + 230;
 
-// Enough for many appended pages; past it the memory starts over.
-constexpr qsizetype kMaxRemembered = 20000;
-
-QString postKey(const QJsonObject& post) {
-    return json::textOrEmpty(post.value(QLatin1String("id")));
+int heightWithText(int h, const Post& post, ReaderVariant variant) {
+    return h + variantAllowance(variant) + (post.hasPicture() ? kPictureAllowance : 0);
 }
 
-QString messageOf(const QJsonObject& post) {
-    return json::textOrEmpty(post.value(QLatin1String("message")));
-}
+// Runs what is posted to it; a slice is posted behind the paint the change asked for, so the rows on
+// screen are painted before the others are measured.
+class QueuedWork : public QObject {
+public:
+    static constexpr QEvent::Type kType = QEvent::User;
+    struct Work : QEvent {
+        explicit Work(std::function<void()> work)
+            : QEvent(kType)
+            , run(std::move(work)) {}
+        std::function<void()> run;
+    };
 
-int heightWithText(int h, const QJsonObject& post, ReaderVariant variant) {
-    return h + variantAllowance(variant) + (ReplyRows::hasPicture(post) ? kPictureAllowance : 0);
-}
+    void post(std::function<void()> run, int priority) {
+        QCoreApplication::postEvent(this, new Work(std::move(run)), priority);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != kType)
+            return QObject::event(event);
+        static_cast<Work*>(event)->run();
+        return true;
+    }
+};
 
 } // namespace
 
-PreparedReply PreparedReply::make(const QString& encoded, const QFont& font, int textWidth, bool measureShown) {
-    PreparedReply prepared;
-    prepared.message = encoded;
-    prepared.width = textWidth;
-    const QJsonValue message(encoded);
-    prepared.text = replytext::displayText(message);
-    const QString measured = replytext::measuredText(message);
-    prepared.measuredHeight = platform::TextMeasurer::heightForText(measured, font, textWidth);
-    // Without smileys the row shows the text it is measured on.
-    if (measured == prepared.text)
-        prepared.shownHeight = prepared.measuredHeight;
-    else if (measureShown)
-        prepared.measureShownText(font);
-    return prepared;
-}
-
-void PreparedReply::measureShownText(const QFont& font) {
-    if (shownHeight < 0)
-        shownHeight = platform::TextMeasurer::heightForText(text, font, width);
-}
-
 ReplyRows::ReplyRows(ReaderHost* host)
-    : m_host(host) {}
+    : m_host(host)
+    , m_context(std::make_unique<QueuedWork>()) {}
 
-const PreparedReply& ReplyRows::prepared(const QJsonObject& post, int textWidth, bool withShownHeight) {
-    const QString key = postKey(post);
-    const QString message = messageOf(post);
-    auto known = m_prepared.find(key);
-    if (known == m_prepared.end() || !known->isFor(message, textWidth)) {
-        if (known == m_prepared.end() && m_prepared.size() >= kMaxRemembered)
-            m_prepared.clear();
-        known = m_prepared.insert(key, PreparedReply::make(message, textFont(), textWidth, withShownHeight));
+ReplyRows::~ReplyRows() = default;
+
+void ReplyRows::setTable(platform::TableView* table) {
+    m_table = table;
+}
+
+const Post* ReplyRows::postAt(int listIndex) const {
+    return listIndex >= 0 && listIndex < m_posts.size() ? &m_posts.at(listIndex) : nullptr;
+}
+
+bool ReplyRows::showsRows() const {
+    return m_table && m_table->dataSource() == this;
+}
+
+void ReplyRows::setPosts(QList<Post> posts) {
+    ++m_generation;
+    m_sliceQueued = false;
+    m_settleQueued = false;
+    m_posts = std::move(posts);
+    m_rows = QVector<RowState>(std::max<qsizetype>(0, m_posts.size() - 1));
+    m_unmeasured = int(m_rows.size());
+    m_nextToMeasure = 0;
+    if (!showsRows())
+        return;
+    m_table->reloadData();
+    settleVisible();
+    scheduleSlice();
+}
+
+void ReplyRows::appendPosts(QList<Post> more) {
+    if (more.isEmpty())
+        return;
+    // With no first post loaded the first appended post would be taken for it: start the list anew.
+    if (m_posts.isEmpty()) {
+        setPosts(std::move(more));
+        return;
     }
-    if (withShownHeight)
-        known->measureShownText(textFont());
-    return *known;
+    m_posts.append(std::move(more));
+    const qsizetype added = m_posts.size() - 1 - m_rows.size();
+    m_rows.resize(m_posts.size() - 1);
+    m_unmeasured += int(added);
+    if (!showsRows())
+        return;
+    m_table->appendRows(0);
+    settleVisible();
+    scheduleSlice();
 }
 
-QJsonArray ReplyRows::unprepared(const QJsonArray& posts, int textWidth) const {
-    QJsonArray missing;
-    for (const QJsonValue& value : posts) {
-        const QJsonObject post = json::object(value);
-        const auto known = m_prepared.constFind(postKey(post));
-        if (known == m_prepared.constEnd() || !known->isFor(messageOf(post), textWidth))
-            missing.append(value);
+bool ReplyRows::isExact(int row) const {
+    return row >= 0 && row < m_rows.size() && m_rows.at(row).measured >= 0 && !m_rows.at(row).estimated;
+}
+
+bool ReplyRows::measure(int row) {
+    RowState& state = m_rows[row];
+    if (state.measured >= 0)
+        return false;
+    Post& post = m_posts[row + 1];
+    post.decodeTexts();
+    state.measured = textHeight(post);
+    // Without smileys the row shows the text it is measured on.
+    if (post.text == post.measuredText)
+        state.shown = state.measured;
+    --m_unmeasured;
+    return true;
+}
+
+void ReplyRows::measureShown(int row) {
+    measure(row);
+    RowState& state = m_rows[row];
+    if (state.shown < 0)
+        state.shown =
+            platform::TextMeasurer::heightForText(m_posts.at(row + 1).text, textFont(), ThreadDetailCell::kTextWidth);
+}
+
+void ReplyRows::measureLastRows() {
+    if (!showsRows() || m_rows.isEmpty())
+        return;
+    const ReaderVariant variant = m_host->readerVariant();
+    QList<platform::IndexPath> changed;
+    qreal filled = 0;
+    const qreal wanted = m_table->height() + platform::TableView::kPreloadMargin;
+    for (int row = int(m_rows.size()) - 1; row >= 0 && filled < wanted; --row) {
+        measure(row);
+        filled += heightWithText(m_rows.at(row).measured, m_posts.at(row + 1), variant);
+        if (m_rows.at(row).estimated)
+            changed.append({0, row});
     }
-    return missing;
+    if (!changed.isEmpty())
+        m_table->rowHeightsChanged(changed);
 }
 
-QList<QPair<QString, PreparedReply>> ReplyRows::prepareAll(const QJsonArray& posts, const QFont& font, int textWidth) {
-    QList<QPair<QString, PreparedReply>> made;
-    made.reserve(posts.size());
-    for (const QJsonValue& value : posts) {
-        const QJsonObject post = json::object(value);
-        made.append({postKey(post), PreparedReply::make(messageOf(post), font, textWidth, false)});
+void ReplyRows::settleVisible() {
+    if (m_settling || !showsRows())
+        return;
+    m_settling = true;
+    // Each pass can bring further rows on screen (exact heights smaller than their estimates).
+    for (int pass = 0; pass < 16; ++pass) {
+        QList<platform::IndexPath> changed;
+        for (const platform::IndexPath& path : m_table->indexPathsForVisibleRows()) {
+            if (path.section != 0 || path.row >= m_rows.size())
+                continue;
+            measure(path.row);
+            if (m_rows.at(path.row).estimated)
+                changed.append(path);
+        }
+        if (changed.isEmpty())
+            break;
+        m_table->rowHeightsChanged(changed);
     }
-    return made;
+    m_settling = false;
 }
 
-void ReplyRows::remember(const QList<QPair<QString, PreparedReply>>& made) {
-    if (m_prepared.size() + made.size() > kMaxRemembered)
-        m_prepared.clear();
-    for (const auto& [key, prepared] : made)
-        m_prepared.insert(key, prepared);
+void ReplyRows::scheduleSettle() {
+    if (m_settleQueued)
+        return;
+    m_settleQueued = true;
+    // Ahead of the paint: the rows that just came on screen are painted at their exact heights.
+    static_cast<QueuedWork*>(m_context.get())
+        ->post(
+            [this, generation = m_generation] {
+                if (generation != m_generation)
+                    return;
+                m_settleQueued = false;
+                settleVisible();
+            },
+            Qt::NormalEventPriority);
 }
 
-QJsonObject ReplyRows::postAtRow(int row) const {
-    const QJsonArray& list = m_host->postList();
-    const int index = row + 1;
-    return index > 0 && index < list.size() ? json::object(list.at(index)) : QJsonObject();
+void ReplyRows::scheduleSlice() {
+    if (m_sliceQueued || m_unmeasured == 0)
+        return;
+    m_sliceQueued = true;
+    // Behind the paint the change asked for (a paint is posted at low priority too, and earlier).
+    static_cast<QueuedWork*>(m_context.get())
+        ->post(
+            [this, generation = m_generation] {
+                if (generation != m_generation)
+                    return;
+                m_sliceQueued = false;
+                runSlice();
+            },
+            Qt::LowEventPriority);
+}
+
+void ReplyRows::runSlice() {
+    if (!showsRows() || m_unmeasured == 0)
+        return;
+    // A finger on the table moves it from where the drag began: a row above changing height then would make
+    // the content jump. The measuring waits until the table rests.
+    if (m_table->isDragging() || m_table->isDecelerating()) {
+        m_sliceQueued = true;
+        QTimer::singleShot(16, m_context.get(), [this, generation = m_generation] {
+            if (generation != m_generation)
+                return;
+            m_sliceQueued = false;
+            runSlice();
+        });
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QList<platform::IndexPath> changed;
+    const int rows = int(m_rows.size());
+    while (m_nextToMeasure < rows && clock.elapsed() < kSliceMs) {
+        const int row = m_nextToMeasure++;
+        measure(row);
+        if (m_rows.at(row).estimated)
+            changed.append({0, row});
+    }
+    // Rows measured out of turn (on screen) before the slices reached them are already counted.
+    if (m_nextToMeasure >= rows)
+        m_unmeasured = 0;
+    if (!changed.isEmpty())
+        m_table->rowHeightsChanged(changed);
+    scheduleSlice();
 }
 
 int ReplyRows::numberOfSections(platform::TableView*) {
@@ -120,42 +246,53 @@ int ReplyRows::numberOfSections(platform::TableView*) {
 }
 
 int ReplyRows::numberOfRows(platform::TableView*, int) {
-    if (!m_host)
-        return 0;
-    return std::max(0, int(m_host->postList().size()) - 1);
+    return int(m_rows.size());
 }
 
 platform::TableViewCell* ReplyRows::cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) {
     auto* cell = qobject_cast<ThreadDetailCell*>(table->dequeueReusableCell(ThreadDetailCell::kReuseIdentifier));
     if (!cell) {
         cell = new ThreadDetailCell;
-        ReaderHost* host = m_host;
-        QObject::connect(cell, &ThreadDetailCell::userTapped, cell,
-                         [host](int listIndex) { readeractions::gotoUserhome(host, listIndex); });
-        QObject::connect(cell, &ThreadDetailCell::photoTapped, cell,
-                         [host](int row) { readeractions::gotoPhotoByData(host, row + 1); });
+        QObject::connect(cell, &ThreadDetailCell::userTapped, m_context.get(), [this](int listIndex) {
+            if (const Post* post = postAt(listIndex))
+                readeractions::gotoUserhome(m_host, *post);
+        });
+        QObject::connect(cell, &ThreadDetailCell::photoTapped, m_context.get(), [this](int row) {
+            if (const Post* post = postAt(row + 1))
+                readeractions::gotoPhotoByData(m_host, *post, row + 1);
+        });
     }
     table->setSeparatorColor(Qt::transparent);
-    const QJsonObject post = postAtRow(indexPath.row);
-    cell->configure(post, prepared(post, ThreadDetailCell::kTextWidth), m_host->readerVariant(), indexPath.row);
+    const int row = indexPath.row;
+    if (row < 0 || row >= m_rows.size())
+        return cell;
+    measureShown(row);
+    // The table holds an estimate for this row: the exact height reaches it before the paint.
+    if (m_rows.at(row).estimated)
+        scheduleSettle();
+    cell->configure(m_posts.at(row + 1), m_rows.at(row).shown, m_host->readerVariant(), row);
     return cell;
 }
 
 qreal ReplyRows::heightForRow(platform::TableView*, const platform::IndexPath& indexPath) {
-    const QJsonObject post = postAtRow(indexPath.row);
-    return heightWithText(prepared(post, ThreadDetailCell::kTextWidth, false).measuredHeight, post,
-                          m_host->readerVariant());
+    const int row = indexPath.row;
+    if (row < 0 || row >= m_rows.size())
+        return 0;
+    RowState& state = m_rows[row];
+    const Post& post = m_posts.at(row + 1);
+    const ReaderVariant variant = m_host->readerVariant();
+    state.estimated = state.measured < 0;
+    return state.estimated ? estimatedRowHeight(post, variant) : heightWithText(state.measured, post, variant);
 }
 
 void ReplyRows::didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) {
-    const QJsonArray& list = m_host->postList();
     const int index = indexPath.row + 1;
-    if (indexPath.row < 0 || index >= list.size())
+    const Post* post = indexPath.row >= 0 ? postAt(index) : nullptr;
+    if (!post)
         return;
-    const QJsonObject post = json::object(list.at(index));
     platform::log::line(QString::asprintf("abcd:%f", table ? double(table->rectForRow(indexPath).y()) : 0.0));
-    m_host->openReplyMenu(json::textOrEmpty(post.value(QLatin1String("id"))),
-                          QString::number(json::integer(post.value(QLatin1String("number"))) - 1), index);
+    m_host->openReplyMenu(post->id.isNull() ? QString(QLatin1String("")) : post->id, QString::number(post->number - 1),
+                          index);
 }
 
 QFont ReplyRows::textFont() {
@@ -180,71 +317,50 @@ QString ReplyRows::removeAttachTags(const QString& text) {
     return replytext::removeAttachTags(text);
 }
 
-bool ReplyRows::hasPicture(const QJsonObject& post) {
-    const QString img = json::text(post.value(QLatin1String("img")));
-    return !img.isEmpty() && img != QLatin1String("0");
+int ReplyRows::textHeight(const Post& post) {
+    if (!post.textsDecoded) {
+        Post decoded = post;
+        decoded.decodeTexts();
+        return textHeight(decoded);
+    }
+    return platform::TextMeasurer::heightForText(post.measuredText, textFont(), ThreadDetailCell::kTextWidth);
 }
 
-QUrl ReplyRows::pictureUrl(const QJsonObject& post) {
-    if (!hasPicture(post))
-        return QUrl();
-    return portal::endpoint::postPicture(json::text(post.value(QLatin1String("img"))));
+int ReplyRows::rowHeight(const Post& post, ReaderVariant variant) {
+    return heightWithText(textHeight(post), post, variant);
 }
 
-int ReplyRows::rowHeight(const QJsonObject& post, ReaderVariant variant) {
-    const int h = platform::TextMeasurer::heightForText(measuredText(post.value(QLatin1String("message"))), textFont(),
-                                                        ThreadDetailCell::kTextWidth);
-    return heightWithText(h, post, variant);
+int ReplyRows::estimatedRowHeight(const Post& post, ReaderVariant variant) {
+    // Base64 holds three bytes in four characters; a Chinese character is three bytes of UTF-8 and about
+    // as wide as the font is high, a Latin one a byte and half as wide: some six points a byte either way.
+    static const int lineHeight = QFontMetrics(textFont()).lineSpacing();
+    const qsizetype bytes = post.message.size() * 3 / 4;
+    const int lines = int(std::ceil(double(bytes) * 6.0 / ThreadDetailCell::kTextWidth));
+    return heightWithText(std::max(1, lines) * lineHeight, post, variant);
 }
 
 namespace readeractions {
 
-namespace {
-
-// The post at `listIndex`, or nothing when the index is outside the loaded list.
-std::optional<QJsonObject> postAt(ReaderHost* host, int listIndex) {
-    if (!host || listIndex < 0 || listIndex >= host->postList().size())
-        return std::nullopt;
-    return json::object(host->postList().at(listIndex));
-}
-
-} // namespace
-
-void gotoUserhome(ReaderHost* host, int listIndex) {
-    const std::optional<QJsonObject> post = postAt(host, listIndex);
+void gotoUserhome(ReaderHost* host, const Post& post) {
     platform::Screen* reader = host ? host->readerScreen() : nullptr;
-    if (!post || !reader)
+    if (!reader)
         return;
-    MyVC* page = MyVC::memberPage(json::textOrEmpty(post->value(QLatin1String("authorid"))),
-                                  json::textOrEmpty(post->value(QLatin1String("author"))));
+    MyVC* page = MyVC::memberPage(post.authorid.isNull() ? QString(QLatin1String("")) : post.authorid,
+                                  post.author.isNull() ? QString(QLatin1String("")) : post.author);
     // The forum reader gives the user page its own back button; the news reader keeps the plain one.
     const auto backItem =
         host->readerVariant() == ReaderVariant::Forum ? navigation::BackItem::WithoutTint : navigation::BackItem::None;
     navigation::push(reader, page, backItem, true);
 }
 
-QList<QUrl> photoUrls(const QJsonObject& post) {
-    QList<QUrl> urls;
-    const QJsonValue images = post.value(QLatin1String("images"));
-    if (!images.isArray())
-        return urls;
-    for (const QJsonValue& path : images.toArray()) {
-        const QString text = json::text(path);
-        if (!text.isEmpty())
-            urls.append(portal::endpoint::forumPath(text));
-    }
-    return urls;
-}
-
-void gotoPhotoByData(ReaderHost* host, int listIndex) {
-    const std::optional<QJsonObject> post = postAt(host, listIndex);
+void gotoPhotoByData(ReaderHost* host, const Post& post, int listIndex) {
     platform::Screen* reader = host ? host->readerScreen() : nullptr;
-    if (!post || !reader)
+    if (!reader)
         return;
     if (listIndex > 0)
         platform::log::line(QStringLiteral("tag:%1").arg(listIndex - 1));
     auto* browser = new platform::PhotoBrowser;
-    browser->setPhotos(photoUrls(*post));
+    browser->setPhotos(post.photoUrls());
     browser->setPlaceholder(QStringLiteral("icon_imgplacebg.png"));
     browser->setDisplayActionButton(true);
     auto* stack = new platform::NavigationController(browser);

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QFont>
-#include <QHash>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QVector>
+#include <memory>
 
+#include "core/records/Post.h"
 #include "platform/views/TableView.h"
 
 namespace platform {
@@ -23,9 +25,6 @@ class ReaderHost {
 public:
     virtual ~ReaderHost() = default;
     virtual ReaderVariant readerVariant() const = 0;
-    // The post records loaded so far: element 0 is the thread's first post (the header), element
-    // r + 1 is shown in reply row r.
-    virtual const QJsonArray& postList() const = 0;
     // The reader screen itself (for pushes, presents and its title).
     virtual platform::Screen* readerScreen() = 0;
     // A row was selected: the reply menu for the post `pid`, its floor less one as text, and its list
@@ -33,43 +32,36 @@ public:
     virtual void openReplyMenu(const QString& pid, const QString& floorLessOne, int listIndex) = 0;
 };
 
-// A reply's text made ready for its row: what the row shows and the heights it is measured at.
-struct PreparedReply {
-    // What it was made from: the server's encoded message and the text width.
-    QString message;
-    int width = 0;
-    // The row's text (smileys turned into emoji, attachment tags removed, capped).
-    QString text;
-    // The height the row is measured at (on the smiley codes), and that of the shown text; -1 for the latter
-    // while it is still to be measured.
-    int measuredHeight = 0;
-    int shownHeight = -1;
-
-    bool isFor(const QString& encoded, int textWidth) const { return width == textWidth && message == encoded; }
-    // Decodes and measures; runs on any thread (the font is a copy). Without `measureShown` a shown text
-    // that differs from the measured one (smileys) is left unmeasured: only rows that come into view need it.
-    static PreparedReply make(const QString& encoded, const QFont& font, int textWidth, bool measureShown = true);
-    // Measures the shown text when that is still to be done.
-    void measureShownText(const QFont& font);
-};
-
-// The reply rows of a reader: data source and delegate of its table.
+// The reply rows of a reader: the loaded posts (element 0 the thread's first post, element r + 1 shown
+// in reply row r), and the data source and delegate of the reader's table. A new list shows at once: the
+// rows on screen are decoded and measured before the table is painted, every other row stands at an
+// estimated height until it is measured a slice at a time after the paint, its exact height then
+// replacing the estimate while the first row on screen keeps its place.
 class ReplyRows : public platform::TableViewDataSource, public platform::TableViewDelegate {
 public:
-    explicit ReplyRows(ReaderHost* host);
+    // The most time one slice of the measuring after the paint takes on the main thread.
+    static constexpr int kSliceMs = 2;
 
-    // The prepared text of a post at a width: remembered by post id, made now when the post is new or its
-    // message or the width changed. The shown text's height is measured too unless `withShownHeight` is
-    // false (a row height needs only the measured one).
-    const PreparedReply& prepared(const QJsonObject& post, int textWidth, bool withShownHeight = true);
-    // What prepared() would make for these posts that it does not hold yet, made on a worker thread; the
-    // shown text's height is left to the rows that come into view.
-    static QList<QPair<QString, PreparedReply>> prepareAll(const QJsonArray& posts, const QFont& font, int textWidth);
-    // The posts of prepareAll(): the posts that need it, the rest as they are.
-    QJsonArray unprepared(const QJsonArray& posts, int textWidth) const;
-    // Takes in what a worker prepared.
-    void remember(const QList<QPair<QString, PreparedReply>>& made);
-    qsizetype rememberedCount() const { return m_prepared.size(); }
+    explicit ReplyRows(ReaderHost* host);
+    ~ReplyRows() override;
+
+    // The table the rows are shown in (its data source and delegate are set by the reader).
+    void setTable(platform::TableView* table);
+
+    const QList<Post>& posts() const { return m_posts; }
+    // The post at a list index, or null outside the loaded list.
+    const Post* postAt(int listIndex) const;
+    // The loaded posts become `posts`; the table shows them again from its data.
+    void setPosts(QList<Post> posts);
+    // The posts of a further page follow the loaded ones; the rows on screen stay as they are.
+    void appendPosts(QList<Post> more);
+    // Measures the last rows, enough to fill the table from its bottom, so a scroll to the last row lands
+    // on exact heights.
+    void measureLastRows();
+    // Rows whose exact height is still to be found.
+    int unmeasuredCount() const { return m_unmeasured; }
+    // Whether the table holds row `row` at its exact height.
+    bool isExact(int row) const;
 
     int numberOfSections(platform::TableView* table) override;
     int numberOfRows(platform::TableView* table, int section) override;
@@ -77,37 +69,60 @@ public:
     qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
     void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
 
-    // The row's text and the text it is measured on, as replytext makes them (ReplyText.h).
+    // The row's text and the text it is measured on, as replytext makes them (core/records/ReplyText.h).
     static QString displayText(const QJsonValue& message);
     static QString measuredText(const QJsonValue& message);
     static QString replaceSmileys(QString text);
     static QString removeAttachTags(const QString& text);
-    // Row height of a post record in a variant.
-    static int rowHeight(const QJsonObject& post, ReaderVariant variant);
+    // The height of a post's measured text in the row font at the row's text width.
+    static int textHeight(const Post& post);
+    // Row height of a post in a variant (its texts decoded here when they were not).
+    static int rowHeight(const Post& post, ReaderVariant variant);
+    // A row's height before its text is laid out: from the length of the message and the picture.
+    static int estimatedRowHeight(const Post& post, ReaderVariant variant);
     // The font a row's text is shown and measured in: the system font at 17 points.
     static QFont textFont();
-    // A post has a picture when the text form of its `img` is neither empty (or missing) nor "0".
-    static bool hasPicture(const QJsonObject& post);
-    // The address of the post's picture by the picture rule; empty when it has none.
-    static QUrl pictureUrl(const QJsonObject& post);
 
 private:
-    QJsonObject postAtRow(int row) const;
+    struct RowState {
+        int measured = -1;      // height of the measured text, -1 until measured
+        int shown = -1;         // height of the shown text, -1 until a cell shows it
+        bool estimated = false; // the table holds an estimate for the row
+    };
+
+    // Decodes and measures row `row` unless done; true when it was measured now.
+    bool measure(int row);
+    void measureShown(int row);
+    // Gives the table the exact heights of the rows on screen that stand at estimates, until none does.
+    void settleVisible();
+    // The measuring after the paint: one slice now, the next after the events that came meanwhile.
+    void scheduleSlice();
+    void runSlice();
+    void scheduleSettle();
+    bool showsRows() const;
 
     ReaderHost* m_host;
-    // By post id: a table asks for every new row's height, and the cells for the text of the rows they show.
-    QHash<QString, PreparedReply> m_prepared;
+    QPointer<platform::TableView> m_table;
+    QList<Post> m_posts;
+    QVector<RowState> m_rows; // by reply row
+    int m_unmeasured = 0;
+    int m_nextToMeasure = 0;
+    // Bumped by every new list: a slice or settle queued for an older list does nothing.
+    quint64 m_generation = 0;
+    bool m_sliceQueued = false;
+    bool m_settleQueued = false;
+    bool m_settling = false;
+    // Receives the queued slices and the cells' taps; goes with the rows, so nothing queued outlives them.
+    std::unique_ptr<QObject> m_context;
 };
 
 // What both reader variants do for their rows and header.
 namespace readeractions {
-// Pushes the user page of the author of the post at `listIndex` (0: the first post).
-void gotoUserhome(ReaderHost* host, int listIndex);
-// Opens the photo browser on the pictures of the post at `listIndex` (0: the first post).
-void gotoPhotoByData(ReaderHost* host, int listIndex);
-// The photo addresses of a post's `images` (always relative to the forum server); empty for "0" or
-// anything that is not a list.
-QList<QUrl> photoUrls(const QJsonObject& post);
+// Pushes the user page of the author of `post`.
+void gotoUserhome(ReaderHost* host, const Post& post);
+// Opens the photo browser on the pictures of `post`; `listIndex` is its index in the loaded list (0: the
+// first post).
+void gotoPhotoByData(ReaderHost* host, const Post& post, int listIndex);
 // The reader's plain alert: no title, the message, the single button "确定".
 void alert(const QString& message);
 } // namespace readeractions

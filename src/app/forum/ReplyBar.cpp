@@ -6,8 +6,6 @@
 #include <QResizeEvent>
 #include <QTextEdit>
 
-#include <limits>
-
 #include "app/forum/ThreadReader.h"
 #include "common/FailureDisplay.h"
 #include "core/BaseAccount.h"
@@ -353,9 +351,7 @@ void ReplyBar::judge(const QPointer<ReplyBar>& self, const QJsonValue& reply, bo
 }
 
 void ReplyBar::showPosted(bool uploaded) {
-    // The last page holds the new reply; a thread always has a first page.
-    m_reader->setPage(int(qBound(qint64(1), m_reader->pagecount(), qint64(std::numeric_limits<int>::max()))));
-    m_reader->updateThreadinfo(0);
+    Q_EMIT replyPosted();
     resignTextView();
     m_textView->setText(QString());
     if (uploaded)

@@ -69,6 +69,10 @@ public:
     // A reply (and its upload) is under way; the send button waits for it.
     bool isSending() const { return m_sending; }
 
+Q_SIGNALS:
+    // The portal took the reply: the reader shows the thread's last page with it.
+    void replyPosted();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

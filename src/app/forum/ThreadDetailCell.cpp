@@ -9,7 +9,6 @@
 #include <cmath>
 
 #include "core/Request.h"
-#include "platform/services/Json.h"
 #include "platform/services/TextMeasurer.h"
 #include "platform/views/GlyphPictures.h"
 #include "platform/views/ImageView.h"
@@ -238,27 +237,24 @@ void ThreadDetailCell::prepareForReuse() {
     m_showUserinfo->setProperty("tag", QVariant());
 }
 
-void ThreadDetailCell::configure(const QJsonObject& post, ReaderVariant variant, int row) {
-    const PreparedReply prepared = PreparedReply::make(
-        platform::json::textOrEmpty(post.value(QLatin1String("message"))), ReplyRows::textFont(), kTextWidth);
-    configure(post, prepared, variant, row);
+void ThreadDetailCell::configure(const Post& post, ReaderVariant variant, int row) {
+    Post decoded = post;
+    decoded.decodeTexts();
+    configure(decoded, platform::TextMeasurer::heightForText(decoded.text, ReplyRows::textFont(), kTextWidth), variant,
+              row);
 }
 
-void ThreadDetailCell::configure(const QJsonObject& post, const PreparedReply& prepared, ReaderVariant variant,
-                                 int row) {
-    namespace json = platform::json;
-    const QString author = json::textOrEmpty(post.value(QLatin1String("author")));
-
-    const int h = prepared.shownHeight;
+void ThreadDetailCell::configure(const Post& post, int shownHeight, ReaderVariant variant, int row) {
+    const int h = shownHeight;
     const int textHeight = variant == ReaderVariant::Forum ? h + 6 : h;
     m_repostcont->setGeometry(kContentX, kTextTop, kTextWidth, textHeight);
-    m_repostcont->setText(prepared.text);
+    m_repostcont->setText(post.text);
 
     removePhotoButton();
-    if (ReplyRows::hasPicture(post)) {
+    if (post.hasPicture()) {
         const QRect frame(kContentX, kTextTop + textHeight + kPictureGap, kPictureSide, kPictureSide);
         m_repostpic->setGeometry(frame);
-        m_repostpic->setImageWithUrl(ReplyRows::pictureUrl(post), QStringLiteral("icon_imgplacebg.png"));
+        m_repostpic->setImageWithUrl(post.pictureUrl(), QStringLiteral("icon_imgplacebg.png"));
         m_repostpic->show();
         if (variant == ReaderVariant::Forum) {
             m_photoButton = makeTransparentButton(contentView(), QStringLiteral("photoButton"));
@@ -274,11 +270,11 @@ void ThreadDetailCell::configure(const QJsonObject& post, const PreparedReply& p
         m_repostpic->hide();
     }
 
+    const QString& author = post.author;
     m_repostuser->setText(author);
-    m_reposttime->setText(QStringLiteral("回复于%1").arg(json::textOrEmpty(post.value(QLatin1String("createdAt")))));
-    m_avtar->setImageWithUrl(portal::endpoint::avatar(json::textOrEmpty(post.value(QLatin1String("authorid")))),
-                             QStringLiteral("noavatar72.png"));
+    m_reposttime->setText(QStringLiteral("回复于%1").arg(post.createdAt));
+    m_avtar->setImageWithUrl(portal::endpoint::avatar(post.authorid), QStringLiteral("noavatar72.png"));
     m_showUserinfo->setProperty("tag", row + 1);
     m_showUserinfo->setText(author);
-    m_repostnumber->setText(QStringLiteral("#%1").arg(json::integer(post.value(QLatin1String("number")))));
+    m_repostnumber->setText(QStringLiteral("#%1").arg(post.number));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -53,10 +52,10 @@ public:
     explicit ThreadDetailCell(QWidget* parent = nullptr);
     ~ThreadDetailCell() override;
 
-    // Fills the cell for reply row `row`, which shows `post` (list element row + 1).
-    void configure(const QJsonObject& post, ReaderVariant variant, int row);
-    // The same with the post's text already prepared (ReplyRows::prepared()).
-    void configure(const QJsonObject& post, const PreparedReply& prepared, ReaderVariant variant, int row);
+    // Fills the cell for reply row `row`, which shows `post` (list element row + 1); measures its text.
+    void configure(const Post& post, ReaderVariant variant, int row);
+    // The same with the post's texts decoded and its shown text measured at `shownHeight`.
+    void configure(const Post& post, int shownHeight, ReaderVariant variant, int row);
 
     platform::ImageView* avtar() const { return m_avtar; }
     QLabel* repostuser() const { return m_repostuser; }

@@ -10,14 +10,12 @@
 #include "core/Request.h"
 #include "core/sysconfig.h"
 #include "platform/services/Base64.h"
-#include "platform/services/Json.h"
 #include "platform/services/TextMeasurer.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Images.h"
 #include "platform/views/Labels.h"
 #include "platform/views/StretchedImageView.h"
 
-namespace json = platform::json;
 using platform::ImageView;
 
 namespace {
@@ -98,20 +96,19 @@ QFont ThreadHeader::bodyFont() {
     return ReplyRows::textFont();
 }
 
-int ThreadHeader::titleHeight(const QJsonObject& post, Layout layout) {
-    return platform::TextMeasurer::heightForText(json::textOrEmpty(post.value(QLatin1String("title"))),
-                                                 titleFont(layout), kTextWidth);
+int ThreadHeader::titleHeight(const Post& post, Layout layout) {
+    return platform::TextMeasurer::heightForText(post.title, titleFont(layout), kTextWidth);
 }
 
-int ThreadHeader::bodyHeight(const QJsonObject& post, Layout layout) {
+int ThreadHeader::bodyHeight(const Post& post, Layout layout) {
     return platform::TextMeasurer::heightForText(bodyText(post, layout), bodyFont(), kTextWidth);
 }
 
-int ThreadHeader::pictureHeight(const QJsonObject& post) {
-    return ReplyRows::hasPicture(post) ? kPictureBlock : 0;
+int ThreadHeader::pictureHeight(const Post& post) {
+    return post.hasPicture() ? kPictureBlock : 0;
 }
 
-int ThreadHeader::heightFor(const QJsonObject& post, Layout layout) {
+int ThreadHeader::heightFor(const Post& post, Layout layout) {
     return titleHeight(post, layout) + bodyHeight(post, layout) + pictureHeight(post) + fixedHeight(layout);
 }
 
@@ -120,8 +117,7 @@ int ThreadHeader::fixedHeight(Layout layout) {
     return layout == Layout::News ? 136 : 138;
 }
 
-QString ThreadHeader::decodeBase64Only(const QJsonValue& message) {
-    const QString text = json::text(message);
+QString ThreadHeader::decodeBase64Only(const QString& text) {
     if (text.isNull())
         return QString();
     const std::optional<QByteArray> bytes = platform::base64::decodeStrict(text.toUtf8());
@@ -132,11 +128,11 @@ QString ThreadHeader::decodeBase64Only(const QJsonValue& message) {
     return utf8.hasError() ? QString() : decoded;
 }
 
-QString ThreadHeader::bodyText(const QJsonObject& post, Layout layout) {
-    const QJsonValue message = post.value(QLatin1String("message"));
+QString ThreadHeader::bodyText(const Post& post, Layout layout) {
+    const QString& message = post.message;
     // Smiley codes show as the reply rows show them, and the body is measured that way too.
     if (layout == Layout::Rebuilt) {
-        const QString decoded = sysconfig::decodeBase64String(json::text(message));
+        const QString decoded = sysconfig::decodeBase64String(message);
         return decoded.isNull() ? QString() : ReplyRows::replaceSmileys(decoded);
     }
     return ReplyRows::replaceSmileys(ReplyRows::removeAttachTags(decodeBase64Only(message)));
@@ -151,7 +147,7 @@ void ThreadHeader::setRandomSource(RandomSource source) {
     randomSource() = std::move(source);
 }
 
-ThreadHeader* ThreadHeader::build(const QJsonObject& post, Layout layout, Actions actions, QWidget* parent) {
+ThreadHeader* ThreadHeader::build(const Post& post, Layout layout, Actions actions, QWidget* parent) {
     auto* header = new ThreadHeader(layout, parent);
     const int t = titleHeight(post, layout);
     const QString body = bodyText(post, layout);
@@ -170,31 +166,27 @@ ThreadHeader* ThreadHeader::build(const QJsonObject& post, Layout layout, Action
     return header;
 }
 
-void ThreadHeader::buildForum(const QJsonObject& post, const Actions& actions, int t, const QString& body, int b) {
+void ThreadHeader::buildForum(const Post& post, const Actions& actions, int t, const QString& body, int b) {
     m_headbar = makeBar(this, QStringLiteral("headbar"), QRect(9, 9, 303, 47));
     m_avtar = new ImageView(m_headbar);
     m_avtar->setObjectName(QStringLiteral("avtar"));
     m_avtar->setGeometry(10, 7, 32, 32);
-    m_avtar->setImageWithUrl(portal::endpoint::avatar(json::textOrEmpty(post.value(QLatin1String("authorid")))),
-                             QStringLiteral("noavatar72.png"));
-    m_postuser =
-        makeLabel(m_headbar, QStringLiteral("postuser"), json::textOrEmpty(post.value(QLatin1String("author"))),
-                  platform::systemFont(15), QColor(), QRect(58, 2, 200, 21), false);
-    m_posttime = makeLabel(m_headbar, QStringLiteral("posttime"),
-                           QStringLiteral("发表于") + json::textOrEmpty(post.value(QLatin1String("createdAt"))),
+    m_avtar->setImageWithUrl(portal::endpoint::avatar(post.authorid), QStringLiteral("noavatar72.png"));
+    m_postuser = makeLabel(m_headbar, QStringLiteral("postuser"), post.author, platform::systemFont(15), QColor(),
+                           QRect(58, 2, 200, 21), false);
+    m_posttime = makeLabel(m_headbar, QStringLiteral("posttime"), QStringLiteral("发表于") + post.createdAt,
                            platform::systemFont(13), kTimeGrey, QRect(58, 22, 200, 21), false);
     if (m_layout == Layout::Forum)
         m_authorButton = new TapArea(QStringLiteral("headerAuthorButton"), QRect(9, 9, 303, 47), actions.author, this);
 
-    m_threadtitle =
-        makeLabel(this, QStringLiteral("threadtitle"), json::textOrEmpty(post.value(QLatin1String("title"))),
-                  titleFont(m_layout), QColor(), QRect(20, 66, kTextWidth, t), true);
+    m_threadtitle = makeLabel(this, QStringLiteral("threadtitle"), post.title, titleFont(m_layout), QColor(),
+                              QRect(20, 66, kTextWidth, t), true);
     const int pictureTop = 72 + t;
     const int bodyTop = pictureTop + pictureHeight(post);
     buildLower(post, actions, pictureTop, bodyTop, body, b);
 }
 
-void ThreadHeader::buildNews(const QJsonObject& post, const Actions& actions, int t, const QString& body, int b) {
+void ThreadHeader::buildNews(const Post& post, const Actions& actions, int t, const QString& body, int b) {
     m_titleBox = new QWidget(this);
     m_titleBox->setObjectName(QStringLiteral("titleBox"));
     m_titleBox->setAutoFillBackground(true);
@@ -206,14 +198,11 @@ void ThreadHeader::buildNews(const QJsonObject& post, const Actions& actions, in
     m_titleBox->setPalette(palette);
     m_titleBox->setGeometry(8, 8, 304, t + 50);
 
-    m_threadtitle =
-        makeLabel(this, QStringLiteral("threadtitle"), json::textOrEmpty(post.value(QLatin1String("title"))),
-                  titleFont(Layout::News), Qt::white, QRect(20, 20, kTextWidth, t), true);
-    const QString createdAt = json::textOrEmpty(post.value(QLatin1String("createdAt")));
-    m_postuser =
-        makeLabel(this, QStringLiteral("postuser"),
-                  json::textOrEmpty(post.value(QLatin1String("author"))) + QStringLiteral("  ") + createdAt.left(10),
-                  platform::systemFont(12), Qt::white, QRect(20, t + 28, 260, 21), false);
+    m_threadtitle = makeLabel(this, QStringLiteral("threadtitle"), post.title, titleFont(Layout::News), Qt::white,
+                              QRect(20, 20, kTextWidth, t), true);
+    const QString createdAt = post.createdAt;
+    m_postuser = makeLabel(this, QStringLiteral("postuser"), post.author + QStringLiteral("  ") + createdAt.left(10),
+                           platform::systemFont(12), Qt::white, QRect(20, t + 28, 260, 21), false);
     m_authorButton = new TapArea(QStringLiteral("headerAuthorButton"), m_postuser->geometry(), actions.author, this);
 
     auto* line = new platform::StretchedImageView(QStringLiteral("line_lighgray_h.png"), {10, 0, 11, 0}, this);
@@ -221,21 +210,21 @@ void ThreadHeader::buildNews(const QJsonObject& post, const Actions& actions, in
     line->setGeometry(9, t + 59, 303, 1);
 
     const int pictureTop = t + 66;
-    const int bodyTop = ReplyRows::hasPicture(post) ? t + 356 : t + 70;
+    const int bodyTop = post.hasPicture() ? t + 356 : t + 70;
     buildLower(post, actions, pictureTop, bodyTop, body, b);
 }
 
-void ThreadHeader::buildLower(const QJsonObject& post, const Actions& actions, int pictureTop, int bodyTop,
+void ThreadHeader::buildLower(const Post& post, const Actions& actions, int pictureTop, int bodyTop,
                               const QString& body, int b) {
     const QRect pictureFrame(20, pictureTop, kPictureSide, kPictureSide);
-    if (ReplyRows::hasPicture(post)) {
+    if (post.hasPicture()) {
         m_homepic = new ImageView(this);
         m_homepic->setObjectName(QStringLiteral("homepic"));
         m_homepic->setContentMode(ImageView::ContentMode::AspectFit);
         m_homepic->setGeometry(pictureFrame);
-        m_homepic->setImageWithUrl(ReplyRows::pictureUrl(post), m_layout == Layout::Rebuilt
-                                                                    ? QStringLiteral("noavatar72.png")
-                                                                    : QStringLiteral("icon_imgplacebg.png"));
+        m_homepic->setImageWithUrl(post.pictureUrl(), m_layout == Layout::Rebuilt
+                                                          ? QStringLiteral("noavatar72.png")
+                                                          : QStringLiteral("icon_imgplacebg.png"));
     }
 
     m_threadcont = makeLabel(this, QStringLiteral("threadcont"), body, bodyFont(), kBodyGrey,
@@ -248,8 +237,8 @@ void ThreadHeader::buildLower(const QJsonObject& post, const Actions& actions, i
         const int needed = QFontMetrics(platform::systemFont(13)).horizontalAdvance(text) + 1;
         return std::min(std::max(67, needed), room);
     };
-    const QString views = QStringLiteral("浏览:") + json::textOrEmpty(post.value(QLatin1String("views")));
-    const QString replies = QStringLiteral("回复:") + json::textOrEmpty(post.value(QLatin1String("replies")));
+    const QString views = QStringLiteral("浏览:") + post.views;
+    const QString replies = QStringLiteral("回复:") + post.replies;
     const int barRight = 303 - 12;
     makeIcon(m_footerbar, QStringLiteral("viewIcon"), QStringLiteral("icon_viewnum.png"), QRect(12, 14, 18, 13));
     const int viewWidth = countWidth(views, (barRight - 32 - 30) / 2);
@@ -262,6 +251,6 @@ void ThreadHeader::buildLower(const QJsonObject& post, const Actions& actions, i
                             QRect(replyIconX + 20, 10, countWidth(replies, barRight - replyIconX - 20), 21), false);
 
     // The rebuilt header's picture opens nothing; elsewhere only a post with photos gets the button.
-    if (m_layout != Layout::Rebuilt && m_homepic && !readeractions::photoUrls(post).isEmpty())
+    if (m_layout != Layout::Rebuilt && m_homepic && !post.images.isEmpty())
         m_pictureButton = new TapArea(QStringLiteral("headerPictureButton"), pictureFrame, actions.pictures, this);
 }

@@ -3,13 +3,12 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
+#include "core/records/Post.h"
 #include "platform/views/ImageView.h"
 
 // The table header of the thread reader: the thread's first post with its title, author and time, picture,
@@ -33,7 +32,7 @@ public:
     static constexpr int kTextWidth = 280;
     static constexpr int kPictureSide = 280;
 
-    static ThreadHeader* build(const QJsonObject& post, Layout layout, Actions actions = {}, QWidget* parent = nullptr);
+    static ThreadHeader* build(const Post& post, Layout layout, Actions actions = {}, QWidget* parent = nullptr);
 
     Layout layout() const { return m_layout; }
     // H: where the background ends; the view is 8 points taller.
@@ -57,18 +56,18 @@ public:
     // The measures and texts a build uses.
     static QFont titleFont(Layout layout);
     static QFont bodyFont();
-    static int titleHeight(const QJsonObject& post, Layout layout);
-    static int bodyHeight(const QJsonObject& post, Layout layout);
+    static int titleHeight(const Post& post, Layout layout);
+    static int bodyHeight(const Post& post, Layout layout);
     // 286 with a picture, else 0.
-    static int pictureHeight(const QJsonObject& post);
-    static int heightFor(const QJsonObject& post, Layout layout);
+    static int pictureHeight(const Post& post);
+    static int heightFor(const Post& post, Layout layout);
     // What a layout adds to the title, body and picture heights.
     static int fixedHeight(Layout layout);
-    static QString bodyText(const QJsonObject& post, Layout layout);
+    static QString bodyText(const Post& post, Layout layout);
 
     // A message decoded from Base64 and read as UTF-8, nothing else (escapes and attachment tags stay);
     // empty when missing or undecodable. The reader keeps the first post's body in this form.
-    static QString decodeBase64Only(const QJsonValue& message);
+    static QString decodeBase64Only(const QString& message);
 
     // The news title box's colour from three random numbers.
     static QColor titleBoxColour(quint32 r1, quint32 r2, quint32 r3);
@@ -78,11 +77,10 @@ public:
 
 private:
     ThreadHeader(Layout layout, QWidget* parent);
-    void buildForum(const QJsonObject& post, const Actions& actions, int t, const QString& body, int b);
-    void buildNews(const QJsonObject& post, const Actions& actions, int t, const QString& body, int b);
+    void buildForum(const Post& post, const Actions& actions, int t, const QString& body, int b);
+    void buildNews(const Post& post, const Actions& actions, int t, const QString& body, int b);
     // The picture at `pictureTop`, the body at `bodyTop`, the counts bar and the picture button.
-    void buildLower(const QJsonObject& post, const Actions& actions, int pictureTop, int bodyTop, const QString& body,
-                    int b);
+    void buildLower(const Post& post, const Actions& actions, int pictureTop, int bodyTop, const QString& body, int b);
 
     Layout m_layout;
     int m_contentHeight = 0;

@@ -1,11 +1,11 @@
 #include "app/forum/ThreadReader.h"
 
 #include "app/forum/ReplyBar.h"
-#include "app/forum/TextWorkers.h"
 #include "app/forum/ThreadDetailCell.h"
 
 #include <QAbstractButton>
 #include <QResizeEvent>
+#include <limits>
 
 #include "common/AppColors.h"
 #include "common/FailureDisplay.h"
@@ -26,9 +26,6 @@ using platform::ProgressHud;
 namespace {
 
 const QString kBadTid = QStringLiteral("参数错误");
-
-// Posts one worker decodes and measures at a time.
-constexpr qsizetype kPostsPerSlice = 25;
 
 // The table is meant to be see-through onto the reader's page; it paints opaquely, so it gets the
 // page's own colour instead.
@@ -54,10 +51,7 @@ const ReaderTraits& ReaderTraits::of(ReaderVariant variant) {
 
 ThreadReader::ThreadReader(ReaderVariant variant, QWidget* parent)
     : Screen(parent)
-    , m_traits(ReaderTraits::of(variant))
-    , m_preparing(this, textworkers::pool()) {
-    // The fonts load on the workers while the first page is on its way.
-    textworkers::warmUp(ReplyRows::textFont());
+    , m_traits(ReaderTraits::of(variant)) {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kPageColour);
@@ -68,10 +62,19 @@ ThreadReader::ThreadReader(ReaderVariant variant, QWidget* parent)
     m_replyBar = new ReplyBar(this);
     layoutViews();
     m_rows = std::make_unique<ReplyRows>(this);
+    m_rows->setTable(m_table);
+    connect(m_replyBar, &ReplyBar::replyPosted, this, [this] {
+        // The last page holds the new reply; a thread always has a first page.
+        setPage(int(qBound(qint64(1), pagecount(), qint64(std::numeric_limits<int>::max()))));
+        updateThreadinfo(0);
+    });
 }
 
 ThreadReader::~ThreadReader() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    // The table outlives the rows by a moment: it asks them nothing more.
+    m_table->setDataSource(nullptr);
+    m_table->setDelegate(nullptr);
 }
 
 void ThreadReader::viewDidLoad() {
@@ -83,7 +86,7 @@ void ThreadReader::viewDidLoad() {
     initInputVC();
     m_table->setBackgroundColor(kPageColour);
     m_paging.restart();
-    m_posts = QJsonArray();
+    m_rows->setPosts({});
     startLoad(Load::First);
 }
 
@@ -113,10 +116,6 @@ QWidget* ThreadReader::replyBarArea() const {
 
 void ThreadReader::initInputVC() {
     m_replyBar->build();
-}
-
-qint64 ThreadReader::pagecount() const {
-    return json::integer(m_pageinfo.value(QLatin1String("pagecount")));
 }
 
 void ThreadReader::alert(const QString& message) {
@@ -152,7 +151,7 @@ void ThreadReader::reloadallinfo() {
     } else if (m_paging.page() < 1) {
         m_paging.restart();
     }
-    platform::log::line(QStringLiteral("section count:%1").arg(m_posts.size()));
+    platform::log::line(QStringLiteral("section count:%1").arg(posts().size()));
     startLoad(Load::Reload);
 }
 
@@ -224,8 +223,9 @@ void ThreadReader::startLoad(Load load, int scrollMode) {
     portal::sendWithHud(
         request, this,
         [this, current, load, ticket, scrollMode](const QJsonValue& reply) {
+            // Read and shown here and now: the rows on screen are laid out before anything else is done.
             if (current())
-                prepareReply(load, ticket, reply, scrollMode, current);
+                applyReply(load, ticket, ThreadPage::fromJson(reply, Post::Texts::Later), scrollMode);
         },
         [this, current, load, ticket](const portal::Failure& failure) {
             if (current())
@@ -233,125 +233,80 @@ void ThreadReader::startLoad(Load load, int scrollMode) {
         });
 }
 
-void ThreadReader::prepareReply(Load load, const ListPaging::Ticket& ticket, const QJsonValue& reply, int scrollMode,
-                                const std::function<bool()>& current) {
-    // Only objects are posts: anything else in the list would make an empty row.
-    QJsonArray activities;
-    for (const QJsonValue& post : json::list(portal::plugin::activities(reply))) {
-        if (post.isObject())
-            activities.append(post);
-    }
-    const QJsonArray missing = m_rows->unprepared(activities, ThreadDetailCell::kTextWidth);
-    if (missing.isEmpty()) {
-        applyReply(load, ticket, reply, activities, scrollMode);
-        return;
-    }
-    // Decoding and measuring a long page is the costly part: workers do it in slices side by side while the
-    // main thread stays free, and the table then gets the whole page in one step, once the last slice is in.
-    const QFont font = ReplyRows::textFont();
-    for (qsizetype from = 0; from < missing.size(); from += kPostsPerSlice) {
-        QJsonArray slice;
-        for (qsizetype i = from; i < qMin(missing.size(), from + kPostsPerSlice); ++i)
-            slice.append(missing.at(i));
-        const bool last = from + kPostsPerSlice >= missing.size();
-        m_preparing.submit([slice, font] { return ReplyRows::prepareAll(slice, font, ThreadDetailCell::kTextWidth); },
-                           [this, last, load, ticket, reply, activities, scrollMode,
-                            current](const QList<QPair<QString, PreparedReply>>& made) {
-                               m_rows->remember(made);
-                               if (last && current())
-                                   applyReply(load, ticket, reply, activities, scrollMode);
-                           });
-    }
+void ThreadReader::setPageinfo(const ThreadPage& page) {
+    m_pagecount = page.pagecount;
+    m_pagecountText = page.pagecountText;
 }
 
-void ThreadReader::applyReply(Load load, const ListPaging::Ticket& ticket, const QJsonValue& reply,
-                              const QJsonArray& activities, int scrollMode) {
-    const QJsonObject pageObject = json::object(json::member(reply, QLatin1String("page")));
-
+void ThreadReader::applyReply(Load load, const ListPaging::Ticket& ticket, ThreadPage page, int scrollMode) {
     switch (load) {
     case Load::First:
     case Load::Reload: {
-        if (load == Load::First && m_traits.firstLoadTestsStatus && portal::plugin::statusValue(reply) < 1) {
-            setPosts(activities); // the table has no rows to show them with yet
-            const QString msg = portal::plugin::msg(reply);
-            ProgressHud::showError(failures::textOr(msg, failures::kNoData));
+        if (load == Load::First && m_traits.firstLoadTestsStatus && page.status < 1) {
+            m_rows->setPosts(std::move(page.posts)); // the table has no rows to show them with yet
+            ProgressHud::showError(failures::textOr(page.msg, failures::kNoData));
             return;
         }
         // Without a first post there is no header to build: what is shown stays.
-        if (activities.isEmpty()) {
+        if (page.posts.isEmpty()) {
             ProgressHud::showError(failures::kNoData);
             return;
         }
-        const QJsonObject first = json::object(activities.at(0));
-        m_pageinfo = pageObject;
-        m_postcont = ThreadHeader::decodeBase64Only(first.value(QLatin1String("message")));
-        m_postpid = json::text(first.value(QLatin1String("id")));
+        const Post& first = page.posts.constFirst();
+        setPageinfo(page);
+        m_postcont = ThreadHeader::decodeBase64Only(first.message);
+        m_postpid = first.id;
         showHeader(first, m_traits.headerLayout);
-        setPosts(activities);
+        m_rows->setPosts(std::move(page.posts));
         return;
     }
     case Load::AfterReply: {
-        if (activities.isEmpty()) {
+        if (page.posts.isEmpty()) {
             ProgressHud::showError(failures::kNoData);
             return;
         }
-        showHeader(json::object(activities.at(0)), ThreadHeader::Layout::Rebuilt);
-        setPosts(activities);
+        showHeader(page.posts.constFirst(), ThreadHeader::Layout::Rebuilt);
+        m_rows->setPosts(std::move(page.posts));
         // The last row ends at the bottom of the table.
-        if (const int rows = m_table->numberOfRows(0); scrollMode == 0 && rows > 0)
+        if (const int rows = m_table->numberOfRows(0); scrollMode == 0 && rows > 0) {
+            m_rows->measureLastRows();
             m_table->scrollToRow({0, rows - 1}, platform::TableView::ScrollPosition::Bottom, false);
+        }
         return;
     }
     case Load::NextPage:
         // Past the last page: the rows stay, the warning says so, and the next tap asks again.
-        if (activities.isEmpty()) {
+        if (page.posts.isEmpty()) {
             applyFailure(load, ticket, QString());
             return;
         }
-        m_pageinfo = pageObject;
+        setPageinfo(page);
         ProgressHud::dismiss();
-        if (ticket.page > 1) {
-            appendPosts(activities);
-        } else {
-            setPosts(activities);
-        }
+        if (ticket.page > 1)
+            m_rows->appendPosts(std::move(page.posts));
+        else
+            m_rows->setPosts(std::move(page.posts));
         return;
     case Load::PageJump:
-        if (activities.isEmpty()) {
+        if (page.posts.isEmpty()) {
             applyFailure(load, ticket, QString());
             return;
         }
         ProgressHud::dismiss();
-        m_pageinfo = pageObject;
-        setPosts(activities);
+        setPageinfo(page);
+        m_rows->setPosts(std::move(page.posts));
         return;
     case Load::Refresh:
         failures::endRefresh(m_refresh);
-        if (activities.isEmpty()) {
+        if (page.posts.isEmpty()) {
             failures::showRefreshFailure();
             return;
         }
-        m_pageinfo = pageObject;
+        setPageinfo(page);
         ProgressHud::dismiss();
-        setPosts(activities);
+        m_rows->setPosts(std::move(page.posts));
         return;
     }
-}
-
-void ThreadReader::setPosts(const QJsonArray& posts) {
-    m_posts = posts;
-    m_table->reloadData();
-}
-
-void ThreadReader::appendPosts(const QJsonArray& more) {
-    // In place: a copy of a long thread's list for every page would make later pages slower.
-    for (const QJsonValue& post : more)
-        m_posts.append(post);
-    // Appended rows join the table without the rows on screen being built again.
-    if (m_table->dataSource() == m_rows.get())
-        m_table->appendRows(0);
-    else
-        m_table->reloadData();
 }
 
 void ThreadReader::applyFailure(Load load, const ListPaging::Ticket& ticket, const QString& message) {
@@ -379,11 +334,18 @@ void ThreadReader::applyFailure(Load load, const ListPaging::Ticket& ticket, con
     }
 }
 
-void ThreadReader::showHeader(const QJsonObject& first, ThreadHeader::Layout layout) {
+void ThreadReader::showHeader(const Post& first, ThreadHeader::Layout layout) {
     ThreadHeader::Actions actions;
     if (layout != ThreadHeader::Layout::Rebuilt) {
-        actions.author = [this] { readeractions::gotoUserhome(this, 0); };
-        actions.pictures = [this] { readeractions::gotoPhotoByData(this, 0); };
+        // Element 0 of the list as it is at the tap (a page jump puts another page's there).
+        actions.author = [this] {
+            if (const Post* post = m_rows->postAt(0))
+                readeractions::gotoUserhome(this, *post);
+        };
+        actions.pictures = [this] {
+            if (const Post* post = m_rows->postAt(0))
+                readeractions::gotoPhotoByData(this, *post, 0);
+        };
     }
     ThreadHeader* header = ThreadHeader::build(first, layout, std::move(actions));
     m_table->setTableFooterView(makeFooter());

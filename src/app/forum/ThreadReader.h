@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QJsonArray>
-#include <QJsonObject>
+#include <QJsonValue>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 
-#include "app/forum/OrderedJobs.h"
 #include "app/forum/ReaderRows.h"
 #include "app/forum/ThreadHeader.h"
 #include "core/ListPaging.h"
@@ -81,11 +78,13 @@ public:
     bool isRegisteredForUpdates() const;
 
     // Loaded state. The loaded posts: element 0 is the thread's first post.
-    const QJsonArray& posts() const { return m_posts; }
+    const QList<Post>& posts() const { return m_rows->posts(); }
+    ReplyRows* rows() const { return m_rows.get(); }
     int page() const { return m_paging.page(); }
     void setPage(int page) { m_paging.setPage(page); }
-    QJsonObject pageinfo() const { return m_pageinfo; }
-    qint64 pagecount() const;
+    // The page info of the last load that stored it: `pagecount`, and its text form.
+    qint64 pagecount() const { return m_pagecount; }
+    QString pagecountText() const { return m_pagecountText; }
     QString postpid() const { return m_postpid; }
     QString postcont() const { return m_postcont; }
 
@@ -119,9 +118,8 @@ public:
     bool makeThread(int code);
     QString replaypid() const { return m_replaypid; }
 
-    // ReaderHost. The posts the table shows: posts().
+    // ReaderHost.
     ReaderVariant readerVariant() const override { return m_traits.variant; }
-    const QJsonArray& postList() const override { return m_posts; }
     platform::Screen* readerScreen() override { return this; }
     void openReplyMenu(const QString& pid, const QString& floorLessOne, int listIndex) override;
 
@@ -139,23 +137,16 @@ protected:
 
 private:
     void startLoad(Load load, int scrollMode = 0);
-    // Prepares the rows of a reply's posts on a worker thread, then shows the reply if it is still current.
-    void prepareReply(Load load, const ListPaging::Ticket& ticket, const QJsonValue& reply, int scrollMode,
-                      const std::function<bool()>& current);
-    void applyReply(Load load, const ListPaging::Ticket& ticket, const QJsonValue& reply, const QJsonArray& activities,
-                    int scrollMode);
+    void applyReply(Load load, const ListPaging::Ticket& ticket, ThreadPage page, int scrollMode);
     void applyFailure(Load load, const ListPaging::Ticket& ticket, const QString& message);
+    void setPageinfo(const ThreadPage& page);
     // Puts a new header (and footer) on the table and attaches the rows.
-    void showHeader(const QJsonObject& first, ThreadHeader::Layout layout);
-    // The loaded posts become `posts`; the table shows them from the start again.
-    void setPosts(const QJsonArray& posts);
-    // The posts of a further page follow the loaded ones; the table keeps the rows it shows and adds these.
-    void appendPosts(const QJsonArray& more);
+    void showHeader(const Post& first, ThreadHeader::Layout layout);
     QWidget* makeFooter();
     void layoutViews();
     static bool replacesList(Load load);
     // The loaded first post (element 0 of the posts), empty before a load brought one.
-    QJsonObject firstPost() const;
+    Post firstPost() const;
     QString firstPostBoardId() const;
     // The board id the thread menu hands to the composer and moderation sends.
     QString menuBoardId() const;
@@ -164,10 +155,10 @@ private:
     QString m_tid;
     QString m_fid;
 
-    QJsonArray m_posts;
     // The page the next load asks for, and the generation of the load that last replaced the list.
     ListPaging m_paging;
-    QJsonObject m_pageinfo;
+    qint64 m_pagecount = 0;
+    QString m_pagecountText;
     QString m_postpid;
     QString m_postcont;
     QString m_replaypid; // the reply the reply menu deletes
@@ -177,6 +168,4 @@ private:
     ReplyBar* m_replyBar = nullptr;
     QPointer<ThreadHeader> m_header;
     std::unique_ptr<ReplyRows> m_rows;
-    // The rows of each reply, made ready off the main thread, in the order the replies came.
-    OrderedJobs<QList<QPair<QString, PreparedReply>>> m_preparing;
 };

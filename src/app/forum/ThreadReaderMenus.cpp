@@ -30,8 +30,8 @@ namespace {
 struct MenuRules {
     // The menu's back item carries the stretched back image on every system version (else below 7.0 only).
     bool backImageAlways;
-    // The first post's field that names its writer for the thread menu's rights.
-    QLatin1StringView ownerField;
+    // The first post's field that names its writer for the thread menu's rights: `uid` (else `authorid`).
+    bool ownerIsUid;
     // The writer of the thread may delete it (else moderators only).
     bool ownerMayDeleteThread;
     bool offersHighlightAndStick;
@@ -44,14 +44,14 @@ struct MenuRules {
 
     static const MenuRules& of(ReaderVariant variant) {
         static const MenuRules forum{.backImageAlways = false,
-                                     .ownerField = QLatin1StringView("authorid"),
+                                     .ownerIsUid = false,
                                      .ownerMayDeleteThread = false,
                                      .offersHighlightAndStick = false,
                                      .boardOfFirstPost = true,
                                      .threadMenuReloads = true,
                                      .editKeepsType = true};
         static const MenuRules news{.backImageAlways = true,
-                                    .ownerField = QLatin1StringView("uid"),
+                                    .ownerIsUid = true,
                                     .ownerMayDeleteThread = true,
                                     .offersHighlightAndStick = true,
                                     .boardOfFirstPost = false,
@@ -75,8 +75,7 @@ bool isLoggedIn(const BaseAccount& account) {
 
 // The logged-in member wrote the post: both ids are there and the same. Nobody logged in never matches a
 // post without a writer.
-bool isWrittenBy(const QJsonObject& post, QLatin1StringView field, const QString& userId) {
-    const QString writer = json::text(post.value(field));
+bool isWrittenBy(const QString& writer, const QString& userId) {
     return !userId.isEmpty() && !writer.isEmpty() && writer == userId;
 }
 
@@ -103,7 +102,8 @@ void ThreadReader::mgThread() {
 
     const bool moderator = isPostMG() > 1;
     // Until the first post has loaded, there is no writer to match.
-    const bool owner = isWrittenBy(firstPost(), rules.ownerField, BaseAccount::getInstance().user_id());
+    const Post first = firstPost();
+    const bool owner = isWrittenBy(rules.ownerIsUid ? first.uid : first.authorid, BaseAccount::getInstance().user_id());
     const bool mayEdit = moderator || owner;
     const bool mayDelete = rules.ownerMayDeleteThread ? mayEdit : moderator;
 
@@ -150,8 +150,7 @@ void ThreadReader::mgThread() {
                             composer->setEdittitle(reader->title());
                             composer->setEditcont(reader->m_postcont);
                             if (variantRules.editKeepsType)
-                                composer->setEdittypevalue(
-                                    json::text(reader->firstPost().value(QLatin1String("typeid"))));
+                                composer->setEdittypevalue(reader->firstPost().typeId);
                             navigation::push(reader, composer, navigation::BackItem::None, true);
                         }));
     }
@@ -169,15 +168,15 @@ void ThreadReader::mgThread() {
 }
 
 void ThreadReader::mgThreadByRID(const QString& pid, const QString& /*number*/, int row) {
-    if (row < 0 || row >= m_posts.size())
+    const Post* listed = m_rows->postAt(row);
+    if (!listed)
         return;
     // The menu acts on the post as it is now: a load while the menu is open cannot swap it for another.
-    const QJsonObject post = json::object(m_posts.at(row));
+    const Post post = *listed;
     const QString userId = BaseAccount::getInstance().user_id();
     if (m_traits.variant == ReaderVariant::Forum)
-        platform::log::line(
-            QStringLiteral("uid:%1,postuid:%2").arg(userId, json::textOrEmpty(post.value(QLatin1String("authorid")))));
-    const qint64 number = json::integer(post.value(QLatin1String("number")));
+        platform::log::line(QStringLiteral("uid:%1,postuid:%2").arg(userId, post.authorid));
+    const qint64 number = post.number;
 
     QPointer<ThreadReader> self(this);
     const auto act = [self](auto step) {
@@ -196,19 +195,19 @@ void ThreadReader::mgThreadByRID(const QString& pid, const QString& /*number*/, 
                         composer->setTid(reader->m_tid);
                         composer->setFid(reader->firstPostBoardId());
                         composer->setTitle(kReplyTitle);
-                        composer->setReplypid(json::text(post.value(QLatin1String("id"))));
+                        composer->setReplypid(post.id);
                         composer->setReplytitle(QStringLiteral("[回复]#%1楼贴子").arg(number));
                         navigation::push(reader, composer, navigation::BackItem::None, true);
                     }));
-    if (isWrittenBy(post, QLatin1StringView("authorid"), userId)) {
+    if (isWrittenBy(post.authorid, userId)) {
         menu->addButton(QStringLiteral("编辑"), AlertView::Role::Plain, act([post, pid](ThreadReader* reader) {
                             if (!isLoggedIn(BaseAccount::getInstance())) {
                                 reader->alert(kEditNeedsLogin);
                                 return;
                             }
                             // Attachment tags and smiley codes stay in the text the composer edits.
-                            const QString body =
-                                sysconfig::decodeBase64String(json::textOrEmpty(post.value(QLatin1String("message"))));
+                            const QString body = sysconfig::decodeBase64String(
+                                post.message.isNull() ? QString(QLatin1String("")) : post.message);
                             reader->registerForUpdates();
                             auto* composer = new ThreadPostVC;
                             composer->setTitle(QStringLiteral("编辑回复贴子"));
@@ -223,7 +222,7 @@ void ThreadReader::mgThreadByRID(const QString& pid, const QString& /*number*/, 
     }
     if (isPostMG() > 1) {
         menu->addButton(QStringLiteral("删除"), AlertView::Role::Plain, act([post](ThreadReader* reader) {
-                            reader->m_replaypid = json::text(post.value(QLatin1String("id")));
+                            reader->m_replaypid = post.id;
                             // The reader reloads once the deletion is done, and only when it was sent.
                             if (reader->makeThread(DeleteReply))
                                 reader->registerForUpdates();
@@ -232,12 +231,14 @@ void ThreadReader::mgThreadByRID(const QString& pid, const QString& /*number*/, 
     menu->show();
 }
 
-QJsonObject ThreadReader::firstPost() const {
-    return m_posts.isEmpty() ? QJsonObject() : json::object(m_posts.at(0));
+Post ThreadReader::firstPost() const {
+    const Post* first = m_rows->postAt(0);
+    return first ? *first : Post();
 }
 
 QString ThreadReader::firstPostBoardId() const {
-    return json::text(firstPost().value(QLatin1String("fid")));
+    const Post* first = m_rows->postAt(0);
+    return first ? first->fid : QString();
 }
 
 QString ThreadReader::menuBoardId() const {
@@ -318,8 +319,7 @@ void ThreadReader::showTextPrompt() {
         return;
     }
     AlertView* prompt = AlertView::prompt(QStringLiteral("跳转到指定页数"),
-                                          QStringLiteral("请输入 1 至 %1 之间的页数")
-                                              .arg(json::textOrEmpty(m_pageinfo.value(QLatin1String("pagecount")))),
+                                          QStringLiteral("请输入 1 至 %1 之间的页数").arg(m_pagecountText),
                                           AlertView::KeyboardType::NumberPad);
     prompt->setObjectName(QStringLiteral("pagePrompt"));
     QPointer<ThreadReader> self(this);

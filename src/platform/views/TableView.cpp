@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -242,6 +243,104 @@ void TableView::appendRows(int section) {
     }
     layoutContent();
     update();
+}
+
+void TableView::rowHeightsChanged(const QList<IndexPath>& rows) {
+    TableViewDataSource* source = m_dataSource;
+    if (m_loading || m_inLayout || m_needsReload || !source) {
+        reloadData();
+        return;
+    }
+    // The first row whose bottom is below the top of the view, and where it starts now.
+    const qreal headerHeight = headerViewHeight();
+    IndexPath anchor;
+    qreal anchorTop = 0;
+    for (int s = 0; s < m_sections.size() && !anchor.isValid(); ++s) {
+        const Section& section = m_sections[s];
+        if (headerHeight + section.bottom <= m_offset)
+            continue;
+        const auto it = std::upper_bound(section.rowEnds.cbegin(), section.rowEnds.cend(), m_offset - headerHeight);
+        if (it != section.rowEnds.cend()) {
+            anchor = {s, int(it - section.rowEnds.cbegin())};
+            anchorTop = rowTop(section, anchor.row);
+        }
+    }
+    const qreal oldSectionsHeight = sectionsHeight();
+    const bool belowAllRows = !anchor.isValid() && headerHeight + oldSectionsHeight <= m_offset;
+
+    QHash<IndexPath, qreal> heights;
+    m_loading = true;
+    for (const IndexPath& path : rows) {
+        if (path.section < 0 || path.section >= m_sections.size() || path.row < 0 ||
+            path.row >= m_sections[path.section].rowEnds.size() || heights.contains(path))
+            continue;
+        heights.insert(path, sanitizedHeight(m_delegate ? m_delegate->heightForRow(this, path) : m_rowHeight));
+        if (m_dataSource != source)
+            break;
+    }
+    m_loading = false;
+    if (m_dataSource != source) {
+        reloadData(); // detached while being asked
+        return;
+    }
+
+    const QVector<Section> oldSections = m_sections;
+    qreal shift = 0;
+    for (int s = 0; s < m_sections.size(); ++s) {
+        Section& section = m_sections[s];
+        const qreal oldRowsTop = section.rowsTop;
+        const qreal oldBottom = section.bottom;
+        section.top += shift;
+        section.headerTop += shift;
+        section.rowsTop += shift;
+        qreal previousEnd = oldRowsTop;
+        qreal y = section.rowsTop;
+        for (int r = 0; r < section.rowEnds.size(); ++r) {
+            const qreal oldEnd = section.rowEnds[r];
+            y += heights.value({s, r}, oldEnd - previousEnd);
+            previousEnd = oldEnd;
+            section.rowEnds[r] = y;
+        }
+        section.bottom = y + (oldBottom - previousEnd);
+        shift = section.bottom - oldBottom;
+    }
+
+    // Whether a changed row lies on screen (within the preload margin), before or after the change.
+    const auto onScreen = [this, &heights, headerHeight](qreal offset, const QVector<Section>& sections) {
+        const qreal top = offset - kPreloadMargin - headerHeight;
+        const qreal bottom = offset + height() + kPreloadMargin - headerHeight;
+        for (auto it = heights.cbegin(); it != heights.cend(); ++it) {
+            const Section& section = sections[it.key().section];
+            if (rowTop(section, it.key().row) < bottom && section.rowEnds[it.key().row] > top)
+                return true;
+        }
+        return false;
+    };
+    bool visibleChange = onScreen(m_offset, oldSections);
+
+    if (!isDragging() && !isDecelerating()) {
+        qreal offset = m_offset;
+        if (anchor.isValid())
+            offset += rowTop(m_sections[anchor.section], anchor.row) - anchorTop;
+        else if (belowAllRows)
+            offset += sectionsHeight() - oldSectionsHeight;
+        // The content under the view stays put, so this is no scroll the delegate hears of; unless the end
+        // of the content came up into the view.
+        const qreal anchored = offset;
+        offset = std::min(offset, maximumContentOffset());
+        if (offset < minimumContentOffset() && m_offset >= minimumContentOffset())
+            offset = minimumContentOffset();
+        visibleChange = visibleChange || offset != anchored;
+        m_offset = offset;
+    } else {
+        visibleChange = true;
+    }
+    visibleChange = visibleChange || onScreen(m_offset, m_sections);
+    layoutContent();
+    // Rows changing off screen leave what is shown as it was (the views that move repaint themselves): a long
+    // list measured bit by bit does not repaint the screen each time.
+    if (visibleChange)
+        update();
 }
 
 int TableView::numberOfSections() const {

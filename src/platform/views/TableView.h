@@ -109,6 +109,10 @@ public:
     // and the selection of the rows already there. Anything else changed (fewer rows, other sections)
     // falls back to reloadData().
     void appendRows(int section);
+    // The heights of these rows changed: asks the delegate for them again and keeps everything else. The
+    // first row on screen keeps its place on screen (rows above it growing or shrinking move the offset
+    // along), except while a finger or a scrolling animation moves the content.
+    void rowHeightsChanged(const QList<IndexPath>& rows);
     int numberOfSections() const;
     int numberOfRows(int section) const;
 

@@ -10,6 +10,15 @@ namespace replytext {
 // The most characters of a reply a row shows; a longer text is cut there and ends in "…".
 constexpr qsizetype kMaxShownLength = 20000;
 
+// Base64, UTF-8 and percent escapes undone; empty (not null) when the message is missing or undecodable.
+QString decoded(const QJsonValue& message);
+// The row's text and the text it is measured on, from one decoded message (decoded() above).
+struct Texts {
+    QString shown;
+    QString measured;
+};
+Texts textsOf(const QString& decodedMessage);
+
 // The row's text: decoded, smiley codes turned into emoji, attachment tags removed, capped; empty when
 // the message is missing or undecodable.
 QString displayText(const QJsonValue& message);

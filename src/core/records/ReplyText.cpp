@@ -1,4 +1,4 @@
-#include "app/forum/ReplyText.h"
+#include "core/records/ReplyText.h"
 
 #include <array>
 #include <vector>
@@ -32,6 +32,10 @@ bool isTagDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
+} // namespace
+
+namespace replytext {
+
 QString decoded(const QJsonValue& message) {
     const QString text = json::text(message);
     if (text.isNull())
@@ -40,9 +44,15 @@ QString decoded(const QJsonValue& message) {
     return result.isNull() ? QString(QLatin1String("")) : result;
 }
 
-} // namespace
-
-namespace replytext {
+Texts textsOf(const QString& decodedMessage) {
+    Texts texts;
+    texts.measured = capped(removeAttachTags(decodedMessage));
+    // Without a smiley code both are one text.
+    texts.shown = decodedMessage.contains(QLatin1String("{:"))
+                      ? capped(removeAttachTags(replaceSmileys(decodedMessage)))
+                      : texts.measured;
+    return texts;
+}
 
 QString displayText(const QJsonValue& message) {
     return capped(removeAttachTags(replaceSmileys(decoded(message))));
