@@ -1,7 +1,6 @@
 // Measures how long the main thread stalls while large JSON replies are decoded, and how long a reply
 // waits between arriving and reaching its continuation; and how long the messages of a 200-reply page
-// take to decode, with the decoders and with the byte-by-byte chain they replaced. Not a test: it prints
-// its figures and exits 0.
+// take to decode. Not a test: it prints its figures and exits 0.
 
 #include "platform/net/HttpClient.h"
 
@@ -17,13 +16,11 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUrlQuery>
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 
 namespace {
 
@@ -53,118 +50,15 @@ QByteArray threadList() {
     return QJsonDocument(QJsonObject{{"status", 1}, {"activities", threads}}).toJson(QJsonDocument::Compact);
 }
 
-// The chain the decoders replaced, kept here for the comparison: Base64 into a list of values then
-// packed, UTF-8 read, written back, escapes decoded byte by byte, UTF-8 read again.
-namespace former {
-
-std::optional<QString> strictUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-int sextetOf(char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    return c == '+' ? 62 : c == '/' ? 63 : -1;
-}
-
-std::optional<QByteArray> base64(QByteArrayView text) {
-    QByteArray sextets;
-    sextets.reserve(text.size());
-    int padding = 0;
-    for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v')
-            continue;
-        if (c == '=') {
-            ++padding;
-            continue;
-        }
-        const int sextet = sextetOf(c);
-        if (sextet < 0 || padding > 0)
-            return std::nullopt;
-        sextets.append(char(sextet));
-    }
-    if (padding > 2 || (sextets.size() + padding) % 4 != 0)
-        return std::nullopt;
-    QByteArray out;
-    out.reserve(sextets.size() * 3 / 4);
-    const qsizetype n = sextets.size();
-    qsizetype i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const quint32 v = (quint32(sextets[i]) << 18) | (quint32(sextets[i + 1]) << 12) |
-                          (quint32(sextets[i + 2]) << 6) | quint32(sextets[i + 3]);
-        out.append(char(v >> 16)).append(char(v >> 8)).append(char(v));
-    }
-    if (n - i >= 2) {
-        quint32 v = (quint32(sextets[i]) << 18) | (quint32(sextets[i + 1]) << 12);
-        if (n - i == 3)
-            v |= quint32(sextets[i + 2]) << 6;
-        out.append(char(v >> 16));
-        if (n - i == 3)
-            out.append(char(v >> 8));
-    }
-    return out;
-}
-
-QString urlDecode(const QString& text) {
-    const QByteArray in = text.toUtf8();
-    QByteArray out;
-    out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        const char c = in.at(i);
-        if (c != '%') {
-            out.append(c);
-            continue;
-        }
-        if (i + 2 >= in.size())
-            return QString();
-        const int hi = hexValue(in.at(i + 1));
-        const int lo = hexValue(in.at(i + 2));
-        if (hi < 0 || lo < 0)
-            return QString();
-        out.append(static_cast<char>(hi * 16 + lo));
-        i += 2;
-    }
-    const std::optional<QString> decoded = strictUtf8(out);
-    return decoded ? (decoded->isNull() ? QStringLiteral("") : *decoded) : QString();
-}
-
-QString decodeBase64String(const QString& text) {
-    const std::optional<QByteArray> bytes = base64(text.toUtf8());
-    if (!bytes)
-        return QString();
-    const std::optional<QString> utf8 = strictUtf8(*bytes);
-    return utf8 ? urlDecode(utf8->isNull() ? QStringLiteral("") : *utf8) : QString();
-}
-
-} // namespace former
-
 // Best of a few runs of decoding every message, in milliseconds.
-double decodeMs(const QStringList& messages, QString (*decode)(const QString&), qsizetype* chars) {
+double decodeMs(const QStringList& messages, qsizetype* chars) {
     double best = 1e300;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer timer;
         timer.start();
         qsizetype total = 0;
         for (const QString& message : messages)
-            total += decode(message).size();
+            total += sysconfig::decodeBase64String(message).size();
         best = std::min(best, timer.nsecsElapsed() / 1e6);
         *chars = total;
     }
@@ -178,17 +72,10 @@ void decodePage() {
     qsizetype bytes = 0;
     for (const QString& message : messages)
         bytes += message.size();
-    qsizetype formerChars = 0;
     qsizetype chars = 0;
-    const double formerMs = decodeMs(messages, former::decodeBase64String, &formerChars);
-    const double bulkMs = decodeMs(messages, sysconfig::decodeBase64String, &chars);
-    bool same = true;
-    for (const QString& message : messages)
-        same = same && former::decodeBase64String(message) == sysconfig::decodeBase64String(message);
-    std::printf("200 reply messages (%lld bytes, %lld chars): decoded in %.3f ms, byte by byte before %.3f ms; "
-                "results %s\n",
-                qlonglong(bytes), qlonglong(chars), bulkMs, formerMs,
-                same && chars == formerChars ? "equal" : "DIFFER");
+    const double ms = decodeMs(messages, &chars);
+    std::printf("200 reply messages (%lld bytes, %lld chars): decoded in %.3f ms\n", qlonglong(bytes), qlonglong(chars),
+                ms);
 }
 
 double median(QList<double> values) {
