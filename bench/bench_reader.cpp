@@ -35,6 +35,7 @@
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Window.h"
 #include "platform/services/Base64.h"
+#include "platform/views/Labels.h"
 #include "platform/views/TableView.h"
 #include "platform/views/TableViewCell.h"
 
@@ -271,6 +272,8 @@ int main(int argc, char** argv) {
     QTemporaryDir data;
     qputenv("CITYPORTAL_DATA_DIR", data.path().toLocal8Bit());
     BenchApp app(argc, argv);
+    // As every launch does before its window is built.
+    platform::startFontWarmUp();
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
         if (type != QtInfoMsg && type != QtDebugMsg)
             std::fprintf(stderr, "%s\n", qPrintable(message));

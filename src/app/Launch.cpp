@@ -2,11 +2,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThreadPool>
 #include <QTimer>
 
 #include "app/AppDelegate.h"
@@ -17,6 +14,7 @@
 #include "platform/screens/Window.h"
 #include "platform/services/Log.h"
 #include "platform/services/NotificationCenter.h"
+#include "platform/views/Labels.h"
 
 namespace {
 
@@ -51,12 +49,7 @@ int runPortalApp(QApplication& app) {
     // The font database is read from the system's font configuration once per process, which takes a
     // while; a worker does it (and finds the fallback fonts for Chinese text) while the launch builds the
     // window, whose first text would otherwise wait for it.
-    QThreadPool::globalInstance()->start([] {
-        QFontDatabase::families();
-        QFont font;
-        font.setPixelSize(17);
-        QFontMetrics(font).horizontalAdvance(QStringLiteral("首页 Home"));
-    });
+    platform::startFontWarmUp();
 
     Config& config = Config::instance();
     config.loadFromEnvironment();

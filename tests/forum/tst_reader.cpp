@@ -450,6 +450,14 @@ private Q_SLOTS:
         QVERIFY(!header->pictureButton());
         QCOMPARE(header->homepic()->placeholder(), platform::ImageView::imageNamed("noavatar72.png"));
         QCOMPARE(header->threadcont()->text(), QStringLiteral("回复后你[attach]7[/attach]"));
+        // The wrapped body keeps its layout from paint to paint.
+        auto* body = qobject_cast<platform::PreparedTextLabel*>(header->threadcont());
+        QVERIFY(body);
+        body->grab();
+        const int laidOut = body->layoutCount();
+        QCOMPARE(laidOut, 1);
+        body->grab();
+        QCOMPARE(body->layoutCount(), laidOut);
         // The page info, first post id and body of the load before stay.
         QCOMPARE(reader->pagecount(), 4);
         QCOMPARE(reader->postpid(), QStringLiteral("501"));
@@ -485,7 +493,8 @@ private Q_SLOTS:
         QVERIFY(!onScreen.isEmpty());
         QList<int> layouts;
         for (platform::TableViewCell* cell : onScreen) {
-            auto* text = qobject_cast<PreparedTextLabel*>(qobject_cast<ThreadDetailCell*>(cell)->repostcont());
+            auto* text =
+                qobject_cast<platform::PreparedTextLabel*>(qobject_cast<ThreadDetailCell*>(cell)->repostcont());
             QVERIFY(text);
             text->grab(); // painted once: laid out
             layouts.append(text->layoutCount());
@@ -498,8 +507,8 @@ private Q_SLOTS:
         // The rows on screen kept their cells and their laid-out text.
         QCOMPARE(table->visibleCells(), onScreen);
         for (qsizetype i = 0; i < onScreen.size(); ++i) {
-            auto* text =
-                qobject_cast<PreparedTextLabel*>(qobject_cast<ThreadDetailCell*>(onScreen.at(i))->repostcont());
+            auto* text = qobject_cast<platform::PreparedTextLabel*>(
+                qobject_cast<ThreadDetailCell*>(onScreen.at(i))->repostcont());
             text->grab();
             QCOMPARE(text->layoutCount(), layouts.at(i));
         }

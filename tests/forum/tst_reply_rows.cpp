@@ -225,7 +225,7 @@ private Q_SLOTS:
         cell.resize(320, 600);
         cell.configure(Post::fromJson(post), ReaderVariant(variant), 0);
         QLabel* painted = cell.repostcont();
-        QVERIFY(qobject_cast<PreparedTextLabel*>(painted));
+        QVERIFY(qobject_cast<platform::PreparedTextLabel*>(painted));
         QCOMPARE(painted->text(), shown);
         QLabel label;
         label.setTextFormat(Qt::PlainText);

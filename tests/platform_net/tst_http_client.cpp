@@ -13,12 +13,14 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -163,6 +165,33 @@ QByteArray jsonOfSize(qsizetype bytes) {
     return body;
 }
 
+// Keeps every worker of the global pool busy until released: what is decoded meanwhile is decoded on
+// the main thread.
+class BusyWorkers {
+public:
+    BusyWorkers() {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        m_count = pool->maxThreadCount();
+        for (int i = 0; i < m_count; ++i)
+            pool->start([started = m_started, gate = m_gate] {
+                started->release();
+                gate->acquire();
+            });
+        m_started->acquire(m_count);
+    }
+    ~BusyWorkers() { release(); }
+    void release() {
+        m_gate->release(m_count - m_released);
+        m_released = m_count;
+    }
+
+private:
+    std::shared_ptr<QSemaphore> m_started = std::make_shared<QSemaphore>();
+    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
+    int m_count = 0;
+    int m_released = 0;
+};
+
 quint16 closedPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -188,6 +217,8 @@ private Q_SLOTS:
     void destroyedContextSkipsContinuations_data();
     void destroyedContextSkipsContinuations();
     void continuationsFollowCompletionOrder();
+    void smallRepliesNeedNoWorker();
+    void abortWhileAnEarlierReplyDecodes();
     void postIsNeverAnsweredFromCache();
     void getCarriesFormInQuery();
     void defaultHeadersOnTheWire();
@@ -475,6 +506,82 @@ void TestHttpClient::continuationsFollowCompletionOrder() {
     QCOMPARE(continued, completed);
 }
 
+void TestHttpClient::smallRepliesNeedNoWorker() {
+    const QByteArray large = jsonOfSize(HttpClient::kMainThreadDecodeBytes + 1024);
+    FakePortal server;
+    server.reply(QStringLiteral("/small.php"), FakePortal::Reply::json(QJsonObject{{"s", 1}}));
+    server.reply(QStringLiteral("/large.php"), FakePortal::Reply::json(large));
+    server.reply(QStringLiteral("/behind.php"), FakePortal::Reply::json(QJsonObject{{"b", 2}}));
+    HttpClient client(server.baseUrl());
+    BusyWorkers workers;
+    LogCapture capture;
+
+    // With every worker busy, a small reply is still handed back, and its log line follows.
+    auto small = startJson(client, post(QStringLiteral("small.php")));
+    QTRY_VERIFY(small->done);
+    QVERIFY(small->succeeded);
+    QCOMPARE(small->thread, QCoreApplication::instance()->thread());
+    QTRY_VERIFY2(LogCapture::lines().contains(QStringLiteral(R"(return json: {"s":1})")),
+                 qPrintable(LogCapture::lines().join(QLatin1Char('\n'))));
+
+    // One past the bound waits for a worker, and a small one completed behind it waits its turn.
+    QStringList completed;
+    QObject watcher;
+    connect(HttpClient::network(), &QNetworkAccessManager::finished, &watcher,
+            [&completed](QNetworkReply* reply) { completed << reply->url().path(); });
+    auto continued = std::make_shared<QStringList>();
+    const auto start = [&client, continued](const QString& path) {
+        client.startJson(
+            post(path.mid(1)), nullptr,
+            [continued, path](const HttpResponse&, const QJsonValue&) { *continued << path; },
+            [continued](const HttpResponse&, const HttpError& error, const QJsonValue&) {
+                *continued << error.message;
+            });
+    };
+    start(QStringLiteral("/large.php"));
+    QTRY_COMPARE(completed, QStringList{QStringLiteral("/large.php")});
+    start(QStringLiteral("/behind.php"));
+    QTRY_COMPARE(completed.size(), 2);
+    QVERIFY2(continued->isEmpty(), qPrintable(continued->join(QLatin1Char('\n'))));
+    workers.release();
+    QTRY_COMPARE(continued->size(), 2);
+    QCOMPARE(*continued, completed);
+}
+
+void TestHttpClient::abortWhileAnEarlierReplyDecodes() {
+    FakePortal server;
+    server.reply(QStringLiteral("/large.php"),
+                 FakePortal::Reply::json(jsonOfSize(HttpClient::kMainThreadDecodeBytes + 1024)));
+    server.reply(QStringLiteral("/small.php"), FakePortal::Reply::json(QJsonObject{{"s", 1}}));
+    HttpClient client(server.baseUrl());
+    BusyWorkers workers;
+
+    bool largeArrived = false;
+    bool smallArrived = false;
+    QObject watcher;
+    connect(HttpClient::network(), &QNetworkAccessManager::finished, &watcher, [&](QNetworkReply* reply) {
+        largeArrived = largeArrived || reply->url().path() == QLatin1String("/large.php");
+        smallArrived = smallArrived || reply->url().path() == QLatin1String("/small.php");
+    });
+    auto large = startJson(client, post(QStringLiteral("large.php")));
+    QTRY_VERIFY(largeArrived);
+    auto small = std::make_shared<Outcome>();
+    const RequestHandle handle = client.startJson(
+        post(QStringLiteral("small.php")), nullptr,
+        [small](const HttpResponse&, const QJsonValue&) { small->done = true; },
+        [small](const HttpResponse&, const HttpError&, const QJsonValue&) { small->done = true; });
+
+    // The small reply is in hand, its turn not yet come: aborted now, nothing of it runs.
+    QTRY_VERIFY(smallArrived);
+    QVERIFY(!handle.isFinished());
+    handle.abort();
+    QVERIFY(handle.isAborted());
+    workers.release();
+    QTRY_VERIFY(large->done);
+    QVERIFY(large->succeeded);
+    QVERIFY(!small->done);
+}
+
 void TestHttpClient::postIsNeverAnsweredFromCache() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -689,8 +796,10 @@ void TestHttpClient::logLinesMaskSecrets() {
     const QString all = LogCapture::lines().join(QLatin1Char('\n'));
     QVERIFY2(!all.contains(QStringLiteral("secret")), qPrintable(all));
     QVERIFY2(LogCapture::lines().contains(QStringLiteral("dict:{password = ***; username = u}")), qPrintable(all));
-    QVERIFY2(LogCapture::lines().contains(QStringLiteral(R"(return json: {"activities":{"token":"***","uid":"9"}})")),
-             qPrintable(all));
+    // The preview is written once the continuation and what it posted have run.
+    QTRY_VERIFY2(
+        LogCapture::lines().contains(QStringLiteral(R"(return json: {"activities":{"token":"***","uid":"9"}})")),
+        qPrintable(LogCapture::lines().join(QLatin1Char('\n'))));
     QVERIFY2(LogCapture::lines().contains(QStringLiteral("return error: ") + bad->error.message), qPrintable(all));
 }
 

@@ -78,6 +78,21 @@ private Q_SLOTS:
         QCOMPARE(first.stretchCount(), 2);
     }
 
+    void keepsItsCopyWhenOtherSizesFillTheCache() {
+        StretchedImageView header(QStringLiteral("stretch_a.png"), kCaps);
+        header.resize(320, 1200);
+        const QImage painted = rendered(header);
+        QCOMPARE(header.stretchCount(), 1);
+        // Rows of other heights push the header's copy out of the shared cache; it paints its own.
+        for (int i = 0; i < 8; ++i) {
+            StretchedImageView row(QStringLiteral("stretch_a.png"), kCaps);
+            row.resize(320, 1000 + i);
+            rendered(row);
+        }
+        QCOMPARE(rendered(header), painted);
+        QCOMPARE(header.stretchCount(), 1);
+    }
+
     void neverServedAnotherCopy_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<EdgeInsets>("caps");

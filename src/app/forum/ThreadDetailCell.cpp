@@ -1,16 +1,12 @@
 #include "app/forum/ThreadDetailCell.h"
 
-#include <QGlyphRun>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyleOption>
-#include <QTextLayout>
 #include <cmath>
 
 #include "core/Request.h"
 #include "platform/services/TextMeasurer.h"
-#include "platform/views/GlyphPictures.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/StretchedImageView.h"
 
@@ -58,108 +54,6 @@ QPushButton* makeTransparentButton(QWidget* parent, const QString& name) {
 
 } // namespace
 
-struct PreparedTextLabel::Cache {
-    QString text;
-    QFont font;
-    QSize size;
-    int alignment = 0;
-    QTextLayout layout;
-    // The laid-out glyphs, kept for painting; a run in a colour font (emoji) is drawn from pictures.
-    QList<QGlyphRun> runs;
-    QList<bool> colour;
-    qreal yOffset = 0;
-    bool clip = false;
-};
-
-PreparedTextLabel::PreparedTextLabel(QWidget* parent)
-    : QLabel(parent) {}
-
-PreparedTextLabel::~PreparedTextLabel() = default;
-
-void PreparedTextLabel::paintEvent(QPaintEvent* event) {
-    const QString shown = text();
-    const int align = int(alignment());
-    // What this layout does not copy (other alignments, right-to-left text, length variants, rich text,
-    // mnemonics, a frame or a disabled look) the label paints itself.
-    const bool plain = textFormat() == Qt::PlainText && wordWrap() && (align & Qt::AlignLeft) && isEnabled() &&
-                       !shown.isRightToLeft() && !shown.contains(QChar(0x9c)) && frameWidth() == 0 && margin() == 0 &&
-                       indent() <= 0 && pixmap().isNull();
-    if (!plain) {
-        QLabel::paintEvent(event);
-        return;
-    }
-    if (shown.isEmpty())
-        return;
-    const QRect bounds = contentsRect();
-    if (!m_cache || m_cache->text != shown || m_cache->font != font() || m_cache->size != bounds.size() ||
-        m_cache->alignment != align) {
-        m_cache = std::make_unique<Cache>();
-        m_cache->text = shown;
-        m_cache->font = font();
-        m_cache->size = bounds.size();
-        m_cache->alignment = align;
-        ++m_layoutCount;
-        // As QPainter::drawText() lays out a word-wrapped text: a line break is a line separator, tabs
-        // stop every eight "x", and lines sit on whole pixels.
-        QString layoutText = shown;
-        const QFontMetricsF metrics(font());
-        bool tabs = false;
-        for (QChar& c : layoutText) {
-            if (c == u'\r')
-                c = u' ';
-            else if (c == u'\n')
-                c = QChar::LineSeparator;
-            else if (c == u'\t')
-                tabs = true;
-        }
-        QTextOption option;
-        if (tabs)
-            option.setTabStopDistance(qRound(metrics.horizontalAdvance(u'x') * 8));
-        option.setTextDirection(Qt::LeftToRight);
-        option.setAlignment(Qt::AlignLeft);
-        QTextLayout& layout = m_cache->layout;
-        layout.setText(layoutText);
-        layout.setFont(font());
-        layout.setTextOption(option);
-        layout.setCacheEnabled(true);
-        const qreal leading = metrics.leading();
-        qreal h = -leading;
-        qreal w = 0;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(qMax<qreal>(0, bounds.width()));
-            h = std::ceil(h + leading);
-            line.setPosition(QPointF(0, h));
-            h += line.ascent() + line.descent();
-            w = qMax(w, line.naturalTextWidth());
-            if (h >= bounds.height())
-                break;
-        }
-        layout.endLayout();
-        m_cache->runs = layout.glyphRuns();
-        for (const QGlyphRun& run : std::as_const(m_cache->runs))
-            m_cache->colour.append(platform::GlyphPictures::isColourFont(run.rawFont()));
-        if (align & Qt::AlignBottom)
-            m_cache->yOffset = bounds.height() - h;
-        else if (align & Qt::AlignVCenter)
-            m_cache->yOffset = (bounds.height() - h) / 2;
-        m_cache->clip = !QRectF(QPointF(0, 0), QSizeF(bounds.size())).contains(QRectF(0, m_cache->yOffset, w, h));
-    }
-    QPainter painter(this);
-    QStyleOption option;
-    option.initFrom(this);
-    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
-    if (m_cache->clip)
-        painter.setClipRect(bounds, Qt::IntersectClip);
-    const QPointF origin(bounds.x(), bounds.y() + m_cache->yOffset);
-    for (qsizetype i = 0; i < m_cache->runs.size(); ++i) {
-        if (m_cache->colour.at(i))
-            platform::GlyphPictures::shared().drawColourGlyphRun(painter, origin, m_cache->runs.at(i));
-        else
-            painter.drawGlyphRun(origin, m_cache->runs.at(i));
-    }
-}
-
 ThreadDetailCell::ThreadDetailCell(QWidget* parent)
     : TableViewCell(Style::Default, kReuseIdentifier, parent) {
     textLabel()->hide();
@@ -176,7 +70,7 @@ ThreadDetailCell::ThreadDetailCell(QWidget* parent)
     m_repostnumber = makeLabel(content, QStringLiteral("repostnumber"), 13, kGrey);
     m_repostnumber->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    m_repostcont = new PreparedTextLabel(content);
+    m_repostcont = new platform::PreparedTextLabel(content);
     styleLabel(m_repostcont, QStringLiteral("repostcont"), 17, kTextColour);
     m_repostcont->setFont(ReplyRows::textFont());
     m_repostcont->setWordWrap(true);

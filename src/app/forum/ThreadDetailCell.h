@@ -9,32 +9,12 @@
 
 #include "app/forum/ReaderRows.h"
 #include "platform/views/Images.h"
+#include "platform/views/PreparedTextLabel.h"
 #include "platform/views/TableViewCell.h"
 
 namespace platform {
 class ImageView;
 }
-
-// A word-wrapped plain-text label that lays its text out once per text, font and size and paints that
-// layout, where a QLabel lays the text out again on every paint. It wraps and places the lines exactly as
-// a QLabel with the same font, alignment and size would.
-class PreparedTextLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit PreparedTextLabel(QWidget* parent = nullptr);
-    ~PreparedTextLabel() override;
-
-    // How many times the text was laid out (a changed text, font or size lays it out again).
-    int layoutCount() const { return m_layoutCount; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    struct Cache;
-    std::unique_ptr<Cache> m_cache;
-    int m_layoutCount = 0;
-};
 
 // One reply of a thread reader: avatar, author, time, floor number, the post text and its picture.
 // The layout is fixed except for the text and the picture, which follow the text's measured height.

@@ -14,6 +14,7 @@
 #include "platform/views/ImageView.h"
 #include "platform/views/Images.h"
 #include "platform/views/Labels.h"
+#include "platform/views/PreparedTextLabel.h"
 #include "platform/views/StretchedImageView.h"
 
 using platform::ImageView;
@@ -55,7 +56,9 @@ protected:
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QFont& font, const QColor& colour,
                   const QRect& frame, bool wrapped) {
-    QLabel* label = platform::makeLabel(parent, name, font, colour, wrapped);
+    // A wrapped text keeps its layout from paint to paint.
+    QLabel* label = wrapped ? platform::styleLabel(new platform::PreparedTextLabel(parent), name, font, colour, true)
+                            : platform::makeLabel(parent, name, font, colour, false);
     label->setText(text);
     label->setGeometry(frame);
     return label;

@@ -145,7 +145,7 @@ struct Decoded {
     QJsonValue json = QJsonValue(QJsonValue::Undefined); // object or array when the body was one
     bool emptyBody = false;                              // empty or exactly one space
     QString error;                                       // why the body is not an object or array
-    QString logText; // the masked JSON for the log, built here to keep large replies off the main thread
+    qsizetype bodySize = 0;
 };
 
 // The head of a reply for the log, at most `budget` values in document order: masking and printing a
@@ -192,9 +192,9 @@ QString logPreview(const QJsonValue& json, qsizetype bodySize) {
 
 Decoded decodeBody(const QByteArray& body) {
     Decoded out;
+    out.bodySize = body.size();
     if (body.isEmpty() || body == " ") {
         out.emptyBody = true;
-        out.logText = log::describe(out.json);
         return out;
     }
     QJsonParseError parseError;
@@ -208,9 +208,18 @@ Decoded decodeBody(const QByteArray& body) {
         out.json = document.array();
     else
         out.error = QStringLiteral("JSON text did not start with an array or object");
-    if (out.error.isEmpty())
-        out.logText = logPreview(out.json, body.size());
     return out;
+}
+
+// The reply's log line is written once the events the continuation posted (its repaint first) have
+// run: masking and printing the preview never stands between a reply and its screen.
+void logReturnedJson(const Decoded& decoded) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [json = decoded.json, bodySize = decoded.bodySize] {
+            log::line(QStringLiteral("return json: ") + logPreview(json, bodySize));
+        },
+        Qt::QueuedConnection);
 }
 
 HttpResponse responseOf(QNetworkReply* reply, bool* gotHttpResponse) {
@@ -519,40 +528,44 @@ RequestHandle HttpClient::startJson(const HttpRequest& request, QObject* context
         const Received received = receive(reply);
         const std::shared_ptr<CompletionQueue::Entry> entry = CompletionQueue::instance().enqueue();
 
-        QtConcurrent::run(decodeBody, received.response.body)
-            .then(QCoreApplication::instance(), [=](const Decoded& decoded) {
-                CompletionQueue::instance().complete(entry, [=]() {
-                    if (state->finished)
-                        return; // aborted while the body decoded
-                    state->settle();
-                    if (guarded && guard.isNull())
-                        return;
-                    const HttpResponse& response = received.response;
-                    HttpError error;
-                    if (received.transportError) {
-                        error = *received.transportError;
-                    } else if (!isSuccessStatus(response.statusCode)) {
-                        error = {HttpError::Kind::Status, statusMessage(response)};
+        const auto handBack = [=](const Decoded& decoded) {
+            CompletionQueue::instance().complete(entry, [=]() {
+                if (state->finished)
+                    return; // aborted while the body decoded
+                state->settle();
+                if (guarded && guard.isNull())
+                    return;
+                const HttpResponse& response = received.response;
+                HttpError error;
+                if (received.transportError) {
+                    error = *received.transportError;
+                } else if (!isSuccessStatus(response.statusCode)) {
+                    error = {HttpError::Kind::Status, statusMessage(response)};
+                } else {
+                    const QString type = response.contentType.isEmpty() ? QStringLiteral("application/octet-stream")
+                                                                        : response.contentType;
+                    if (!accepted.contains(type)) {
+                        error = {HttpError::Kind::ContentType,
+                                 QStringLiteral("Request failed: unacceptable content-type: ") + type};
+                    } else if (!decoded.emptyBody && !decoded.error.isEmpty()) {
+                        error = {HttpError::Kind::Decoding, decoded.error};
                     } else {
-                        const QString type = response.contentType.isEmpty() ? QStringLiteral("application/octet-stream")
-                                                                            : response.contentType;
-                        if (!accepted.contains(type)) {
-                            error = {HttpError::Kind::ContentType,
-                                     QStringLiteral("Request failed: unacceptable content-type: ") + type};
-                        } else if (!decoded.emptyBody && !decoded.error.isEmpty()) {
-                            error = {HttpError::Kind::Decoding, decoded.error};
-                        } else {
-                            log::line(QStringLiteral("return json: ") + decoded.logText);
-                            if (success)
-                                success(response, decoded.json);
-                            return;
-                        }
+                        if (success)
+                            success(response, decoded.json);
+                        logReturnedJson(decoded);
+                        return;
                     }
-                    log::line(QStringLiteral("return error: ") + error.message);
-                    if (failure)
-                        failure(response, error, decoded.json);
-                });
+                }
+                log::line(QStringLiteral("return error: ") + error.message);
+                if (failure)
+                    failure(response, error, decoded.json);
             });
+        };
+        // A page of replies decodes in well under a frame: no thread hop before it is shown.
+        if (received.response.body.size() <= kMainThreadDecodeBytes)
+            handBack(decodeBody(received.response.body));
+        else
+            QtConcurrent::run(decodeBody, received.response.body).then(QCoreApplication::instance(), handBack);
     });
     return handle;
 }

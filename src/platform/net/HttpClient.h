@@ -142,6 +142,10 @@ public:
 
     // Largest reply body accepted (8 MiB); a larger one is stopped as it comes and fails as TooLarge.
     static constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
+    // A JSON body up to this size is decoded on the main thread as it arrives (a 100 KB page takes well
+    // under a millisecond); a larger one is decoded on a worker. Either way continuations keep the order
+    // in which the replies completed.
+    static constexpr qint64 kMainThreadDecodeBytes = 512 * 1024;
     // How long a request may go without a byte moving before it fails as a network failure (30 s
     // unless the config says otherwise); shared with the image loader and the web view.
     static std::chrono::milliseconds transferTimeout();

@@ -1,7 +1,10 @@
 #include "platform/views/Labels.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QThreadPool>
 
 #include "platform/views/ElidedLabel.h"
 
@@ -12,6 +15,15 @@ QFont systemFont(int pixelSize, bool bold) {
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+void startFontWarmUp() {
+    QThreadPool::globalInstance()->start([] {
+        QFontDatabase::families();
+        QFont font;
+        font.setPixelSize(17);
+        QFontMetrics(font).horizontalAdvance(QStringLiteral("首页 Home"));
+    });
 }
 
 QLabel* styleLabel(QLabel* label, const QString& name, const QFont& font, const QColor& color, bool wraps) {

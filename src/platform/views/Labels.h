@@ -14,6 +14,10 @@ namespace platform {
 // The system face at a pixel size.
 QFont systemFont(int pixelSize, bool bold = false);
 
+// Starts reading the font database and finding the fallback fonts for Chinese text on a worker: a
+// process's first text otherwise waits for both on the main thread. Called once at launch.
+void startFontWarmUp();
+
 // Styles `label` as a named plain-text label on a clear background: the font, the text colour (an
 // invalid colour keeps the palette's), one line centred vertically or, when it wraps, from the top.
 QLabel* styleLabel(QLabel* label, const QString& name, const QFont& font, const QColor& color = {}, bool wraps = false);

@@ -41,6 +41,12 @@ void StretchedImageView::paintEvent(QPaintEvent* event) {
     }
     // Stretched once per picture, caps, size and pixel ratio: rows of one height share the copy.
     const qreal dpr = paintScale(painter, devicePixelRatioF());
+    if (!m_stretched.isNull() && m_stretchedSize == size() && m_stretchedScale == dpr) {
+        painter.drawPixmap(0, 0, m_stretched);
+        return;
+    }
+    m_stretchedSize = size();
+    m_stretchedScale = dpr;
     const QString key = QStringLiteral("platform.stretched:%1:%2,%3,%4,%5:%6x%7@%8")
                             .arg(m_pixmap.cacheKey())
                             .arg(m_caps.top)
@@ -51,7 +57,8 @@ void StretchedImageView::paintEvent(QPaintEvent* event) {
                             .arg(height())
                             .arg(dpr);
     if (const QPixmap* cached = stretchedCopies().object(key)) {
-        painter.drawPixmap(0, 0, *cached);
+        m_stretched = *cached;
+        painter.drawPixmap(0, 0, m_stretched);
         return;
     }
     QPixmap stretched((QSizeF(size()) * dpr).toSize());
@@ -62,6 +69,7 @@ void StretchedImageView::paintEvent(QPaintEvent* event) {
     onto.end();
     ++m_stretchCount;
     painter.drawPixmap(0, 0, stretched);
+    m_stretched = stretched;
     const qsizetype bytes = qsizetype(stretched.width()) * stretched.height() * 4;
     stretchedCopies().insert(key, new QPixmap(stretched), std::max<qsizetype>(1, bytes));
 }

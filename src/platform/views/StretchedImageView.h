@@ -38,6 +38,11 @@ private:
     EdgeInsets m_caps;
     QColor m_fallback;
     int m_stretchCount = 0;
+    // The copy this view last drew and the size and pixel ratio it was stretched for: kept past the
+    // shared cache, which other views' sizes may have emptied.
+    QPixmap m_stretched;
+    QSize m_stretchedSize;
+    qreal m_stretchedScale = 0;
 };
 
 } // namespace platform
