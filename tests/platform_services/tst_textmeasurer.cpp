@@ -28,24 +28,9 @@ struct Painted {
 // The layout the reader's label paints: line breaks as separators, tabs every eight "x", lines on whole
 // pixels with the leading between them.
 Painted paintedLayout(const QString& text, const QFont& font, int width) {
-    QString shown = text;
-    bool tabs = false;
-    for (QChar& c : shown) {
-        if (c == u'\r')
-            c = u' ';
-        else if (c == u'\n')
-            c = QChar::LineSeparator;
-        else if (c == u'\t')
-            tabs = true;
-    }
     const QFontMetricsF metrics(font);
-    QTextOption option;
-    if (tabs)
-        option.setTabStopDistance(qRound(metrics.horizontalAdvance(u'x') * 8));
-    option.setTextDirection(Qt::LeftToRight);
-    option.setAlignment(Qt::AlignLeft);
-    QTextLayout layout(shown, font);
-    layout.setTextOption(option);
+    QTextLayout layout;
+    platform::TextMeasurer::setUpLabelLayout(layout, text, font);
     Painted painted;
     qreal h = -metrics.leading();
     layout.beginLayout();

@@ -46,22 +46,8 @@ QSize shapedSize(const QString& text, const QFont& font, int width) {
 }
 
 int shapedLineCount(const QString& text, const QFont& font, int width) {
-    QString shown = text;
-    bool tabs = false;
-    for (QChar& c : shown) {
-        if (c == u'\r')
-            c = u' ';
-        else if (c == u'\n')
-            c = QChar::LineSeparator;
-        else if (c == u'\t')
-            tabs = true;
-    }
-    QTextOption option;
-    if (tabs)
-        option.setTabStopDistance(qRound(QFontMetricsF(font).horizontalAdvance(u'x') * 8));
-    option.setTextDirection(Qt::LeftToRight);
-    QTextLayout layout(shown, font);
-    layout.setTextOption(option);
+    QTextLayout layout;
+    TextMeasurer::setUpLabelLayout(layout, text, font);
     layout.beginLayout();
     int lines = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -700,6 +686,27 @@ int TextMeasurer::lineCount(const QString& text, const QFont& font, int width) {
 
 bool TextMeasurer::measuresWithoutShaping(const QString& text) {
     return !text.isEmpty() && FastLayout(text).classify();
+}
+
+void TextMeasurer::setUpLabelLayout(QTextLayout& layout, const QString& text, const QFont& font) {
+    QString shown = text;
+    bool tabs = false;
+    for (QChar& c : shown) {
+        if (c == u'\r')
+            c = u' ';
+        else if (c == u'\n')
+            c = QChar::LineSeparator;
+        else if (c == u'\t')
+            tabs = true;
+    }
+    QTextOption option;
+    if (tabs)
+        option.setTabStopDistance(qRound(QFontMetricsF(font).horizontalAdvance(u'x') * 8));
+    option.setTextDirection(Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft);
+    layout.setText(shown);
+    layout.setFont(font);
+    layout.setTextOption(option);
 }
 
 } // namespace platform

@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+class QTextLayout;
+
 namespace platform {
 
 // Text sizes computed the way a word-wrapping plain-text QLabel lays out its text, so row and bubble
@@ -26,6 +28,10 @@ public:
 
     // Whether `text` is measured from kept advances (true) or laid out in full (false).
     static bool measuresWithoutShaping(const QString& text);
+
+    // Gives `layout` the text, font and options a word-wrapped plain-text label lays `text` out with: a line
+    // break is a line separator, "\r" a space, tabs stop every eight "x", left to right.
+    static void setUpLabelLayout(QTextLayout& layout, const QString& text, const QFont& font);
 };
 
 } // namespace platform

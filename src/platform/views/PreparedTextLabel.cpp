@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <cmath>
 
+#include "platform/services/TextMeasurer.h"
 #include "platform/views/GlyphPictures.h"
 
 namespace platform {
@@ -54,26 +55,9 @@ void PreparedTextLabel::paintEvent(QPaintEvent* event) {
         ++m_layoutCount;
         // As QPainter::drawText() lays out a word-wrapped text: a line break is a line separator, tabs
         // stop every eight "x", and lines sit on whole pixels.
-        QString layoutText = shown;
         const QFontMetricsF metrics(font());
-        bool tabs = false;
-        for (QChar& c : layoutText) {
-            if (c == u'\r')
-                c = u' ';
-            else if (c == u'\n')
-                c = QChar::LineSeparator;
-            else if (c == u'\t')
-                tabs = true;
-        }
-        QTextOption option;
-        if (tabs)
-            option.setTabStopDistance(qRound(metrics.horizontalAdvance(u'x') * 8));
-        option.setTextDirection(Qt::LeftToRight);
-        option.setAlignment(Qt::AlignLeft);
         QTextLayout& layout = m_cache->layout;
-        layout.setText(layoutText);
-        layout.setFont(font());
-        layout.setTextOption(option);
+        TextMeasurer::setUpLabelLayout(layout, shown, font());
         layout.setCacheEnabled(true);
         const qreal leading = metrics.leading();
         qreal h = -leading;
