@@ -33,9 +33,11 @@ int heightWithText(int h, const Post& post, ReaderVariant variant) {
     return h + variantAllowance(variant) + (post.hasPicture() ? kPictureAllowance : 0);
 }
 
+} // namespace
+
 // Runs what is posted to it; a slice is posted behind the paint the change asked for, so the rows on
 // screen are painted before the others are measured.
-class QueuedWork : public QObject {
+class ReplyRows::QueuedWork : public QObject {
 public:
     static constexpr QEvent::Type kType = QEvent::User;
     struct Work : QEvent {
@@ -57,8 +59,6 @@ protected:
         return true;
     }
 };
-
-} // namespace
 
 ReplyRows::ReplyRows(ReaderHost* host)
     : m_host(host)
@@ -177,35 +177,29 @@ void ReplyRows::settleVisible() {
 }
 
 void ReplyRows::scheduleSettle() {
-    if (m_settleQueued)
-        return;
-    m_settleQueued = true;
     // Ahead of the paint: the rows that just came on screen are painted at their exact heights.
-    static_cast<QueuedWork*>(m_context.get())
-        ->post(
-            [this, generation = m_generation] {
-                if (generation != m_generation)
-                    return;
-                m_settleQueued = false;
-                settleVisible();
-            },
-            Qt::NormalEventPriority);
+    queueOnce(m_settleQueued, &ReplyRows::settleVisible, Qt::NormalEventPriority);
 }
 
 void ReplyRows::scheduleSlice() {
-    if (m_sliceQueued || m_unmeasured == 0)
+    if (m_unmeasured == 0)
         return;
-    m_sliceQueued = true;
     // Behind the paint the change asked for (a paint is posted at low priority too, and earlier).
-    static_cast<QueuedWork*>(m_context.get())
-        ->post(
-            [this, generation = m_generation] {
-                if (generation != m_generation)
-                    return;
-                m_sliceQueued = false;
-                runSlice();
-            },
-            Qt::LowEventPriority);
+    queueOnce(m_sliceQueued, &ReplyRows::runSlice, Qt::LowEventPriority);
+}
+
+void ReplyRows::queueOnce(bool& queued, void (ReplyRows::*run)(), int priority) {
+    if (queued)
+        return;
+    queued = true;
+    m_context->post(
+        [this, &queued, run, generation = m_generation] {
+            if (generation != m_generation)
+                return;
+            queued = false;
+            (this->*run)();
+        },
+        priority);
 }
 
 void ReplyRows::runSlice() {

@@ -99,6 +99,8 @@ private:
     void scheduleSlice();
     void runSlice();
     void scheduleSettle();
+    // Posts `run` once: nothing more is posted while `queued` holds, and a list replaced meanwhile skips it.
+    void queueOnce(bool& queued, void (ReplyRows::*run)(), int priority);
     bool showsRows() const;
 
     ReaderHost* m_host;
@@ -113,7 +115,8 @@ private:
     bool m_settleQueued = false;
     bool m_settling = false;
     // Receives the queued slices and the cells' taps; goes with the rows, so nothing queued outlives them.
-    std::unique_ptr<QObject> m_context;
+    class QueuedWork;
+    std::unique_ptr<QueuedWork> m_context;
 };
 
 // What both reader variants do for their rows and header.
