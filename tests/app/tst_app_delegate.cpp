@@ -43,6 +43,8 @@ QStringList g_logLines;
 // The home screen's channel grid.
 const char* const kGridPictures[] = {"icon_btn1a", "icon_btn1b", "icon_btn1c",
                                      "icon_btn3a", "icon_btn3b", "icon_btn3c"};
+// The home screen's title logo, in the navigation bar.
+const QString kLogo = QStringLiteral("icon_titlelogo.png");
 
 void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
     g_logLines << message;
@@ -568,6 +570,7 @@ private Q_SLOTS:
         QHash<QString, int> gridBefore;
         for (const char* grid : kGridPictures)
             gridBefore.insert(QLatin1String(grid), platform::imageDecodeCount(QLatin1String(grid)));
+        const int logoBefore = platform::imageDecodeCount(kLogo);
 
         launch();
         QSignalSpy frame(m_app->window(), &platform::Window::firstFramePainted);
@@ -581,8 +584,17 @@ private Q_SLOTS:
                 ->findChild<platform::ImageView*>(QStringLiteral("welcomePicture"));
         };
         QVERIFY(!picture(0)->image().isNull());
+        // Decoded at the size it is shown at, in the window's pixels, and no larger than the window.
+        const QImage first = picture(0)->image();
+        const qreal ratio = m_app->window()->devicePixelRatioF();
+        QCOMPARE(first.devicePixelRatio(), ratio);
+        QCOMPARE(first.deviceIndependentSize(), QSizeF(picture(0)->size()));
+        QVERIFY(picture(0)->width() <= m_app->window()->width());
+        QVERIFY(picture(0)->height() <= m_app->window()->height());
 
         QVERIFY(testwait::forSignal(frame));
+        // Painted as decoded, with no scaled copy beside it.
+        QCOMPARE(picture(0)->scaledCopy().cacheKey(), first.cacheKey());
         QCOMPARE(decodes(1), before[0] + 1);
         QCOMPARE(decodes(2), before[1]);
         QCOMPARE(decodes(3), before[2]);
@@ -590,6 +602,8 @@ private Q_SLOTS:
         // The home screen's channel grid, under the slides, is not decoded for a frame it is not in.
         for (const char* grid : kGridPictures)
             QVERIFY2(platform::imageDecodeCount(QLatin1String(grid)) == gridBefore.value(QLatin1String(grid)), grid);
+        // Nor the title logo, in the bar the slides hide.
+        QCOMPARE(platform::imageDecodeCount(kLogo), logoBefore);
 
         slides->scrollView()->setContentOffset(slides->width());
         QCOMPARE(decodes(2), before[1] + 1);
@@ -609,7 +623,13 @@ private Q_SLOTS:
         QHash<QString, int> before;
         for (const char* grid : kGridPictures)
             before.insert(QLatin1String(grid), platform::imageDecodeCount(QLatin1String(grid)));
+        const int logoBefore = platform::imageDecodeCount(kLogo);
         QVERIFY(testwait::forSignal(frame));
+        // The title logo is in this frame: decoded once, at the size its view shows it.
+        auto* logo = qobject_cast<platform::ImageView*>(home->navigationItem().titleView());
+        QVERIFY(logo);
+        QCOMPARE(platform::imageDecodeCount(kLogo), logoBefore + 1);
+        QCOMPARE(logo->image().deviceIndependentSize(), QSizeF(94, 35));
         for (QAbstractButton* button : home->findChildren<QAbstractButton*>()) {
             auto* channel = dynamic_cast<homeviews::PictureButton*>(button);
             if (!channel || channel->imageName().isEmpty())

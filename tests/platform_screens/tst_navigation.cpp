@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void backButtonText();
     void backButtonFollowsLeftItemAndTapPops();
     void backButtonDrawsTheBackItemImageStretched();
+    void barPicturesAreDecodedWhenFirstPainted();
     void barItemsRunTheirContinuations();
     void titleIsPlainTextAndFollowsTheTopScreen();
     void barItemsFollowTheirCurrentText_data();
@@ -390,6 +392,66 @@ void TestNavigation::backButtonDrawsTheBackItemImageStretched() {
     QVERIFY(!back->hasBackgroundImage());
     QVERIFY(back->isBackStyle());
     QVERIFY(!sameRgb(back->grab().toImage().pixelColor(1, 1), Qt::red));
+}
+
+// A bar's pictures are named when set and decoded on the first paint that shows them, once, at the size
+// and pixel ratio they are painted at; a bar that is not on screen decodes none.
+void TestNavigation::barPicturesAreDecodedWhenFirstPainted() {
+    QPixmapCache::clear();
+    const QString picture = QStringLiteral("tst_red.svg");
+    const QString background = QStringLiteral("tst_green.png");
+    const int pictureBefore = imageDecodeCount(picture);
+    const int backgroundBefore = imageDecodeCount(background);
+
+    auto* a = new Screen;
+    auto* item = BarButtonItem::withImage(picture);
+    item->setBackgroundImage(background, EdgeInsets{0, 1, 0, 1});
+    a->navigationItem().setRightItem(item);
+    auto* nav = new NavigationController(a);
+    m_window = new Window;
+    m_window->setRootScreen(nav);
+    BarButton* button = nav->navigationBar()->rightButton();
+    QCOMPARE(button->imageName(), picture);
+    QVERIFY(button->hasBackgroundImage());
+    // Laid out by its picture's size before anything is decoded.
+    QCOMPARE(button->sizeHint().width(), 8 + 40 + 8);
+    QCOMPARE(imageDecodeCount(picture), pictureBefore);
+    QCOMPARE(imageDecodeCount(background), backgroundBefore);
+    QVERIFY(button->paintedImage().isNull());
+
+    m_window->makeKeyAndVisible();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY(!button->paintedImage().isNull());
+    QCOMPARE(imageDecodeCount(picture), pictureBefore + 1);
+    QCOMPARE(imageDecodeCount(background), backgroundBefore + 1);
+    QCOMPARE(button->paintedImage().deviceIndependentSize(), QSizeF(40, 30));
+    QCOMPARE(button->paintedImage().size(), QSize(40, 30));
+    QCOMPARE(button->paintedBackground().size(), QSize(4, 6));
+
+    // Painted again, nothing is decoded again, even when the cache lost the pictures.
+    QPixmapCache::clear();
+    button->grab();
+    button->repaint();
+    QCOMPARE(imageDecodeCount(picture), pictureBefore + 1);
+    QCOMPARE(imageDecodeCount(background), backgroundBefore + 1);
+
+    // Painted at twice the pixels, it is decoded at twice the pixels.
+    QPixmap sharp(button->size() * 2);
+    sharp.setDevicePixelRatio(2);
+    sharp.fill(Qt::transparent);
+    button->render(&sharp);
+    QCOMPARE(imageDecodeCount(picture), pictureBefore + 2);
+    QCOMPARE(button->paintedImage().size(), QSize(80, 60));
+    QCOMPARE(button->paintedImage().deviceIndependentSize(), QSizeF(40, 30));
+    QCOMPARE(button->paintedBackground().size(), QSize(8, 12));
+
+    // A picture named on a bar that is not shown is never decoded.
+    const int hiddenBefore = imageDecodeCount(QStringLiteral("tst_green"));
+    nav->navigationBar()->hide();
+    a->navigationItem().setLeftItem(BarButtonItem::withImage(QStringLiteral("tst_green")));
+    QCOMPARE(nav->navigationBar()->leftButton()->imageName(), QStringLiteral("tst_green"));
+    m_window->repaint();
+    QCOMPARE(imageDecodeCount(QStringLiteral("tst_green")), hiddenBefore);
 }
 
 void TestNavigation::barItemsRunTheirContinuations() {

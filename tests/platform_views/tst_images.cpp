@@ -122,6 +122,70 @@ private Q_SLOTS:
         QCOMPARE(platform::imageDecodeCount(name), before + 2);
     }
 
+    // The size a view lays out by is read without decoding the picture.
+    void sizeIsReadWithoutDecoding() {
+        for (const QString& name : {QStringLiteral("clear.svg"), QStringLiteral("clear.png")}) {
+            const int before = platform::imageDecodeCount(name);
+            QCOMPARE(platform::imageSizeNamed(name),
+                     name.endsWith(QLatin1String("svg")) ? QSize(40, 30) : QSize(24, 16));
+            QCOMPARE(platform::imageDecodeCount(name), before);
+        }
+        QVERIFY(platform::imageSizeNamed(QStringLiteral("absent.png")).isEmpty());
+        QVERIFY(platform::imageSizeNamed(QString()).isEmpty());
+    }
+
+    // A view given a picture by name decodes it on its first paint, once, at the size and pixel ratio it
+    // is painted at; one that is never painted decodes nothing.
+    void namedPictureIsDecodedWhenFirstPainted_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<ImageView::ContentMode>("mode");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("svg, filled") << "opaque.svg" << ImageView::ContentMode::ScaleToFill << QSize(20, 20);
+        QTest::newRow("svg, fitted") << "opaque.svg" << ImageView::ContentMode::AspectFit << QSize(20, 15);
+        QTest::newRow("png, centred") << "opaque.png" << ImageView::ContentMode::Center << QSize(24, 16);
+    }
+
+    void namedPictureIsDecodedWhenFirstPainted() {
+        QFETCH(QString, name);
+        QFETCH(ImageView::ContentMode, mode);
+        QFETCH(QSize, shown);
+        const int before = platform::imageDecodeCount(name);
+
+        QWidget window;
+        auto* view = new ImageView(&window);
+        view->setContentMode(mode);
+        view->setImageNamed(name);
+        QCOMPARE(view->imageName(), name);
+        QCOMPARE(view->sizeHint(), platform::imageSizeNamed(name));
+        view->setGeometry(0, 0, 20, 20);
+        QCOMPARE(platform::imageDecodeCount(name), before);
+        QVERIFY(view->image().isNull());
+
+        window.resize(40, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!view->image().isNull());
+        QCOMPARE(platform::imageDecodeCount(name), before + 1);
+        QCOMPARE(view->image().deviceIndependentSize(), QSizeF(shown));
+        QCOMPARE(view->image().size(), shown);
+        view->repaint();
+        QCOMPARE(platform::imageDecodeCount(name), before + 1);
+
+        QPixmap sharp(view->size() * 2);
+        sharp.setDevicePixelRatio(2);
+        view->render(&sharp);
+        QCOMPARE(platform::imageDecodeCount(name), before + 2);
+        QCOMPARE(view->image().size(), shown * 2);
+        QCOMPARE(view->image().pixelColor(view->image().width() / 2, view->image().height() / 2),
+                 name.endsWith(QLatin1String("svg")) ? QColor(255, 0, 0) : QColor(0, 160, 0));
+
+        // Another picture set in its place drops the name.
+        view->setImage(QImage(2, 2, QImage::Format_RGB32));
+        QVERIFY(view->imageName().isEmpty());
+        view->repaint();
+        QCOMPARE(platform::imageDecodeCount(name), before + 2);
+    }
+
     void missingPictureDecodesNothing() {
         QVERIFY(platform::imageNamed(QStringLiteral("absent.png")).isNull());
         QVERIFY(platform::imageNamed(QString()).isNull());

@@ -8,6 +8,7 @@
 #include "platform/services/Log.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/views/ImageView.h"
+#include "platform/views/Images.h"
 #include "platform/views/PagedScrollView.h"
 
 HomePPTVC::HomePPTVC(QWidget* parent)
@@ -67,8 +68,11 @@ void HomePPTVC::loadPicturesInView() {
         auto* picture = m_pages.at(i)->findChild<platform::ImageView*>(QStringLiteral("welcomePicture"));
         if (!picture || !picture->image().isNull())
             continue;
-        picture->setImage(platform::ImageView::imageNamed(QStringLiteral("welcom%1.png").arg(i + 1)));
-        picture->setGeometry(QRect(QPoint(0, 0), picture->image().size()));
+        // At its own size in points, decoded once in the pixels of the window's screen.
+        const QString name = QStringLiteral("welcom%1.png").arg(i + 1);
+        const QSize size = platform::imageSizeNamed(name);
+        picture->setImage(platform::imageNamed(name, size, picture->devicePixelRatioF()).toImage());
+        picture->setGeometry(QRect(QPoint(0, 0), size));
     }
 }
 

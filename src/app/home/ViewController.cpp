@@ -119,7 +119,8 @@ void ViewController::viewDidLoad() {
     auto* logo = new platform::ImageView;
     logo->setObjectName(QStringLiteral("titleLogo"));
     logo->setFixedSize(94, 35);
-    logo->setImage(platform::ImageView::imageNamed(QStringLiteral("icon_titlelogo.png")));
+    // Drawn when the bar first shows it: over the first-run slides the bar is hidden.
+    logo->setImageNamed(QStringLiteral("icon_titlelogo.png"));
     navigationItem().setTitleView(logo);
 
     m_headerView = new QWidget(this);

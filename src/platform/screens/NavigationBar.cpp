@@ -37,19 +37,31 @@ BarButton::BarButton(QWidget* parent)
     setFont(f);
 }
 
+// The pictures are only named here: a button that is never shown decodes nothing, and one that is
+// decodes its picture on its first paint, at the size and pixel ratio it is painted at.
 void BarButton::setImageName(const QString& imageName) {
+    if (imageName != m_imageName)
+        m_image = QPixmap();
     m_imageName = imageName;
-    m_image = imageNamed(imageName);
     updateGeometry();
     update();
 }
 
 void BarButton::setBackground(const QString& imageName, const EdgeInsets& caps) {
+    if (imageName != m_backgroundName)
+        m_background = QPixmap();
     m_backgroundName = imageName;
     m_backgroundCaps = caps;
-    m_background = imageNamed(imageName);
     updateGeometry();
     update();
+}
+
+bool BarButton::hasBackgroundImage() const {
+    return !imageSizeNamed(m_backgroundName).isEmpty();
+}
+
+QSize BarButton::imageSize() const {
+    return imageSizeNamed(m_imageName);
 }
 
 void BarButton::setBackStyle(bool back) {
@@ -66,7 +78,7 @@ void BarButton::setTintColor(const QColor& color) {
 QMargins BarButton::contentMargins() const {
     int left = 8;
     int right = 8;
-    if (!m_background.isNull()) {
+    if (hasBackgroundImage()) {
         left = std::max(left, m_backgroundCaps.left);
         right = std::max(right, m_backgroundCaps.right);
     } else if (m_backStyle) {
@@ -78,8 +90,7 @@ QMargins BarButton::contentMargins() const {
 QSize BarButton::sizeHint() const {
     const QMargins margins = contentMargins();
     int content = 0;
-    if (!m_image.isNull()) {
-        const QSize s = m_image.deviceIndependentSize().toSize();
+    if (const QSize s = imageSize(); !s.isEmpty()) {
         content = s.height() > kButtonHeight ? s.width() * kButtonHeight / std::max(1, s.height()) : s.width();
     } else {
         // Whole characters need a point more than their advance when antialiased.
@@ -115,7 +126,11 @@ void BarButton::paintEvent(QPaintEvent* event) {
     else if (isDown())
         ink.setAlphaF(0.5f);
 
-    if (!m_background.isNull()) {
+    const qreal ratio = paintScale(painter, devicePixelRatioF());
+    if (hasBackgroundImage()) {
+        // Stretched from its own size: decoded at that size, in the pixels of this paint.
+        if (m_background.isNull() || m_background.devicePixelRatio() != ratio)
+            m_background = imageNamed(m_backgroundName, imageSizeNamed(m_backgroundName), ratio);
         drawStretched(painter, rect(), m_background, m_backgroundCaps);
     } else if (m_backStyle) {
         QPainterPath chevron;
@@ -127,11 +142,14 @@ void BarButton::paintEvent(QPaintEvent* event) {
         painter.drawPath(chevron);
     }
     const QRect content = rect().marginsRemoved(contentMargins());
-    if (!m_image.isNull()) {
-        QSize s = m_image.deviceIndependentSize().toSize();
+    if (QSize s = imageSize(); !s.isEmpty()) {
         s.scale(content.size().boundedTo(s), Qt::KeepAspectRatio);
         QRect target(QPoint(0, 0), s);
         target.moveCenter(content.center());
+        if (m_image.isNull() || m_imageShownSize != s || m_image.devicePixelRatio() != ratio) {
+            m_image = imageNamed(m_imageName, s, ratio);
+            m_imageShownSize = s;
+        }
         painter.drawPixmap(target, m_image);
         return;
     }

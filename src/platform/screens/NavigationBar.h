@@ -40,7 +40,11 @@ public:
     QString backgroundImageName() const { return m_backgroundName; }
     EdgeInsets backgroundCapInsets() const { return m_backgroundCaps; }
     // True when the background image was found and is drawn.
-    bool hasBackgroundImage() const { return !m_background.isNull(); }
+    bool hasBackgroundImage() const;
+    // The pictures as last painted, each decoded on the first paint that shows it at the size and pixel
+    // ratio it is shown at; null before that.
+    QPixmap paintedImage() const { return m_image; }
+    QPixmap paintedBackground() const { return m_background; }
     void setBackStyle(bool back);
     bool isBackStyle() const { return m_backStyle; }
     void setTintColor(const QColor& color);
@@ -60,8 +64,12 @@ protected:
 private:
     QMargins contentMargins() const;
 
+    // The picture's size in points, read from its file when first asked (empty: none).
+    QSize imageSize() const;
+
     QString m_imageName;
     QPixmap m_image;
+    QSize m_imageShownSize; // what m_image was made for
     QString m_backgroundName;
     EdgeInsets m_backgroundCaps;
     QPixmap m_background;

@@ -27,7 +27,29 @@ void ImageView::cancelLoad() {
 void ImageView::setImage(const QImage& image) {
     cancelLoad();
     m_url = QUrl();
+    m_imageName.clear();
     showImage(image);
+}
+
+void ImageView::setImageNamed(const QString& name) {
+    cancelLoad();
+    m_url = QUrl();
+    m_imageName = name;
+    m_namedSize = QSize();
+    setContent(QImage(), m_placeholder);
+    updateGeometry();
+    update();
+}
+
+void ImageView::decodeNamed(qreal dpr) {
+    const QSize own = imageSizeNamed(m_imageName);
+    if (own.isEmpty())
+        return;
+    const QSize points = targetFor(QSizeF(own)).size().toSize().expandedTo(QSize(1, 1));
+    if (!m_image.isNull() && m_namedSize == points && m_image.devicePixelRatio() == dpr)
+        return;
+    m_image = platform::imageNamed(m_imageName, points, dpr).toImage();
+    m_namedSize = points;
 }
 
 void ImageView::showImage(const QImage& image) {
@@ -61,6 +83,7 @@ void ImageView::setImageWithUrl(const QUrl& url, const QString& placeholderName)
 void ImageView::setImageWithUrl(const QUrl& url, const QImage& placeholder) {
     cancelLoad();
     m_url = url;
+    m_imageName.clear();
     m_loadSize = QSize();
     setContent(QImage(), placeholder);
     if (!ImageLoader::isLoadable(url)) {
@@ -160,17 +183,14 @@ QStringList ImageView::imageSearchPaths() {
 }
 
 QSize ImageView::sizeHint() const {
+    if (m_image.isNull() && !m_imageName.isEmpty())
+        return imageSizeNamed(m_imageName);
     const QImage shown = displayedImage();
     return shown.isNull() ? QSize(0, 0) : shown.deviceIndependentSize().toSize();
 }
 
-void ImageView::paintEvent(QPaintEvent*) {
-    const QImage shown = displayedImage();
-    if (shown.isNull() || width() <= 0 || height() <= 0) {
-        return;
-    }
+QRectF ImageView::targetFor(const QSizeF& source) const {
     const QSizeF bounds = size();
-    const QSizeF source = shown.deviceIndependentSize();
     QRectF target(QPointF(0, 0), bounds);
     switch (m_contentMode) {
     case ContentMode::ScaleToFill:
@@ -188,6 +208,21 @@ void ImageView::paintEvent(QPaintEvent*) {
             QRectF(QPointF((bounds.width() - source.width()) / 2, (bounds.height() - source.height()) / 2), source);
         break;
     }
+    return target;
+}
+
+void ImageView::paintEvent(QPaintEvent*) {
+    if (width() <= 0 || height() <= 0)
+        return;
+    QPainter painter(this);
+    // Scaled for the pixels painted into (a screen's, or a picture's the view renders into).
+    const qreal dpr = paintScale(painter, devicePixelRatioF());
+    if (!m_imageName.isEmpty())
+        decodeNamed(dpr);
+    const QImage shown = displayedImage();
+    if (shown.isNull())
+        return;
+    const QRectF target = targetFor(shown.deviceIndependentSize());
     // Only the part inside the bounds is scaled (an aspect fill overflows them), once per change.
     const QRectF visible = target.intersected(QRectF(rect()));
     if (visible.isEmpty()) {
@@ -199,9 +234,6 @@ void ImageView::paintEvent(QPaintEvent*) {
                               visible.width() * sx, visible.height() * sy)
                            .toAlignedRect() &
                        shown.rect();
-    QPainter painter(this);
-    // Scaled for the pixels painted into (a screen's, or a picture's the view renders into).
-    const qreal dpr = paintScale(painter, devicePixelRatioF());
     const QSize targetPixels(qMax(1, qRound(visible.width() * dpr)), qMax(1, qRound(visible.height() * dpr)));
     if (m_scaled.isNull() || m_scaledKey != shown.cacheKey() || m_scaledSource != part ||
         m_scaledTarget != targetPixels || m_scaled.devicePixelRatio() != dpr) {

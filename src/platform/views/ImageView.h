@@ -34,6 +34,12 @@ public:
     // The picture shown (set or loaded); null while only the placeholder is shown.
     QImage image() const { return m_image; }
 
+    // Shows the app's picture `name` (see platform::imageNamed()), decoded on the view's first paint at
+    // the size and pixel ratio it is painted at (again only when these change), so a view that is never
+    // painted decodes nothing. Drops any address and pending load.
+    void setImageNamed(const QString& name);
+    QString imageName() const { return m_imageName; }
+
     // Shown while there is no picture.
     void setPlaceholder(const QImage& placeholder);
     void setPlaceholder(const QString& imageName);
@@ -89,9 +95,14 @@ private:
     void cancelLoad();
     void showImage(const QImage& image);
     void setContent(const QImage& image, const QImage& placeholder);
+    // Where a picture of `source` points is drawn in the view, by the content mode.
+    QRectF targetFor(const QSizeF& source) const;
+    void decodeNamed(qreal dpr);
 
     QImage m_image;
     QImage m_placeholder;
+    QString m_imageName;
+    QSize m_namedSize; // the size in points m_image was decoded for, when it is a named picture
     QUrl m_url;
     quint64 m_ticket = 0;
     QPointer<ImageLoader> m_ticketLoader; // the loader m_ticket belongs to

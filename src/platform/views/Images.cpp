@@ -57,6 +57,18 @@ QPixmap load(const QString& path, const QSize& pixels) {
     return QPixmap::fromImage(std::move(image));
 }
 
+// The first file that matches `name`, or empty.
+QString pathOf(const QString& name) {
+    const QStringList names = candidateNames(name);
+    for (const QString& folder : std::as_const(searchPaths())) {
+        for (const QString& candidate : names) {
+            if (QFile::exists(folder + candidate))
+                return folder + candidate;
+        }
+    }
+    return {};
+}
+
 QPixmap lookUp(const QString& name, const QString& key, const QSize& pixels, qreal ratio) {
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
@@ -111,6 +123,30 @@ QStringList imageSearchPaths() {
 
 int imageDecodeCount(const QString& name) {
     return decodeCounts().value(name);
+}
+
+QSize imageSizeNamed(const QString& name) {
+    if (name.isEmpty())
+        return {};
+    static QHash<QString, QSize> sizes;
+    const auto known = sizes.constFind(name);
+    if (known != sizes.constEnd())
+        return *known;
+    QSize size;
+    const QString path = pathOf(name);
+    if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        const QSvgRenderer renderer(path);
+        if (renderer.isValid())
+            size = renderer.defaultSize();
+    } else if (!path.isEmpty()) {
+        size = QImageReader(path).size();
+    }
+    if (!size.isValid())
+        size = QSize();
+    // Folders are only ever appended, so a known size stays that of the first match; a miss is asked again.
+    if (!size.isEmpty())
+        sizes.insert(name, size);
+    return size;
 }
 
 QIcon iconNamed(const QString& name) {

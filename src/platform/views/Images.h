@@ -29,6 +29,9 @@ QPixmap imageNamed(const QString& name);
 // that size, a raster file decoded straight to it (scaled while it is read), so no pixel more than shown is
 // decoded. Kept in the cache per name and size; an empty size means the picture's own.
 QPixmap imageNamed(const QString& name, const QSize& size, qreal devicePixelRatio = 1.0);
+// The picture's own size in points, read without decoding it (a raster file's header, an SVG's declared
+// size), kept per name; empty when nothing matches. What a view lays out by before it first paints.
+QSize imageSizeNamed(const QString& name);
 QIcon iconNamed(const QString& name);
 // Folders searched by imageNamed(), in order (":/images/" and ":/" unless more are added).
 void addImageSearchPath(const QString& path);
