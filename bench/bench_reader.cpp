@@ -29,6 +29,7 @@
 
 #include "FakePortal.h"
 #include "app/forum/ReaderRows.h"
+#include "app/forum/ReaderWarmUp.h"
 #include "app/forum/ThreadDetailVC.h"
 #include "core/Config.h"
 #include "platform/net/HttpClient.h"
@@ -305,6 +306,10 @@ int main(int argc, char** argv) {
     auto* stack = new platform::NavigationController(new Root);
     window.setRootScreen(stack);
     window.makeKeyAndVisible();
+    // As every launch does once its first frame is on screen, before a reader can open.
+    waitFor([&window] { return window.hasPaintedFirstFrame(); });
+    readerwarmup::start();
+    waitFor([] { return readerwarmup::isDone(); });
 
     Heartbeat beat;
     QList<qint64> arrivals;

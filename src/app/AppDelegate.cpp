@@ -4,8 +4,7 @@
 #include <QTimer>
 
 #include "app/forum/ForumVC.h"
-#include "app/forum/TextWorkers.h"
-#include "app/forum/ThreadListCell.h"
+#include "app/forum/ReaderWarmUp.h"
 #include "app/forum/TopVC.h"
 #include "app/home/ViewController.h"
 #include "app/more/MoreVC.h"
@@ -199,8 +198,8 @@ void AppDelegate::finishLaunching() {
     pushClient.registerForRemoteNotifications(platform::PushClient::Badge | platform::PushClient::Sound |
                                               platform::PushClient::Alert);
 
-    // The forum's lists and readers measure text on worker threads, which load their fonts first.
-    textworkers::warmUp(ThreadListCell::titleFont());
+    // The forum's text workers and the first reader's fonts and pictures, on idle turns from now on.
+    readerwarmup::start();
     Q_EMIT launchFinished();
 }
 
