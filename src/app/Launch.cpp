@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "app/AppDelegate.h"
@@ -50,6 +51,8 @@ int runPortalApp(QApplication& app) {
     // while; a worker does it (and finds the fallback fonts for Chinese text) while the launch builds the
     // window, whose first text would otherwise wait for it.
     platform::startFontWarmUp();
+    // However the launch ends (a second start only hands over its URL), the warm-up is done first.
+    const auto warmUpDone = qScopeGuard([] { platform::waitForFontWarmUp(); });
 
     Config& config = Config::instance();
     config.loadFromEnvironment();

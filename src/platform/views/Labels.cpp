@@ -17,22 +17,11 @@ QFont systemFont(int pixelSize, bool bold) {
     return font;
 }
 
-namespace {
-
-// The warm-up reads the GUI's font database, which goes before the thread pool is stopped: an app that
-// ends soon after it starts (a second start handing over its URL) waits for the warm-up first.
 void waitForFontWarmUp() {
     QThreadPool::globalInstance()->waitForDone();
 }
 
-} // namespace
-
 void startFontWarmUp() {
-    static bool waitsAtExit = false;
-    if (!waitsAtExit) {
-        qAddPostRoutine(waitForFontWarmUp);
-        waitsAtExit = true;
-    }
     QThreadPool::globalInstance()->start([] {
         QFontDatabase::families();
         QFont font;

@@ -17,6 +17,8 @@ QFont systemFont(int pixelSize, bool bold = false);
 // Starts reading the font database and finding the fallback fonts for Chinese text on a worker: a
 // process's first text otherwise waits for both on the main thread. Called once at launch.
 void startFontWarmUp();
+// Waits until the warm-up is done: it reads the GUI's font database, which goes with the application.
+void waitForFontWarmUp();
 
 // Styles `label` as a named plain-text label on a clear background: the font, the text colour (an
 // invalid colour keeps the palette's), one line centred vertically or, when it wraps, from the top.
