@@ -354,15 +354,15 @@ private Q_SLOTS:
     void displayText() {
         QFETCH(QJsonValue, message);
         QFETCH(QString, expected);
-        const QString shown = ReplyRows::displayText(message);
+        const QString shown = replytext::displayText(message);
         QCOMPARE(shown, expected);
         QVERIFY(!shown.isNull());
     }
 
     void measuredTextKeepsCodesAndDropsTags() {
         const QJsonValue message = encoded("{:6_350:}文[attach]12[/attach]字");
-        QCOMPARE(ReplyRows::measuredText(message), QStringLiteral("{:6_350:}文字"));
-        QCOMPARE(ReplyRows::measuredText(QStringLiteral("!!")), QString());
+        QCOMPARE(replytext::measuredText(message), QStringLiteral("{:6_350:}文字"));
+        QCOMPARE(replytext::measuredText(QStringLiteral("!!")), QString());
     }
 
     // Replies written to wear the tag removal down: unclosed or surplus tags, deep nesting, tags that
@@ -410,11 +410,11 @@ private Q_SLOTS:
     void attachTagsOfHostileReplies() {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        const QString kept = ReplyRows::removeAttachTags(text);
+        const QString kept = replytext::removeAttachTags(text);
         QCOMPARE(kept, expected);
         QVERIFY(!kept.isNull());
         // The same through the row's text, where the message arrives encoded.
-        QCOMPARE(ReplyRows::displayText(encoded(text)), expected);
+        QCOMPARE(replytext::displayText(encoded(text)), expected);
     }
 
     // A row shows at most kMaxShownLength characters of a reply, cut whole and marked with "…".
@@ -438,9 +438,9 @@ private Q_SLOTS:
     void longRepliesAreCapped() {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        QCOMPARE(ReplyRows::displayText(encoded(text)), expected);
+        QCOMPARE(replytext::displayText(encoded(text)), expected);
         // The row is measured on a text cut the same way.
-        QCOMPARE(ReplyRows::measuredText(encoded(text)), expected);
+        QCOMPARE(replytext::measuredText(encoded(text)), expected);
     }
 
     void cappedRowShowsAndMeasuresTheCutText() {
@@ -659,7 +659,7 @@ private Q_SLOTS:
         const QString codes = QStringLiteral("{:6_350:}{:12_696:}{:10_600:}").repeated(4);
         const QJsonObject post = makePost(codes);
         QCOMPARE(ReplyRows::rowHeight(Post::fromJson(post), ReaderVariant::News), measured(codes) + 77);
-        QVERIFY(measured(codes) > measured(ReplyRows::replaceSmileys(codes)));
+        QVERIFY(measured(codes) > measured(replytext::replaceSmileys(codes)));
     }
 
     void cellShowsThePost_data() {

@@ -295,22 +295,6 @@ QFont ReplyRows::textFont() {
     return font;
 }
 
-QString ReplyRows::displayText(const QJsonValue& message) {
-    return replytext::displayText(message);
-}
-
-QString ReplyRows::measuredText(const QJsonValue& message) {
-    return replytext::measuredText(message);
-}
-
-QString ReplyRows::replaceSmileys(QString text) {
-    return replytext::replaceSmileys(std::move(text));
-}
-
-QString ReplyRows::removeAttachTags(const QString& text) {
-    return replytext::removeAttachTags(text);
-}
-
 int ReplyRows::textHeight(const Post& post) {
     if (!post.textsDecoded) {
         Post decoded = post;

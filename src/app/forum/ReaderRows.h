@@ -69,11 +69,6 @@ public:
     qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
     void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
 
-    // The row's text and the text it is measured on, as replytext makes them (core/records/ReplyText.h).
-    static QString displayText(const QJsonValue& message);
-    static QString measuredText(const QJsonValue& message);
-    static QString replaceSmileys(QString text);
-    static QString removeAttachTags(const QString& text);
     // The height of a post's measured text in the row font at the row's text width.
     static int textHeight(const Post& post);
     // Row height of a post in a variant (its texts decoded here when they were not).

@@ -8,6 +8,7 @@
 
 #include "app/forum/ReaderRows.h"
 #include "core/Request.h"
+#include "core/records/ReplyText.h"
 #include "core/sysconfig.h"
 #include "platform/services/Base64.h"
 #include "platform/services/TextMeasurer.h"
@@ -136,9 +137,9 @@ QString ThreadHeader::bodyText(const Post& post, Layout layout) {
     // Smiley codes show as the reply rows show them, and the body is measured that way too.
     if (layout == Layout::Rebuilt) {
         const QString decoded = sysconfig::decodeBase64String(message);
-        return decoded.isNull() ? QString() : ReplyRows::replaceSmileys(decoded);
+        return decoded.isNull() ? QString() : replytext::replaceSmileys(decoded);
     }
-    return ReplyRows::replaceSmileys(ReplyRows::removeAttachTags(decodeBase64Only(message)));
+    return replytext::replaceSmileys(replytext::removeAttachTags(decodeBase64Only(message)));
 }
 
 QColor ThreadHeader::titleBoxColour(quint32 r1, quint32 r2, quint32 r3) {
