@@ -13,6 +13,7 @@
 
 #include "FakePortal.h"
 #include "Members.h"
+#include "Replies.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
 #include "app/account/AccountViews.h"
@@ -47,22 +48,14 @@ namespace {
 
 const QString kLoginKey = QStringLiteral("plugin:login");
 
-QString b64(const QString& text) {
-    return QString::fromLatin1(text.toUtf8().toBase64());
-}
-
-// A successful login of 欧阳小明 as the portal sends it.
+// A successful login of 欧阳小明 as the portal sends it, with the member's group-buying account.
 QJsonObject memberActivities() {
-    return QJsonObject{
-        {"status", 1},        {"uid", 10086},       {"token", "tok-abc"},
-        {"formhash", "fh12"}, {"gid", 10},          {"username", b64("欧阳小明")},
-        {"readaccess", 10},   {"saltkey", "salt9"}, {"tguid", 2001},
-    };
+    return replies::signedIn().set("tguid", 2001);
 }
 
 Reply loginReply(const QJsonObject& activities) {
     // The top-level status is not the login's: it sits inside activities.
-    return Reply::json(QJsonObject{{"status", 1}, {"msg", ""}, {"activities", activities}});
+    return Reply::json(replies::portal(activities));
 }
 
 QByteArray settingsBytes() {
@@ -283,7 +276,7 @@ private Q_SLOTS:
         QCOMPARE(sent.path, QStringLiteral("/plugin.php"));
         QCOMPARE(sent.query.queryItemValue("id"), QStringLiteral("iphone:user"));
         QCOMPARE(sent.query.queryItems().size(), 2);
-        QCOMPARE(sent.formMap.value("username"), b64(name));
+        QCOMPARE(sent.formMap.value("username"), replies::base64(name));
         QCOMPARE(sent.formMap.value("password"), password);
         QCOMPARE(sent.formMap.value("questionid"), questionid);
         QCOMPARE(sent.formMap.contains("anser"), !anser.isNull());
@@ -332,7 +325,7 @@ private Q_SLOTS:
         tapLogin();
         QVERIFY(uitest::waitForHudText(QStringLiteral("密码错误")));
         QCOMPARE(m_portal->count(kLoginKey), 1);
-        QCOMPARE(m_portal->last(kLoginKey).formMap.value("username"), b64("carol"));
+        QCOMPARE(m_portal->last(kLoginKey).formMap.value("username"), replies::base64("carol"));
     }
 
     void replyStatus_data() {

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "FakePortal.h"
+#include "Replies.h"
 #include "SamplePortal.h"
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
@@ -55,22 +56,17 @@ public:
     }
 };
 
-QString b64(const QString& text) {
-    return QString::fromLatin1(platform::base64::encode(text.toUtf8()));
-}
-
 QJsonObject registerReply(const QJsonValue& status, const QJsonObject& extra = {}) {
     QJsonObject activities = extra;
     activities.insert(QStringLiteral("status"), status);
-    return QJsonObject{{"status", 1}, {"msg", ""}, {"activities", activities}};
+    return replies::portal(activities);
 }
 
 // A full successful reply for a member named 司马小新.
 QJsonObject successFields() {
-    return QJsonObject{{"uid", 10099},       {"username", b64(QStringLiteral("司马小新"))},
-                       {"token", "tok-new"}, {"formhash", "fh12"},
-                       {"groupid", 10},      {"gid", 99},
-                       {"readaccess", 10},   {"saltkey", "salt9"}};
+    return replies::signedIn(10099, QStringLiteral("司马小新"), QStringLiteral("tok-new"))
+        .set("groupid", 10)
+        .set("gid", 99);
 }
 
 } // namespace
@@ -647,10 +643,10 @@ private Q_SLOTS:
         QCOMPARE(stored(QLatin1StringView("userid")), QVariant(member->uid));
         QCOMPARE(stored(QLatin1StringView("token")), QVariant(member->token));
 
-        const SamplePortal::Answer login =
-            sample.answer(QStringLiteral("/plugin.php"), QStringLiteral("id=iphone:user&func=login"),
-                          "username=" + QUrl::toPercentEncoding(b64(QStringLiteral("司马小新"))) + "&password=pw",
-                          "application/x-www-form-urlencoded");
+        const SamplePortal::Answer login = sample.answer(
+            QStringLiteral("/plugin.php"), QStringLiteral("id=iphone:user&func=login"),
+            "username=" + QUrl::toPercentEncoding(replies::base64(QStringLiteral("司马小新"))) + "&password=pw",
+            "application/x-www-form-urlencoded");
         QCOMPARE(QJsonDocument::fromJson(login.body).object().value("activities").toObject().value("status").toInt(),
                  1);
     }

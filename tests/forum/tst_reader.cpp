@@ -9,6 +9,7 @@
 
 #include "FakePortal.h"
 #include "LayoutCheck.h"
+#include "Replies.h"
 #include "SamplePortal.h"
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
@@ -44,41 +45,8 @@ namespace {
 const QString kReadpid = QStringLiteral("plugin:readpid");
 
 // A message as the portal sends it: Base64 of the UTF-8 text.
-QString b64(const QString& text) {
-    return QString::fromLatin1(platform::base64::encode(text.toUtf8()));
-}
-
-QJsonObject makePost(int number, const QString& title = QString(), const QJsonValue& img = QStringLiteral("0"),
-                     const QJsonValue& images = QStringLiteral("0")) {
-    QJsonObject post{
-        {"id", QString::number(500 + number)},
-        {"fid", "2"},
-        {"author", QStringLiteral("作者%1").arg(number)},
-        {"authorid", QString::number(40 + number)},
-        {"createdAt", "2026-12-01 09:30:12"},
-        {"message", b64(QStringLiteral("第%1楼的内容").arg(number))},
-        {"img", img},
-        {"images", images},
-        {"views", "88"},
-        {"replies", "12"},
-        {"number", QString::number(number)},
-    };
-    if (!title.isNull())
-        post.insert("title", title);
-    return post;
-}
-
-// `count` posts numbered from `from`; a list starting at floor 1 leads with the thread's first post.
-QJsonArray makePosts(int from, int count, const QString& firstTitle = QStringLiteral("主题标题")) {
-    QJsonArray posts;
-    for (int n = from; n < from + count; ++n)
-        posts.append(makePost(n, n == 1 ? firstTitle : QString()));
-    return posts;
-}
-
-FakePortal::Reply pageReply(const QJsonArray& activities, int pagecount, const QJsonValue& status = 1) {
-    return FakePortal::Reply::json(QJsonObject{
-        {"status", status}, {"msg", ""}, {"page", QJsonObject{{"pagecount", pagecount}}}, {"activities", activities}});
+FakePortal::Reply pageReply(const QJsonArray& posts, int pagecount) {
+    return FakePortal::Reply::json(replies::readerPage(posts, pagecount));
 }
 
 int measure(const QString& text, const QFont& font) {
@@ -114,7 +82,7 @@ private:
 
     // Opens a reader on a first page of `count` posts and waits for its header.
     ThreadReader* openLoaded(ReaderVariant variant, int count = 5, int pagecount = 3) {
-        m_portal->reply(kReadpid, pageReply(makePosts(1, count), pagecount));
+        m_portal->reply(kReadpid, pageReply(replies::posts(1, count), pagecount));
         ThreadReader* reader = open(variant, QStringLiteral("77"));
         if (!testwait::until([reader] { return reader->header() != nullptr; }))
             return nullptr;
@@ -219,7 +187,7 @@ private Q_SLOTS:
         QVERIFY(reader);
         if (load == Load::First) {
             m_portal->reset();
-            m_portal->reply(kReadpid, pageReply(makePosts(1, 5), 5));
+            m_portal->reply(kReadpid, pageReply(replies::posts(1, 5), 5));
             reader = open(variant, QStringLiteral("77"));
         } else {
             trigger(reader, load);
@@ -250,7 +218,7 @@ private Q_SLOTS:
     }
 
     void queryValuesAreEscaped() {
-        m_portal->reply(kReadpid, pageReply(makePosts(1, 2), 1));
+        m_portal->reply(kReadpid, pageReply(replies::posts(1, 2), 1));
         open(ReaderVariant::Forum, QStringLiteral("12 &page=9#x"));
         QTRY_COMPARE(m_portal->count(kReadpid), 1);
         const FakePortal::Recorded request = m_portal->last(kReadpid);
@@ -335,7 +303,7 @@ private Q_SLOTS:
         // "查看更多": page 2 appended.
         auto* more = qobject_cast<QAbstractButton*>(uitest::findByName(reader->threadtable(), "loadMoreButton"));
         QVERIFY(more);
-        m_portal->reply(kReadpid, pageReply(makePosts(6, 3), 3));
+        m_portal->reply(kReadpid, pageReply(replies::posts(6, 3), 3));
         more->click();
         QTRY_COMPARE(rows(reader), 7);
         QCOMPARE(m_portal->last(kReadpid).query.queryItemValue("page"), QStringLiteral("2"));
@@ -354,8 +322,8 @@ private Q_SLOTS:
         uitest::currentBanner()->close();
 
         // The page jump replaces the replies and keeps the header.
-        QJsonArray jumped{makePost(1, QStringLiteral("第二页的主题"))};
-        for (const QJsonValue& post : makePosts(11, 2))
+        QJsonArray jumped{replies::post(1).set("title", QStringLiteral("第二页的主题"))};
+        for (const QJsonValue& post : replies::posts(11, 2))
             jumped.append(post);
         m_portal->reply(kReadpid, pageReply(jumped, 6));
         reader->setPage(2);
@@ -367,7 +335,7 @@ private Q_SLOTS:
         QCOMPARE(reader->pagecount(), 6);
 
         // The pull goes back to page 1 with the same header.
-        m_portal->reply(kReadpid, pageReply(makePosts(1, 6), 3));
+        m_portal->reply(kReadpid, pageReply(replies::posts(1, 6), 3));
         reader->refreshControl()->beginRefreshing();
         QTRY_COMPARE(rows(reader), 5);
         QCOMPARE(m_portal->last(kReadpid).query.queryItemValue("page"), QStringLiteral("1"));
@@ -392,8 +360,8 @@ private Q_SLOTS:
 
         ThreadReader* reader = openLoaded(variant, 5, 4);
         QVERIFY(reader);
-        QJsonArray reloaded{makePost(1, QStringLiteral("重新载入的主题"))};
-        reloaded.append(makePost(21));
+        QJsonArray reloaded{replies::post(1).set("title", QStringLiteral("重新载入的主题"))};
+        reloaded.append(replies::post(21));
         m_portal->reply(kReadpid, pageReply(reloaded, 4));
         reader->setPage(3);
         reader->registerForUpdates();
@@ -422,18 +390,18 @@ private Q_SLOTS:
     void afterReplyRebuildsHeader() {
         QFETCH(ReaderVariant, variant);
 
-        m_portal->reply(kReadpid, pageReply(makePosts(1, 5), 4));
+        m_portal->reply(kReadpid, pageReply(replies::posts(1, 5), 4));
         ThreadReader* reader = open(variant, QStringLiteral("77"));
         QTRY_VERIFY(reader->header());
         const QString postcont = reader->postcont();
 
         QJsonArray lastPage{
-            makePost(1, QStringLiteral("主题标题"), QStringLiteral("data/a.jpg"), QJsonArray{"data/a.jpg"})};
+            replies::post(1).set("img", QStringLiteral("data/a.jpg")).set("images", QJsonArray{"data/a.jpg"})};
         QJsonObject first = lastPage[0].toObject();
         first.insert("id", "999");
-        first.insert("message", b64(QStringLiteral("回复后%E4%BD%A0[attach]7[/attach]")));
+        first.insert("message", replies::base64(QStringLiteral("回复后%E4%BD%A0[attach]7[/attach]")));
         lastPage[0] = first;
-        for (const QJsonValue& post : makePosts(31, 12))
+        for (const QJsonValue& post : replies::posts(31, 12))
             lastPage.append(post);
         m_portal->reply(kReadpid, pageReply(lastPage, 9));
         reader->setPage(reader->pagecount());
@@ -484,7 +452,7 @@ private Q_SLOTS:
             }
         });
         watch.start();
-        m_portal->reply(kReadpid, pageReply(makePosts(1, 151), 3));
+        m_portal->reply(kReadpid, pageReply(replies::posts(1, 151), 3));
         reader = open(ReaderVariant::Forum, QStringLiteral("77"));
         QTRY_COMPARE(rows(reader), 150);
         platform::TableView* table = reader->threadtable();
@@ -500,7 +468,7 @@ private Q_SLOTS:
             layouts.append(text->layoutCount());
         }
 
-        m_portal->reply(kReadpid, pageReply(makePosts(152, 150), 3));
+        m_portal->reply(kReadpid, pageReply(replies::posts(152, 150), 3));
         reader->updateTableRows();
         QTRY_COMPARE(rows(reader), 300);
         QCOMPARE(listId(reader, 300), QStringLiteral("801"));
@@ -514,7 +482,7 @@ private Q_SLOTS:
         }
 
         // After a reply the table ends on the last of all the rows.
-        m_portal->reply(kReadpid, pageReply(makePosts(1, 131), 3));
+        m_portal->reply(kReadpid, pageReply(replies::posts(1, 131), 3));
         reader->updateThreadinfo(0);
         QTRY_COMPARE(rows(reader), 130);
         QTRY_COMPARE(table->rectForRow({0, 129}).bottom() - table->contentOffset(), qreal(table->height()));
@@ -571,7 +539,7 @@ private Q_SLOTS:
         QFETCH(bool, header);
 
         QJsonObject reply{
-            {"msg", "没有权限查看"}, {"page", QJsonObject{{"pagecount", 1}}}, {"activities", makePosts(1, 3)}};
+            {"msg", "没有权限查看"}, {"page", QJsonObject{{"pagecount", 1}}}, {"activities", replies::posts(1, 3)}};
         if (!status.isNull())
             reply.insert("status", status);
         m_portal->reply(kReadpid, FakePortal::Reply::json(reply));
@@ -672,7 +640,7 @@ private Q_SLOTS:
         QCOMPARE(m_portal->last(kReadpid).query.queryItemValue("page"), QStringLiteral("3"));
         QCOMPARE(reader->page(), 2);
         QCOMPARE(rows(reader), 4);
-        m_portal->reply(kReadpid, pageReply(makePosts(21, 2), 5));
+        m_portal->reply(kReadpid, pageReply(replies::posts(21, 2), 5));
         reader->updateTableRows();
         QTRY_COMPARE(rows(reader), 6);
         QCOMPARE(m_portal->last(kReadpid).query.queryItemValue("page"), QStringLiteral("3"));
@@ -768,7 +736,7 @@ private Q_SLOTS:
 
     // Elements that are not objects are no posts: they make neither the header nor rows.
     void postsThatAreNotObjectsAreSkipped() {
-        const QJsonArray posts = makePosts(1, 3);
+        const QJsonArray posts = replies::posts(1, 3);
         const QJsonArray mixed{QStringLiteral("帖子"), 5,    posts.at(0), QJsonValue(), posts.at(1),
                                QJsonArray(),           true, posts.at(2), 2.5};
         m_portal->reply(kReadpid, pageReply(mixed, 2));
@@ -780,7 +748,7 @@ private Q_SLOTS:
         QCOMPARE(listId(reader, 1), QStringLiteral("502"));
         QCOMPARE(listId(reader, 2), QStringLiteral("503"));
 
-        m_portal->reply(kReadpid, pageReply(QJsonArray{QStringLiteral("x"), makePost(6), 0}, 2));
+        m_portal->reply(kReadpid, pageReply(QJsonArray{QStringLiteral("x"), replies::post(6), 0}, 2));
         reader->updateTableRows();
         QTRY_COMPARE(rows(reader), 3);
         QCOMPARE(listId(reader, 3), QStringLiteral("506"));
@@ -790,8 +758,8 @@ private Q_SLOTS:
         ThreadReader* reader = openLoaded(ReaderVariant::Forum, 5, 5);
         QVERIFY(reader);
         // A slow next page, overtaken by a pull-to-refresh; then a later next page that answers after it.
-        m_portal->reply(kReadpid, {pageReply(makePosts(6, 3), 5).held(), pageReply(makePosts(1, 3), 5),
-                                   pageReply(makePosts(11, 1), 5).held()});
+        m_portal->reply(kReadpid, {pageReply(replies::posts(6, 3), 5).held(), pageReply(replies::posts(1, 3), 5),
+                                   pageReply(replies::posts(11, 1), 5).held()});
         reader->updateTableRows();
         QTRY_COMPARE(m_portal->heldCount(kReadpid), 1);
         reader->refreshControl()->beginRefreshing();
@@ -817,7 +785,7 @@ private Q_SLOTS:
     void staleReplyDuringMeasuringLeavesTheNewListAlone() {
         ThreadReader* reader = openLoaded(ReaderVariant::Forum, 5, 5);
         QVERIFY(reader);
-        m_portal->reply(kReadpid, {pageReply(makePosts(6, 150), 5).held(), pageReply(makePosts(1, 150), 5)});
+        m_portal->reply(kReadpid, {pageReply(replies::posts(6, 150), 5).held(), pageReply(replies::posts(1, 150), 5)});
         reader->updateTableRows();
         QTRY_COMPARE(m_portal->heldCount(kReadpid), 1);
         reader->refreshControl()->beginRefreshing();
@@ -859,8 +827,8 @@ private Q_SLOTS:
         const QString title = QStringLiteral("一个相当长的主题标题，长到要在两行里才能放得下，看看它怎么换行");
         const QString body =
             QStringLiteral("正文第一段。\n\n正文第二段，也写得长一点，让它在二百八十点的宽度里折成好几行。");
-        QJsonObject post = makePost(1, title, img);
-        post.insert("message", b64(body));
+        QJsonObject post = replies::post(1).set("title", title).set("img", img);
+        post.insert("message", replies::base64(body));
         std::unique_ptr<ThreadHeader> header(ThreadHeader::build(Post::fromJson(post), layout));
 
         const QFont titleFont = layout == Layout::News ? platform::systemFont(22, true) : platform::systemFont(18);
@@ -905,7 +873,7 @@ private Q_SLOTS:
         QFETCH(Layout, layout);
         QFETCH(QString, views);
         QFETCH(QString, replies);
-        QJsonObject post = makePost(1, QStringLiteral("周末去滨江公园看银杏"));
+        QJsonObject post = replies::post(1).set("title", QStringLiteral("周末去滨江公园看银杏"));
         post.insert("views", views);
         post.insert("replies", replies);
         std::unique_ptr<ThreadHeader> header(ThreadHeader::build(Post::fromJson(post), layout));
@@ -920,8 +888,7 @@ private Q_SLOTS:
     }
 
     void headerMissingTitleAndBody() {
-        QJsonObject post = makePost(1);
-        post.remove("message");
+        QJsonObject post = replies::post(1).drop("title").drop("message");
         std::unique_ptr<ThreadHeader> header(ThreadHeader::build(Post::fromJson(post), Layout::Forum));
         QCOMPARE(header->contentHeight(), 138);
         QVERIFY(header->threadtitle()->text().isEmpty());
@@ -932,7 +899,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("forum");
         QTest::addColumn<QString>("rebuilt");
-        const auto encoded = [](const QString& text) { return b64(text); };
+        const auto encoded = [](const QString& text) { return replies::base64(text); };
         QTest::newRow("attachment tag") << encoded("短文[attach]12[/attach]") << "短文"
                                         << "短文[attach]12[/attach]";
         QTest::newRow("nested tag") << encoded("前[attach]3[attach]4[/attach]5[/attach]后") << "前后"
@@ -956,7 +923,7 @@ private Q_SLOTS:
         QFETCH(QString, forum);
         QFETCH(QString, rebuilt);
 
-        QJsonObject post = makePost(1, QStringLiteral("标题"));
+        QJsonObject post = replies::post(1).set("title", QStringLiteral("标题"));
         post.insert("message", message);
         for (Layout layout : {Layout::Forum, Layout::News, Layout::Rebuilt}) {
             std::unique_ptr<ThreadHeader> header(ThreadHeader::build(Post::fromJson(post), layout));
@@ -968,9 +935,9 @@ private Q_SLOTS:
     }
 
     void postcontKeepsTags() {
-        QJsonArray posts = makePosts(1, 2);
+        QJsonArray posts = replies::posts(1, 2);
         QJsonObject first = posts[0].toObject();
-        first.insert("message", b64(QStringLiteral("正文%E4[attach]9[/attach]")));
+        first.insert("message", replies::base64(QStringLiteral("正文%E4[attach]9[/attach]")));
         posts[0] = first;
         m_portal->reply(kReadpid, pageReply(posts, 1));
         ThreadReader* reader = open(ReaderVariant::News, QStringLiteral("5"));
@@ -1001,7 +968,7 @@ private Q_SLOTS:
         QFETCH(QString, url);
         QFETCH(bool, loads);
 
-        QJsonObject post = makePost(1, QStringLiteral("标题"));
+        QJsonObject post = replies::post(1).set("title", QStringLiteral("标题"));
         if (img.isUndefined())
             post.remove("img");
         else
@@ -1045,7 +1012,8 @@ private Q_SLOTS:
 
         int taps = 0;
         std::unique_ptr<ThreadHeader> header(ThreadHeader::build(
-            Post::fromJson(makePost(1, QStringLiteral("标题"), img, images)), layout, {{}, [&taps] { ++taps; }}));
+            Post::fromJson(replies::post(1).set("title", QStringLiteral("标题")).set("img", img).set("images", images)),
+            layout, {{}, [&taps] { ++taps; }}));
         QCOMPARE(header->pictureButton() != nullptr, button);
         if (!button)
             return;
@@ -1066,7 +1034,7 @@ private Q_SLOTS:
     void newsAuthorLine() {
         QFETCH(QString, createdAt);
         QFETCH(QString, line);
-        QJsonObject post = makePost(1, QStringLiteral("新闻标题"));
+        QJsonObject post = replies::post(1).set("title", QStringLiteral("新闻标题"));
         post.insert("createdAt", createdAt);
         std::unique_ptr<ThreadHeader> header(ThreadHeader::build(Post::fromJson(post), Layout::News));
         QCOMPARE(header->postuser()->text(), line);
@@ -1080,7 +1048,7 @@ private Q_SLOTS:
 
     void forumAuthorBar() {
         std::unique_ptr<ThreadHeader> header(
-            ThreadHeader::build(Post::fromJson(makePost(3, QStringLiteral("标题"))), Layout::Forum));
+            ThreadHeader::build(Post::fromJson(replies::post(3).set("title", QStringLiteral("标题"))), Layout::Forum));
         QCOMPARE(header->postuser()->text(), QStringLiteral("作者3"));
         QCOMPARE(header->posttime()->text(), QStringLiteral("发表于2026-12-01 09:30:12"));
         QCOMPARE(header->headbar()->geometry(), QRect(9, 9, 303, 47));
@@ -1110,7 +1078,7 @@ private Q_SLOTS:
         QList<quint32> numbers{r1, r2, r3};
         ThreadHeader::setRandomSource([&numbers] { return numbers.takeFirst(); });
         std::unique_ptr<ThreadHeader> header(
-            ThreadHeader::build(Post::fromJson(makePost(1, QStringLiteral("新闻"))), Layout::News));
+            ThreadHeader::build(Post::fromJson(replies::post(1).set("title", QStringLiteral("新闻"))), Layout::News));
         QVERIFY(numbers.isEmpty());
         QCOMPARE(header->titleBox()->palette().color(QPalette::Window), colour);
         QCOMPARE(header->threadtitle()->palette().color(QPalette::WindowText), QColor(Qt::white));
@@ -1122,14 +1090,14 @@ private Q_SLOTS:
         ThreadReader* reader = openLoaded(ReaderVariant::News, 2, 1);
         QVERIFY(reader);
         const QColor before = reader->header()->titleBox()->palette().color(QPalette::Window);
-        m_portal->reply(kReadpid, pageReply(makePosts(1, 2), 1));
+        m_portal->reply(kReadpid, pageReply(replies::posts(1, 2), 1));
         reader->registerForUpdates();
         platform::NotificationCenter::defaultCenter().post(ThreadReader::kUpdateNotification);
         QTRY_VERIFY(reader->header()->titleBox()->palette().color(QPalette::Window) != before);
     }
 
     void headerTapsOpenAuthorAndPhotos() {
-        QJsonArray posts = makePosts(1, 3);
+        QJsonArray posts = replies::posts(1, 3);
         QJsonObject first = posts[0].toObject();
         first.insert("img", "data/a.jpg");
         first.insert("images", QJsonArray{"data/a.jpg", "data/b.jpg", "data/c.jpg"});
@@ -1158,7 +1126,7 @@ private Q_SLOTS:
     void rebuiltAuthorCannotBeTapped() {
         ThreadReader* reader = openLoaded(ReaderVariant::Forum, 3, 1);
         QVERIFY(reader);
-        m_portal->reply(kReadpid, pageReply(makePosts(1, 3), 1));
+        m_portal->reply(kReadpid, pageReply(replies::posts(1, 3), 1));
         reader->updateThreadinfo(0);
         QTRY_COMPARE(reader->header()->layout(), Layout::Rebuilt);
         QWidget* bar = reader->header()->headbar();
@@ -1216,7 +1184,7 @@ private Q_SLOTS:
     }
 
     void readerGoneBeforeReply() {
-        m_portal->reply(kReadpid, pageReply(makePosts(1, 3), 1).held());
+        m_portal->reply(kReadpid, pageReply(replies::posts(1, 3), 1).held());
         open(ReaderVariant::Forum, QStringLiteral("77"));
         QTRY_COMPARE(m_portal->heldCount(kReadpid), 1);
         m_stack->pop(false);

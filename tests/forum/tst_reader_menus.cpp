@@ -10,6 +10,7 @@
 #include <QLineEdit>
 
 #include "FakePortal.h"
+#include "Replies.h"
 #include "SamplePortal.h"
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
@@ -39,25 +40,13 @@ namespace {
 const QString kReadpid = QStringLiteral("plugin:readpid");
 const QString kManager = QStringLiteral("plugin:manager");
 
-QString b64(const QString& text) {
-    return QString::fromLatin1(platform::base64::encode(text.toUtf8()));
-}
-
-// Post `number` of thread 77 in board 2; the first post (number 1) is written by member 41.
-QJsonObject makePost(int number) {
-    return QJsonObject{
-        {"id", QString::number(500 + number)},
-        {"fid", "2"},
-        {"typeid", "6"},
-        {"title", number == 1 ? QStringLiteral("主题标题") : QString()},
-        {"author", QStringLiteral("作者%1").arg(number)},
-        {"authorid", QString::number(40 + number)},
-        {"uid", QString::number(60 + number)},
-        {"message", b64(QStringLiteral("第%1楼的内容[attach]3[/attach]{:6_350:}").arg(number))},
-        {"img", "0"},
-        {"images", "0"},
-        {"number", QString::number(number)},
-    };
+// Post `number` of thread 77 in board 2, in thread type 6, its text with an attachment and a smiley;
+// its writer's member id (uid, 60 + number) is not its author id (40 + number).
+replies::Record makePost(int number) {
+    return replies::post(number)
+        .set("typeid", "6")
+        .set("uid", QString::number(60 + number))
+        .set("message", replies::base64(QStringLiteral("第%1楼的内容[attach]3[/attach]{:6_350:}").arg(number)));
 }
 
 QJsonArray makePosts(int count, int from = 1) {
@@ -67,11 +56,8 @@ QJsonArray makePosts(int count, int from = 1) {
     return posts;
 }
 
-FakePortal::Reply pageReply(const QJsonArray& activities, const QJsonValue& pagecount) {
-    QJsonObject page;
-    if (!pagecount.isUndefined())
-        page.insert("pagecount", pagecount);
-    return FakePortal::Reply::json(QJsonObject{{"status", 1}, {"msg", ""}, {"page", page}, {"activities", activities}});
+FakePortal::Reply pageReply(const QJsonArray& posts, const QJsonValue& pagecount) {
+    return FakePortal::Reply::json(replies::readerPage(posts, pagecount));
 }
 
 FakePortal::Reply managerReply(const QJsonValue& status, const QString& msg = QString()) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "FakePortal.h"
+#include "Replies.h"
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/forum/PhotoUpload.h"
@@ -52,27 +53,8 @@ const QString kReadpid = QStringLiteral("plugin:readpid");
 const QString kReply = QStringLiteral("plugin:reply");
 const QString kUpload = QStringLiteral("plugin:uploadfile");
 
-QJsonObject post(int number) {
-    QJsonObject p{{"id", QString::number(500 + number)},
-                  {"fid", "2"},
-                  {"author", QStringLiteral("作者%1").arg(number)},
-                  {"authorid", QString::number(40 + number)},
-                  {"createdAt", "2026-12-01 09:30:12"},
-                  {"message", QString::fromLatin1(platform::base64::encode(QByteArray("text")))},
-                  {"img", "0"},
-                  {"images", "0"},
-                  {"number", QString::number(number)}};
-    if (number == 1)
-        p.insert("title", QStringLiteral("主题"));
-    return p;
-}
-
 Reply pageReply(const QJsonValue& pagecount) {
-    QJsonObject page;
-    if (!pagecount.isUndefined())
-        page.insert("pagecount", pagecount);
-    return Reply::json(
-        QJsonObject{{"status", 1}, {"page", page}, {"activities", QJsonArray{post(1), post(2), post(3)}}});
+    return Reply::json(replies::readerPage(replies::posts(1, 3), pagecount));
 }
 
 Reply replyAnswer(const QJsonValue& status) {

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include "FakePortal.h"
+#include "Replies.h"
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/forum/ReaderRows.h"
@@ -41,17 +42,13 @@ void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
     g_log << message;
 }
 
-QJsonObject makePost(const QString& text, const QJsonValue& img = QStringLiteral("0"), int number = 2) {
-    return QJsonObject{
-        {"id", QStringLiteral("9%1").arg(number)},
-        {"author", QStringLiteral("作者%1").arg(number)},
-        {"authorid", QStringLiteral("4%1").arg(number)},
-        {"createdAt", QStringLiteral("2014-03-0%1 10:20").arg(number % 10)},
-        {"message", ScreenFixture::encoded(text)},
-        {"img", img},
-        {"images", QStringLiteral("0")},
-        {"number", QString::number(number)},
-    };
+// Post `number` with the case's text (percent-encoded, as the rows decode it) and picture; floor n was
+// written on 2014-03-0n.
+replies::Record makePost(const QString& text, const QJsonValue& img = QStringLiteral("0"), int number = 2) {
+    return replies::post(number)
+        .set("message", replies::encoded(text))
+        .set("img", img)
+        .set("createdAt", QStringLiteral("2014-03-0%1 10:20").arg(number % 10));
 }
 
 // The row font as the screens use it: the system font at 17 points.

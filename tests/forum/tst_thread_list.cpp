@@ -16,6 +16,7 @@
 #include "FakePortal.h"
 #include "ListScreenFixture.h"
 #include "PagedListCases.h"
+#include "Replies.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
 #include "app/forum/ThreadDetailVC.h"
@@ -48,33 +49,11 @@ const QString kReadtid = QStringLiteral("plugin:readtid");
 const QString kAppKey = ListScreenFixture::kAppKey;
 const QString kBoard = QStringLiteral("本地生活");
 
-QJsonObject threadRecord(int id, const QJsonValue& title = QJsonValue::Undefined,
-                         const QJsonValue& text = QJsonValue::Undefined) {
-    return QJsonObject{
-        {"id", QString::number(id)},
-        {"title", title.isUndefined() ? QJsonValue(QStringLiteral("帖子%1").arg(id)) : title},
-        {"text",
-         text.isUndefined() ? QJsonValue(ListScreenFixture::encoded(QStringLiteral("第%1帖的摘要").arg(id))) : text},
-        {"author", QStringLiteral("作者%1").arg(id)},
-        {"authorid", QString::number(500 + id)},
-        {"createdAt", QStringLiteral("2014-03-0%1 10:20").arg(id % 9 + 1)},
-        {"views", 100 + id},
-        {"replies", QString::number(id % 7)},
-    };
-}
-
-QJsonObject threadsReply(const QList<int>& ids, const QJsonValue& status = 1, const QString& msg = {}) {
-    QJsonArray list;
-    for (int id : ids)
-        list.append(threadRecord(id));
-    return QJsonObject{{"status", status}, {"msg", msg}, {"activities", list}};
-}
-
 // A board as the board list opens it, for the cases every paged list shares; a sort is its reload.
 class ThreadListProbe : public PagedListProbe {
 public:
     QString key() const override { return kReadtid; }
-    Reply rows(const QList<int>& ids) const override { return Reply::json(threadsReply(ids)); }
+    Reply rows(const QList<int>& ids) const override { return Reply::json(replies::threads(ids)); }
     platform::Screen* create() const override {
         auto* list = new ThreadListVC;
         list->setTitle(kBoard);
@@ -123,7 +102,7 @@ private:
 
     // Opens a board whose first load shows threads 1 to 3.
     ThreadListVC* openLoaded() {
-        m_portal->enqueue(kReadtid, Reply::json(threadsReply({1, 2, 3})));
+        m_portal->enqueue(kReadtid, Reply::json(replies::threads({1, 2, 3})));
         open();
         if (!testwait::until([&] { return m_vc->threadtable()->numberOfRows(0) == 3; }))
             qWarning("the first load showed no rows");
@@ -242,7 +221,7 @@ private Q_SLOTS:
         QFETCH(QStringList, steps);
         if (loggedIn)
             logInTestMember();
-        m_portal->reply(kReadtid, Reply::json(threadsReply({1, 2, 3})));
+        m_portal->reply(kReadtid, Reply::json(replies::threads({1, 2, 3})));
         open(fid, fup);
         QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), 3);
         for (const QString& name : steps)
@@ -302,7 +281,7 @@ private Q_SLOTS:
         QFETCH(bool, attached);
         QFETCH(bool, footer);
 
-        const Reply scripted = Reply::json(threadsReply({8, 9}, status, msg));
+        const Reply scripted = Reply::json(replies::threads({8, 9}, status, msg));
         if (sender == QLatin1String("first")) {
             m_portal->reply(kReadtid, scripted);
             open();
@@ -329,7 +308,7 @@ private Q_SLOTS:
     // working: a pull, a sort and the next page all show their rows.
     void refusedPageKeepsAWorkingList() {
         openLoaded();
-        m_portal->reply(kReadtid, Reply::json(threadsReply({}, 0, QStringLiteral("没有权限"))));
+        m_portal->reply(kReadtid, Reply::json(replies::threads({}, 0, QStringLiteral("没有权限"))));
         step(QStringLiteral("more"));
         QVERIFY(uitest::currentAlert());
         QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("没有权限"));
@@ -339,15 +318,15 @@ private Q_SLOTS:
         QCOMPARE(m_vc->threadtable()->numberOfRows(0), 3);
         QCOMPARE(m_vc->pagedList()->page(), 1);
 
-        m_portal->reply(kReadtid, Reply::json(threadsReply({6, 7})));
+        m_portal->reply(kReadtid, Reply::json(replies::threads({6, 7})));
         step(QStringLiteral("refresh"));
         QCOMPARE(ids(), idRange(6, 7));
         QCOMPARE(m_vc->threadtable()->numberOfRows(0), 2);
-        m_portal->reply(kReadtid, Reply::json(threadsReply({8})));
+        m_portal->reply(kReadtid, Reply::json(replies::threads({8})));
         step(QStringLiteral("more"));
         QCOMPARE(m_portal->last(kReadtid).query.queryItemValue("page"), QStringLiteral("2"));
         QCOMPARE(m_vc->threadtable()->numberOfRows(0), 3);
-        m_portal->reply(kReadtid, Reply::json(threadsReply({21, 22})));
+        m_portal->reply(kReadtid, Reply::json(replies::threads({21, 22})));
         step(QStringLiteral("sort121"));
         QCOMPARE(ids(), idRange(21, 22));
         QCOMPARE(m_vc->threadtable()->numberOfRows(0), 2);
@@ -380,14 +359,14 @@ private Q_SLOTS:
         openLoaded();
         QCOMPARE(m_vc->titlevc()->text(), kBoard + QStringLiteral(" ▾"));
         QCOMPARE(m_vc->titlevc()->textFormat(), Qt::PlainText);
-        m_portal->reply(kReadtid, Reply::json(threadsReply({4, 5})));
+        m_portal->reply(kReadtid, Reply::json(replies::threads({4, 5})));
         step(QStringLiteral("more"));
         QCOMPARE(m_vc->list().size(), 5);
 
         QVERIFY(!m_vc->isMenuShown());
         titleButton()->click();
         QVERIFY(m_vc->isMenuShown());
-        m_portal->reply(kReadtid, Reply::json(threadsReply({21, 22})));
+        m_portal->reply(kReadtid, Reply::json(replies::threads({21, 22})));
         step(QStringLiteral("sort121"));
         QVERIFY(!m_vc->isMenuShown());
         QCOMPARE(m_vc->titlevc()->text(), QStringLiteral("最新发表"));
@@ -505,10 +484,10 @@ private Q_SLOTS:
         m_stack->pop(false);
         QTRY_COMPARE(m_stack->viewControllers().size(), 2);
         for (int i = 0; i < 3; ++i) {
-            m_portal->reply(kReadtid, Reply::json(threadsReply({7, 8, 9})));
+            m_portal->reply(kReadtid, Reply::json(replies::threads({7, 8, 9})));
             m_vc->pagedList()->refresh();
             QTRY_COMPARE(ids(), idRange(7, 9));
-            m_portal->reply(kReadtid, Reply::json(threadsReply({1, 2, 3})));
+            m_portal->reply(kReadtid, Reply::json(replies::threads({1, 2, 3})));
             m_vc->pagedList()->refresh();
             QTRY_COMPARE(ids(), idRange(1, 3));
         }
@@ -559,7 +538,7 @@ private Q_SLOTS:
         QFETCH(QJsonValue, title);
         QFETCH(QJsonValue, text);
         QFETCH(QString, summary);
-        QJsonObject record = threadRecord(1);
+        QJsonObject record = replies::thread(1);
         record.remove("title");
         record.remove("text");
         if (!title.isUndefined())
@@ -610,13 +589,14 @@ private Q_SLOTS:
     void loaderHandsBackInOrder() {
         QJsonArray big;
         for (int i = 0; i < 400; ++i)
-            big.append(threadRecord(i, QStringLiteral("很长的标题，用来让这一批慢一点：第%1帖").arg(i)));
+            big.append(
+                replies::thread(i).set("title", QStringLiteral("很长的标题，用来让这一批慢一点：第%1帖").arg(i)));
         ThreadListLoader loader;
         QStringList order;
         QList<ThreadListItem> small;
         loader.submit(big, ThreadListItem::Source::Thread,
                       [&order](const QList<ThreadListItem>& items) { order << QString::number(items.size()); });
-        loader.submit(QJsonArray{threadRecord(7)}, ThreadListItem::Source::Thread,
+        loader.submit(QJsonArray{replies::thread(7)}, ThreadListItem::Source::Thread,
                       [&order, &small](const QList<ThreadListItem>& items) {
                           order << QString::number(items.size());
                           small = items;
@@ -638,7 +618,7 @@ private Q_SLOTS:
             ThreadListLoader loader;
             QJsonArray big;
             for (int i = 0; i < 300; ++i)
-                big.append(threadRecord(i));
+                big.append(replies::thread(i));
             loader.submit(big, ThreadListItem::Source::Thread,
                           [called](const QList<ThreadListItem>&) { *called = true; });
         }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "FakePortal.h"
+#include "Replies.h"
 #include "SamplePortal.h"
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
@@ -35,23 +36,6 @@ namespace {
 
 const QString kTeam = QStringLiteral("/api/team.php");
 
-QJsonObject dealData() {
-    return QJsonObject{{"title", "仅售58元！本城老街火锅双人套餐"},
-                       {"image", "team/2013/hotpot.jpg"},
-                       {"team_price", 12345.67},
-                       {"market_price", "20"},
-                       {"end_date", "2013-07-31 23:59"},
-                       {"now_number", "326"},
-                       {"notice", "请提前一天预约"},
-                       {"detail", "<p>锅底<b>鸳鸯</b></p>"},
-                       {"max_number", "10"},
-                       {"min_number", 1}};
-}
-
-QJsonObject dealReply(const QJsonObject& data = dealData()) {
-    return QJsonObject{{"error", "0"}, {"data", data}};
-}
-
 QString labelText(QWidget* root, const QString& name) {
     auto* label = root ? root->findChild<QLabel*>(name) : nullptr;
     return label ? label->text() : QStringLiteral("<no label %1>").arg(name);
@@ -76,8 +60,8 @@ private:
     }
 
     // Opens a deal whose reply has arrived and is shown; null when it did not come.
-    TgDetailVC* openLoaded(const QJsonObject& data = dealData()) {
-        m_portal->reply(kTeam, Reply::json(dealReply(data)));
+    TgDetailVC* openLoaded(const QJsonObject& data = replies::dealDetail()) {
+        m_portal->reply(kTeam, Reply::json(replies::groupBuy(data)));
         open(QStringLiteral("7"));
         if (!testwait::until([&] { return m_vc && m_vc->table()->numberOfRows(0) == 3; }))
             return nullptr;
@@ -106,7 +90,7 @@ private Q_SLOTS:
 
     void unusableIdSendsNothing() {
         QFETCH(QString, tid);
-        m_portal->reply(kTeam, Reply::json(dealReply()));
+        m_portal->reply(kTeam, Reply::json(replies::groupBuy(replies::dealDetail())));
         open(tid);
 
         platform::AlertView* alert = uitest::currentAlert();
@@ -136,7 +120,7 @@ private Q_SLOTS:
     void requestCarriesTheEscapedId() {
         QFETCH(QString, tid);
         QFETCH(QString, encodedQuery);
-        m_portal->reply(kTeam, Reply::json(dealReply()));
+        m_portal->reply(kTeam, Reply::json(replies::groupBuy(replies::dealDetail())));
         open(tid);
         QVERIFY(ProgressHud::isShown());
         QTRY_COMPARE(m_portal->count(kTeam), 1);
@@ -198,7 +182,7 @@ private Q_SLOTS:
 
     // A notice of five lines makes the first row four lines taller; the other rows keep 60.
     void noticeSetsTheFirstRowHeight() {
-        QJsonObject data = dealData();
+        QJsonObject data = replies::dealDetail();
         data["notice"] = "一行";
         QVERIFY(openLoaded(data));
         const qreal oneLine = m_vc->table()->rectForRow({0, 0}).height();

@@ -12,6 +12,7 @@
 #include "FakePortal.h"
 #include "ListScreenFixture.h"
 #include "PagedListCases.h"
+#include "Replies.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
 #include "app/groupbuy/TgDetailVC.h"
@@ -42,23 +43,6 @@ namespace {
 const QString kDeals = QStringLiteral("/api/mobile.php");
 const QString kErrorTitle = QStringLiteral("哎呀,系统有一些错误");
 
-QJsonObject deal(const QString& id, const QString& title, const QJsonValue& teamPrice = QStringLiteral("12.5"),
-                 const QJsonValue& marketPrice = QStringLiteral("30")) {
-    return QJsonObject{{"id", id},
-                       {"title", ListScreenFixture::encoded(title)},
-                       {"large_image_url", QStringLiteral("http://127.0.0.1:1/static/team/%1.jpg").arg(id)},
-                       {"team_price", teamPrice},
-                       {"market_price", marketPrice},
-                       {"end_date", "2014-06-30"},
-                       {"current_point", "8"},
-                       {"shop_long", "0"},
-                       {"shop_lat", "0"}};
-}
-
-QJsonObject listReply(const QJsonArray& teams, const QJsonArray& areas = {}, const QJsonArray& cats = {}) {
-    return QJsonObject{{"error", "0"}, {"data", QJsonObject{{"teams", teams}, {"areas", areas}, {"cats", cats}}}};
-}
-
 // The deal list, for the cases every list shares: no further pages, the rows go as a load starts, and a
 // failed first load shows the HUD's text; a filter chosen is its reload.
 class DealListProbe : public PagedListProbe {
@@ -67,8 +51,8 @@ public:
     Reply rows(const QList<int>& ids) const override {
         QJsonArray teams;
         for (int id : ids)
-            teams.append(deal(QString::number(id), QStringLiteral("团购%1").arg(id)));
-        return Reply::json(listReply(teams));
+            teams.append(replies::deal(QString::number(id), QStringLiteral("团购%1").arg(id)));
+        return Reply::json(replies::dealList(teams));
     }
     platform::Screen* create() const override {
         auto* list = new TgVC;
@@ -169,7 +153,7 @@ private Q_SLOTS:
         QFETCH(QStringList, fields);
         if (loggedIn)
             logInTestMember();
-        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        m_portal->reply(kDeals, Reply::json(replies::dealList({replies::deal("1", QStringLiteral("火锅"))})));
         create();
         loads([this] {
             m_stack->push(m_vc, false);
@@ -226,7 +210,7 @@ private Q_SLOTS:
         QFETCH(QString, id);
         QFETCH(QString, subId);
         QFETCH(QString, query);
-        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        m_portal->reply(kDeals, Reply::json(replies::dealList({replies::deal("1", QStringLiteral("火锅"))})));
         openAndLoad();
         QCOMPARE(m_vc->list().size(), 1);
 
@@ -245,14 +229,16 @@ private Q_SLOTS:
 
     void refreshSendsTheFilterWithAnEmptyForm() {
         logInTestMember();
-        m_portal->reply(kDeals,
-                        Reply::json(listReply({deal("1", "火锅")}, {QJsonObject{{"id", "3"}, {"name", "东区"}}})));
+        m_portal->reply(kDeals, Reply::json(replies::dealList({replies::deal("1", QStringLiteral("火锅"))},
+                                                              {QJsonObject{{"id", "3"}, {"name", "东区"}}})));
         openAndLoad();
         QCOMPARE(m_vc->list().size(), 1);
         loads([this] { m_vc->setSelecArea({QStringLiteral("3"), QStringLiteral("东区")}); });
         QCOMPARE(m_vc->list().size(), 1);
 
-        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅"), deal("2", "烧烤")})).withDelay(100));
+        m_portal->reply(kDeals, Reply::json(replies::dealList({replies::deal("1", QStringLiteral("火锅")),
+                                                               replies::deal("2", QStringLiteral("烧烤"))}))
+                                    .withDelay(100));
         loads([this] {
             m_vc->pagedList()->refreshControl()->beginRefreshing();
             QVERIFY(m_vc->list().isEmpty()); // the table shows no rows while it loads
@@ -273,8 +259,8 @@ private Q_SLOTS:
 
     // A failed pull empties the list, but the pickers keep what the last reply offered.
     void refreshFailureKeepsThePickersRecords() {
-        m_portal->reply(kDeals,
-                        Reply::json(listReply({deal("1", "火锅")}, {QJsonObject{{"id", "3"}, {"name", "东区"}}})));
+        m_portal->reply(kDeals, Reply::json(replies::dealList({replies::deal("1", QStringLiteral("火锅"))},
+                                                              {QJsonObject{{"id", "3"}, {"name", "东区"}}})));
         openAndLoad();
         QCOMPARE(m_vc->list().size(), 1);
         m_portal->reply(kDeals, Reply::json(QJsonObject{}, 500));
@@ -307,15 +293,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("then");
         QTest::addColumn<bool>("banner");
         const QString first;
-        QTest::newRow("first load, empty teams") << listReply({}) << first << true;
+        QTest::newRow("first load, empty teams") << replies::dealList({}) << first << true;
         QTest::newRow("first load, no teams") << QJsonObject{{"error", "0"}, {"data", QJsonObject{}}} << first << true;
         QTest::newRow("first load, refusal")
             << QJsonObject{{"error", "1"}, {"data", QJsonObject{{"msg", "系统维护"}}}} << first << true;
         QTest::newRow("first load, teams of the wrong type")
             << QJsonObject{{"error", "0"}, {"data", QJsonObject{{"teams", "none"}}}} << first << true;
-        QTest::newRow("first load, deals") << listReply({deal("1", "火锅")}) << first << false;
-        QTest::newRow("refresh, empty teams") << listReply({}) << "refresh" << false;
-        QTest::newRow("area chosen, empty teams") << listReply({}) << "area" << true;
+        QTest::newRow("first load, deals")
+            << replies::dealList({replies::deal("1", QStringLiteral("火锅"))}) << first << false;
+        QTest::newRow("refresh, empty teams") << replies::dealList({}) << "refresh" << false;
+        QTest::newRow("area chosen, empty teams") << replies::dealList({}) << "area" << true;
     }
 
     void emptyListBannerOnFirstLoadOnly() {
@@ -323,7 +310,8 @@ private Q_SLOTS:
         QFETCH(QString, then);
         QFETCH(bool, banner);
         if (!then.isEmpty())
-            m_portal->reply(kDeals, {Reply::json(listReply({deal("1", "火锅")})), Reply::json(reply)});
+            m_portal->reply(kDeals, {Reply::json(replies::dealList({replies::deal("1", QStringLiteral("火锅"))})),
+                                     Reply::json(reply)});
         else
             m_portal->reply(kDeals, Reply::json(reply));
         openAndLoad();
@@ -348,7 +336,7 @@ private Q_SLOTS:
     }
 
     void tipsBanner() {
-        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        m_portal->reply(kDeals, Reply::json(replies::dealList({replies::deal("1", QStringLiteral("火锅"))})));
         open();
         NotificationBanner* tips = uitest::currentBanner();
         QVERIFY(tips);
@@ -379,10 +367,12 @@ private Q_SLOTS:
         QFETCH(QJsonValue, marketPrice);
         QFETCH(QString, teamText);
         QFETCH(QString, marketText);
-        QJsonObject d = deal("7", "双人火锅套餐 <b>特价</b>", teamPrice, marketPrice);
+        QJsonObject d = replies::deal("7", QStringLiteral("双人火锅套餐 <b>特价</b>"))
+                            .set("team_price", teamPrice)
+                            .set("market_price", marketPrice);
         if (teamPrice.isUndefined())
             d.remove("team_price");
-        m_portal->reply(kDeals, Reply::json(listReply({d})));
+        m_portal->reply(kDeals, Reply::json(replies::dealList({d})));
         open();
         QTRY_COMPARE(m_vc->tableView()->numberOfRows(0), 1);
         QTRY_VERIFY(cellAt(0));
@@ -412,7 +402,9 @@ private Q_SLOTS:
     void pricesShowWhole() {
         QFETCH(QJsonValue, teamPrice);
         QFETCH(QJsonValue, marketPrice);
-        m_portal->reply(kDeals, Reply::json(listReply({deal("7", "双人火锅套餐", teamPrice, marketPrice)})));
+        m_portal->reply(kDeals, Reply::json(replies::dealList({replies::deal("7", QStringLiteral("双人火锅套餐"))
+                                                                   .set("team_price", teamPrice)
+                                                                   .set("market_price", marketPrice)})));
         open();
         QTRY_VERIFY(cellAt(0));
         TgListCell* cell = cellAt(0);
@@ -442,9 +434,9 @@ private Q_SLOTS:
     void rowHeightFollowsTheTitle() {
         QFETCH(QString, rawTitle);
         QFETCH(QString, title);
-        QJsonObject d = deal("1", QString());
+        QJsonObject d = replies::deal("1", QString());
         d.insert("title", rawTitle);
-        m_portal->reply(kDeals, Reply::json(listReply({d, deal("2", "第二")})));
+        m_portal->reply(kDeals, Reply::json(replies::dealList({d, replies::deal("2", QStringLiteral("第二"))})));
         open();
         QTRY_COMPARE(m_vc->tableView()->numberOfRows(0), 2);
 
@@ -469,8 +461,8 @@ private Q_SLOTS:
     void reusedRowsKeepOneOfEachPart() {
         QJsonArray teams;
         for (int i = 1; i <= 30; ++i)
-            teams.append(deal(QString::number(i), QStringLiteral("团购 %1").arg(i)));
-        m_portal->reply(kDeals, Reply::json(listReply(teams)));
+            teams.append(replies::deal(QString::number(i), QStringLiteral("团购 %1").arg(i)));
+        m_portal->reply(kDeals, Reply::json(replies::dealList(teams)));
         open();
         QTRY_COMPARE(m_vc->tableView()->numberOfRows(0), 30);
         m_vc->tableView()->scrollToRow({0, 29}, platform::TableView::ScrollPosition::Bottom, false);
@@ -497,7 +489,7 @@ private Q_SLOTS:
     void openingADeal() {
         QFETCH(bool, buyButton);
         QFETCH(QString, tid);
-        m_portal->reply(kDeals, Reply::json(listReply({deal("007", "火锅")})));
+        m_portal->reply(kDeals, Reply::json(replies::dealList({replies::deal("007", QStringLiteral("火锅"))})));
         open();
         QTRY_VERIFY(cellAt(0));
         const QColor tint = m_stack->navigationBar()->tintColor();
@@ -531,7 +523,7 @@ private Q_SLOTS:
     void navigationBarNamesTheFilter() {
         QFETCH(QString, areaName);
         QFETCH(QString, rightTitle);
-        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        m_portal->reply(kDeals, Reply::json(replies::dealList({replies::deal("1", QStringLiteral("火锅"))})));
         open();
         QCOMPARE(m_stack->navigationBar()->rightButton()->text(), QStringLiteral("区域"));
         auto* label = titlePart<QLabel>(QStringLiteral("t"));
@@ -572,7 +564,7 @@ private Q_SLOTS:
         QFETCH(QString, category);
         QFETCH(QString, area);
         QFETCH(bool, categoryWhole);
-        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        m_portal->reply(kDeals, Reply::json(replies::dealList({replies::deal("1", QStringLiteral("火锅"))})));
         open();
         m_vc->clickNavTitleButton();
         QTRY_COMPARE(m_stack->viewControllers().size(), 3);
@@ -612,7 +604,7 @@ private Q_SLOTS:
 
     // Area "-1" is named in the bar but sends nothing.
     void areaMinusOneLoadsNothing() {
-        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")})));
+        m_portal->reply(kDeals, Reply::json(replies::dealList({replies::deal("1", QStringLiteral("火锅"))})));
         openAndLoad();
         QCOMPARE(m_vc->list().size(), 1);
         m_vc->tgMore();
@@ -629,9 +621,10 @@ private Q_SLOTS:
 
     // The bar's buttons open the pickers with the records of the last reply.
     void barButtonsOpenThePickers() {
-        m_portal->reply(kDeals, Reply::json(listReply({deal("1", "火锅")}, {QJsonObject{{"id", "3"}, {"name", "东区"}}},
-                                                      {QJsonObject{{"id", "5"}, {"name", "美食"}},
-                                                       QJsonObject{{"id", "6"}, {"name", "娱乐"}}})));
+        m_portal->reply(kDeals,
+                        Reply::json(replies::dealList(
+                            {replies::deal("1", QStringLiteral("火锅"))}, {QJsonObject{{"id", "3"}, {"name", "东区"}}},
+                            {QJsonObject{{"id", "5"}, {"name", "美食"}}, QJsonObject{{"id", "6"}, {"name", "娱乐"}}})));
         open();
         QTRY_COMPARE(m_vc->catlist().size(), 2);
 

@@ -14,6 +14,7 @@
 #include "FakePortal.h"
 #include "ListScreenFixture.h"
 #include "PagedListCases.h"
+#include "Replies.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
 #include "app/news/NewsCell.h"
@@ -44,25 +45,6 @@ const QString kNews = QStringLiteral("plugin:homepictextlist");
 const QString kChannel = QStringLiteral("本城新闻");
 const QString kWarningTitle = QStringLiteral("友情提示");
 
-QJsonObject newsRecord(int tid, const QString& fid = QStringLiteral("5")) {
-    return QJsonObject{
-        {"tid", QString::number(tid)},
-        {"fid", fid},
-        {"title", QStringLiteral("新闻%1").arg(tid)},
-        {"text", QStringLiteral("第%1条新闻的摘要").arg(tid)},
-        {"spicurl", QStringLiteral("http://127.0.0.1:9/pic/%1.jpg").arg(tid)},
-        {"author", QStringLiteral("记者%1").arg(tid)},
-        {"authorid", QString::number(300 + tid)},
-    };
-}
-
-QJsonObject newsReply(const QList<int>& tids) {
-    QJsonArray list;
-    for (int tid : tids)
-        list.append(newsRecord(tid));
-    return QJsonObject{{"status", 1}, {"msg", ""}, {"activities", list}};
-}
-
 QStringList tidsOf(const QList<NewsItem>& items) {
     return ListScreenFixture::idsOf(items, &NewsItem::tid);
 }
@@ -79,7 +61,7 @@ QStringList queryOf(const FakePortal::Recorded& recorded) {
 class NewsListProbe : public PagedListProbe {
 public:
     QString key() const override { return kNews; }
-    Reply rows(const QList<int>& ids) const override { return Reply::json(newsReply(ids)); }
+    Reply rows(const QList<int>& ids) const override { return Reply::json(replies::newsList(ids)); }
     platform::Screen* create() const override {
         auto* list = new NewsVC;
         list->setTitle(kChannel);
@@ -118,7 +100,7 @@ private:
 
     // Opens the channel with articles 1 to 3 on its first page.
     NewsVC* openLoaded() {
-        m_portal->enqueue(kNews, Reply::json(newsReply({1, 2, 3})));
+        m_portal->enqueue(kNews, Reply::json(replies::newsList({1, 2, 3})));
         open();
         if (!testwait::until([&] { return m_vc->newsTable()->numberOfRows(0) == 3; }))
             qWarning("the first load showed no rows");
@@ -167,7 +149,7 @@ private Q_SLOTS:
         QFETCH(QStringList, steps);
         platform::UserDefaults::standard().setString(QStringLiteral("userid"), QStringLiteral("12"));
         platform::UserDefaults::standard().setString(QStringLiteral("token"), QStringLiteral("tok"));
-        m_portal->reply(kNews, Reply::json(newsReply({1, 2, 3})));
+        m_portal->reply(kNews, Reply::json(replies::newsList({1, 2, 3})));
         open(fid);
         QTRY_COMPARE(m_vc->newsTable()->numberOfRows(0), 3);
         for (const QString& name : steps) {
@@ -193,10 +175,10 @@ private Q_SLOTS:
         const auto body = [](const QJsonObject& object) {
             return QJsonDocument(object).toJson(QJsonDocument::Compact);
         };
-        QTest::newRow("three") << body(newsReply({1, 2, 3})) << idRange(1, 3);
-        QTest::newRow("status 0") << body(QJsonObject{{"status", 0}, {"activities", QJsonArray{newsRecord(7)}}})
+        QTest::newRow("three") << body(replies::newsList({1, 2, 3})) << idRange(1, 3);
+        QTest::newRow("status 0") << body(QJsonObject{{"status", 0}, {"activities", QJsonArray{replies::news(7)}}})
                                   << QStringList{"7"};
-        QTest::newRow("empty list") << body(newsReply({})) << QStringList();
+        QTest::newRow("empty list") << body(replies::newsList({})) << QStringList();
         QTest::newRow("no activities") << body(QJsonObject{{"status", 1}}) << QStringList();
         QTest::newRow("activities an object")
             << body(QJsonObject{{"activities", QJsonObject{{"a", 1}}}}) << QStringList();
@@ -226,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(more->text(), QStringLiteral("查看更多"));
         QCOMPARE(more->geometry(), QRect(0, 8, 320, 60));
         // A refresh keeps the one footer.
-        m_portal->reply(kNews, Reply::json(newsReply({4})));
+        m_portal->reply(kNews, Reply::json(replies::newsList({4})));
         step(QStringLiteral("refresh"));
         QCOMPARE(tidsOf(m_vc->list()), QStringList{"4"});
         QCOMPARE(m_vc->newsTable()->tableFooterView(), footer);
@@ -236,12 +218,12 @@ private Q_SLOTS:
 
     void rowsAre96High() {
         QJsonArray list;
-        QJsonObject longOne = newsRecord(1);
+        QJsonObject longOne = replies::news(1);
         const QString longText =
             QString(40, QChar(0x957f)) + QStringLiteral("。很长的摘要，") + QString(200, QChar(0x5b57));
         longOne.insert("text", longText);
         longOne.insert("title", QString(60, QChar(0x9898)));
-        list << longOne << newsRecord(2) << QJsonObject{} << newsRecord(4);
+        list << longOne << replies::news(2) << QJsonObject{} << replies::news(4);
         m_portal->reply(kNews, Reply::json(QJsonObject{{"activities", list}}));
         open();
         QTRY_COMPARE(m_vc->newsTable()->numberOfRows(0), 4);
@@ -258,7 +240,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cont");
         QTest::addColumn<QUrl>("picture");
 
-        const QJsonObject plain = newsRecord(9);
+        const QJsonObject plain = replies::news(9);
         QTest::newRow("plain") << plain << QStringLiteral("新闻9") << QStringLiteral("第9条新闻的摘要")
                                << QUrl(QStringLiteral("http://127.0.0.1:9/pic/9.jpg"));
         QJsonObject percent = plain;
@@ -310,7 +292,7 @@ private Q_SLOTS:
         QImage png(60, 40, QImage::Format_RGB32);
         png.fill(Qt::red);
         m_portal->servePicture(QStringLiteral("/pic/1.jpg"), png);
-        QJsonObject first = newsRecord(1);
+        QJsonObject first = replies::news(1);
         first.insert("spicurl", m_portal->baseUrl().resolved(QUrl(QStringLiteral("/pic/1.jpg"))).toString());
         m_portal->reply(kNews, Reply::json(QJsonObject{{"activities", QJsonArray{first}}}));
         open();
@@ -318,7 +300,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!cellAt(0)->pic()->image().isNull());
         QCOMPARE(cellAt(0)->pic()->image().pixelColor(5, 5), QColor(Qt::red));
 
-        QJsonObject bare = newsRecord(2);
+        QJsonObject bare = replies::news(2);
         bare.remove("spicurl");
         m_portal->reply(kNews, Reply::json(QJsonObject{{"activities", QJsonArray{bare}}}));
         step(QStringLiteral("refresh"));
@@ -344,10 +326,11 @@ private Q_SLOTS:
         QFETCH(double, systemVersion);
         QFETCH(int, row);
         platform::Device::setSystemVersion(systemVersion);
-        QJsonObject noBoard = newsRecord(13);
+        QJsonObject noBoard = replies::news(13);
         noBoard.remove("fid");
         m_portal->reply(
-            kNews, Reply::json(QJsonObject{{"activities", QJsonArray{newsRecord(11), newsRecord(12, "2"), noBoard}}}));
+            kNews, Reply::json(QJsonObject{
+                       {"activities", QJsonArray{replies::news(11), replies::news(12).set("fid", "2"), noBoard}}}));
         open();
         QTRY_COMPARE(m_vc->newsTable()->numberOfRows(0), 3);
 

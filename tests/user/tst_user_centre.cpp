@@ -13,6 +13,7 @@
 
 #include "FakePortal.h"
 #include "LayoutCheck.h"
+#include "Replies.h"
 #include "SamplePortal.h"
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
@@ -52,21 +53,9 @@ void storeLogin(const QString& uid = QStringLiteral("12"), const QString& name =
     store.setString(QStringLiteral("token"), token);
 }
 
-QJsonObject memberInfo(const QString& uid = QStringLiteral("12"), const QString& name = QStringLiteral("欧阳小明")) {
-    return QJsonObject{
-        {"base", QJsonObject{{"username", name},
-                             {"regdateymd", "2012-03-15"},
-                             {"uid", uid},
-                             {"credits", 1280},
-                             {"newpm", "2"},
-                             {"grouptitle", "中级会员"}}},
-        {"count", QJsonObject{{"threads", "14"}, {"posts", 52}, {"kFavnum", "3"}, {"friends", "6"}}},
-        {"tuan", QJsonObject{{"couponnum", "4"}, {"money", 128.5}}},
-    };
-}
-
-Reply infoReply(const QJsonValue& status, const QString& msg = {}, const QJsonValue& activities = memberInfo()) {
-    return Reply::json(QJsonObject{{"status", status}, {"msg", msg}, {"activities", activities}});
+Reply infoReply(const QJsonValue& status, const QString& msg = {},
+                const QJsonValue& activities = replies::memberInfo()) {
+    return Reply::json(replies::portal(activities, status, msg));
 }
 
 Reply emptyList() {
@@ -211,7 +200,7 @@ private Q_SLOTS:
         QFETCH(QString, sentName);
         storeLogin();
         // The reply echoes the member asked for, so the shown uid stays as it was sent.
-        m_portal->reply(kInfo, infoReply(1, {}, memberInfo(sentUid, sentName)));
+        m_portal->reply(kInfo, infoReply(1, {}, replies::memberInfo(sentUid, sentName)));
         if (memberPage)
             openMemberPage(uid, name);
         else
@@ -237,13 +226,13 @@ private Q_SLOTS:
     // After a logout and another member's login elsewhere, the own page shows the new member.
     void ownPageFollowsTheStoredLogin() {
         storeLogin(QStringLiteral("7"), QStringLiteral("阿青"), QStringLiteral("tok7"));
-        m_portal->reply(kInfo, infoReply(1, {}, memberInfo(QStringLiteral("7"), QStringLiteral("阿青"))));
+        m_portal->reply(kInfo, infoReply(1, {}, replies::memberInfo(QStringLiteral("7"), QStringLiteral("阿青"))));
         openOwnPage();
         QVERIFY(settled(3));
         QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("阿青"));
         BaseAccount::getInstance().logout();
         storeLogin();
-        m_portal->reply(kInfo, infoReply(1, {}, memberInfo()));
+        m_portal->reply(kInfo, infoReply(1, {}, replies::memberInfo()));
         auto* other = new Root;
         m_stack->push(other, false);
         m_stack->pop(false);
@@ -453,12 +442,12 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, attached);
         storeLogin();
-        m_portal->reply(kInfo, infoReply(1, {}, memberInfo(QStringLiteral("12"), QStringLiteral("旧名字"))));
+        m_portal->reply(kInfo, infoReply(1, {}, replies::memberInfo(QStringLiteral("12"), QStringLiteral("旧名字"))));
         openOwnPage();
         QVERIFY(settled(3));
         QTRY_VERIFY(!ProgressHud::isShown());
         QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("旧名字"));
-        QJsonObject body{{"msg", msg}, {"activities", memberInfo()}};
+        QJsonObject body{{"msg", msg}, {"activities", replies::memberInfo()}};
         if (!status.isNull())
             body.insert(QStringLiteral("status"), status);
         m_portal->reply(kInfo, Reply::json(body));
@@ -501,7 +490,7 @@ private Q_SLOTS:
         QFETCH(bool, memberPage);
         const QString longName = QStringLiteral("本城老街美食探店达人欧阳明轩");
         storeLogin();
-        QJsonObject info = memberInfo(memberPage ? QStringLiteral("4088") : QStringLiteral("12"), longName);
+        QJsonObject info = replies::memberInfo(memberPage ? QStringLiteral("4088") : QStringLiteral("12"), longName);
         QJsonObject base = info.value("base").toObject();
         base.insert("grouptitle", QStringLiteral("本城论坛资深美食版块荣誉版主"));
         base.insert("credits", QStringLiteral("128860"));
@@ -558,7 +547,7 @@ private Q_SLOTS:
 
     void memberHeaderFill() {
         storeLogin();
-        m_portal->reply(kInfo, infoReply(1, {}, memberInfo(QStringLiteral("7"), QStringLiteral("阿青"))));
+        m_portal->reply(kInfo, infoReply(1, {}, replies::memberInfo(QStringLiteral("7"), QStringLiteral("阿青"))));
         openMemberPage(QStringLiteral("7"), QStringLiteral("阿青"));
         QVERIFY(settled(3));
         QTRY_COMPARE(label(QStringLiteral("grouptitletext")), QStringLiteral("会员等级:中级会员"));
@@ -626,7 +615,7 @@ private Q_SLOTS:
 
     void memberActions() {
         storeLogin();
-        m_portal->reply(kInfo, infoReply(1, {}, memberInfo(QStringLiteral("7"), QStringLiteral("阿青"))));
+        m_portal->reply(kInfo, infoReply(1, {}, replies::memberInfo(QStringLiteral("7"), QStringLiteral("阿青"))));
         openMemberPage(QStringLiteral("7"), QStringLiteral("阿青"));
         QVERIFY(settled(3));
         platform::BarButtonItem* item = m_vc->navigationItem().rightItem();
@@ -682,7 +671,7 @@ private Q_SLOTS:
         QFETCH(QString, hud);
         QFETCH(bool, success);
         storeLogin();
-        m_portal->reply(kInfo, infoReply(1, {}, memberInfo(QStringLiteral("7"), QStringLiteral("阿青"))));
+        m_portal->reply(kInfo, infoReply(1, {}, replies::memberInfo(QStringLiteral("7"), QStringLiteral("阿青"))));
         openMemberPage(QStringLiteral("7"), QStringLiteral("阿青"));
         QVERIFY(settled(3));
         QTRY_VERIFY(!ProgressHud::isShown());
@@ -705,7 +694,7 @@ private Q_SLOTS:
 
     void addFriendFailures() {
         storeLogin();
-        m_portal->reply(kInfo, infoReply(1, {}, memberInfo(QStringLiteral("7"), QStringLiteral("阿青"))));
+        m_portal->reply(kInfo, infoReply(1, {}, replies::memberInfo(QStringLiteral("7"), QStringLiteral("阿青"))));
         openMemberPage(QStringLiteral("7"), QStringLiteral("阿青"));
         QVERIFY(settled(3));
         QTRY_VERIFY(!ProgressHud::isShown());
@@ -727,7 +716,7 @@ private Q_SLOTS:
 
     void logLinesMaskTokens() {
         storeLogin(QStringLiteral("12"), QStringLiteral("欧阳小明"), QStringLiteral("secret-token-99"));
-        m_portal->reply(kInfo, infoReply(1, {}, memberInfo(QStringLiteral("7"), QStringLiteral("阿青"))));
+        m_portal->reply(kInfo, infoReply(1, {}, replies::memberInfo(QStringLiteral("7"), QStringLiteral("阿青"))));
         m_portal->reply(kFriend, Reply::json(QJsonObject{{"status", 1}}));
         LogCapture log;
         openMemberPage(QStringLiteral("7"), QStringLiteral("阿青"));

@@ -13,6 +13,7 @@
 #include "FakePortal.h"
 #include "ListScreenFixture.h"
 #include "PagedListCases.h"
+#include "Replies.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
 #include "app/forum/ThreadDetailVC.h"
@@ -51,10 +52,6 @@ const QString kList = QStringLiteral("plugin:readmyinfo");
 const QString kNotic = QStringLiteral("plugin:getnotic");
 const QString kLoadMoreWarning = QStringLiteral("无法获取内容!可能已到最后一页或网络无法连接,请关闭或重试");
 
-QString percentB64(const QString& text) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text).toBase64());
-}
-
 void storeLogin(const QString& uid = QStringLiteral("12"), const QString& name = QStringLiteral("欧阳小明"),
                 const QString& token = QStringLiteral("tok12")) {
     auto& store = platform::UserDefaults::standard();
@@ -63,27 +60,8 @@ void storeLogin(const QString& uid = QStringLiteral("12"), const QString& name =
     store.setString(QStringLiteral("token"), token);
 }
 
-QJsonObject infoOf(const QString& uid, const QString& name) {
-    return QJsonObject{{"base", QJsonObject{{"username", name}, {"uid", uid}, {"regdateymd", "2012-03-15"}}},
-                       {"count", QJsonObject{{"threads", "30"}}}};
-}
-
 Reply infoReply(const QString& uid = QStringLiteral("12"), const QString& name = QStringLiteral("欧阳小明")) {
-    return Reply::json(QJsonObject{{"status", 1}, {"msg", ""}, {"activities", infoOf(uid, name)}});
-}
-
-// A thread row with an id from `id`.
-QJsonObject threadRow(int id, const QString& text = {}) {
-    QJsonObject row{{"id", QString::number(id)},
-                    {"title", QStringLiteral("主题%1").arg(id)},
-                    {"author", QStringLiteral("作者%1").arg(id)},
-                    {"authorid", QString::number(100 + id)},
-                    {"createdAt", "2026-12-01 09:30"},
-                    {"views", 15},
-                    {"replies", "3"}};
-    if (!text.isNull())
-        row.insert(QStringLiteral("text"), percentB64(text));
-    return row;
+    return Reply::json(replies::portal(replies::memberInfo(uid, name)));
 }
 
 QJsonObject friendRow(int uid, const QString& name) {
@@ -91,26 +69,15 @@ QJsonObject friendRow(int uid, const QString& name) {
 }
 
 Reply page(const QList<int>& ids, int status = 1) {
-    QJsonArray rows;
-    for (int id : ids)
-        rows.append(threadRow(id));
-    return Reply::json(QJsonObject{{"status", status}, {"msg", ""}, {"activities", rows}});
+    return Reply::json(replies::threads(ids, status));
 }
 
 Reply refusal(const QString& msg, int status = 0) {
     return Reply::json(QJsonObject{{"status", status}, {"msg", msg}, {"activities", QJsonArray()}});
 }
 
-QJsonObject conversationRow(const QString& id, const QString& author, const QString& authorid, const QString& text) {
-    return QJsonObject{{"id", id},
-                       {"author", author},
-                       {"authorid", authorid},
-                       {"title", percentB64(text)},
-                       {"createdAt", "2026-11-29 08:06"}};
-}
-
 Reply conversations(const QJsonArray& rows, int status = 1) {
-    return Reply::json(QJsonObject{{"status", status}, {"activities", QJsonObject{{"pmlist", rows}}}});
+    return Reply::json(replies::pmList(rows, status));
 }
 
 QStringList conversationIds(const QList<ConversationItem>& items) {
@@ -128,8 +95,8 @@ public:
     Reply rows(const QList<int>& ids) const override {
         QJsonArray rows;
         for (int id : ids)
-            rows.append(conversationRow(QString::number(id), QStringLiteral("会员%1").arg(id), QString::number(id),
-                                        QStringLiteral("消息%1").arg(id)));
+            rows.append(replies::conversation(QString::number(id), QStringLiteral("会员%1").arg(id),
+                                              QString::number(id), QStringLiteral("消息%1").arg(id)));
         return conversations(rows);
     }
     platform::Screen* create() const override {
@@ -455,8 +422,8 @@ private Q_SLOTS:
         QFETCH(bool, expired);
         open(true);
         QCOMPARE(rows(), 3);
-        m_portal->reply(kNotic, conversations({conversationRow("801", QStringLiteral("上官小红"), "10087", "一"),
-                                               conversationRow("802", QStringLiteral("zhoulin"), "3", "二")}));
+        m_portal->reply(kNotic, conversations({replies::conversation("801", QStringLiteral("上官小红"), "10087", "一"),
+                                               replies::conversation("802", QStringLiteral("zhoulin"), "3", "二")}));
         auto* list = new MyMsgListVC;
         m_stack->push(list, false);
         QTRY_COMPARE(list->msgtable()->numberOfRows(0), 2);
@@ -481,8 +448,8 @@ private Q_SLOTS:
     // its own spinner up: emptying the list leaves that spinner alone.
     void loginEndLeavesAnotherScreensHud() {
         open(true);
-        m_portal->reply(kNotic,
-                        conversations({conversationRow("801", QStringLiteral("上官小红"), "10087", "一")}).held());
+        m_portal->reply(
+            kNotic, conversations({replies::conversation("801", QStringLiteral("上官小红"), "10087", "一")}).held());
         auto* list = new MyMsgListVC;
         m_stack->push(list, false);
         QTRY_COMPARE(m_portal->count(kNotic), 1);
@@ -572,34 +539,32 @@ private Q_SLOTS:
     // ---- rows and taps
 
     void threadRows() {
-        m_portal->reply(
-            kList, Reply::json(QJsonObject{
-                       {"status", 1},
-                       {"activities", QJsonArray{threadRow(1, QStringLiteral("银杏已经黄了大半，周六上午人不多。")),
-                                                 threadRow(2)}}}));
+        const QJsonObject withSummary =
+            replies::thread(1).set("text", replies::encoded(QStringLiteral("银杏已经黄了大半，周六上午人不多。")));
+        const QJsonObject withoutSummary = replies::thread(2).drop("text");
+        m_portal->reply(kList, Reply::json(replies::portal(QJsonArray{withSummary, withoutSummary})));
         open(true);
         platform::TableView* table = m_vc->threadtable();
         QCOMPARE(table->numberOfRows(0), 2);
         auto* cell = qobject_cast<ThreadListCell*>(table->cellForRow({0, 0}));
         QVERIFY(cell);
-        QCOMPARE(cell->title()->text(), QStringLiteral("主题1"));
+        QCOMPARE(cell->title()->text(), QStringLiteral("帖子1"));
         QCOMPARE(cell->about()->text(), QStringLiteral("银杏已经黄了大半，周六上午人不多。"));
         QCOMPARE(cell->authorname()->text(), QStringLiteral("作者1"));
-        QCOMPARE(cell->posttime()->text(), QStringLiteral("发表于2026-12-01 09:30"));
-        QCOMPARE(cell->viewnum()->text(), QStringLiteral("查看:15"));
-        QCOMPARE(cell->relpaynum()->text(), QStringLiteral("回复:3"));
-        QCOMPARE(cell->avtar()->imageUrl().query(), QStringLiteral("uid=101&size=middle"));
+        QCOMPARE(cell->posttime()->text(), QStringLiteral("发表于2014-03-02 10:20"));
+        QCOMPARE(cell->viewnum()->text(), QStringLiteral("查看:101"));
+        QCOMPARE(cell->relpaynum()->text(), QStringLiteral("回复:1"));
+        QCOMPARE(cell->avtar()->imageUrl().query(), QStringLiteral("uid=501&size=middle"));
         // The avatar is not a button here.
         if (cell->showUserinfo())
             uitest::tap(cell->showUserinfo());
         QCOMPARE(m_stack->topViewController(), m_vc.data());
         // Heights: title (18) plus text (14) at 280 wide, plus 130; no text, no text height.
-        ThreadListItem first = ThreadListItem::fromJson(
-            threadRow(1, QStringLiteral("银杏已经黄了大半，周六上午人不多。")), ThreadListItem::Source::Thread);
+        ThreadListItem first = ThreadListItem::fromJson(withSummary, ThreadListItem::Source::Thread);
         ThreadListCell::measure(first);
         QVERIFY(first.summaryHeight > 0);
         QCOMPARE(table->rectForRow({0, 0}).height(), qreal(first.titleHeight + first.summaryHeight + 130));
-        ThreadListItem second = ThreadListItem::fromJson(threadRow(2), ThreadListItem::Source::Thread);
+        ThreadListItem second = ThreadListItem::fromJson(withoutSummary, ThreadListItem::Source::Thread);
         ThreadListCell::measure(second);
         QCOMPARE(table->rectForRow({0, 1}).height(), qreal(second.titleHeight + 130));
 
@@ -607,7 +572,7 @@ private Q_SLOTS:
         table->selectRow({0, 1});
         auto* reader = qobject_cast<ThreadDetailVC*>(m_stack->topViewController());
         QVERIFY(reader);
-        QCOMPARE(reader->title(), QStringLiteral("主题2"));
+        QCOMPARE(reader->title(), QStringLiteral("帖子2"));
         QCOMPARE(reader->tid(), QStringLiteral("2"));
         QVERIFY(reader->hidesBottomBarWhenPushed());
     }
@@ -644,7 +609,7 @@ private Q_SLOTS:
     void rowsStandOnTheCard_data() {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QJsonArray>("rows");
-        QTest::newRow("threads") << int(MyVC::TagThreads) << QJsonArray{threadRow(1), threadRow(2)};
+        QTest::newRow("threads") << int(MyVC::TagThreads) << QJsonArray{replies::thread(1), replies::thread(2)};
         QTest::newRow("friends") << int(MyVC::TagFriends)
                                  << QJsonArray{friendRow(7, QStringLiteral("阿青")),
                                                friendRow(3, QStringLiteral("zhoulin"))};
@@ -717,10 +682,10 @@ private Q_SLOTS:
         const QString longText =
             QStringLiteral("红色外套，就在售票处旁边。我们先去北门的早餐店吃点东西，然后再沿着江边一路往南走，"
                            "最后从东门出来坐公交回去。");
-        m_portal->reply(kNotic,
-                        conversations({conversationRow("801", QStringLiteral("上官小红"), "10087", longText),
-                                       conversationRow("802", QStringLiteral("zhoulin"), "3", QStringLiteral("收到")),
-                                       QJsonObject{{"id", "803"}, {"author", "摄影爱好者张"}, {"title", "%%%"}}}));
+        m_portal->reply(
+            kNotic, conversations({replies::conversation("801", QStringLiteral("上官小红"), "10087", longText),
+                                   replies::conversation("802", QStringLiteral("zhoulin"), "3", QStringLiteral("收到")),
+                                   QJsonObject{{"id", "803"}, {"author", "摄影爱好者张"}, {"title", "%%%"}}}));
         auto* list = new MyMsgListVC;
         list->setTitle(QStringLiteral("消息"));
         m_stack->push(list, false);
@@ -755,10 +720,10 @@ private Q_SLOTS:
     }
 
     void conversationListRefresh() {
-        m_portal->reply(kNotic, {conversations({conversationRow("801", "上官小红", "10087", "一")}),
+        m_portal->reply(kNotic, {conversations({replies::conversation("801", "上官小红", "10087", "一")}),
                                  Reply::json(QByteArray("{}"), 502),
-                                 conversations({conversationRow("801", "上官小红", "10087", "一"),
-                                                conversationRow("802", "zhoulin", "3", "二")},
+                                 conversations({replies::conversation("801", "上官小红", "10087", "一"),
+                                                replies::conversation("802", "zhoulin", "3", "二")},
                                                0)});
         auto* list = new MyMsgListVC;
         m_stack->push(list, false);
