@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include "FakePortal.h"
+#include "Replies.h"
 #include "SamplePortal.h"
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
@@ -39,16 +40,9 @@ const QString kRead = QStringLiteral("plugin:readnotic");
 const QString kSend = QStringLiteral("plugin:sendnotic");
 const qint64 kT0 = 1796890500; // 2026-12-10, some evening
 
-QString b64(const QString& text) {
-    return QString::fromLatin1(text.toUtf8().toBase64());
-}
-
 QJsonObject message(const QString& authorid, qint64 createdAt, const QString& text) {
-    return QJsonObject{{"authorid", authorid}, {"createdAt", QString::number(createdAt)}, {"title", b64(text)}};
-}
-
-QJsonObject readReply(const QJsonArray& messages, int status = 1) {
-    return QJsonObject{{"status", status}, {"msg", ""}, {"activities", QJsonObject{{"pmlist", messages}}}};
+    return QJsonObject{
+        {"authorid", authorid}, {"createdAt", QString::number(createdAt)}, {"title", replies::base64(text)}};
 }
 
 void storeLogin(const QString& uid = QStringLiteral("12"), const QString& name = QStringLiteral("欧阳小明"),
@@ -98,7 +92,7 @@ private:
 
     // Opens a conversation whose load came back with these messages.
     MyMsgDetailVC* openLoaded(const QJsonArray& messages) {
-        m_portal->reply(kRead, Reply::json(readReply(messages)));
+        m_portal->reply(kRead, Reply::json(replies::pmList(messages)));
         openConversation();
         if (!testwait::until([&] { return m_vc->bubbleData().size() == messages.size() && !ProgressHud::isShown(); }))
             qWarning("the conversation did not load");
@@ -251,7 +245,7 @@ private Q_SLOTS:
         QFETCH(bool, loggedIn);
         QFETCH(QString, alert);
         storeLogin();
-        m_portal->reply(kRead, Reply::json(readReply({})));
+        m_portal->reply(kRead, Reply::json(replies::pmList({})));
         openConversation(QStringLiteral("801"), frienduid);
         QTRY_VERIFY(!ProgressHud::isShown());
         QTRY_COMPARE(m_portal->count(kRead), 1);
@@ -357,7 +351,7 @@ private Q_SLOTS:
     // The screen is left before the reply: the HUD still goes.
     void leavingBeforeTheReplyEndsTheHud() {
         storeLogin();
-        m_portal->reply(kRead, Reply::json(readReply({})).held());
+        m_portal->reply(kRead, Reply::json(replies::pmList({})).held());
         openConversation();
         QTRY_COMPARE(m_portal->count(kRead), 1);
         m_stack->pop(false);
@@ -369,7 +363,7 @@ private Q_SLOTS:
     // and fills nothing.
     void loginEndDropsTheLoadOnItsWay() {
         storeLogin();
-        m_portal->reply(kRead, Reply::json(readReply({message("7", kT0, QStringLiteral("旧消息"))})).held());
+        m_portal->reply(kRead, Reply::json(replies::pmList({message("7", kT0, QStringLiteral("旧消息"))})).held());
         openConversation();
         QTRY_COMPARE(m_portal->count(kRead), 1);
         BaseAccount::getInstance().logout();
