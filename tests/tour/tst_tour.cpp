@@ -114,10 +114,51 @@ private:
         stack->push(screen, false);
     }
 
-    // The My tab's stack once the member's header shows the stored name; null when it does not come.
-    static platform::NavigationController* openMyTab(AppDelegate& app) {
-        app.tabBarController()->tapTab(3);
-        auto* stack = tabStack(app, 3);
+    // Shows tab `tab` of the app: its navigation stack. A tap on the tab shown would take its stack back
+    // to its root.
+    static platform::NavigationController* showTab(AppDelegate& app, int tab) {
+        if (app.tabBarController()->selectedIndex() != tab)
+            app.tabBarController()->tapTab(tab);
+        return tabStack(app, tab);
+    }
+
+    // The servers a step's screens load from, once the home screen of the launch has loaded from the
+    // tour's portal; an empty one stays as it was.
+    struct Servers {
+        QUrl forum;
+        QUrl groupBuy;
+        QUrl classifieds;
+    };
+    static Servers forumAt(const QUrl& url) {
+        Servers servers;
+        servers.forum = url;
+        return servers;
+    }
+    static Servers groupBuyAt(const QUrl& url) {
+        Servers servers;
+        servers.groupBuy = url;
+        return servers;
+    }
+    static Servers allAt(const QUrl& url) { return Servers{url, url, url}; }
+
+    // Launches the app, points its requests at `servers` and shows tab `tab`: that tab's stack.
+    static platform::NavigationController* launch(AppDelegate& app, int tab = 0, const Servers& servers = {}) {
+        app.applicationDidFinishLaunchingWithOptions({});
+        Config& config = Config::instance();
+        if (!servers.forum.isEmpty())
+            config.forumBaseUrl = servers.forum;
+        if (!servers.groupBuy.isEmpty())
+            config.groupBuyBaseUrl = servers.groupBuy;
+        if (!servers.classifieds.isEmpty())
+            config.classifiedsBaseUrl = servers.classifieds;
+        return showTab(app, tab);
+    }
+
+    // Launches the app for the stored sample member with every portal server at the sample portal, and
+    // opens the My tab; null when the member's header does not come.
+    static platform::NavigationController* launchOnMyTab(AppDelegate& app, SamplePortal& sample) {
+        storeSampleMember();
+        auto* stack = launch(app, 3, allAt(sample.baseUrl()));
         auto* my = stack ? qobject_cast<MyVC*>(stack->rootViewController()) : nullptr;
         if (!my || !testwait::until([my] {
                 return my->headerLabel(QStringLiteral("myuser"))->text() == QStringLiteral("欧阳小明");
@@ -126,17 +167,20 @@ private:
         return stack;
     }
 
-    // Launches the app for the stored sample member with every portal server at the sample portal, and
-    // opens the My tab; null when the member's header does not come.
-    static platform::NavigationController* launchOnMyTab(AppDelegate& app, SamplePortal& sample) {
-        storeSampleMember();
-        app.applicationDidFinishLaunchingWithOptions({});
-        const QUrl base = sample.baseUrl();
-        Config& config = Config::instance();
-        config.forumBaseUrl = base;
-        config.groupBuyBaseUrl = base;
-        config.classifiedsBaseUrl = base;
-        return openMyTab(app);
+    // Shoots the window once the screen shown is at rest: no HUD, and `screen` slid fully in.
+    void shootAtRest(QWidget* window, QWidget* screen, const QString& name) {
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QTRY_COMPARE(screen->pos(), QPoint(0, 0));
+        shoot(window, name);
+    }
+
+    // Shoots the window without the banners of the screens under the one shown (a home screen that had
+    // nothing to load): they are not this screen's.
+    void shootWithoutBanners(QWidget* window, const QString& name) {
+        for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
+            banner->close();
+        QTRY_VERIFY(window->findChildren<platform::NotificationBanner*>().isEmpty());
+        shoot(window, name);
     }
 
     // Settings as a returning user's: nothing stored but the first-run slides seen.
@@ -194,8 +238,7 @@ private Q_SLOTS:
     // The home screen with its slideshow and channel grid, a web channel, then the first-run slides.
     void home() {
         AppDelegate app;
-        app.applicationDidFinishLaunchingWithOptions({});
-        auto* stack = tabStack(app, 0);
+        auto* stack = launch(app);
         QVERIFY(stack);
         auto* home = qobject_cast<ViewController*>(stack->rootViewController());
         QVERIFY(home);
@@ -209,15 +252,12 @@ private Q_SLOTS:
         auto* channel = qobject_cast<HomeInfoVC*>(stack->topViewController());
         QVERIFY(channel);
         QTRY_VERIFY(!channel->mywebview()->plainText().isEmpty());
-        QTRY_VERIFY(!platform::ProgressHud::isShown());
-        QTRY_COMPARE(channel->pos(), QPoint(0, 0));
-        shoot(app.window(), QStringLiteral("home-web-channel"));
+        shootAtRest(app.window(), channel, QStringLiteral("home-web-channel"));
         stack->popToRoot(false);
 
         platform::UserDefaults::standard().removeObject(QStringLiteral("isshowppt"));
         AppDelegate firstRun;
-        firstRun.applicationDidFinishLaunchingWithOptions({});
-        auto* firstStack = tabStack(firstRun, 0);
+        auto* firstStack = launch(firstRun);
         QVERIFY(qobject_cast<HomePPTVC*>(firstStack->topViewController()));
         shoot(firstRun.window(), QStringLiteral("home-first-run"));
         platform::UserDefaults::standard().setString(QStringLiteral("isshowppt"), QStringLiteral("1"));
@@ -225,7 +265,7 @@ private Q_SLOTS:
 
     void tabFrame() {
         AppDelegate app;
-        app.applicationDidFinishLaunchingWithOptions({});
+        launch(app);
         platform::TabBarController* tabs = app.tabBarController();
         const QStringList names = {"home", "hot", "forum", "my", "more"};
         for (int i = 0; i < names.size(); ++i) {
@@ -246,11 +286,7 @@ private Q_SLOTS:
                                  .repeated(8);
         server.reply(QStringLiteral("plugin:showinfo"), FakePortal::Reply::json(QJsonObject{{"data", page}}));
         AppDelegate app;
-        app.applicationDidFinishLaunchingWithOptions({});
-        Config::instance().forumBaseUrl = server.baseUrl();
-        platform::TabBarController* tabs = app.tabBarController();
-        tabs->tapTab(4);
-        auto* stack = tabStack(app, 4);
+        auto* stack = launch(app, 4, forumAt(server.baseUrl()));
         QVERIFY(stack);
         auto* menu = qobject_cast<MoreVC*>(stack->rootViewController());
         QVERIFY(menu);
@@ -272,24 +308,20 @@ private Q_SLOTS:
         menu->tableView()->selectRow({0, 0});
         auto* edit = qobject_cast<MoreEditUserVC*>(stack->topViewController());
         QVERIFY(edit);
-        QTRY_COMPARE(edit->pos(), QPoint(0, 0));
         edit->oldpassword()->setText(QStringLiteral("secret"));
-        shoot(app.window(), QStringLiteral("more-password"));
+        shootAtRest(app.window(), edit, QStringLiteral("more-password"));
         stack->popToRoot(false);
 
         menu->tableView()->selectRow({0, 4});
         QVERIFY(qobject_cast<MoreSettingVC*>(stack->topViewController()));
-        QTRY_COMPARE(stack->topViewController()->pos(), QPoint(0, 0));
-        shoot(app.window(), QStringLiteral("more-cache"));
+        shootAtRest(app.window(), stack->topViewController(), QStringLiteral("more-cache"));
         stack->popToRoot(false);
 
         menu->tableView()->selectRow({1, 0});
         auto* info = qobject_cast<MoreShowInfoVC*>(stack->topViewController());
         QVERIFY(info);
         QTRY_VERIFY(!info->mywebview()->plainText().isEmpty());
-        QTRY_VERIFY(!platform::ProgressHud::isShown());
-        QTRY_COMPARE(info->pos(), QPoint(0, 0));
-        shoot(app.window(), QStringLiteral("more-info"));
+        shootAtRest(app.window(), info, QStringLiteral("more-info"));
         stack->popToRoot(false);
         for (const char* key : {"userid", "username", "token", "tg_bind_userid"})
             defaults.removeObject(QString::fromLatin1(key));
@@ -298,17 +330,14 @@ private Q_SLOTS:
     // The login container as the My tab presents it, then with the question picker open.
     void login() {
         AppDelegate app;
-        app.applicationDidFinishLaunchingWithOptions({});
-        app.tabBarController()->tapTab(3);
-        auto* stack = tabStack(app, 3);
+        auto* stack = launch(app, 3);
         QVERIFY(stack);
         auto* my = qobject_cast<MyVC*>(stack->rootViewController());
         QVERIFY(my);
         my->showLogin();
         QTRY_VERIFY(my->container());
         BaseAccontContainer* container = my->container();
-        QTRY_COMPARE(container->pos(), QPoint(0, 0));
-        shoot(app.window(), QStringLiteral("login"));
+        shootAtRest(app.window(), container, QStringLiteral("login"));
         container->loginInterface()->buttonPressed(LoginInterface::TagQuestion);
         platform::PickerView* picker = container->loginInterface()->picker();
         picker->tapRow(3);
@@ -345,9 +374,7 @@ private Q_SLOTS:
         auto* terms = qobject_cast<RegXYVC*>(window.topModal());
         QVERIFY(terms);
         QTRY_VERIFY(!terms->webinfo().isEmpty());
-        QTRY_VERIFY(!platform::ProgressHud::isShown());
-        QTRY_COMPARE(terms->pos(), QPoint(0, 0));
-        shoot(&window, QStringLiteral("register-terms"));
+        shootAtRest(&window, terms, QStringLiteral("register-terms"));
     }
 
     // The password-recovery screen with a phone number typed.
@@ -391,9 +418,7 @@ private Q_SLOTS:
                 {"error", "0"}, {"data", QJsonObject{{"teams", teams}, {"areas", QJsonArray()}, {"cats", cats}}}}));
 
         AppDelegate app;
-        app.applicationDidFinishLaunchingWithOptions({});
-        Config::instance().groupBuyBaseUrl = server.baseUrl();
-        auto* home = tabStack(app, 0);
+        auto* home = launch(app, 0, groupBuyAt(server.baseUrl()));
         QVERIFY(home);
         auto* list = new TgVC;
         list->setTitle(QStringLiteral("本城团购"));
@@ -413,10 +438,7 @@ private Q_SLOTS:
         QTRY_VERIFY(platform::NotificationBanner::current() &&
                     platform::NotificationBanner::current()->y() == underBar);
         shoot(app.window(), QStringLiteral("deal-list-tips"));
-        for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
-            banner->close();
-        QTRY_VERIFY(app.window()->findChildren<platform::NotificationBanner*>().isEmpty());
-        shoot(app.window(), QStringLiteral("deal-list"));
+        shootWithoutBanners(app.window(), QStringLiteral("deal-list"));
 
         list->clickNavTitleButton();
         auto* picker = qobject_cast<TgSelectCatVC*>(home->topViewController());
@@ -447,9 +469,7 @@ private Q_SLOTS:
                      FakePortal::Reply::json(QJsonObject{{"error", "0"}, {"data", deal}}));
 
         AppDelegate app;
-        app.applicationDidFinishLaunchingWithOptions({});
-        Config::instance().groupBuyBaseUrl = server.baseUrl();
-        auto* home = tabStack(app, 0);
+        auto* home = launch(app, 0, groupBuyAt(server.baseUrl()));
         QVERIFY(home);
         auto* detail = new TgDetailVC;
         detail->setTid(QStringLiteral("1"));
@@ -466,8 +486,7 @@ private Q_SLOTS:
         auto* form = qobject_cast<TgBuyVC*>(home->topViewController());
         QVERIFY(form);
         form->clickBuyNumBtn(TgBuyVC::kPlusTag);
-        QTRY_COMPARE(form->pos(), QPoint(0, 0));
-        shoot(app.window(), QStringLiteral("order-form"));
+        shootAtRest(app.window(), form, QStringLiteral("order-form"));
     }
 
     // The payment screen with the server's summary, the binding screen, and the deal map with a bubble.
@@ -485,9 +504,7 @@ private Q_SLOTS:
                                               {"newpaymoney", "96.00"},
                                               {"credityes", "0"}}}}));
         AppDelegate app;
-        app.applicationDidFinishLaunchingWithOptions({});
-        Config::instance().groupBuyBaseUrl = server.baseUrl();
-        auto* home = tabStack(app, 0);
+        auto* home = launch(app, 0, groupBuyAt(server.baseUrl()));
         QVERIFY(home);
 
         auto* pay = new TgPayVC;
@@ -570,10 +587,7 @@ private Q_SLOTS:
                          {"status", 1}, {"msg", ""}, {"page", QJsonObject{{"pagecount", 3}}}, {"activities", thread}}));
 
         AppDelegate app;
-        app.applicationDidFinishLaunchingWithOptions({});
-        Config::instance().forumBaseUrl = server.baseUrl();
-        app.tabBarController()->tapTab(2);
-        auto* forum = tabStack(app, 2);
+        auto* forum = launch(app, 2, forumAt(server.baseUrl()));
         QVERIFY(forum);
         auto* reader = new ThreadDetailVC;
         reader->setTid(QStringLiteral("1001"));
@@ -598,8 +612,7 @@ private Q_SLOTS:
                      FakePortal::Reply::json(QJsonObject{{"status", 1},
                                                          {"page", QJsonObject{{"pagecount", 1}}},
                                                          {"activities", QJsonArray{article, thread.at(2)}}}));
-        app.tabBarController()->tapTab(0);
-        auto* home = tabStack(app, 0);
+        auto* home = showTab(app, 0);
         QVERIFY(home);
         auto* news = new NewsDetailVC;
         news->setTid(QStringLiteral("2001"));
@@ -640,10 +653,7 @@ private Q_SLOTS:
                      FakePortal::Reply::json(QJsonObject{{"status", 1}, {"activities", news}}));
 
         AppDelegate app;
-        app.applicationDidFinishLaunchingWithOptions({});
-        Config::instance().forumBaseUrl = server.baseUrl();
-        app.tabBarController()->tapTab(0);
-        auto* home = tabStack(app, 0);
+        auto* home = launch(app, 0, forumAt(server.baseUrl()));
         QVERIFY(home);
         auto* list = new NewsVC;
         list->setTitle(QStringLiteral("本城新闻"));
@@ -654,10 +664,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!list->newsTable()->visibleCells().isEmpty());
         for (platform::TableViewCell* cell : list->newsTable()->visibleCells())
             QTRY_VERIFY(!static_cast<NewsCell*>(cell)->pic()->image().isNull());
-        // The home screen under the list had no slideshow to show; its banner is not the list's.
-        for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
-            banner->close();
-        shoot(app.window(), QStringLiteral("news-list"));
+        shootWithoutBanners(app.window(), QStringLiteral("news-list"));
     }
 
     // The hot threads tab, the board list tab, a board's thread list and its sort menu.
@@ -712,19 +719,14 @@ private Q_SLOTS:
                      FakePortal::Reply::json(QJsonObject{{"status", 1}, {"activities", threads}}));
 
         AppDelegate app;
-        app.applicationDidFinishLaunchingWithOptions({});
-        Config::instance().forumBaseUrl = server.baseUrl();
-        platform::TabBarController* tabs = app.tabBarController();
-        tabs->tapTab(1);
-        auto* hotStack = tabStack(app, 1);
+        auto* hotStack = launch(app, 1, forumAt(server.baseUrl()));
         auto* top = qobject_cast<TopVC*>(hotStack->rootViewController());
         QVERIFY(top);
         QTRY_COMPARE(top->threadtable()->numberOfRows(0), titles.size());
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         shoot(app.window(), QStringLiteral("forum-hot-threads"));
 
-        tabs->tapTab(2);
-        auto* boardStack = tabStack(app, 2);
+        auto* boardStack = showTab(app, 2);
         auto* boards = qobject_cast<ForumVC*>(boardStack->rootViewController());
         QVERIFY(boards);
         QTRY_COMPARE(boards->theadtable()->numberOfSections(), 2);
@@ -735,9 +737,7 @@ private Q_SLOTS:
         auto* list = qobject_cast<ThreadListVC*>(boardStack->topViewController());
         QVERIFY(list);
         QTRY_COMPARE(list->threadtable()->numberOfRows(0), titles.size());
-        QTRY_COMPARE(list->pos(), QPoint(0, 0));
-        QTRY_VERIFY(!platform::ProgressHud::isShown());
-        shoot(app.window(), QStringLiteral("forum-thread-list"));
+        shootAtRest(app.window(), list, QStringLiteral("forum-thread-list"));
         list->clickNavTitleButton();
         QTRY_COMPARE(static_cast<QGraphicsOpacityEffect*>(list->menucat()->graphicsEffect())->opacity(), 1.0);
         shoot(app.window(), QStringLiteral("forum-thread-list-sort"));
@@ -792,19 +792,9 @@ private Q_SLOTS:
             return image;
         };
         platform::ScriptedImagePicker script;
-        // The home screen under the forum tab had nothing to load; its banner is not these screens'.
-        const auto shootClean = [this](QWidget* window, const QString& name) {
-            for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
-                banner->close();
-            QTRY_VERIFY(window->findChildren<platform::NotificationBanner*>().isEmpty());
-            shoot(window, name);
-        };
 
         AppDelegate app;
-        app.applicationDidFinishLaunchingWithOptions({});
-        Config::instance().forumBaseUrl = server.baseUrl();
-        app.tabBarController()->tapTab(2);
-        auto* forum = tabStack(app, 2);
+        auto* forum = launch(app, 2, forumAt(server.baseUrl()));
         QVERIFY(forum);
         auto* reader = new ThreadDetailVC;
         reader->setTid(QStringLiteral("3001"));
@@ -824,7 +814,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(platform::ActionSheet::visibleSheets().isEmpty());
         bar->textView()->setText(QStringLiteral("算上我，我带了两张上周拍的照片。\n九点在东门集合？"));
-        shootClean(app.window(), QStringLiteral("reply-bar"));
+        shootWithoutBanners(app.window(), QStringLiteral("reply-bar"));
 
         const auto openComposer = [&](int mode, const QString& title) {
             auto* composer = new ThreadPostVC;
@@ -845,9 +835,9 @@ private Q_SLOTS:
         QTRY_COMPARE(fresh->photos().postPhotolist().size(), 1);
         fresh->posttitle()->resignFirstResponder();
         QTRY_COMPARE(fresh->toolbar()->y(), ThreadPostVC::kToolbarRestingTop);
-        shootClean(app.window(), QStringLiteral("composer-new-thread"));
+        shootWithoutBanners(app.window(), QStringLiteral("composer-new-thread"));
         fresh->clickTypeOption();
-        shootClean(app.window(), QStringLiteral("composer-new-thread-types"));
+        shootWithoutBanners(app.window(), QStringLiteral("composer-new-thread-types"));
         forum->pop(false);
 
         auto* reply = openComposer(1, QStringLiteral("回复贴子"));
@@ -856,7 +846,7 @@ private Q_SLOTS:
         reply->postcont()->setPlainText(QStringLiteral("好呀，九点东门见！"));
         reply->postcont()->clearFocus();
         QTRY_COMPARE(reply->toolbar()->y(), ThreadPostVC::kToolbarRestingTop);
-        shootClean(app.window(), QStringLiteral("composer-reply"));
+        shootWithoutBanners(app.window(), QStringLiteral("composer-reply"));
         forum->pop(false);
 
         auto* edit = openComposer(2, QStringLiteral("编辑主题"));
@@ -866,7 +856,7 @@ private Q_SLOTS:
         edit->setEdittypevalue(QStringLiteral("11"));
         forum->push(edit, false);
         QTRY_COMPARE(edit->catlist().size(), names.size());
-        shootClean(app.window(), QStringLiteral("composer-edit"));
+        shootWithoutBanners(app.window(), QStringLiteral("composer-edit"));
         forum->pop(false);
         for (const char* key : {"userid", "username", "token"})
             defaults.removeObject(QString::fromLatin1(key));
@@ -884,9 +874,7 @@ private Q_SLOTS:
         QVERIFY(my);
         QTRY_VERIFY(!my->avatarView()->image().isNull());
         QTRY_VERIFY(!platform::ProgressHud::isShown());
-        for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
-            banner->close();
-        shoot(app.window(), QStringLiteral("user-my"));
+        shootWithoutBanners(app.window(), QStringLiteral("user-my"));
 
         auto* member = new MyVC;
         member->setUid(QStringLiteral("4022"));
@@ -918,9 +906,7 @@ private Q_SLOTS:
         auto* messages = qobject_cast<MyMsgListVC*>(stack->topViewController());
         QVERIFY(messages);
         QTRY_COMPARE(messages->msgtable()->numberOfRows(0), 3);
-        QTRY_VERIFY(!platform::ProgressHud::isShown());
-        QTRY_COMPARE(messages->pos(), QPoint(0, 0));
-        shoot(app.window(), QStringLiteral("user-message-list"));
+        shootAtRest(app.window(), messages, QStringLiteral("user-message-list"));
 
         messages->msgtable()->selectRow({0, 0});
         auto* conversation = qobject_cast<MyMsgDetailVC*>(stack->topViewController());
@@ -946,12 +932,9 @@ private Q_SLOTS:
         auto* coupons = qobject_cast<TgMyCouponVC*>(stack->topViewController());
         QVERIFY(coupons);
         QTRY_COMPARE(coupons->msgtable()->numberOfRows(0), 4);
-        QTRY_VERIFY(!platform::ProgressHud::isShown());
-        QTRY_COMPARE(coupons->pos(), QPoint(0, 0));
-        shoot(app.window(), QStringLiteral("user-coupons"));
+        shootAtRest(app.window(), coupons, QStringLiteral("user-coupons"));
 
-        app.tabBarController()->tapTab(0);
-        auto* home = tabStack(app, 0);
+        auto* home = showTab(app, 0);
         QVERIFY(home);
         auto* classifieds = new CategoryListVC;
         classifieds->setCatid(QStringLiteral("4"));
@@ -962,9 +945,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!classifieds->ftable()->visibleCells().isEmpty());
         for (platform::TableViewCell* cell : classifieds->ftable()->visibleCells())
             QTRY_VERIFY(!static_cast<CategoryListCell*>(cell)->pic()->image().isNull());
-        for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
-            banner->close();
-        shoot(app.window(), QStringLiteral("classifieds-list"));
+        shootWithoutBanners(app.window(), QStringLiteral("classifieds-list"));
         resetSettings();
     }
 };
