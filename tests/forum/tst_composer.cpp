@@ -269,6 +269,7 @@ private Q_SLOTS:
             QCOMPARE(request.formMap.value("fid"), QStringLiteral("2"));
             QVERIFY(!ProgressHud::isShown());
         } else {
+            // A request that must not come: a short time in which it would have.
             QTest::qWait(50);
             QCOMPARE(m_portal->count(kTypes), 0);
         }
@@ -498,6 +499,7 @@ private Q_SLOTS:
             QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
         QVERIFY(!composer->isSending());
         QVERIFY(!ProgressHud::isShown());
+        // Requests that must not come: a short time in which they would have.
         QTest::qWait(50);
         QCOMPARE(m_portal->count(kUpload) + m_portal->count(QStringLiteral("plugin:") + funcOf(mode)), 0);
     }
@@ -761,6 +763,7 @@ private Q_SLOTS:
         m_portal->reply(kUpload, Reply::text(upload));
         tapSend(composer);
         QTRY_COMPARE(uitest::hudText(), text);
+        // A request that must not come: a short time in which it would have.
         QTest::qWait(50);
         QCOMPARE(m_portal->count(QStringLiteral("plugin:") + funcOf(mode)), 0);
         QVERIFY(composer->photos().uploadDue());

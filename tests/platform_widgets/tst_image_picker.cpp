@@ -193,6 +193,7 @@ private Q_SLOTS:
         auto* picker = new ImagePicker;
         picker->setDelegate(&delegate);
         picker->present(nullptr);
+        // An answer that must not come: a short time in which it would have.
         QTest::qWait(20);
         QVERIFY(picker->isPresented());
         QCOMPARE(delegate.answers(), 0);
@@ -220,6 +221,7 @@ private Q_SLOTS:
         picker->chooseFile(pictureFile("j.png", {1500, 1500}, "PNG"));
         delete picker;
         QVERIFY(ImagePicker::presentedPickers().isEmpty());
+        // An answer that must not come: a short time in which the read would have ended.
         QTest::qWait(100);
         QCOMPARE(delegate.answers(), 0);
     }
