@@ -609,6 +609,7 @@ private Q_SLOTS:
         QVERIFY(reader);
         QCOMPARE(reader->title(), QStringLiteral("主题2"));
         QCOMPARE(reader->tid(), QStringLiteral("2"));
+        QVERIFY(reader->fid().isNull());
         QVERIFY(reader->hidesBottomBarWhenPushed());
     }
 
