@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include "app/ScreenOpeners.h"
 #include "app/forum/ForumVC.h"
 #include "app/forum/ReaderWarmUp.h"
 #include "app/forum/TopVC.h"
@@ -72,6 +73,7 @@ void showNotice(const QString& message) {
 
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent) {
+    registerScreenOpeners();
     // Every navigation bar of the app is filled with app orange, whatever else is set on it.
     platform::NavigationBar::setFillOverride(appcolors::appOrange());
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <utility>
 
 #include "common/AppColors.h"
 #include "platform/screens/NavigationBar.h"
@@ -10,6 +11,40 @@
 #include "platform/services/Device.h"
 
 namespace navigation {
+
+namespace {
+
+MemberPageOpener& memberPageOpener() {
+    static MemberPageOpener opener;
+    return opener;
+}
+
+ThreadReaderOpener& threadReaderOpener() {
+    static ThreadReaderOpener opener;
+    return opener;
+}
+
+} // namespace
+
+void setMemberPageOpener(MemberPageOpener opener) {
+    memberPageOpener() = std::move(opener);
+}
+
+void setThreadReaderOpener(ThreadReaderOpener opener) {
+    threadReaderOpener() = std::move(opener);
+}
+
+platform::Screen* memberPage(const QString& uid, const QString& name) {
+    const MemberPageOpener& opener = memberPageOpener();
+    Q_ASSERT_X(opener, "navigation::memberPage", "no opener set: call registerScreenOpeners() at start-up");
+    return opener ? opener(uid, name) : nullptr;
+}
+
+platform::Screen* threadReader(const QString& tid, const QString& title, const QString& fid) {
+    const ThreadReaderOpener& opener = threadReaderOpener();
+    Q_ASSERT_X(opener, "navigation::threadReader", "no opener set: call registerScreenOpeners() at start-up");
+    return opener ? opener(tid, title, fid) : nullptr;
+}
 
 void prepareToPush(platform::Screen* from, BackItem style) {
     if (!from || style == BackItem::None)

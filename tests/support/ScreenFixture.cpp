@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include "app/ScreenOpeners.h"
 #include "core/Config.h"
 #include "platform/net/HttpClient.h"
 #include "platform/screens/ActionSheet.h"
@@ -28,6 +29,8 @@ void ScreenFixture::resetSettings() {
 
 void ScreenFixture::setUpWithoutRoot() {
     resetSettings();
+    // What the app's start-up sets: the screens open other areas' screens through it.
+    registerScreenOpeners();
     m_portal = std::make_unique<FakePortal>();
     Config& config = Config::instance();
     config.forumBaseUrl = m_portal->baseUrl();

@@ -22,8 +22,9 @@ public:
     ScreenFixture& operator=(const ScreenFixture&) = delete;
     ~ScreenFixture();
 
-    // Fresh settings, system version 7.0, the forum and group-buy servers on a new FakePortal and the test
-    // app key; then a shown window whose stack's root is `root` (a plain screen titled "首页" when null).
+    // The screen openers the app sets at start-up, fresh settings, system version 7.0, the forum and group-buy servers
+    // on a new FakePortal and the test app key; then a shown window whose stack's root is `root` (a plain screen titled
+    // "首页" when null).
     void setUp(platform::Screen* root = nullptr);
     // The same with the window made but not shown: the test shows its own root with showAsRoot() or
     // showRootScreen().

@@ -574,6 +574,7 @@ private Q_SLOTS:
         QVERIFY(reader);
         QCOMPARE(reader->title(), QStringLiteral("帖子2"));
         QCOMPARE(reader->tid(), QStringLiteral("2"));
+        QVERIFY(reader->fid().isNull());
         QVERIFY(reader->hidesBottomBarWhenPushed());
     }
 

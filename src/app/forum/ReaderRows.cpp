@@ -10,7 +10,6 @@
 #include <cmath>
 
 #include "app/forum/ThreadDetailCell.h"
-#include "app/user/MyVC.h"
 #include "common/FailureDisplay.h"
 #include "common/Navigation.h"
 #include "core/records/ReplyText.h"
@@ -323,8 +322,8 @@ void gotoUserhome(ReaderHost* host, const Post& post) {
     platform::Screen* reader = host ? host->readerScreen() : nullptr;
     if (!reader)
         return;
-    MyVC* page = MyVC::memberPage(post.authorid.isNull() ? QString(QLatin1String("")) : post.authorid,
-                                  post.author.isNull() ? QString(QLatin1String("")) : post.author);
+    platform::Screen* page = navigation::memberPage(post.authorid.isNull() ? QString(QLatin1String("")) : post.authorid,
+                                                    post.author.isNull() ? QString(QLatin1String("")) : post.author);
     // The forum reader gives the user page its own back button; the news reader keeps the plain one.
     const auto backItem =
         host->readerVariant() == ReaderVariant::Forum ? navigation::BackItem::WithoutTint : navigation::BackItem::None;

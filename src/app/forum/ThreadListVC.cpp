@@ -11,7 +11,6 @@
 #include "app/forum/ThreadDetailVC.h"
 #include "app/forum/ThreadListCell.h"
 #include "app/forum/ThreadPostVC.h"
-#include "app/user/MyVC.h"
 #include "common/AppColors.h"
 #include "common/FailureDisplay.h"
 #include "common/Navigation.h"
@@ -256,7 +255,7 @@ void ThreadListVC::gotoUserhome(int row) {
     const ThreadListItem* item = m_list.at(row);
     if (!item)
         return;
-    navigation::push(this, MyVC::memberPage(item->authorid, item->author), navigation::BackItem::None);
+    navigation::push(this, navigation::memberPage(item->authorid, item->author), navigation::BackItem::None);
 }
 
 void ThreadListVC::postThread() {

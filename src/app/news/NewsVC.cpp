@@ -2,7 +2,6 @@
 
 #include "app/forum/ThreadPostVC.h"
 #include "app/news/NewsDetailVC.h"
-#include "app/user/MyVC.h"
 #include "common/AppColors.h"
 #include "common/FailureDisplay.h"
 #include "common/Navigation.h"
@@ -69,7 +68,7 @@ void NewsVC::gotoUserhome(int tag) {
     const NewsItem* item = m_list.at(tag);
     if (!item)
         return;
-    navigation::push(this, MyVC::memberPage(item->authorid, item->author), navigation::BackItem::None);
+    navigation::push(this, navigation::memberPage(item->authorid, item->author), navigation::BackItem::None);
 }
 
 int NewsVC::numberOfRows(TableView*, int) {

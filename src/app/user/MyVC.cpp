@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QLabel>
 
-#include "app/forum/ThreadDetailVC.h"
 #include "app/forum/ThreadListCell.h"
 #include "app/groupbuy/TgMyCouponVC.h"
 #include "app/user/MyFriendListCell.h"
@@ -710,8 +709,6 @@ void MyVC::didSelectRow(TableView* table, const IndexPath& indexPath) {
         navigation::push(this, page, navigation::BackItem::WithTintBelow7);
         return;
     }
-    auto* reader = new ThreadDetailVC;
-    reader->setTitle(row->thread.title);
-    reader->setTid(row->thread.id);
-    navigation::push(this, reader, navigation::BackItem::WithTintBelow7);
+    navigation::push(this, navigation::threadReader(row->thread.id, row->thread.title),
+                     navigation::BackItem::WithTintBelow7);
 }
