@@ -19,6 +19,7 @@
 #include "app/more/MoreShowInfoVC.h"
 #include "app/more/MoreVC.h"
 #include "app/user/MyVC.h"
+#include "common/PushMember.h"
 #include "core/Config.h"
 #include "platform/outside/PushClient.h"
 #include "platform/screens/ActionSheet.h"
@@ -106,6 +107,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
+        pushmember::followSession();
         platform::SecretStore::setShared(std::make_unique<platform::MemorySecretStore>());
         platform::UrlOpener::setShared(&m_opener);
     }

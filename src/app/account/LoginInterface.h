@@ -27,8 +27,6 @@ public:
     // Tags of the text fields.
     enum FieldTag { TagUsername = 0, TagPassword = 1, TagAnswer = 9 };
 
-    // The keyring entry that holds the remembered password.
-    static constexpr const char* kSecretKey = "save_pass";
     // Height of the on-screen keyboard the fields are kept above, and how far below a field's top the
     // keyboard may start.
     static constexpr int kKeyboardHeight = 216;

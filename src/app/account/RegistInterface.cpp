@@ -7,18 +7,13 @@
 #include "app/account/BaseAccontContainer.h"
 #include "app/account/RegXYVC.h"
 #include "common/FailureDisplay.h"
-#include "common/PushMember.h"
 #include "core/Request.h"
-#include "core/StoredKeys.h"
+#include "core/Session.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/TextField.h"
-#include "platform/services/Base64.h"
-#include "platform/services/Json.h"
 #include "platform/services/Log.h"
-#include "platform/services/UserDefaults.h"
 #include "platform/views/StretchedImageView.h"
 
-namespace json = platform::json;
 using accountviews::ImageButton;
 using platform::ProgressHud;
 using platform::TextField;
@@ -47,15 +42,6 @@ QString refusalText(qint64 status) {
     default:
         return QStringLiteral("注册失败");
     }
-}
-
-// A reply value stored as received (text, number or bool); anything else, or nothing, removes the key.
-void storeAsReceived(QLatin1StringView key, const QJsonValue& value) {
-    platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    if (value.isString() || value.isDouble() || value.isBool())
-        defaults.setObject(key, QVariant::fromValue(value));
-    else
-        defaults.removeObject(key);
 }
 
 bool isMissingOrEmpty(const TextField* field) {
@@ -236,33 +222,11 @@ void RegistInterface::sendRegister() {
                 ProgressHud::showError(refusalText(status));
                 return;
             }
-            const QJsonValue activities = portal::plugin::activities(reply);
-            const auto field = [&activities](const char* name) {
-                return json::member(activities, QLatin1StringView(name));
-            };
-            // Without an id and a token there is no login to keep.
-            if (json::text(field("uid")).isEmpty() || json::text(field("token")).isEmpty()) {
+            if (!Session::shared().startFromRegistration(portal::plugin::activities(reply))) {
                 ProgressHud::showError(refusalText(0));
                 return;
             }
             ProgressHud::showSuccess(QStringLiteral("注册成功"));
-            const QJsonValue encodedName = field("username");
-            QJsonValue name = encodedName;
-            if (encodedName.isString()) {
-                const QByteArray bytes = platform::base64::decodeLenient(encodedName.toString().toLatin1());
-                name = QString::fromUtf8(bytes);
-            } else if (encodedName.isDouble() || encodedName.isBool()) {
-                name = QJsonValue(); // not Base64 text: no name
-            }
-            storeAsReceived(storedkeys::kToken, field("token"));
-            storeAsReceived(storedkeys::kFormHash, field("formhash"));
-            storeAsReceived(storedkeys::kGroupId, field("groupid"));
-            storeAsReceived(storedkeys::kUserId, field("uid"));
-            storeAsReceived(storedkeys::kUserName, name);
-            storeAsReceived(storedkeys::kReadAccess, field("readaccess"));
-            storeAsReceived(storedkeys::kSaltKey, field("saltkey"));
-            // The new member gets their pushes on this device, as after a login.
-            pushmember::set(field("uid").toVariant(), name.isString() ? name.toString() : QString());
             if (self)
                 self->doRegOK();
         },

@@ -14,6 +14,7 @@
 #include "common/Navigation.h"
 #include "core/BaseAccount.h"
 #include "core/Request.h"
+#include "core/Session.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/NotificationBanner.h"
 #include "platform/screens/ProgressHud.h"
@@ -390,7 +391,7 @@ void MyVC::applyHeaderReply(HeaderRequest which, const QJsonValue& reply) {
     }
     // An expired login ends like a logout: the member's lists go (before the text, which they leave alone).
     if (msg == kExpiredMsg)
-        BaseAccount::loginEnded();
+        Session::shared().loginEnded();
     ProgressHud::showError(msg == kExpiredMsg ? kExpiredText : failures::textOr(msg, failures::kNoData));
     if (QLabel* name = headerLabel(QStringLiteral("myuser")))
         name->setText(kGuest);
@@ -559,7 +560,7 @@ bool MyVC::listRefused(const QJsonValue& reply) {
         return false;
     const QString msg = portal::plugin::msg(reply);
     if (msg == kExpiredMsg) {
-        BaseAccount::loginEnded();
+        Session::shared().loginEnded();
         ProgressHud::showError(kExpiredText);
         showLogin();
     } else {
