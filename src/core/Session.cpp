@@ -150,6 +150,14 @@ void Session::readRememberedPassword(std::function<void(std::optional<QString>)>
     platform::SecretStore::shared().read(secretKey(), std::move(done));
 }
 
+void Session::passwordChanged(const QString& name, const QString& newPassword) {
+    const UserDefaults& defaults = UserDefaults::standard();
+    if (name.isEmpty() || defaults.stringForKey(keys::kIsSavePw) != QLatin1String("1") ||
+        defaults.stringForKey(keys::kSaveAccount) != name)
+        return;
+    keepPassword(newPassword);
+}
+
 void Session::logout() {
     UserDefaults& defaults = UserDefaults::standard();
     for (QLatin1StringView key : {keys::kUserId, keys::kFormHash, keys::kUserName, keys::kAuth, keys::kCookiePre,

@@ -8,8 +8,8 @@
 #include <optional>
 
 // The member's session on this device, and its one writer: starting it from a login or a registration
-// reply, the remembered login, the end at a logout or when the server no longer takes the login. What it
-// stores is read back through BaseAccount.
+// reply, the remembered login, the end at a logout or when the server no longer takes the login, and the
+// remembered password after a password change. What it stores is read back through BaseAccount.
 class Session : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +35,10 @@ public:
     std::optional<QString> rememberedName();
     // The remembered password from the keyring; nothing when absent or when there is no keyring.
     void readRememberedPassword(std::function<void(std::optional<QString>)> done);
+
+    // The server took the member's new password: a remembered login of that member keeps the new one, so
+    // the next login screen does not offer the old.
+    void passwordChanged(const QString& name, const QString& newPassword);
 
     // The member logs out: the login and the group-buy binding go, the logout time is stored; the
     // remembered login, the first-run flag and the forum refresh flag stay. Emits loggedOut() and posts

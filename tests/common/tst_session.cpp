@@ -293,6 +293,32 @@ private Q_SLOTS:
         QCOMPARE(installation().value(QStringLiteral("portaluid")).toLongLong(), 10086);
     }
 
+    // The remembered password follows a change of that member's password; any other keyring entry stays.
+    void passwordChange_data() {
+        QTest::addColumn<bool>("remember");
+        QTest::addColumn<QString>("changedFor");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("remembered member") << true << QStringLiteral("欧阳小明") << QStringLiteral("new pw");
+        QTest::newRow("another member") << true << QStringLiteral("司马小新") << QStringLiteral("old pw");
+        QTest::newRow("not remembered") << false << QStringLiteral("欧阳小明") << QString();
+    }
+
+    void passwordChange() {
+        QFETCH(bool, remember);
+        QFETCH(QString, changedFor);
+        QFETCH(QString, expected);
+        QVERIFY(Session::shared().startFromLogin(loginActivities(), QStringLiteral("old pw"), remember));
+        QVariantMap storedBefore;
+        for (const QString& key : kLoginKeys)
+            storedBefore.insert(key, UserDefaults::standard().object(key));
+
+        Session::shared().passwordChanged(changedFor, QStringLiteral("new pw"));
+        QCOMPARE(secret().value_or(QString()), expected);
+        // The login itself stays: the member is still logged in.
+        for (const QString& key : kLoginKeys)
+            QCOMPARE(UserDefaults::standard().object(key), storedBefore.value(key));
+        QCOMPARE(stored(keys::kIsSavePw), QVariant(remember ? QStringLiteral("1") : QStringLiteral("0")));
+    }
 };
 
 QTEST_MAIN(TestSession)
