@@ -75,7 +75,7 @@ QByteArray settingsBytes() {
 } // namespace
 
 // Presents the container as every presenter does and dismisses it on both outcomes.
-class Presenter : public platform::Screen, public BaseAccountInterfaceDelegate {
+class Presenter : public platform::Screen {
     Q_OBJECT
 public:
     int did = 0;
@@ -84,16 +84,17 @@ public:
 
     BaseAccontContainer* present() {
         auto* c = new BaseAccontContainer;
-        c->setDelegate(this);
+        connect(c, &BaseAccontContainer::loginSucceeded, this, &Presenter::showDidContainer);
+        connect(c, &BaseAccontContainer::closeRequested, this, &Presenter::showCancelContainer);
         container = c;
         presentModal(c, false);
         return c;
     }
-    void showDidContainer() override {
+    void showDidContainer() {
         ++did;
         dismissModal(true);
     }
-    void showCancelContainer() override {
+    void showCancelContainer() {
         ++cancelled;
         dismissModal(true);
     }

@@ -35,7 +35,7 @@ namespace {
 
 // The screen that presents the login container, as the user centre does: it dismisses the container
 // on both outcomes and counts them.
-class Presenter : public platform::Screen, public BaseAccountInterfaceDelegate {
+class Presenter : public platform::Screen {
 public:
     int didCount = 0;
     int cancelCount = 0;
@@ -43,14 +43,15 @@ public:
 
     void openContainer() {
         container = new BaseAccontContainer;
-        container->setDelegate(this);
+        connect(container, &BaseAccontContainer::loginSucceeded, this, &Presenter::showDidContainer);
+        connect(container, &BaseAccontContainer::closeRequested, this, &Presenter::showCancelContainer);
         presentModal(container, false);
     }
-    void showDidContainer() override {
+    void showDidContainer() {
         ++didCount;
         dismissModal(false);
     }
-    void showCancelContainer() override {
+    void showCancelContainer() {
         ++cancelCount;
         dismissModal(false);
     }

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "app/account/AccountViews.h"
-#include "app/account/BaseAccontContainer.h"
 #include "app/account/FindPWVC.h"
 #include "common/FailureDisplay.h"
 #include "core/Request.h"
@@ -235,8 +234,7 @@ void LoginInterface::buttonPressed(int tag) {
     case TagRegist:
         ProgressHud::dismiss();
         resignTextField();
-        if (m_delegate)
-            m_delegate->showRegistInterface();
+        Q_EMIT registrationRequested();
         break;
     case TagForget:
         ProgressHud::dismiss();
@@ -327,15 +325,13 @@ void LoginInterface::resignTextField() {
 
 void LoginInterface::doLogin() {
     resignTextField();
-    if (m_delegate)
-        m_delegate->loginSuccess();
+    Q_EMIT loginSucceeded();
 }
 
 void LoginInterface::buttonClose() {
     ProgressHud::dismiss();
     platform::log::line(QStringLiteral("close"));
-    if (m_delegate)
-        m_delegate->loginCancel();
+    Q_EMIT closeRequested();
 }
 
 void LoginInterface::alert(const QString& text) {

@@ -1,10 +1,10 @@
 #include "app/account/RegistInterface.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPropertyAnimation>
 
 #include "app/account/AccountViews.h"
-#include "app/account/BaseAccontContainer.h"
 #include "app/account/RegXYVC.h"
 #include "common/FailureDisplay.h"
 #include "core/Request.h"
@@ -58,18 +58,6 @@ RegistInterface::RegistInterface(QWidget* parent)
 }
 
 RegistInterface::~RegistInterface() = default;
-
-void RegistInterface::setDelegate(BaseAccountContainerDelegate* delegate) {
-    m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject*>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
-}
-
-BaseAccountContainerDelegate* RegistInterface::containerDelegate() const {
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
-}
 
 TextField* RegistInterface::addField(int y, int width, const QString& placeholder, int tag, const QString& objectName) {
     auto* background = new platform::StretchedImageView(QStringLiteral("input_bg_w.png"), {}, this);
@@ -183,8 +171,7 @@ void RegistInterface::buttonPressed(int tag) {
     case TagLogin:
         ProgressHud::dismiss();
         resignFields();
-        if (BaseAccountContainerDelegate* d = containerDelegate())
-            d->showLoginInterface();
+        Q_EMIT loginRequested();
         return;
     case TagViewTerms: {
         ProgressHud::dismiss();
@@ -238,15 +225,13 @@ void RegistInterface::sendRegister() {
 
 void RegistInterface::doRegOK() {
     resignFields();
-    if (BaseAccountContainerDelegate* d = containerDelegate())
-        d->registSuccess();
+    Q_EMIT registered();
 }
 
 void RegistInterface::buttonClose() {
     ProgressHud::dismiss();
     platform::log::line(QStringLiteral("close"));
-    if (BaseAccountContainerDelegate* d = containerDelegate())
-        d->loginCancel();
+    Q_EMIT closeRequested();
 }
 
 void RegistInterface::resignFields() {

@@ -207,7 +207,8 @@ void MoreVC::showLoginContainer() {
     if (m_loginContainer && presentedScreen() == m_loginContainer)
         return;
     auto* container = new BaseAccontContainer;
-    container->setDelegate(this);
+    connect(container, &BaseAccontContainer::loginSucceeded, this, &MoreVC::showDidContainer);
+    connect(container, &BaseAccontContainer::closeRequested, this, &MoreVC::showCancelContainer);
     container->setTitle(QStringLiteral("登录"));
     m_loginContainer = container;
     presentModal(container, true);

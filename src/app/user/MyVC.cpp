@@ -226,7 +226,8 @@ void MyVC::showLogin() {
     if (m_container)
         return;
     auto* container = new BaseAccontContainer;
-    container->setDelegate(this);
+    connect(container, &BaseAccontContainer::loginSucceeded, this, &MyVC::showDidContainer);
+    connect(container, &BaseAccontContainer::closeRequested, this, &MyVC::showCancelContainer);
     m_container = container;
     presentModal(container, true);
 }
