@@ -12,6 +12,7 @@
 #include "app/user/MyVC.h"
 #include "common/AppColors.h"
 #include "common/PaymentOrder.h"
+#include "common/PushMember.h"
 #include "core/Config.h"
 #include "core/StoredKeys.h"
 #include "platform/outside/AnalyticsClient.h"
@@ -102,6 +103,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(const QVariantMap& la
     platform::PaymentClient::shared().setAppKeyFile(config.paymentClientKeys);
     // The orders handed off before the app last closed may come back now.
     payment::PendingPayments::shared().load();
+    // The push record names whoever logs in from now on.
+    pushmember::followSession();
 
     // 3. The window.
     m_window = new platform::Window;

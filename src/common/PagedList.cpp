@@ -5,7 +5,7 @@
 
 #include "common/AppColors.h"
 #include "common/FailureDisplay.h"
-#include "core/BaseAccount.h"
+#include "core/Session.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/Screen.h"
 #include "platform/services/Log.h"
@@ -74,7 +74,7 @@ PagedListCore::PagedListCore(platform::Screen* screen, platform::TableViewDataSo
     , m_options(options)
     , m_screenTable(screen, options.tableName, options.background) {
     if (options.endsWithLogin) {
-        platform::NotificationCenter::defaultCenter().addObserver(this, BaseAccount::kLoginEndedNotification,
+        platform::NotificationCenter::defaultCenter().addObserver(this, Session::kLoginEndedNotification,
                                                                   [this](const QVariantMap&) { clear(); });
     }
     TableView* table = m_screenTable.table();

@@ -1,5 +1,6 @@
 #include "common/PushMember.h"
 
+#include "core/Session.h"
 #include "platform/outside/PushClient.h"
 
 namespace pushmember {
@@ -18,6 +19,17 @@ void set(const QVariant& uid, const QString& name) {
 
 void clear() {
     set(QVariant(), QString());
+}
+
+void followSession() {
+    static bool following = false;
+    if (following)
+        return;
+    following = true;
+    Session& session = Session::shared();
+    QObject::connect(&session, &Session::started, &session,
+                     [](const QVariant& uid, const QString& name) { set(uid, name); });
+    QObject::connect(&session, &Session::loggedOut, &session, [] { clear(); });
 }
 
 } // namespace pushmember

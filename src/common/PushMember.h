@@ -13,4 +13,8 @@ void set(const QVariant& uid, const QString& name);
 // Removes both tags and saves the record, so a later member on this device gets none of this one's pushes.
 void clear();
 
+// From now on the record follows the session: tagged when one starts, untagged at a logout. Once is enough;
+// a second call changes nothing.
+void followSession();
+
 } // namespace pushmember

@@ -1,7 +1,6 @@
 #include "core/BaseAccount.h"
 
 #include "core/StoredKeys.h"
-#include "platform/services/NotificationCenter.h"
 #include "platform/services/UserDefaults.h"
 
 using namespace storedkeys;
@@ -23,17 +22,4 @@ void BaseAccount::init() {
     m_groupid = store.stringForKey(kGroupId);
     m_readaccess = store.stringForKey(kReadAccess);
     m_saltsky = store.stringForKey(kSaltKey);
-}
-
-void BaseAccount::logout() {
-    platform::UserDefaults& store = platform::UserDefaults::standard();
-    for (QLatin1StringView key : {kUserId, kFormHash, kUserName, kAuth, kCookiePre, kGroupId, kReadAccess, kSaltKey,
-                                  kToken, kTgBindUserName, kTgBindUserId, kTgBindUserMobile})
-        store.removeObject(key);
-    *this = BaseAccount();
-    loginEnded();
-}
-
-void BaseAccount::loginEnded() {
-    platform::NotificationCenter::defaultCenter().post(kLoginEndedNotification);
 }

@@ -6,21 +6,11 @@
 class QObject;
 
 // A snapshot of the stored login, taken anew by every getInstance(): a record once taken does not
-// follow later logins or logouts. Every field is a null QString when its key is not stored.
+// follow later logins or logouts. Every field is a null QString when its key is not stored. The Session
+// writes what it reads.
 class BaseAccount {
 public:
-    // Posted on the default notification centre when the login ends: a logout, or a login the server
-    // no longer takes. What shows the member's own data empties.
-    static inline const QString kLoginEndedNotification = QStringLiteral("loginEnded");
-
     static BaseAccount getInstance();
-
-    // Removes the login and group-buy binding keys from the stored settings, then clears this record and
-    // posts kLoginEndedNotification. The remembered login, the first-run flag, the forum refresh flag and
-    // the logout time stay.
-    void logout();
-    // Posts kLoginEndedNotification for a login the server no longer takes; the stored login stays.
-    static void loginEnded();
 
     QString usertoken() const { return m_usertoken; }
     QString username() const { return m_username; }

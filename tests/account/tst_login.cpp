@@ -23,8 +23,10 @@
 #include "app/account/RegistInterface.h"
 #include "app/user/MyVC.h"
 #include "common/AppColors.h"
+#include "common/PushMember.h"
 #include "core/BaseAccount.h"
 #include "core/Config.h"
+#include "core/Session.h"
 #include "platform/net/HttpClient.h"
 #include "platform/outside/PushClient.h"
 #include "platform/screens/AlertView.h"
@@ -66,7 +68,7 @@ QByteArray settingsBytes() {
 } // namespace
 
 // Presents the container as every presenter does and dismisses it on both outcomes.
-class Presenter : public platform::Screen, public BaseAccountInterfaceDelegate {
+class Presenter : public platform::Screen {
     Q_OBJECT
 public:
     int did = 0;
@@ -75,16 +77,17 @@ public:
 
     BaseAccontContainer* present() {
         auto* c = new BaseAccontContainer;
-        c->setDelegate(this);
+        connect(c, &BaseAccontContainer::loginSucceeded, this, &Presenter::showDidContainer);
+        connect(c, &BaseAccontContainer::closeRequested, this, &Presenter::showCancelContainer);
         container = c;
         presentModal(c, false);
         return c;
     }
-    void showDidContainer() override {
+    void showDidContainer() {
         ++did;
         dismissModal(true);
     }
-    void showCancelContainer() override {
+    void showCancelContainer() {
         ++cancelled;
         dismissModal(true);
     }
@@ -139,6 +142,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
+        pushmember::followSession();
         m_portal = new FakePortal(this);
         Config::instance().reset();
         Config::instance().forumBaseUrl = m_portal->baseUrl();
@@ -454,7 +458,7 @@ private Q_SLOTS:
         QVERIFY(!UserDefaults::standard().contains("userid"));
         QVERIFY(!UserDefaults::standard().contains("username"));
         QVERIFY(!UserDefaults::standard().contains("issavepw"));
-        QVERIFY(!m_secrets->peek(LoginInterface::kSecretKey));
+        QVERIFY(!m_secrets->peek(Session::kSecretKey));
         QVERIFY(!platform::PushClient::shared().currentInstallation().value("portaluid").isValid());
         QCOMPARE(m_presenter->did, 0);
         QVERIFY(m_presenter->container);
@@ -483,7 +487,7 @@ private Q_SLOTS:
         UserDefaults& defaults = UserDefaults::standard();
         for (const char* key : {"token", "userid", "username", "formhash", "saltkey", "save_account", "issavepw"})
             QVERIFY2(!defaults.contains(key), key);
-        QVERIFY(!m_secrets->peek(LoginInterface::kSecretKey));
+        QVERIFY(!m_secrets->peek(Session::kSecretKey));
         QVERIFY(!platform::PushClient::shared().currentInstallation().value("portaluname").isValid());
         QCOMPARE(m_presenter->did, 0);
         QVERIFY(m_presenter->container);
@@ -558,7 +562,7 @@ private Q_SLOTS:
         m_secrets->setAvailable(keyring);
         if (!remember) {
             // An earlier remembered password must go with the switch off.
-            m_secrets->write(LoginInterface::kSecretKey, QStringLiteral("older"), {});
+            m_secrets->write(Session::kSecretKey, QStringLiteral("older"), {});
             uitest::tap(find("rememberButton"));
             QVERIFY(!login()->rememberUsernamePassword());
             QCOMPARE(button("rememberButton")->imageName(), QStringLiteral("btn_rempass.png"));
@@ -571,9 +575,9 @@ private Q_SLOTS:
         QVERIFY(defaults.contains("save_pass"));
         QCOMPARE(defaults.stringForKey("save_pass"), QStringLiteral(""));
         if (keyring && remember)
-            QTRY_COMPARE(m_secrets->peek(LoginInterface::kSecretKey).value_or(QString()), password);
+            QTRY_COMPARE(m_secrets->peek(Session::kSecretKey).value_or(QString()), password);
         else if (keyring)
-            QTRY_VERIFY(!m_secrets->peek(LoginInterface::kSecretKey));
+            QTRY_VERIFY(!m_secrets->peek(Session::kSecretKey));
         // The password text is nowhere in the settings file.
         QVERIFY(!settingsBytes().isEmpty());
         QVERIFY(!settingsBytes().contains(password.toUtf8()));
@@ -585,7 +589,7 @@ private Q_SLOTS:
         if (nextPassword.isEmpty()) {
             // Whatever the keyring answers, nothing is filled in.
             bool answered = false;
-            platform::SecretStore::shared().read(LoginInterface::kSecretKey,
+            platform::SecretStore::shared().read(Session::kSecretKey,
                                                  [&answered](std::optional<QString>) { answered = true; });
             QTRY_VERIFY(answered);
             QCOMPARE(login()->passwordField()->text(), QString());
@@ -597,14 +601,14 @@ private Q_SLOTS:
     void typingWinsOverLateKeyring() {
         UserDefaults::standard().setString("issavepw", "1");
         UserDefaults::standard().setString("save_account", "欧阳小明");
-        m_secrets->write(LoginInterface::kSecretKey, QStringLiteral("from-keyring"), {});
+        m_secrets->write(Session::kSecretKey, QStringLiteral("from-keyring"), {});
         m_presenter->dismissModal(false);
         QTRY_VERIFY(!m_presenter->container);
         m_presenter->present();
         // Typed before the keyring answers.
         login()->passwordField()->setText(QStringLiteral("typed"));
         bool answered = false;
-        platform::SecretStore::shared().read(LoginInterface::kSecretKey,
+        platform::SecretStore::shared().read(Session::kSecretKey,
                                              [&answered](std::optional<QString>) { answered = true; });
         QTRY_VERIFY(answered);
         QCOMPARE(login()->passwordField()->text(), QStringLiteral("typed"));
@@ -621,7 +625,7 @@ private Q_SLOTS:
         QVERIFY(!settingsBytes().contains("plain-old-secret"));
         QCOMPARE(login()->usernameField()->text(), QStringLiteral("alice"));
         bool answered = false;
-        platform::SecretStore::shared().read(LoginInterface::kSecretKey,
+        platform::SecretStore::shared().read(Session::kSecretKey,
                                              [&answered](std::optional<QString>) { answered = true; });
         QTRY_VERIFY(answered);
         QCOMPARE(login()->passwordField()->text(), QString());
@@ -808,7 +812,7 @@ private Q_SLOTS:
         QCOMPARE(UserDefaults::standard().stringForKey("token"), QStringLiteral("tok-abc"));
         QCOMPARE(UserDefaults::standard().stringForKey("save_account"), QStringLiteral("欧阳小明"));
         QCOMPARE(UserDefaults::standard().stringForKey("issavepw"), QStringLiteral("1"));
-        QTRY_COMPARE(m_secrets->peek(LoginInterface::kSecretKey).value_or(QString()), QStringLiteral("pw-closing"));
+        QTRY_COMPARE(m_secrets->peek(Session::kSecretKey).value_or(QString()), QStringLiteral("pw-closing"));
         QTRY_VERIFY(platform::PushClient::shared().currentInstallation().saveCount() > saves);
         QCOMPARE(platform::PushClient::shared().currentInstallation().value("portaluname").toString(),
                  QStringLiteral("欧阳小明"));

@@ -15,6 +15,7 @@
 #include "app/account/LoginInterface.h"
 #include "app/account/RegXYVC.h"
 #include "app/account/RegistInterface.h"
+#include "common/PushMember.h"
 #include "core/Config.h"
 #include "platform/outside/PushClient.h"
 #include "platform/screens/AlertView.h"
@@ -35,7 +36,7 @@ namespace {
 
 // The screen that presents the login container, as the user centre does: it dismisses the container
 // on both outcomes and counts them.
-class Presenter : public platform::Screen, public BaseAccountInterfaceDelegate {
+class Presenter : public platform::Screen {
 public:
     int didCount = 0;
     int cancelCount = 0;
@@ -43,14 +44,15 @@ public:
 
     void openContainer() {
         container = new BaseAccontContainer;
-        container->setDelegate(this);
+        connect(container, &BaseAccontContainer::loginSucceeded, this, &Presenter::showDidContainer);
+        connect(container, &BaseAccontContainer::closeRequested, this, &Presenter::showCancelContainer);
         presentModal(container, false);
     }
-    void showDidContainer() override {
+    void showDidContainer() {
         ++didCount;
         dismissModal(false);
     }
-    void showCancelContainer() override {
+    void showCancelContainer() {
         ++cancelCount;
         dismissModal(false);
     }
@@ -123,7 +125,10 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { platform::SecretStore::setShared(std::make_unique<platform::MemorySecretStore>()); }
+    void initTestCase() {
+        pushmember::followSession();
+        platform::SecretStore::setShared(std::make_unique<platform::MemorySecretStore>());
+    }
 
     void init() {
         setUpWithoutRoot();
@@ -321,6 +326,34 @@ private Q_SLOTS:
         QVERIFY(!UserDefaults::standard().contains(QStringLiteral("saltkey")));
         QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("司马小新")));
         QCOMPARE(stored(QLatin1StringView("token")), QVariant(QStringLiteral("tok-new")));
+    }
+
+    // The registration reads the new member's name by the login's rule: a name that is not Base64 of UTF-8
+    // text would show as boxes wherever it is shown, so it is no login and nothing is stored.
+    void nameThatIsNotTextIsAFailedRegistration_data() {
+        QTest::addColumn<QJsonValue>("name");
+        QTest::newRow("not UTF-8") << QJsonValue(QString::fromLatin1(QByteArray("\xff\xfe\xfd").toBase64()));
+        QTest::newRow("empty") << QJsonValue(QStringLiteral(""));
+        QTest::newRow("control character") << QJsonValue(QString::fromLatin1(QByteArray("a\x07"
+                                                                                        "b")
+                                                                                 .toBase64()));
+    }
+
+    void nameThatIsNotTextIsAFailedRegistration() {
+        QFETCH(QJsonValue, name);
+        openRegistration();
+        fillValid();
+        QJsonObject fields = successFields();
+        fields.insert("username", name);
+        m_portal->reply(QStringLiteral("plugin:register"), FakePortal::Reply::json(registerReply(1, fields)));
+        tapRegister();
+        ProgressHud::Look look = ProgressHud::Look::Spinner;
+        QVERIFY(uitest::waitForHudText(QStringLiteral("注册失败"), &look));
+        QCOMPARE(look, ProgressHud::Look::Error);
+        for (const char* key : {"userid", "username", "token"})
+            QVERIFY2(!UserDefaults::standard().contains(QString::fromLatin1(key)), key);
+        QCOMPARE(m_presenter->cancelCount, 0);
+        QVERIFY(m_presenter->container);
     }
 
     // The push record names the new member, as after a login; a refused registration leaves the

@@ -17,7 +17,7 @@
 #include "app/forum/TopVC.h"
 #include "app/more/MoreVC.h"
 #include "app/user/MyVC.h"
-#include "core/BaseAccount.h"
+#include "core/Session.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/NotificationBanner.h"
 #include "platform/screens/TabBarController.h"
@@ -201,7 +201,7 @@ private Q_SLOTS:
         launch();
         QVERIFY(!stackAt(3)->isRootBuilt());
         if (loginEnds)
-            BaseAccount::getInstance().logout();
+            Session::shared().logout();
 
         m_app->tabBarController()->tapTab(3);
         auto* centre = qobject_cast<MyVC*>(stackAt(3)->rootViewController());

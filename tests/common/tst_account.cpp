@@ -59,43 +59,6 @@ private Q_SLOTS:
         QVERIFY(BaseAccount::getInstance().usertoken().isNull());
     }
 
-    void logoutRemovesLoginKeysAndKeepsTheRest() {
-        UserDefaults& store = UserDefaults::standard();
-        const QStringList removed = {"userid",    "formhash",         "username",       "auth",
-                                     "cookiepre", "groupid",          "readaccess",     "saltkey",
-                                     "token",     "tg_bind_username", "tg_bind_userid", "tg_bind_usermobile"};
-        for (const QString& key : removed)
-            store.setString(key, QStringLiteral("v-") + key);
-        const QStringList kept = {"save_account", "save_pass", "issavepw", "isshowppt", "password"};
-        for (const QString& key : kept)
-            store.setString(key, QStringLiteral("k-") + key);
-        store.setInteger(QStringLiteral("forum_isref"), 1);
-        const QDateTime outTime = QDateTime::fromString(QStringLiteral("2026-01-02T03:04:05.006Z"), Qt::ISODateWithMs);
-        store.setDate(QStringLiteral("isOutTime"), outTime);
-
-        BaseAccount account = BaseAccount::getInstance();
-        QCOMPARE(account.user_id(), QStringLiteral("v-userid"));
-        account.logout();
-
-        for (const QString& key : removed)
-            QVERIFY2(!store.contains(key), qPrintable(key));
-        for (const QString& key : kept)
-            QCOMPARE(store.stringForKey(key), QStringLiteral("k-") + key);
-        QCOMPARE(store.integerForKey(QStringLiteral("forum_isref")), 1);
-        QCOMPARE(store.object(QStringLiteral("isOutTime")).toDateTime(), outTime);
-
-        QVERIFY(account.user_id().isNull());
-        QVERIFY(account.username().isNull());
-        QVERIFY(account.usertoken().isNull());
-        QVERIFY(!sysconfig::getUserId().isValid());
-        QVERIFY(!sysconfig::getUserName().isValid());
-
-        // The logout is on disk, not only in memory.
-        store.reload();
-        QVERIFY(!store.contains(QStringLiteral("userid")));
-        QCOMPARE(store.stringForKey(QStringLiteral("save_account")), QStringLiteral("k-save_account"));
-    }
-
     void decodeBase64String_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");

@@ -885,10 +885,9 @@ private Q_SLOTS:
         auto* login = qobject_cast<BaseAccontContainer*>(m_window->topModal());
         QVERIFY(login);
         QCOMPARE(composer->loginContainer(), login);
-        QCOMPARE(login->delegate(), composer);
 
         // Cancelled: the composer stays, and a send asks for a login.
-        composer->showCancelContainer();
+        Q_EMIT login->closeRequested();
         QTRY_VERIFY(!m_window->topModal());
         QVERIFY(!ProgressHud::isShown());
         QCOMPARE(m_stack->topViewController(), composer);
@@ -906,7 +905,7 @@ private Q_SLOTS:
         ThreadPostVC* third = open(Mode::Edit);
         QVERIFY(m_window->topModal());
         const uitest::HudTextLog hud;
-        third->showDidContainer();
+        Q_EMIT third->loginContainer()->loginSucceeded();
         QTRY_VERIFY(!m_window->topModal());
         QCOMPARE(hud.lastLook(), ProgressHud::Look::Success);
         QCOMPARE(hud.last(), QStringLiteral("登陆成功"));

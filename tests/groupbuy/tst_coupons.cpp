@@ -17,8 +17,8 @@
 #include "UiHelpers.h"
 #include "app/groupbuy/TgMyCouponCell.h"
 #include "app/groupbuy/TgMyCouponVC.h"
-#include "core/BaseAccount.h"
 #include "core/Config.h"
+#include "core/Session.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/ProgressHud.h"
@@ -229,9 +229,9 @@ private Q_SLOTS:
         QCOMPARE(shown(), 2);
         const auto endLogin = [expired] {
             if (expired)
-                BaseAccount::loginEnded();
+                Session::shared().loginEnded();
             else
-                BaseAccount::getInstance().logout();
+                Session::shared().logout();
         };
         endLogin();
         QCOMPARE(shown(), 0);

@@ -156,10 +156,9 @@ private Q_SLOTS:
         QCOMPARE(ProgressHud::text(), QStringLiteral("请登录后购买"));
         auto* login = qobject_cast<BaseAccontContainer*>(m_window->topModal());
         QVERIFY(login);
-        QCOMPARE(login->delegate(), m_form.data());
 
         // A finished login closes the container and says so; the order waits for the next tap.
-        m_form->showDidContainer();
+        Q_EMIT login->loginSucceeded();
         // Read at once: the text goes by itself after a second, which a slow close could outlast.
         QCOMPARE(ProgressHud::look(), ProgressHud::Look::Success);
         QCOMPARE(ProgressHud::text(), QStringLiteral("登陆成功"));
@@ -179,8 +178,9 @@ private Q_SLOTS:
         field("phonetext")->setText(QStringLiteral("13800000000"));
         platform::UserDefaults::standard().setString(QStringLiteral("token"), QString());
         m_form->clickBuyBtn();
-        QVERIFY(qobject_cast<BaseAccontContainer*>(m_window->topModal()));
-        m_form->showCancelContainer();
+        auto* login = qobject_cast<BaseAccontContainer*>(m_window->topModal());
+        QVERIFY(login);
+        Q_EMIT login->closeRequested();
         QTRY_VERIFY(!m_window->topModal());
         QVERIFY(!ProgressHud::isShown());
         QCOMPARE(m_portal->requests().size(), 0);

@@ -19,6 +19,7 @@
 #include "app/more/MoreShowInfoVC.h"
 #include "app/more/MoreVC.h"
 #include "app/user/MyVC.h"
+#include "common/PushMember.h"
 #include "core/Config.h"
 #include "platform/outside/PushClient.h"
 #include "platform/screens/ActionSheet.h"
@@ -106,6 +107,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
+        pushmember::followSession();
         platform::SecretStore::setShared(std::make_unique<platform::MemorySecretStore>());
         platform::UrlOpener::setShared(&m_opener);
     }
@@ -274,7 +276,6 @@ private Q_SLOTS:
         QVERIFY(m_more->loginContainer());
         QCOMPARE(m_window->topModal(), m_more->loginContainer());
         QCOMPARE(m_more->loginContainer()->title(), QStringLiteral("登录"));
-        QCOMPARE(m_more->loginContainer()->delegate(), m_more);
         QCOMPARE(m_more->morelist().at(1), QStringLiteral("注册登录"));
         QCOMPARE(m_more->morelist().at(2), QStringLiteral("团购帐号(未绑定)"));
         QCOMPARE(shownTitles().at(1), QStringLiteral("注册登录"));
@@ -283,6 +284,11 @@ private Q_SLOTS:
         QCOMPARE(hud.lastLook(), ProgressHud::Look::Success);
         QTRY_VERIFY(!ProgressHud::isShown());
         QVERIFY2(shown.elapsed() >= ProgressHud::kTextDuration * 9 / 10, qPrintable(QString::number(shown.elapsed())));
+        // The container reports to the More tab, which closes it.
+        QPointer<BaseAccontContainer> container = m_more->loginContainer();
+        Q_EMIT container->closeRequested();
+        QTRY_VERIFY(!container);
+        QVERIFY(!m_window->topModal());
     }
 
     // The My tab kept the member's threads after a logout, and they opened: the logout empties it.
@@ -387,7 +393,7 @@ private Q_SLOTS:
 
         logIn();
         UserDefaults::standard().setObject(QStringLiteral("tg_bind_userid"), tgBind);
-        container->loginSuccess();
+        Q_EMIT container->loginSucceeded();
         QCOMPARE(uitest::hudText(), QStringLiteral("登陆成功"));
         QCOMPARE(ProgressHud::look(), ProgressHud::Look::Success);
         QTRY_VERIFY(!container);
@@ -411,7 +417,7 @@ private Q_SLOTS:
         QPointer<BaseAccontContainer> container = m_more->loginContainer();
         QVERIFY(container);
         ProgressHud::show();
-        container->loginCancel();
+        Q_EMIT container->closeRequested();
         QVERIFY(!ProgressHud::isShown());
         QTRY_VERIFY(!container);
         QCOMPARE(top(), m_more);

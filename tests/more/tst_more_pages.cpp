@@ -24,6 +24,7 @@
 #include "common/FailureDisplay.h"
 #include "core/Config.h"
 #include "core/InfoPage.h"
+#include "core/Session.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/NavigationController.h"
@@ -31,6 +32,7 @@
 #include "platform/screens/TextField.h"
 #include "platform/screens/WebView.h"
 #include "platform/screens/Window.h"
+#include "platform/services/SecretStore.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/views/StretchedImageView.h"
 
@@ -387,6 +389,39 @@ private Q_SLOTS:
         QCOMPARE(r.formMap, expected);
         QCOMPARE(UserDefaults::standard().stringForKey(QStringLiteral("token")), QStringLiteral("tok+en/1"));
         QCOMPARE(m_stack->topViewController(), edit);
+    }
+
+    // A remembered login keeps the password the server took, so the next login screen does not offer the
+    // old one; a refusal or another member's remembered login leaves the keyring as it was.
+    void rememberedPasswordFollowsTheChange_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("changed") << 1 << QStringLiteral("欧阳小明") << QStringLiteral("new pw");
+        QTest::newRow("refused") << 2 << QStringLiteral("欧阳小明") << QStringLiteral("old pw");
+        QTest::newRow("another member remembered") << 1 << QStringLiteral("司马小新") << QStringLiteral("old pw");
+    }
+
+    void rememberedPasswordFollowsTheChange() {
+        QFETCH(int, status);
+        QFETCH(QString, remembered);
+        QFETCH(QString, expected);
+        auto secrets = std::make_unique<platform::MemorySecretStore>();
+        platform::MemorySecretStore* keyring = secrets.get();
+        platform::SecretStore::setShared(std::move(secrets));
+        const QString entry = QString::fromLatin1(Session::kSecretKey);
+        keyring->write(entry, QStringLiteral("old pw"), {});
+        logIn();
+        UserDefaults::standard().setString(QStringLiteral("issavepw"), QStringLiteral("1"));
+        UserDefaults::standard().setString(QStringLiteral("save_account"), remembered);
+        MoreEditUserVC* edit = openEdit();
+        fill(edit, {"欧阳小明", "old pw", "new pw", "new pw"});
+        m_portal->reply(kEditKey, Reply::json(QJsonObject{{"status", status}, {"msg", "当前密码不正确"}}));
+        uitest::tap(edit->submit());
+        QTRY_COMPARE(uitest::hudText(),
+                     status == 1 ? QStringLiteral("修改成功,请用新密码重新登录") : QStringLiteral("当前密码不正确"));
+        QCOMPARE(keyring->peek(entry).value_or(QString()), expected);
+        QCOMPARE(UserDefaults::standard().stringForKey(QStringLiteral("token")), QStringLiteral("tok+en/1"));
     }
 
     void editNetworkFailure() {

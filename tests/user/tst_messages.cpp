@@ -16,8 +16,8 @@
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/user/MyMsgDetailVC.h"
-#include "core/BaseAccount.h"
 #include "core/Config.h"
+#include "core/Session.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/GrowingTextView.h"
 #include "platform/screens/NavigationController.h"
@@ -366,7 +366,7 @@ private Q_SLOTS:
         m_portal->reply(kRead, Reply::json(replies::pmList({message("7", kT0, QStringLiteral("旧消息"))})).held());
         openConversation();
         QTRY_COMPARE(m_portal->count(kRead), 1);
-        BaseAccount::getInstance().logout();
+        Session::shared().logout();
         QVERIFY(m_portal->release(kRead));
         QTRY_VERIFY(!ProgressHud::isShown());
         QVERIFY(m_vc->bubbleData().isEmpty());

@@ -20,8 +20,8 @@
 #include "app/account/LoginInterface.h"
 #include "app/user/MyMsgDetailVC.h"
 #include "app/user/MyVC.h"
-#include "core/BaseAccount.h"
 #include "core/Config.h"
+#include "core/Session.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/NavigationBar.h"
 #include "platform/screens/NavigationController.h"
@@ -230,7 +230,7 @@ private Q_SLOTS:
         openOwnPage();
         QVERIFY(settled(3));
         QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("阿青"));
-        BaseAccount::getInstance().logout();
+        Session::shared().logout();
         storeLogin();
         m_portal->reply(kInfo, infoReply(1, {}, replies::memberInfo()));
         auto* other = new Root;

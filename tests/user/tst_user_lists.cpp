@@ -24,9 +24,9 @@
 #include "app/user/MyMsgListVC.h"
 #include "app/user/MyVC.h"
 #include "common/AppColors.h"
-#include "core/BaseAccount.h"
 #include "core/Config.h"
 #include "core/Request.h"
+#include "core/Session.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/NavigationBar.h"
 #include "platform/screens/NavigationController.h"
@@ -434,7 +434,7 @@ private Q_SLOTS:
             m_vc->updateinfo();
             QVERIFY(uitest::waitForHudText(QStringLiteral("需要重新登录后才能访问此页面")));
         } else {
-            BaseAccount::getInstance().logout();
+            Session::shared().logout();
         }
         QTRY_VERIFY(list->list().isEmpty());
         QCOMPARE(list->msgtable()->numberOfRows(0), 0);
@@ -458,7 +458,7 @@ private Q_SLOTS:
         m_stack->push(other, false);
         ProgressHud::showFor(other);
         QVERIFY(ProgressHud::isShown());
-        BaseAccount::getInstance().logout();
+        Session::shared().logout();
         QVERIFY(ProgressHud::isShown());
         QVERIFY(m_portal->release(kNotic));
         // The late reply is dropped, and leaves that spinner alone too.

@@ -11,10 +11,6 @@ BaseAccontContainer::BaseAccontContainer(QWidget* parent)
 
 BaseAccontContainer::~BaseAccontContainer() = default;
 
-BaseAccountInterfaceDelegate* BaseAccontContainer::presenter() const {
-    return dynamic_cast<BaseAccountInterfaceDelegate*>(m_delegate.data());
-}
-
 platform::Screen* BaseAccontContainer::topInterface() const {
     // The sub-screens are stacked as children; the last raised is on top.
     const QObjectList& kids = children();
@@ -28,7 +24,10 @@ platform::Screen* BaseAccontContainer::topInterface() const {
 void BaseAccontContainer::showLoginInterface() {
     if (!m_loginInterface) {
         m_loginInterface = new LoginInterface(this);
-        m_loginInterface->setDelegate(this);
+        connect(m_loginInterface, &LoginInterface::loginSucceeded, this, &BaseAccontContainer::loginSucceeded);
+        connect(m_loginInterface, &LoginInterface::closeRequested, this, &BaseAccontContainer::closeRequested);
+        connect(m_loginInterface, &LoginInterface::registrationRequested, this,
+                &BaseAccontContainer::showRegistInterface);
         m_loginInterface->setAutoFillBackground(true);
         QPalette palette = m_loginInterface->palette();
         palette.setColor(QPalette::Window, QColor(222, 222, 222));
@@ -43,28 +42,16 @@ void BaseAccontContainer::showLoginInterface() {
 void BaseAccontContainer::showRegistInterface() {
     if (!m_registInterface) {
         m_registInterface = new RegistInterface(this);
-        m_registInterface->setDelegate(this);
+        // A finished registration closes the container: its session has started.
+        connect(m_registInterface, &RegistInterface::registered, this, &BaseAccontContainer::closeRequested);
+        connect(m_registInterface, &RegistInterface::closeRequested, this, &BaseAccontContainer::closeRequested);
+        connect(m_registInterface, &RegistInterface::loginRequested, this, &BaseAccontContainer::showLoginInterface);
         m_registInterface->loadViewIfNeeded();
     }
     m_registInterface->setGeometry(rect());
     m_registInterface->show();
     m_registInterface->raise();
     setTitle(QStringLiteral("注册"));
-}
-
-void BaseAccontContainer::loginSuccess() {
-    if (BaseAccountInterfaceDelegate* p = presenter())
-        p->showDidContainer();
-}
-
-void BaseAccontContainer::loginCancel() {
-    if (BaseAccountInterfaceDelegate* p = presenter())
-        p->showCancelContainer();
-}
-
-void BaseAccontContainer::registSuccess() {
-    if (BaseAccountInterfaceDelegate* p = presenter())
-        p->showCancelContainer();
 }
 
 void BaseAccontContainer::resizeEvent(QResizeEvent* event) {

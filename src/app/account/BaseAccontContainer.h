@@ -1,65 +1,41 @@
 #pragma once
 
-#include <QPointer>
-
 #include "platform/screens/Screen.h"
 
 class LoginInterface;
 class RegistInterface;
 
-// Adopted by every screen that presents the login container. The container never closes itself:
-// the presenter dismisses it in both operations.
-class BaseAccountInterfaceDelegate {
-public:
-    virtual ~BaseAccountInterfaceDelegate() = default;
-    // A login succeeded; the stored login is written.
-    virtual void showDidContainer() = 0;
-    // The container is to be closed: a close, or a finished registration.
-    virtual void showCancelContainer() = 0;
-};
-
-// Adopted by the container; the login and registration screens report to it.
-class BaseAccountContainerDelegate {
-public:
-    virtual ~BaseAccountContainerDelegate() = default;
-    virtual void showLoginInterface() {}
-    virtual void showRegistInterface() {}
-    virtual void loginSuccess() {}
-    virtual void loginCancel() {}
-    virtual void registSuccess() {}
-};
-
 // The modal login container: hosts the login screen and, on request, the registration screen stacked
-// over it, and tells its presenter the outcome.
-class BaseAccontContainer : public platform::Screen, public BaseAccountContainerDelegate {
+// over it, and tells the screen that presented it the outcome through its two signals. The container
+// never closes itself: the presenter dismisses it on both.
+class BaseAccontContainer : public platform::Screen {
     Q_OBJECT
 public:
     // Shows the login screen at once.
     explicit BaseAccontContainer(QWidget* parent = nullptr);
     ~BaseAccontContainer() override;
 
-    // The presenter; it hears nothing unless it adopts BaseAccountInterfaceDelegate. Not owned.
-    void setDelegate(QObject* presenter) { m_delegate = presenter; }
-    QObject* delegate() const { return m_delegate; }
-
     LoginInterface* loginInterface() const { return m_loginInterface; }
     RegistInterface* registInterface() const { return m_registInterface; }
     // The screen on top inside the container.
     platform::Screen* topInterface() const;
 
-    void showLoginInterface() override;
-    void showRegistInterface() override;
-    void loginSuccess() override;
-    void loginCancel() override;
-    void registSuccess() override;
+    // Brings the login screen (made on first use) on top.
+    void showLoginInterface();
+    // Brings the registration screen (made on first use) on top.
+    void showRegistInterface();
+
+Q_SIGNALS:
+    // A login succeeded; the session has started.
+    void loginSucceeded();
+    // The container is to be closed: a close from either screen, or a finished registration (whose
+    // session has started).
+    void closeRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    BaseAccountInterfaceDelegate* presenter() const;
-
-    QPointer<QObject> m_delegate;
     LoginInterface* m_loginInterface = nullptr;
     RegistInterface* m_registInterface = nullptr;
 };

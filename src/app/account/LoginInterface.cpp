@@ -1,29 +1,22 @@
 #include "app/account/LoginInterface.h"
 
 #include <QHBoxLayout>
-#include <QJsonValue>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QShowEvent>
-#include <QStringDecoder>
 #include <optional>
 
 #include "app/account/AccountViews.h"
-#include "app/account/BaseAccontContainer.h"
 #include "app/account/FindPWVC.h"
 #include "common/FailureDisplay.h"
-#include "common/PushMember.h"
 #include "core/Request.h"
-#include "core/StoredKeys.h"
+#include "core/Session.h"
 #include "core/sysconfig.h"
 #include "platform/screens/PickerView.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/TextField.h"
 #include "platform/services/Base64.h"
-#include "platform/services/Json.h"
 #include "platform/services/Log.h"
-#include "platform/services/SecretStore.h"
-#include "platform/services/UserDefaults.h"
 #include "platform/views/StretchedImageView.h"
 
 using accountviews::ImageButton;
@@ -31,9 +24,6 @@ using platform::EdgeInsets;
 using platform::ProgressHud;
 using platform::StretchedImageView;
 using platform::TextField;
-using platform::UserDefaults;
-namespace json = platform::json;
-namespace keys = storedkeys;
 
 namespace {
 
@@ -41,34 +31,6 @@ const EdgeInsets kButtonCaps{0, 10, 0, 10};
 
 const QString kRemembered = QStringLiteral("btn_rempass_check.png");
 const QString kNotRemembered = QStringLiteral("btn_rempass.png");
-
-// The decoded user name of a login reply: Base64 with foreign characters skipped, then UTF-8. A null
-// QString when the reply has no name; no value when the name is not Base64 of UTF-8 text (bytes that are
-// not UTF-8, control characters, or nothing at all), which would show as boxes wherever the name is shown.
-std::optional<QString> decodedName(const QJsonValue& encoded) {
-    const QString text = json::text(encoded);
-    if (text.isNull())
-        return QString();
-    const QByteArray bytes = platform::base64::decodeLenient(text.toUtf8());
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString name = utf8.decode(bytes);
-    if (bytes.isEmpty() || utf8.hasError())
-        return std::nullopt;
-    for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter)
-            return std::nullopt;
-    }
-    return name;
-}
-
-// A reply value as received: text, number or bool; anything else (missing, null, a list) removes the key.
-void storeReplyValue(QLatin1StringView key, const QJsonValue& value) {
-    UserDefaults& defaults = UserDefaults::standard();
-    if (value.isString() || value.isDouble() || value.isBool())
-        defaults.setObject(key, QVariant::fromValue(value));
-    else
-        defaults.removeObject(key);
-}
 
 QString refusalText(qint64 status) {
     switch (status) {
@@ -80,31 +42,6 @@ QString refusalText(qint64 status) {
         return QStringLiteral("用户不存在");
     default:
         return QStringLiteral("登录失败");
-    }
-}
-
-// The remembered login. The password goes to the keyring only; the settings file keeps an empty
-// "save_pass" so no password text is ever written there.
-void rememberLogin(bool remember, const QString& name, const QString& password) {
-    UserDefaults& defaults = UserDefaults::standard();
-    const QString empty = QStringLiteral("");
-    platform::SecretStore& secrets = platform::SecretStore::shared();
-    const QString secretKey = QString::fromLatin1(LoginInterface::kSecretKey);
-    defaults.setString(keys::kSavePass, empty);
-    if (remember) {
-        defaults.setString(keys::kSaveAccount, name.isNull() ? empty : name);
-        defaults.setString(keys::kIsSavePw, QStringLiteral("1"));
-        secrets.write(secretKey, password, [secretKey](bool ok) {
-            if (ok)
-                return;
-            // No keyring: only the user name is remembered, and no older password may stand in.
-            platform::log::line(QStringLiteral("login: keyring unavailable, only the user name is remembered"));
-            platform::SecretStore::shared().remove(secretKey, [](bool) {});
-        });
-    } else {
-        defaults.setString(keys::kSaveAccount, empty);
-        defaults.setString(keys::kIsSavePw, QStringLiteral("0"));
-        secrets.remove(secretKey, [](bool) {});
     }
 }
 
@@ -261,15 +198,12 @@ void LoginInterface::initInterface() {
 }
 
 void LoginInterface::refillRememberedLogin() {
-    UserDefaults& defaults = UserDefaults::standard();
-    // A password left in the settings file by an older version is wiped: it belongs in the keyring.
-    if (!defaults.stringForKey(keys::kSavePass).isEmpty())
-        defaults.setString(keys::kSavePass, QStringLiteral(""));
-    if (defaults.stringForKey(keys::kIsSavePw) != QLatin1String("1"))
+    const std::optional<QString> name = Session::shared().rememberedName();
+    if (!name)
         return;
-    m_username->setText(defaults.stringForKey(keys::kSaveAccount));
+    m_username->setText(*name);
     QPointer<LoginInterface> self(this);
-    platform::SecretStore::shared().read(QString::fromLatin1(kSecretKey), [self](std::optional<QString> secret) {
+    Session::shared().readRememberedPassword([self](std::optional<QString> secret) {
         // Typing wins over a late answer from the keyring.
         if (self && secret && self->m_password->text().isEmpty())
             self->m_password->setText(*secret);
@@ -300,8 +234,7 @@ void LoginInterface::buttonPressed(int tag) {
     case TagRegist:
         ProgressHud::dismiss();
         resignTextField();
-        if (m_delegate)
-            m_delegate->showRegistInterface();
+        Q_EMIT registrationRequested();
         break;
     case TagForget:
         ProgressHud::dismiss();
@@ -392,15 +325,13 @@ void LoginInterface::resignTextField() {
 
 void LoginInterface::doLogin() {
     resignTextField();
-    if (m_delegate)
-        m_delegate->loginSuccess();
+    Q_EMIT loginSucceeded();
 }
 
 void LoginInterface::buttonClose() {
     ProgressHud::dismiss();
     platform::log::line(QStringLiteral("close"));
-    if (m_delegate)
-        m_delegate->loginCancel();
+    Q_EMIT closeRequested();
 }
 
 void LoginInterface::alert(const QString& text) {
@@ -449,7 +380,7 @@ void LoginInterface::sendLogin() {
     request.path = portal::endpoint::plugin(QStringLiteral("login"));
     request.form = form.fields();
     request.preferCache = true;
-    // The client logs the masked form and reply. A write: the reply stores the login even when the
+    // The client logs the masked form and reply. A write: the reply starts the session even when the
     // container has been closed meanwhile; it touches the screen only while it is there.
     request.write = true;
 
@@ -459,43 +390,18 @@ void LoginInterface::sendLogin() {
         request, this,
         [self, rememberAtSend, password](const QJsonValue& reply) {
             const qint64 status = portal::plugin::statusValue(reply, true);
-            const QJsonValue activities = portal::plugin::activities(reply);
-            const auto field = [&activities](const char* key) {
-                return json::member(activities, QLatin1StringView(key));
-            };
             if (status < 1) {
                 ProgressHud::showError(refusalText(status));
                 return;
             }
-            // Without a user id and a token there is no login to keep.
-            if (json::text(field("uid")).isEmpty() || json::text(field("token")).isEmpty()) {
+            const bool remember = self ? self->m_remember : rememberAtSend;
+            if (!Session::shared().startFromLogin(portal::plugin::activities(reply), password, remember)) {
                 ProgressHud::showError(refusalText(0));
                 return;
             }
-            // A name that is not text is no login: nothing is stored.
-            const std::optional<QString> decoded = decodedName(field("username"));
-            if (!decoded) {
-                ProgressHud::showError(refusalText(0));
-                return;
-            }
-            const QString name = *decoded;
             ProgressHud::showSuccess(QStringLiteral("登录成功"));
-            storeReplyValue(keys::kToken, field("token"));
-            storeReplyValue(keys::kFormHash, field("formhash"));
-            storeReplyValue(keys::kGroupId, field("gid"));
-            storeReplyValue(keys::kUserId, field("uid"));
-            if (name.isNull())
-                UserDefaults::standard().removeObject(keys::kUserName);
-            else
-                UserDefaults::standard().setString(keys::kUserName, name);
-            storeReplyValue(keys::kReadAccess, field("readaccess"));
-            storeReplyValue(keys::kSaltKey, field("saltkey"));
-            storeReplyValue(keys::kTgBindUserId, field("tguid"));
-            rememberLogin(self ? self->m_remember : rememberAtSend, name, password);
             if (self)
                 self->doLogin();
-
-            pushmember::set(field("uid").toVariant(), name);
         },
         [](const portal::Failure&) { ProgressHud::showError(QStringLiteral("登录失败,请检查网络后重试")); });
 }

@@ -5,7 +5,6 @@
 
 #include "platform/screens/Screen.h"
 
-class BaseAccountContainerDelegate;
 class QPropertyAnimation;
 
 namespace accountviews {
@@ -27,8 +26,6 @@ public:
     // Tags of the text fields.
     enum FieldTag { TagUsername = 0, TagPassword = 1, TagAnswer = 9 };
 
-    // The keyring entry that holds the remembered password.
-    static constexpr const char* kSecretKey = "save_pass";
     // Height of the on-screen keyboard the fields are kept above, and how far below a field's top the
     // keyboard may start.
     static constexpr int kKeyboardHeight = 216;
@@ -39,9 +36,6 @@ public:
 
     explicit LoginInterface(QWidget* parent = nullptr);
     ~LoginInterface() override;
-
-    // The login container; not owned.
-    void setDelegate(BaseAccountContainerDelegate* delegate) { m_delegate = delegate; }
 
     // The picker's eight rows; a row's index is the question id sent.
     static const QStringList& questionList();
@@ -66,9 +60,9 @@ public:
     void textFieldDidEndEditing(platform::TextField* field);
     // Ends editing of the three fields.
     void resignTextField();
-    // A login went through: editing ends and the container hears of it.
+    // A login went through: editing ends and loginSucceeded() is emitted.
     void doLogin();
-    // The close button.
+    // The close button: the HUD goes and closeRequested() is emitted.
     void buttonClose();
     // An alert with no title, the text and the one button "确定".
     void alert(const QString& text);
@@ -82,6 +76,12 @@ public:
     platform::TextField* answerField() const { return m_question; }
     platform::PickerView* picker() const { return m_picker; }
 
+Q_SIGNALS:
+    void loginSucceeded();
+    void closeRequested();
+    // The register button: the registration screen is wanted.
+    void registrationRequested();
+
 protected:
     // A tap on the background ends all editing and hides the picker.
     void mousePressEvent(QMouseEvent* event) override;
@@ -94,7 +94,6 @@ private:
     void sendLogin();
     void showPicker(bool shown);
 
-    BaseAccountContainerDelegate* m_delegate = nullptr;
     bool m_remember = true;
     int m_questionId = 0;
     bool m_shownOnce = false;

@@ -1,24 +1,19 @@
 #include "app/account/RegistInterface.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPropertyAnimation>
 
 #include "app/account/AccountViews.h"
-#include "app/account/BaseAccontContainer.h"
 #include "app/account/RegXYVC.h"
 #include "common/FailureDisplay.h"
-#include "common/PushMember.h"
 #include "core/Request.h"
-#include "core/StoredKeys.h"
+#include "core/Session.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/TextField.h"
-#include "platform/services/Base64.h"
-#include "platform/services/Json.h"
 #include "platform/services/Log.h"
-#include "platform/services/UserDefaults.h"
 #include "platform/views/StretchedImageView.h"
 
-namespace json = platform::json;
 using accountviews::ImageButton;
 using platform::ProgressHud;
 using platform::TextField;
@@ -49,15 +44,6 @@ QString refusalText(qint64 status) {
     }
 }
 
-// A reply value stored as received (text, number or bool); anything else, or nothing, removes the key.
-void storeAsReceived(QLatin1StringView key, const QJsonValue& value) {
-    platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    if (value.isString() || value.isDouble() || value.isBool())
-        defaults.setObject(key, QVariant::fromValue(value));
-    else
-        defaults.removeObject(key);
-}
-
 bool isMissingOrEmpty(const TextField* field) {
     return field->text().isEmpty();
 }
@@ -72,18 +58,6 @@ RegistInterface::RegistInterface(QWidget* parent)
 }
 
 RegistInterface::~RegistInterface() = default;
-
-void RegistInterface::setDelegate(BaseAccountContainerDelegate* delegate) {
-    m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject*>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
-}
-
-BaseAccountContainerDelegate* RegistInterface::containerDelegate() const {
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
-}
 
 TextField* RegistInterface::addField(int y, int width, const QString& placeholder, int tag, const QString& objectName) {
     auto* background = new platform::StretchedImageView(QStringLiteral("input_bg_w.png"), {}, this);
@@ -197,8 +171,7 @@ void RegistInterface::buttonPressed(int tag) {
     case TagLogin:
         ProgressHud::dismiss();
         resignFields();
-        if (BaseAccountContainerDelegate* d = containerDelegate())
-            d->showLoginInterface();
+        Q_EMIT loginRequested();
         return;
     case TagViewTerms: {
         ProgressHud::dismiss();
@@ -236,33 +209,11 @@ void RegistInterface::sendRegister() {
                 ProgressHud::showError(refusalText(status));
                 return;
             }
-            const QJsonValue activities = portal::plugin::activities(reply);
-            const auto field = [&activities](const char* name) {
-                return json::member(activities, QLatin1StringView(name));
-            };
-            // Without an id and a token there is no login to keep.
-            if (json::text(field("uid")).isEmpty() || json::text(field("token")).isEmpty()) {
+            if (!Session::shared().startFromRegistration(portal::plugin::activities(reply))) {
                 ProgressHud::showError(refusalText(0));
                 return;
             }
             ProgressHud::showSuccess(QStringLiteral("注册成功"));
-            const QJsonValue encodedName = field("username");
-            QJsonValue name = encodedName;
-            if (encodedName.isString()) {
-                const QByteArray bytes = platform::base64::decodeLenient(encodedName.toString().toLatin1());
-                name = QString::fromUtf8(bytes);
-            } else if (encodedName.isDouble() || encodedName.isBool()) {
-                name = QJsonValue(); // not Base64 text: no name
-            }
-            storeAsReceived(storedkeys::kToken, field("token"));
-            storeAsReceived(storedkeys::kFormHash, field("formhash"));
-            storeAsReceived(storedkeys::kGroupId, field("groupid"));
-            storeAsReceived(storedkeys::kUserId, field("uid"));
-            storeAsReceived(storedkeys::kUserName, name);
-            storeAsReceived(storedkeys::kReadAccess, field("readaccess"));
-            storeAsReceived(storedkeys::kSaltKey, field("saltkey"));
-            // The new member gets their pushes on this device, as after a login.
-            pushmember::set(field("uid").toVariant(), name.isString() ? name.toString() : QString());
             if (self)
                 self->doRegOK();
         },
@@ -274,15 +225,13 @@ void RegistInterface::sendRegister() {
 
 void RegistInterface::doRegOK() {
     resignFields();
-    if (BaseAccountContainerDelegate* d = containerDelegate())
-        d->registSuccess();
+    Q_EMIT registered();
 }
 
 void RegistInterface::buttonClose() {
     ProgressHud::dismiss();
     platform::log::line(QStringLiteral("close"));
-    if (BaseAccountContainerDelegate* d = containerDelegate())
-        d->loginCancel();
+    Q_EMIT closeRequested();
 }
 
 void RegistInterface::resignFields() {

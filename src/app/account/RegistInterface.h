@@ -1,12 +1,10 @@
 #pragma once
 
 #include <QJsonValue>
-#include <QPointer>
 #include <QString>
 
 #include "platform/screens/Screen.h"
 
-class BaseAccountContainerDelegate;
 class QPropertyAnimation;
 
 namespace accountviews {
@@ -29,9 +27,6 @@ public:
     explicit RegistInterface(QWidget* parent = nullptr);
     ~RegistInterface() override;
 
-    // The login container; not owned.
-    void setDelegate(BaseAccountContainerDelegate* delegate);
-
     // The terms are accepted (on when the screen is created).
     bool agreenService() const { return m_agreenService; }
     // Toggles the terms check box.
@@ -39,9 +34,9 @@ public:
 
     // What a tap on the button with this tag does (register, back to login, terms page).
     void buttonPressed(int tag);
-    // A registration succeeded: editing ends and the container hears registSuccess.
+    // A registration succeeded: editing ends and registered() is emitted.
     void doRegOK();
-    // The close button: the HUD goes and the container hears loginCancel.
+    // The close button: the HUD goes and closeRequested() is emitted.
     void buttonClose();
     // Ends editing of every field.
     void resignFields();
@@ -52,6 +47,13 @@ public:
     platform::TextField* password() const { return m_password; }
     platform::TextField* passwordre() const { return m_passwordre; }
     platform::TextField* email() const { return m_email; }
+
+Q_SIGNALS:
+    // The new member's session has started.
+    void registered();
+    void closeRequested();
+    // The login button: the login screen is wanted back on top.
+    void loginRequested();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -65,12 +67,7 @@ private:
     void textFieldDidBeginEditing(platform::TextField* field);
     void textFieldDidEndEditing(platform::TextField* field);
     void moveViewTo(int y);
-    BaseAccountContainerDelegate* containerDelegate() const;
 
-    BaseAccountContainerDelegate* m_delegate = nullptr;
-    // Set when the delegate is also a QObject, so a gone container is never called.
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
     bool m_agreenService = true;
     platform::TextField* m_nickname = nullptr;
     platform::TextField* m_password = nullptr;

@@ -26,9 +26,7 @@ class TextField;
 // of a post. A title, a body, the board's post type (new threads and typed edits) and photos from the
 // library; the send button checks the input, uploads the photos first, sends the post and returns to
 // the screen below. Nobody logged in: the login container comes up at once.
-class ThreadPostVC : public platform::Screen,
-                     public BaseAccountInterfaceDelegate,
-                     public platform::ImagePickerDelegate {
+class ThreadPostVC : public platform::Screen, public platform::ImagePickerDelegate {
     Q_OBJECT
 public:
     enum class Mode { NewThread, Reply, Edit };
@@ -81,9 +79,9 @@ public:
     void replyThread();
     void editThread();
 
-    // BaseAccountInterfaceDelegate.
-    void showDidContainer() override;
-    void showCancelContainer() override;
+    // The login container's two outcomes.
+    void showDidContainer();
+    void showCancelContainer();
 
     // The plain alert: no title, the message and "确定".
     void alert(const QString& message);

@@ -197,7 +197,8 @@ void TgBuyVC::clickBuyBtn() {
     if (BaseAccount::getInstance().usertoken().isEmpty()) {
         ProgressHud::showError(QStringLiteral("请登录后购买"));
         auto* login = new BaseAccontContainer;
-        login->setDelegate(this);
+        connect(login, &BaseAccontContainer::loginSucceeded, this, &TgBuyVC::showDidContainer);
+        connect(login, &BaseAccontContainer::closeRequested, this, &TgBuyVC::showCancelContainer);
         m_login = login;
         presentModal(login, true);
         return;

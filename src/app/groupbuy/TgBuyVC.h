@@ -17,7 +17,7 @@ class ImageButton;
 
 // The order form: a logged-in user picks a quantity, gives a mobile number and a remark, and places
 // the order. Money is kept in cents so the total is exact.
-class TgBuyVC : public platform::Screen, public BaseAccountInterfaceDelegate {
+class TgBuyVC : public platform::Screen {
     Q_OBJECT
 public:
     static constexpr int kMinusTag = 389;
@@ -57,9 +57,9 @@ public:
     // Ends editing of both text fields.
     void resignTextField();
 
-    // BaseAccountInterfaceDelegate: the login container's outcome.
-    void showDidContainer() override;
-    void showCancelContainer() override;
+    // The login container's two outcomes.
+    void showDidContainer();
+    void showCancelContainer();
 
     // How far the view moves up while a field at `fieldY` is edited on a view `viewHeight` high, so the
     // field stays above the keyboard (216).

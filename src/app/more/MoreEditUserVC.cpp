@@ -7,6 +7,7 @@
 #include "common/FailureDisplay.h"
 #include "core/BaseAccount.h"
 #include "core/Request.h"
+#include "core/Session.h"
 #include "core/StoredKeys.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/TextField.h"
@@ -173,15 +174,19 @@ void MoreEditUserVC::sendChange() {
     request.form = form.fields();
     request.preferCache = true;
     request.write = true;
+    const QString name = m_username->text();
+    const QString newPassword = m_password->text();
     portal::sendWithHud(
         request, this,
-        [](const QJsonValue& reply) {
+        [name, newPassword](const QJsonValue& reply) {
             platform::log::line(QStringLiteral("return json: ") + platform::log::describe(reply));
             ProgressHud::dismiss();
-            if (portal::plugin::statusValue(reply) == 1)
+            if (portal::plugin::statusValue(reply) == 1) {
+                Session::shared().passwordChanged(name, newPassword);
                 ProgressHud::showSuccess(QStringLiteral("修改成功,请用新密码重新登录"));
-            else
+            } else {
                 ProgressHud::showError(failures::textOr(portal::plugin::msg(reply), failures::kNoData));
+            }
         },
         [](const portal::Failure& failure) {
             platform::log::line(

@@ -1,6 +1,5 @@
 #include "app/more/MoreVC.h"
 
-#include <QDateTime>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -11,9 +10,9 @@
 #include "app/more/MoreShowInfoVC.h"
 #include "common/FailureDisplay.h"
 #include "common/Navigation.h"
-#include "common/PushMember.h"
 #include "core/BaseAccount.h"
 #include "core/Request.h"
+#include "core/Session.h"
 #include "core/StoredKeys.h"
 #include "platform/screens/ActionSheet.h"
 #include "platform/screens/ProgressHud.h"
@@ -196,11 +195,7 @@ void MoreVC::showConfirmSheet(const QString& title, const QString& objectName, c
 
 void MoreVC::logout() {
     ProgressHud::show();
-    BaseAccount account = BaseAccount::getInstance();
-    account.logout();
-    // This device stops getting the member's pushes.
-    pushmember::clear();
-    UserDefaults::standard().setDate(storedkeys::kIsOutTime, QDateTime::currentDateTime());
+    Session::shared().logout();
     // The success text stays its full time; the login container comes up under it.
     ProgressHud::showSuccess(QStringLiteral("退出成功"));
     updateMenu();
@@ -212,7 +207,8 @@ void MoreVC::showLoginContainer() {
     if (m_loginContainer && presentedScreen() == m_loginContainer)
         return;
     auto* container = new BaseAccontContainer;
-    container->setDelegate(this);
+    connect(container, &BaseAccontContainer::loginSucceeded, this, &MoreVC::showDidContainer);
+    connect(container, &BaseAccontContainer::closeRequested, this, &MoreVC::showCancelContainer);
     container->setTitle(QStringLiteral("登录"));
     m_loginContainer = container;
     presentModal(container, true);

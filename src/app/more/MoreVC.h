@@ -9,10 +9,7 @@
 
 // Root of the "更多" tab: a menu of the account and application functions in two sections (password,
 // login or logout, group-buy binding, version check, cache clearing; then the four info pages).
-class MoreVC : public platform::Screen,
-               public platform::TableViewDataSource,
-               public platform::TableViewDelegate,
-               public BaseAccountInterfaceDelegate {
+class MoreVC : public platform::Screen, public platform::TableViewDataSource, public platform::TableViewDelegate {
     Q_OBJECT
 public:
     static constexpr int kLogoutSheetTag = 501;
@@ -37,8 +34,9 @@ public:
     // Asks the forum server whether a newer version exists; opens its download address when it does.
     void checkNewVersion();
 
-    void showDidContainer() override;
-    void showCancelContainer() override;
+    // The login container's two outcomes.
+    void showDidContainer();
+    void showCancelContainer();
 
     int numberOfSections(platform::TableView* table) override;
     int numberOfRows(platform::TableView* table, int section) override;

@@ -8,8 +8,8 @@
 
 #include "app/user/StoredMember.h"
 #include "common/FailureDisplay.h"
-#include "core/BaseAccount.h"
 #include "core/Request.h"
+#include "core/Session.h"
 #include "platform/screens/GrowingTextView.h"
 #include "platform/screens/KeyboardRider.h"
 #include "platform/screens/ProgressHud.h"
@@ -115,7 +115,7 @@ MyMsgDetailVC::MyMsgDetailVC(QWidget* parent)
     m_bubbleTable = new platform::BubbleTable(this);
     m_bubbleTable->setObjectName(QStringLiteral("bubbleTable"));
     // The messages are the member's own: they go with the login.
-    platform::NotificationCenter::defaultCenter().addObserver(this, BaseAccount::kLoginEndedNotification,
+    platform::NotificationCenter::defaultCenter().addObserver(this, Session::kLoginEndedNotification,
                                                               [this](const QVariantMap&) {
                                                                   // A load still on its way is the
                                                                   // previous member's: it is dropped.

@@ -13,6 +13,7 @@
 #include "common/Navigation.h"
 #include "core/BaseAccount.h"
 #include "core/Request.h"
+#include "core/Session.h"
 #include "platform/screens/AlertView.h"
 #include "platform/screens/NotificationBanner.h"
 #include "platform/screens/ProgressHud.h"
@@ -224,7 +225,8 @@ void MyVC::showLogin() {
     if (m_container)
         return;
     auto* container = new BaseAccontContainer;
-    container->setDelegate(this);
+    connect(container, &BaseAccontContainer::loginSucceeded, this, &MyVC::showDidContainer);
+    connect(container, &BaseAccontContainer::closeRequested, this, &MyVC::showCancelContainer);
     m_container = container;
     presentModal(container, true);
 }
@@ -389,7 +391,7 @@ void MyVC::applyHeaderReply(HeaderRequest which, const QJsonValue& reply) {
     }
     // An expired login ends like a logout: the member's lists go (before the text, which they leave alone).
     if (msg == kExpiredMsg)
-        BaseAccount::loginEnded();
+        Session::shared().loginEnded();
     ProgressHud::showError(msg == kExpiredMsg ? kExpiredText : failures::textOr(msg, failures::kNoData));
     if (QLabel* name = headerLabel(QStringLiteral("myuser")))
         name->setText(kGuest);
@@ -558,7 +560,7 @@ bool MyVC::listRefused(const QJsonValue& reply) {
         return false;
     const QString msg = portal::plugin::msg(reply);
     if (msg == kExpiredMsg) {
-        BaseAccount::loginEnded();
+        Session::shared().loginEnded();
         ProgressHud::showError(kExpiredText);
         showLogin();
     } else {

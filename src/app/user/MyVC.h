@@ -34,10 +34,7 @@ struct UserCentreRow {
 // counters ("getuserinfo") sits over five list tabs of the member's threads, replies, favourites, friends
 // and credits ("readmyinfo"). The own page offers the private messages and the coupons; a member page
 // offers the member actions. Without a stored login it shows a banner that opens the login container.
-class MyVC : public platform::Screen,
-             public BaseAccountInterfaceDelegate,
-             public platform::TableViewDataSource,
-             public platform::TableViewDelegate {
+class MyVC : public platform::Screen, public platform::TableViewDataSource, public platform::TableViewDelegate {
     Q_OBJECT
 public:
     // Tags of the header buttons.
@@ -90,8 +87,9 @@ public:
     // Presents the login container (one at most) with this screen as its delegate.
     void showLogin();
     BaseAccontContainer* container() const { return m_container; }
-    void showDidContainer() override;
-    void showCancelContainer() override;
+    // The login container's two outcomes.
+    void showDidContainer();
+    void showCancelContainer();
 
     // Loads list tab `tabtype` at the current page, when the tab's rule lets it load.
     void getTablist(int tabtype);
