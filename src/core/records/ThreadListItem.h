@@ -24,8 +24,8 @@ struct ThreadListItem {
     QString views;
     QString replies;
 
-    // Heights of the title and the summary as a thread-list cell wraps them (ThreadListCell::measure),
-    // taken once when the item arrives so a long list lays out without measuring again.
+    // Heights of the title and the summary as a thread-list cell wraps them, filled in by the cell's
+    // measuring once the item arrives so a long list lays out without measuring again; 0 until then.
     int titleHeight = 0;
     int summaryHeight = 0;
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QList>
+
+#include "platform/services/Json.h"
+
+// What the records of a reply share: how a list of them is read.
+namespace records {
+
+// What a list makes of an element that is no object: nothing, or a record with every field missing.
+enum class NonObjects { Skip, AsEmpty };
+
+// The records `make` reads from the elements of a JSON list; anything but a list gives none.
+template <typename Record, typename Make>
+QList<Record> listOf(const QJsonValue& list, NonObjects nonObjects, Make make) {
+    const QJsonArray elements = platform::json::list(list);
+    QList<Record> out;
+    out.reserve(elements.size());
+    for (const QJsonValue& element : elements) {
+        if (element.isObject() || nonObjects == NonObjects::AsEmpty)
+            out.append(make(element));
+    }
+    return out;
+}
+
+} // namespace records
