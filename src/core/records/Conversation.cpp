@@ -29,7 +29,8 @@ QString messageText(const QJsonValue& title) {
 
 ConversationItem ConversationItem::fromJson(const QJsonValue& value) {
     const QJsonObject o = json::object(value);
-    const QString title = sysconfig::decodeBase64String(json::textOrEmpty(o.value(QLatin1String("title"))));
+    const QString title =
+        sysconfig::decodeBase64String(json::textOrEmpty(records::stringOnly(o.value(QLatin1String("title")))));
     return ConversationItem{json::text(o.value(QLatin1String("id"))), json::text(o.value(QLatin1String("author"))),
                             json::text(o.value(QLatin1String("authorid"))), title,
                             json::text(o.value(QLatin1String("createdAt")))};
@@ -41,7 +42,7 @@ QList<ConversationItem> ConversationItem::listFromJson(const QJsonValue& list) {
 
 ConversationMessage ConversationMessage::fromJson(const QJsonValue& value) {
     const QJsonObject record = json::object(value);
-    return ConversationMessage{messageText(record.value(QLatin1String("title"))),
+    return ConversationMessage{messageText(records::stringOnly(record.value(QLatin1String("title")))),
                                json::integer(record.value(QLatin1String("createdAt"))),
                                json::integer(record.value(QLatin1String("authorid")))};
 }

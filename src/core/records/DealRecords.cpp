@@ -22,7 +22,7 @@ template <typename Record> QList<Record> recordsOf(const QJsonValue& value) {
 TgDeal TgDeal::fromJson(const QJsonValue& value) {
     TgDeal deal;
     deal.id = field(value, "id");
-    const QString encodedTitle = field(value, "title");
+    const QString encodedTitle = json::text(records::stringOnly(json::member(value, QLatin1String("title"))));
     deal.title = encodedTitle.isNull() ? QString() : sysconfig::decodeBase64String(encodedTitle);
     deal.large_image_url = field(value, "large_image_url");
     deal.team_price = field(value, "team_price");

@@ -6,7 +6,7 @@
 
 #include "platform/services/Json.h"
 
-// What the records of a reply share: how a list of them is read.
+// What the records of a reply share: how a list of them is read, and how an encoded text is.
 namespace records {
 
 // What a list makes of an element that is no object: nothing, or a record with every field missing.
@@ -23,6 +23,12 @@ QList<Record> listOf(const QJsonValue& list, NonObjects nonObjects, Make make) {
             out.append(make(element));
     }
     return out;
+}
+
+// A field only a string carries (a Base64 text): any other kind reads as missing, so that the digits of a
+// number are never decoded as if they were such a text.
+inline QJsonValue stringOnly(const QJsonValue& value) {
+    return value.isString() ? value : QJsonValue(QJsonValue::Undefined);
 }
 
 } // namespace records
