@@ -17,6 +17,7 @@ struct BoardRecord {
 
     // The name and today's posts are empty when missing, the ids null.
     static BoardRecord fromJson(const QJsonValue& value);
+    friend bool operator==(const BoardRecord&, const BoardRecord&) = default;
 };
 
 // A section of the board list: its header and its boards.
@@ -29,4 +30,5 @@ struct BoardSection {
     // The sections of a "getfid" reply's activities; anything but a list gives none, an element that is
     // no object none.
     static QList<BoardSection> listFromJson(const QJsonValue& activities);
+    friend bool operator==(const BoardSection&, const BoardSection&) = default;
 };

@@ -16,4 +16,5 @@ struct ClassifiedItem {
     // The items of a list (a classifieds reply's data.infolist); anything but a list gives none, an
     // element that is no object is left out.
     static QList<ClassifiedItem> listFromJson(const QJsonValue& list);
+    friend bool operator==(const ClassifiedItem&, const ClassifiedItem&) = default;
 };

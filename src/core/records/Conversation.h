@@ -16,6 +16,7 @@ struct ConversationItem {
     // The conversations of a list (a "getnotic" reply's activities.pmlist); anything but a list gives none,
     // an element that is no object none.
     static QList<ConversationItem> listFromJson(const QJsonValue& list);
+    friend bool operator==(const ConversationItem&, const ConversationItem&) = default;
 };
 
 // One message of a conversation ("readnotic"): its text, when it was written and by whom.
@@ -31,4 +32,5 @@ struct ConversationMessage {
     // The messages of a list (the reply's activities.pmlist); anything but a list gives none, an element
     // that is no object none.
     static QList<ConversationMessage> listFromJson(const QJsonValue& list);
+    friend bool operator==(const ConversationMessage&, const ConversationMessage&) = default;
 };

@@ -16,4 +16,5 @@ struct CouponRecord {
     static CouponRecord fromJson(const QJsonValue& value);
     // The coupons of a list; anything but a list gives none, an element that is no object is left out.
     static QList<CouponRecord> listFromJson(const QJsonValue& list);
+    friend bool operator==(const CouponRecord&, const CouponRecord&) = default;
 };

@@ -21,6 +21,7 @@ struct TgDeal {
 
     static TgDeal fromJson(const QJsonValue& value);
     static QList<TgDeal> listFromJson(const QJsonValue& value);
+    friend bool operator==(const TgDeal&, const TgDeal&) = default;
 };
 
 // An area; id "0" stands for all areas.

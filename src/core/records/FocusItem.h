@@ -15,4 +15,5 @@ struct FocusItem {
     static FocusItem fromJson(const QJsonValue& value);
     // The pictures of a list; anything but a list gives none, an element that is no object an empty item.
     static QList<FocusItem> listFromJson(const QJsonValue& list);
+    friend bool operator==(const FocusItem&, const FocusItem&) = default;
 };

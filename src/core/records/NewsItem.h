@@ -18,4 +18,5 @@ struct NewsItem {
     static NewsItem fromJson(const QJsonValue& value);
     // The items of a JSON list; anything but a list gives none, an element that is no object an empty item.
     static QList<NewsItem> listFromJson(const QJsonValue& list);
+    friend bool operator==(const NewsItem&, const NewsItem&) = default;
 };

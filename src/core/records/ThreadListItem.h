@@ -33,4 +33,5 @@ struct ThreadListItem {
     static ThreadListItem fromJson(const QJsonValue& value, Source source);
     // The records of a JSON list; anything but a list gives no items, an element that is no object none.
     static QList<ThreadListItem> listFromJson(const QJsonValue& list, Source source);
+    friend bool operator==(const ThreadListItem&, const ThreadListItem&) = default;
 };

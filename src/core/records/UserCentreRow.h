@@ -21,4 +21,5 @@ struct UserCentreRow {
     // The rows of a "readmyinfo" reply's activities for tab `tabtype`; anything but a list gives none, an
     // element that is no object none.
     static QList<UserCentreRow> listFromJson(const QJsonValue& activities, int tabtype);
+    friend bool operator==(const UserCentreRow&, const UserCentreRow&) = default;
 };
