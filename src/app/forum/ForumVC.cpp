@@ -1,7 +1,5 @@
 #include "app/forum/ForumVC.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLabel>
 
 #include "app/forum/ThreadCell.h"
@@ -10,12 +8,10 @@
 #include "common/UIBadgeView.h"
 #include "core/Request.h"
 #include "core/StoredKeys.h"
-#include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/views/ImageView.h"
 
-namespace json = platform::json;
 using platform::IndexPath;
 using platform::TableView;
 using Load = PagedListCore::Load;
@@ -25,32 +21,6 @@ const QColor kTableGrey(212, 212, 212);
 // The system's light grey.
 const QColor kBadgeGrey(170, 170, 170);
 } // namespace
-
-QList<BoardSection> BoardSection::listFromJson(const QJsonValue& activities) {
-    QList<BoardSection> sections;
-    for (const QJsonValue& value : json::list(activities)) {
-        // Elements that are no records are left out.
-        if (!value.isObject())
-            continue;
-        const QJsonObject object = value.toObject();
-        BoardSection section;
-        section.name = json::textOrEmpty(object.value(QLatin1String("name")));
-        for (const QJsonValue& board : json::list(object.value(QLatin1String("forum")))) {
-            if (!board.isObject())
-                continue;
-            const QJsonObject record = board.toObject();
-            section.forum.append(BoardRecord{
-                json::textOrEmpty(record.value(QLatin1String("name"))),
-                json::text(record.value(QLatin1String("fid"))),
-                json::text(record.value(QLatin1String("fup"))),
-                json::text(record.value(QLatin1String("styleid"))),
-                json::textOrEmpty(record.value(QLatin1String("todayposts"))),
-            });
-        }
-        sections.append(section);
-    }
-    return sections;
-}
 
 platform::TabBarItem ForumVC::tabItem() {
     return {QStringLiteral("tabbar_bbs_g"), QStringLiteral("论坛")};

@@ -4,31 +4,9 @@
 #include <QString>
 
 #include "common/PagedList.h"
+#include "core/records/BoardRecords.h"
 #include "platform/screens/Screen.h"
 #include "platform/views/TableView.h"
-
-class QJsonValue;
-
-// A board of the forum as the board list shows it; values in their text form.
-struct BoardRecord {
-    QString name;
-    QString fid;
-    QString fup;
-    // "1": the board has sub-boards (a JSON number 1 reads the same).
-    QString styleid;
-    QString todayposts;
-
-    bool hasSubBoards() const { return styleid == QLatin1String("1"); }
-};
-
-// A section of the board list: its header and its boards.
-struct BoardSection {
-    QString name;
-    QList<BoardRecord> forum;
-
-    // The sections of a "getfid" reply's activities; anything but a list gives none.
-    static QList<BoardSection> listFromJson(const QJsonValue& activities);
-};
 
 // Root of the "论坛" tab, and the list of a board's sub-boards: the boards in sections with today's
 // posts as a badge. A board opens its thread list, a board with sub-boards another board list.

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/forum/OrderedJobs.h"
-#include "app/forum/ThreadListItem.h"
+#include "core/records/ThreadListItem.h"
 #include "platform/views/TableViewCell.h"
 
 class QAbstractButton;

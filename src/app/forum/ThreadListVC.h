@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "app/forum/ThreadListItem.h"
 #include "common/PagedList.h"
+#include "core/records/ThreadListItem.h"
 #include "platform/screens/Screen.h"
 #include "platform/views/TableView.h"
 

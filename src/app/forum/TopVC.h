@@ -2,8 +2,8 @@
 
 #include <QList>
 
-#include "app/forum/ThreadListItem.h"
 #include "common/PagedList.h"
+#include "core/records/ThreadListItem.h"
 #include "platform/screens/Screen.h"
 #include "platform/views/TableView.h"
 

@@ -3,7 +3,7 @@
 #include <QList>
 #include <optional>
 
-#include "app/groupbuy/DealRecords.h"
+#include "core/records/DealRecords.h"
 #include "platform/views/MapView.h"
 
 // A deal's pin on the deal map: where the shop stands, the deal's title and prices for the bubble, its id

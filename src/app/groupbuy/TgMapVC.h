@@ -2,8 +2,8 @@
 
 #include <QList>
 
-#include "app/groupbuy/DealRecords.h"
 #include "app/groupbuy/TgAnnotation.h"
+#include "core/records/DealRecords.h"
 #include "platform/screens/Screen.h"
 #include "platform/views/MapView.h"
 

@@ -4,25 +4,7 @@
 
 #include "common/AppColors.h"
 #include "common/RowCard.h"
-#include "platform/services/Json.h"
 #include "platform/views/Labels.h"
-
-namespace json = platform::json;
-
-CouponRecord CouponRecord::fromJson(const QJsonValue& value) {
-    const QJsonObject record = json::object(value);
-    const auto field = [&record](const char* name) { return json::textOrEmpty(record.value(QLatin1String(name))); };
-    return CouponRecord{field("cptitle"), field("id"), field("secret"), field("cpendymd"), field("team_price")};
-}
-
-QList<CouponRecord> CouponRecord::listFromJson(const QJsonValue& list) {
-    QList<CouponRecord> coupons;
-    for (const QJsonValue& value : json::list(list)) {
-        if (value.isObject())
-            coupons.append(fromJson(value));
-    }
-    return coupons;
-}
 
 TgMyCouponCell::TgMyCouponCell(QWidget* parent)
     : TableViewCell(Style::Default, kReuseIdentifier, parent) {

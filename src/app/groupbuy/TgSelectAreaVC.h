@@ -2,8 +2,8 @@
 
 #include <QList>
 
-#include "app/groupbuy/DealRecords.h"
 #include "app/groupbuy/PickerTable.h"
+#include "app/groupbuy/TgPickerDelegates.h"
 #include "platform/screens/Screen.h"
 #include "platform/views/TableView.h"
 

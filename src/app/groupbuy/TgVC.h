@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "app/groupbuy/DealRecords.h"
+#include "app/groupbuy/TgPickerDelegates.h"
 #include "common/PagedList.h"
 #include "platform/screens/Screen.h"
 #include "platform/views/ElidedLabel.h"

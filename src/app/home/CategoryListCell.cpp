@@ -4,29 +4,8 @@
 #include <QUrl>
 
 #include "common/RowCard.h"
-#include "core/Request.h"
-#include "platform/services/Json.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Labels.h"
-
-namespace json = platform::json;
-
-ClassifiedItem ClassifiedItem::fromJson(const QJsonValue& value) {
-    const QJsonObject record = json::object(value);
-    return ClassifiedItem{json::textOrEmpty(record.value(QLatin1String("img_path"))),
-                          json::textOrEmpty(record.value(QLatin1String("title"))),
-                          json::textOrEmpty(record.value(QLatin1String("poster"))),
-                          json::textOrEmpty(record.value(QLatin1String("addtime")))};
-}
-
-QList<ClassifiedItem> ClassifiedItem::listFromReply(const QJsonValue& reply) {
-    QList<ClassifiedItem> items;
-    for (const QJsonValue& value : portal::classifiedsList(reply)) {
-        if (value.isObject())
-            items.append(fromJson(value));
-    }
-    return items;
-}
 
 CategoryListCell::CategoryListCell(QWidget* parent)
     : TableViewCell(Style::Default, kReuseIdentifier, parent) {

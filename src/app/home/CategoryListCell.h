@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QJsonValue>
-#include <QList>
 #include <QString>
 
+#include "core/records/Classified.h"
 #include "platform/views/TableViewCell.h"
 
 class QLabel;
@@ -11,19 +10,6 @@ class QLabel;
 namespace platform {
 class ImageView;
 }
-
-// One classified item of a category, its values as text as the reply gives them (a number in its
-// decimal form); a missing value reads as an empty text.
-struct ClassifiedItem {
-    QString img_path; // the picture, an absolute address
-    QString title;
-    QString poster;
-    QString addtime; // shown as the server gives it
-
-    static ClassifiedItem fromJson(const QJsonValue& value);
-    // The items of a classifieds reply's data.infolist; an element that is no object is left out.
-    static QList<ClassifiedItem> listFromReply(const QJsonValue& reply);
-};
 
 // A classified item's row: the picture on the left, the title, the poster and the time beside it, on
 // the white card.

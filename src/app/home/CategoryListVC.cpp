@@ -1,6 +1,9 @@
 #include "app/home/CategoryListVC.h"
 
+#include <QJsonArray>
+
 #include "common/AppColors.h"
+#include "core/Request.h"
 #include "platform/services/Log.h"
 
 using platform::IndexPath;
@@ -15,7 +18,7 @@ CategoryListVC::CategoryListVC(QWidget* parent)
     // The reply's status is not read: whatever items come are shown.
     m_list.setRows([](Load, const QJsonValue& reply) {
         platform::log::line(QStringLiteral("all data:%1").arg(platform::log::describe(reply)));
-        return ClassifiedItem::listFromReply(reply);
+        return ClassifiedItem::listFromJson(portal::classifiedsList(reply));
     });
 }
 

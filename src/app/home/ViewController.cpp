@@ -170,13 +170,7 @@ void ViewController::loadSlides() {
 }
 
 void ViewController::showPic(const QJsonArray& list) {
-    m_list.clear();
-    for (const QJsonValue& value : list) {
-        m_list.append({json::textOrEmpty(json::member(value, QLatin1String("picurl"))),
-                       json::textOrEmpty(json::member(value, QLatin1String("title"))),
-                       json::textOrEmpty(json::member(value, QLatin1String("id"))),
-                       json::textOrEmpty(json::member(value, QLatin1String("fid")))});
-    }
+    m_list = FocusItem::listFromJson(list);
 
     // A rebuilt slideshow replaces the old one, with its pending advance.
     if (m_scrollView) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "core/records/FocusItem.h"
 #include "platform/screens/Screen.h"
 #include "platform/views/PagedScrollView.h"
 
@@ -35,13 +36,8 @@ public:
     // The slideshow moves on one picture this often.
     static constexpr int kAdvanceMs = 3000;
 
-    // One picture of the slideshow, each value in its text form (a number and a string of digits alike).
-    struct FocusItem {
-        QString picurl;
-        QString title;
-        QString id;
-        QString fid;
-    };
+    // One picture of the slideshow.
+    using FocusItem = ::FocusItem;
 
     explicit ViewController(QWidget* parent = nullptr);
     ~ViewController() override;

@@ -4,13 +4,10 @@
 #include <QUrl>
 
 #include "common/RowCard.h"
-#include "platform/services/Json.h"
 #include "platform/views/ElidedLabel.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Images.h"
 #include "platform/views/Labels.h"
-
-namespace json = platform::json;
 
 namespace {
 
@@ -19,28 +16,6 @@ const QColor kGrey(0x88, 0x88, 0x88);
 const QColor kSummaryColor(0x66, 0x66, 0x66);
 
 } // namespace
-
-NewsItem NewsItem::fromJson(const QJsonValue& value) {
-    const QJsonObject record = json::object(value);
-    NewsItem item;
-    item.title = json::textOrEmpty(record.value(QLatin1String("title")));
-    item.text = json::textOrEmpty(record.value(QLatin1String("text")));
-    item.spicurl = json::textOrEmpty(record.value(QLatin1String("spicurl")));
-    item.tid = json::textOrEmpty(record.value(QLatin1String("tid")));
-    item.fid = json::textOrEmpty(record.value(QLatin1String("fid")));
-    item.author = json::textOrEmpty(record.value(QLatin1String("author")));
-    item.authorid = json::textOrEmpty(record.value(QLatin1String("authorid")));
-    return item;
-}
-
-QList<NewsItem> NewsItem::listFromJson(const QJsonValue& list) {
-    QList<NewsItem> items;
-    const QJsonArray array = json::list(list);
-    items.reserve(array.size());
-    for (const QJsonValue& value : array)
-        items.append(fromJson(value));
-    return items;
-}
 
 NewsCell::NewsCell(QWidget* parent)
     : TableViewCell(Style::Default, kReuseIdentifier, parent) {

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QJsonValue>
-#include <QList>
 #include <QString>
 
+#include "core/records/NewsItem.h"
 #include "platform/views/TableViewCell.h"
 
 class QLabel;
@@ -11,22 +10,6 @@ class QLabel;
 namespace platform {
 class ImageView;
 }
-
-// One article of the news list, its values as text as the reply gives them (a number in its decimal
-// form); a missing value reads as an empty text.
-struct NewsItem {
-    QString title;
-    QString text;
-    QString spicurl;
-    QString tid;
-    QString fid;
-    QString author;
-    QString authorid;
-
-    static NewsItem fromJson(const QJsonValue& value);
-    // The items of a JSON list; anything but a list gives none, an element that is no object an empty item.
-    static QList<NewsItem> listFromJson(const QJsonValue& list);
-};
 
 // A news row: the picture on the left, the title and the summary beside it. Reused under "ThreadCell".
 class NewsCell : public platform::TableViewCell {

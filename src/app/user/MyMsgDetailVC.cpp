@@ -4,16 +4,15 @@
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
-#include <QStringDecoder>
 
 #include "app/user/StoredMember.h"
 #include "common/FailureDisplay.h"
 #include "core/Request.h"
 #include "core/Session.h"
+#include "core/records/Conversation.h"
 #include "platform/screens/GrowingTextView.h"
 #include "platform/screens/KeyboardRider.h"
 #include "platform/screens/ProgressHud.h"
-#include "platform/services/Base64.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 #include "platform/services/NotificationCenter.h"
@@ -32,19 +31,6 @@ const QString kSent = QStringLiteral("已经成功发送消息!");
 // Shown when a send fails without a reply that says why.
 const QString kSendFailed = QStringLiteral("发送失败,请检查网络后重试");
 constexpr int kKeyboardAnimationMs = 250;
-
-// The text of a message record: Base64 of UTF-8, no percent decoding; empty when it does not decode.
-QString messageText(const QJsonValue& title) {
-    const QString encoded = json::text(title);
-    if (encoded.isNull())
-        return QString();
-    const std::optional<QByteArray> bytes = platform::base64::decodeStrict(encoded.toLatin1());
-    if (!bytes)
-        return QString();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(*bytes);
-    return decoder.hasError() ? QString() : text;
-}
 
 // The input bar: it tells its owner whenever it moves or changes size, so the parts inside and the table
 // above follow.
@@ -253,15 +239,9 @@ void MyMsgDetailVC::getMsg() {
             m_list = json::list(json::path(reply, QLatin1String("activities.pmlist")));
             plog::line(QStringLiteral("section JSON:%1").arg(plog::describe(reply)));
             ProgressHud::dismiss();
-            for (const QJsonValue& value : std::as_const(m_list)) {
-                if (!value.isObject())
-                    continue;
-                const QJsonObject record = value.toObject();
-                const QDateTime date =
-                    QDateTime::fromSecsSinceEpoch(json::integer(record.value(QLatin1String("createdAt"))));
-                const bool mine = json::integer(record.value(QLatin1String("authorid"))) == me;
-                appendBubble(messageText(record.value(QLatin1String("title"))), date,
-                             mine ? BubbleSide::Mine : BubbleSide::SomeoneElse);
+            for (const ConversationMessage& message : ConversationMessage::listFromJson(m_list)) {
+                appendBubble(message.text, QDateTime::fromSecsSinceEpoch(message.createdAt),
+                             message.authorid == me ? BubbleSide::Mine : BubbleSide::SomeoneElse);
             }
             m_bubbleTable->reloadData();
             m_bubbleTable->scrollToBottom(false);

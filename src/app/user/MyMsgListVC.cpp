@@ -5,7 +5,6 @@
 #include "app/user/StoredMember.h"
 #include "common/FailureDisplay.h"
 #include "common/Navigation.h"
-#include "core/sysconfig.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 
@@ -13,21 +12,6 @@ using platform::IndexPath;
 using platform::TableView;
 using Load = PagedListCore::Load;
 namespace json = platform::json;
-
-QList<ConversationItem> ConversationItem::listFromReply(const QJsonValue& reply) {
-    QList<ConversationItem> items;
-    for (const QJsonValue& value : json::list(json::path(reply, QLatin1String("activities.pmlist")))) {
-        if (!value.isObject())
-            continue;
-        const QJsonObject o = value.toObject();
-        const QString title = sysconfig::decodeBase64String(json::textOrEmpty(o.value(QLatin1String("title"))));
-        items.append(
-            ConversationItem{json::text(o.value(QLatin1String("id"))), json::text(o.value(QLatin1String("author"))),
-                             json::text(o.value(QLatin1String("authorid"))), title.isNull() ? QString() : title,
-                             json::text(o.value(QLatin1String("createdAt")))});
-    }
-    return items;
-}
 
 MyMsgListVC::MyMsgListVC(QWidget* parent)
     : Screen(parent)
@@ -37,7 +21,7 @@ MyMsgListVC::MyMsgListVC(QWidget* parent)
     // Whatever the status: a refused request simply shows no conversations.
     m_list.setRows([](Load, const QJsonValue& reply) {
         platform::log::line(QStringLiteral("section JSON:%1").arg(platform::log::describe(reply)));
-        return ConversationItem::listFromReply(reply);
+        return ConversationItem::listFromJson(json::path(reply, QLatin1String("activities.pmlist")));
     });
     m_list.table()->setBackgroundColor(Qt::transparent);
 }

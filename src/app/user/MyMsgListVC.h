@@ -4,21 +4,9 @@
 #include <QString>
 
 #include "common/PagedList.h"
+#include "core/records/Conversation.h"
 #include "platform/screens/Screen.h"
 #include "platform/views/TableView.h"
-
-// One conversation of the list: the other member, the last message and its time.
-struct ConversationItem {
-    QString id;       // the conversation, the conversation screen's plid
-    QString author;   // the other member's name
-    QString authorid; // the other member's id
-    QString title;    // decoded; empty when it does not decode
-    QString createdAt;
-
-    // The conversations of a "getnotic" reply's activities.pmlist; anything but a list gives none, an
-    // element that is no object none.
-    static QList<ConversationItem> listFromReply(const QJsonValue& reply);
-};
 
 // The member's private conversations ("getnotic"), refreshed by pulling; a row opens the conversation.
 class MyMsgListVC : public platform::Screen, public platform::TableViewDataSource, public platform::TableViewDelegate {

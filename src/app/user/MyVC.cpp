@@ -93,29 +93,6 @@ QString pathText(const QJsonObject& info, QLatin1StringView path) {
 
 } // namespace
 
-QList<UserCentreRow> UserCentreRow::listFromReply(const QJsonValue& reply, int tabtype) {
-    const QJsonValue activities = portal::plugin::activities(reply);
-    QList<UserCentreRow> rows;
-    if (tabtype == 3) {
-        for (const QJsonValue& value : json::list(activities)) {
-            if (!value.isObject())
-                continue;
-            const QJsonObject o = value.toObject();
-            UserCentreRow row;
-            row.fuid = json::text(o.value(QLatin1String("fuid")));
-            row.fusername = json::text(o.value(QLatin1String("fusername")));
-            row.dateline = json::text(o.value(QLatin1String("dateline")));
-            rows.append(row);
-        }
-        return rows;
-    }
-    for (ThreadListItem& item : ThreadListItem::listFromJson(activities, ThreadListItem::Source::Thread)) {
-        ThreadListCell::measure(item);
-        rows.append(UserCentreRow{item, {}, {}, {}});
-    }
-    return rows;
-}
-
 platform::TabBarItem MyVC::tabItem() {
     return {QStringLiteral("tabbar_my_g"), QStringLiteral("我的")};
 }
@@ -134,7 +111,12 @@ MyVC::MyVC(QWidget* parent)
     m_list.setRefusalShown([this](Load, const QJsonValue& reply) { return listRefused(reply); });
     // A reply applies to the tab that asked for it: choosing a tab drops what was under way.
     m_list.setRows([this](Load, const QJsonValue& reply) {
-        const QList<UserCentreRow> rows = UserCentreRow::listFromReply(reply, m_tabtype);
+        QList<UserCentreRow> rows = UserCentreRow::listFromJson(portal::plugin::activities(reply), m_tabtype);
+        // A thread row is measured as its cell wraps it.
+        if (m_tabtype != UserCentreRow::kFriendsTab) {
+            for (UserCentreRow& row : rows)
+                ThreadListCell::measure(row.thread);
+        }
         platform::log::line(QStringLiteral("return info:%1, %2").arg(m_list.page()).arg(rows.size()));
         return rows;
     });

@@ -5,8 +5,8 @@
 #include <QString>
 
 #include "app/account/BaseAccontContainer.h"
-#include "app/forum/ThreadListItem.h"
 #include "common/PagedList.h"
+#include "core/records/UserCentreRow.h"
 #include "platform/screens/Screen.h"
 #include "platform/views/TableView.h"
 
@@ -16,18 +16,6 @@ class QLabel;
 namespace platform {
 class ImageView;
 }
-
-// A row of a list tab: a thread (threads, replies, favourites) or a friend.
-struct UserCentreRow {
-    ThreadListItem thread;
-    QString fuid;
-    QString fusername;
-    QString dateline;
-
-    // The rows of a "readmyinfo" reply for tab `tabtype`; anything but a list gives none, an element that is
-    // no object none.
-    static QList<UserCentreRow> listFromReply(const QJsonValue& reply, int tabtype);
-};
 
 // The user centre: the My tab's root, showing the logged-in member, and the member page other screens
 // push for any member (setUid, setTargetusername). A header with the member's avatar, name, date and

@@ -1,19 +1,16 @@
 #pragma once
 
 #include <QDebug>
-#include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
-#include <QObject>
-#include <QPointer>
 #include <QString>
 
-// The records the group-buy screens hand to each other, and the filter protocols of the deal list.
+// The records of the deal list's reply that the group-buy screens hand to each other.
 
 // One deal of the deal list's reply. Every value is read as text; a missing one is a null QString.
 struct TgDeal {
     QString id;
-    QString title; // decoded from Base64 of percent-encoded UTF-8; null when it does not decode
+    QString title; // decoded from Base64 of percent-encoded UTF-8; null when no string or it does not decode
     QString large_image_url;
     QString team_price;
     QString market_price;
@@ -24,6 +21,7 @@ struct TgDeal {
 
     static TgDeal fromJson(const QJsonValue& value);
     static QList<TgDeal> listFromJson(const QJsonValue& value);
+    friend bool operator==(const TgDeal&, const TgDeal&) = default;
 };
 
 // An area; id "0" stands for all areas.
@@ -64,43 +62,3 @@ QDebug operator<<(QDebug debug, const TgCategoryChoice& choice);
 char* toString(const TgArea& area);
 char* toString(const TgCategory& category);
 char* toString(const TgCategoryChoice& choice);
-
-// The area picker reports the chosen area.
-class TgSelectAreaVCDelegate {
-public:
-    virtual ~TgSelectAreaVCDelegate() = default;
-    virtual void setSelecArea(const TgArea& area) = 0;
-};
-
-// The category picker reports the category choice.
-class TgSelectCatVCDelegate {
-public:
-    virtual ~TgSelectCatVCDelegate() = default;
-    virtual void setSelecCat(const TgCategoryChoice& choice) = 0;
-};
-
-// The sub-category picker reports the chosen sub-category.
-class TgSelectSubCatVCDelegate {
-public:
-    virtual ~TgSelectSubCatVCDelegate() = default;
-    virtual void setSelecSubCat(const TgCategory& subCategory) = 0;
-};
-
-// A delegate kept by a picker: it reads as null once the object behind it is gone, so a late call
-// never reaches a deleted screen. The delegate must be a QObject.
-template <typename Protocol> class DelegateRef {
-public:
-    DelegateRef() = default;
-    explicit DelegateRef(Protocol* delegate)
-        : m_object(dynamic_cast<QObject*>(delegate))
-        , m_delegate(delegate) {
-        Q_ASSERT_X(!delegate || m_object, "DelegateRef", "the delegate must be a QObject");
-    }
-    Protocol* get() const { return m_object ? m_delegate : nullptr; }
-    explicit operator bool() const { return get() != nullptr; }
-    Protocol* operator->() const { return get(); }
-
-private:
-    QPointer<QObject> m_object;
-    Protocol* m_delegate = nullptr;
-};

@@ -1,8 +1,8 @@
-#include "app/forum/ThreadListItem.h"
+#include "core/records/ThreadListItem.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 
+#include "core/records/Reading.h"
 #include "core/sysconfig.h"
 #include "platform/services/Json.h"
 
@@ -16,7 +16,7 @@ ThreadListItem ThreadListItem::fromJson(const QJsonValue& value, Source source) 
     ThreadListItem item;
     item.id = field(hot ? "tid" : "id");
     item.title = field(hot ? "subject" : "title");
-    const QString encoded = field(hot ? "lastpost" : "text");
+    const QString encoded = json::text(records::stringOnly(record.value(QLatin1String(hot ? "lastpost" : "text"))));
     item.summary = encoded.isNull() ? QString() : sysconfig::decodeBase64String(encoded);
     item.author = field("author");
     item.authorid = field("authorid");
@@ -27,13 +27,7 @@ ThreadListItem ThreadListItem::fromJson(const QJsonValue& value, Source source) 
 }
 
 QList<ThreadListItem> ThreadListItem::listFromJson(const QJsonValue& list, Source source) {
-    const QJsonArray elements = json::list(list);
-    QList<ThreadListItem> items;
-    items.reserve(elements.size());
-    for (const QJsonValue& element : elements) {
-        // An element that is no record is no thread.
-        if (element.isObject())
-            items.append(fromJson(element, source));
-    }
-    return items;
+    // An element that is no record is no thread.
+    return records::listOf<ThreadListItem>(list, records::NonObjects::Skip,
+                                           [source](const QJsonValue& element) { return fromJson(element, source); });
 }

@@ -16,7 +16,7 @@ struct ThreadListItem {
 
     QString id;
     QString title;
-    // Base64 of percent-encoded UTF-8 on the wire; empty when missing or undecodable.
+    // Base64 of percent-encoded UTF-8 on the wire; empty when missing, not a string or undecodable.
     QString summary;
     QString author;
     QString authorid;
@@ -24,8 +24,8 @@ struct ThreadListItem {
     QString views;
     QString replies;
 
-    // Heights of the title and the summary as a thread-list cell wraps them (ThreadListCell::measure),
-    // taken once when the item arrives so a long list lays out without measuring again.
+    // Heights of the title and the summary as a thread-list cell wraps them, filled in by the cell's
+    // measuring once the item arrives so a long list lays out without measuring again; 0 until then.
     int titleHeight = 0;
     int summaryHeight = 0;
 
@@ -33,4 +33,5 @@ struct ThreadListItem {
     static ThreadListItem fromJson(const QJsonValue& value, Source source);
     // The records of a JSON list; anything but a list gives no items, an element that is no object none.
     static QList<ThreadListItem> listFromJson(const QJsonValue& list, Source source);
+    friend bool operator==(const ThreadListItem&, const ThreadListItem&) = default;
 };

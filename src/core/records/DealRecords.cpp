@@ -1,5 +1,6 @@
-#include "app/groupbuy/DealRecords.h"
+#include "core/records/DealRecords.h"
 
+#include "core/records/Reading.h"
 #include "core/sysconfig.h"
 #include "platform/services/Json.h"
 
@@ -11,13 +12,9 @@ QString field(const QJsonValue& value, const char* key) {
     return json::text(json::member(value, QLatin1String(key)));
 }
 
+// An element that is no object reads as a record with every value missing.
 template <typename Record> QList<Record> recordsOf(const QJsonValue& value) {
-    QList<Record> out;
-    const QJsonArray array = json::list(value);
-    out.reserve(array.size());
-    for (const QJsonValue& element : array)
-        out.append(Record::fromJson(element));
-    return out;
+    return records::listOf<Record>(value, records::NonObjects::AsEmpty, &Record::fromJson);
 }
 
 } // namespace
@@ -25,7 +22,7 @@ template <typename Record> QList<Record> recordsOf(const QJsonValue& value) {
 TgDeal TgDeal::fromJson(const QJsonValue& value) {
     TgDeal deal;
     deal.id = field(value, "id");
-    const QString encodedTitle = field(value, "title");
+    const QString encodedTitle = json::text(records::stringOnly(json::member(value, QLatin1String("title"))));
     deal.title = encodedTitle.isNull() ? QString() : sysconfig::decodeBase64String(encodedTitle);
     deal.large_image_url = field(value, "large_image_url");
     deal.team_price = field(value, "team_price");

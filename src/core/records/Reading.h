@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QList>
+
+#include "platform/services/Json.h"
+
+// What the records of a reply share: how a list of them is read, and how an encoded text is.
+namespace records {
+
+// What a list makes of an element that is no object: nothing, or a record with every field missing.
+enum class NonObjects { Skip, AsEmpty };
+
+// The records `make` reads from the elements of a JSON list; anything but a list gives none.
+template <typename Record, typename Make>
+QList<Record> listOf(const QJsonValue& list, NonObjects nonObjects, Make make) {
+    const QJsonArray elements = platform::json::list(list);
+    QList<Record> out;
+    out.reserve(elements.size());
+    for (const QJsonValue& element : elements) {
+        if (element.isObject() || nonObjects == NonObjects::AsEmpty)
+            out.append(make(element));
+    }
+    return out;
+}
+
+// A field only a string carries (a Base64 text): any other kind reads as missing, so that the digits of a
+// number are never decoded as if they were such a text.
+inline QJsonValue stringOnly(const QJsonValue& value) {
+    return value.isString() ? value : QJsonValue(QJsonValue::Undefined);
+}
+
+} // namespace records
