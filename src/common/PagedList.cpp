@@ -66,11 +66,11 @@ void LoadMoreButton::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-PagedListCore::PagedListCore(platform::Screen* screen, platform::TableViewDataSource* dataSource,
-                             platform::TableViewDelegate* delegate, const Options& options)
+PagedListCore::PagedListCore(platform::Screen* screen, const Options& options,
+                             platform::TableViewDataSource* dataSource, platform::TableViewDelegate* delegate)
     : m_screen(screen)
-    , m_dataSource(dataSource)
-    , m_delegate(delegate)
+    , m_dataSource(dataSource ? dataSource : this)
+    , m_delegate(delegate ? delegate : this)
     , m_options(options)
     , m_screenTable(screen, options.tableName, options.background) {
     if (options.endsWithLogin) {
@@ -295,6 +295,10 @@ void PagedListCore::buildFooter() {
 
 void PagedListCore::attach() {
     m_screenTable.attach(m_dataSource, m_delegate);
+}
+
+void PagedListCore::detach() {
+    m_screenTable.attach(nullptr, nullptr);
 }
 
 void PagedListCore::finish(Load load) {
