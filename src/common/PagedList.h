@@ -165,8 +165,7 @@ protected:
         ListPaging::Ticket paging;
     };
 
-    PagedListCore(platform::Screen* screen, const Options& options, platform::TableViewDataSource* dataSource = nullptr,
-                  platform::TableViewDelegate* delegate = nullptr);
+    PagedListCore(platform::Screen* screen, const Options& options);
 
     const Options& options() const { return m_options; }
 
@@ -191,8 +190,6 @@ private:
     void finish(Load load);
 
     QPointer<platform::Screen> m_screen;
-    platform::TableViewDataSource* m_dataSource = nullptr;
-    platform::TableViewDelegate* m_delegate = nullptr;
     Options m_options;
     ScreenTable m_screenTable;
     platform::PullToRefresh* m_refresh = nullptr;
@@ -250,10 +247,6 @@ public:
 
     PagedList(platform::Screen* screen, const Options& options)
         : PagedListCore(screen, options) {}
-    template <typename ScreenType>
-    requires std::is_base_of_v<platform::TableViewDataSource, ScreenType> PagedList(ScreenType* screen,
-                                                                                    const Options& options)
-        : PagedListCore(screen, options, screen, screen) {}
     // The table goes on showing nothing of rows that are gone.
     ~PagedList() override { detach(); }
 

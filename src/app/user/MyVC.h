@@ -6,10 +6,12 @@
 
 #include "app/account/BaseAccontContainer.h"
 #include "app/forum/ThreadListItem.h"
+#include "app/user/UserCentreHeader.h"
 #include "common/PagedList.h"
 #include "platform/screens/Screen.h"
 #include "platform/views/TableView.h"
 
+class MemberActions;
 class QAbstractButton;
 class QLabel;
 
@@ -34,25 +36,11 @@ struct UserCentreRow {
 // counters ("getuserinfo") sits over five list tabs of the member's threads, replies, favourites, friends
 // and credits ("readmyinfo"). The own page offers the private messages and the coupons; a member page
 // offers the member actions. Without a stored login it shows a banner that opens the login container.
-class MyVC : public platform::Screen,
-             public BaseAccountInterfaceDelegate,
-             public platform::TableViewDataSource,
-             public platform::TableViewDelegate {
+class MyVC : public platform::Screen, public BaseAccountInterfaceDelegate {
     Q_OBJECT
 public:
     // Tags of the header buttons.
-    enum Tag {
-        TagThreads = 51,
-        TagReplies = 52,
-        TagFavourites = 53,
-        TagFriends = 54,
-        TagCredits = 55,
-        TagMessages = 56,
-        TagCoupons = 57,
-    };
-    static constexpr int kHeaderHeight = 142;
-    static constexpr int kTabY = 104;
-    static constexpr int kTabWidth = 64;
+    using enum UserCentreHeader::Tag;
 
     explicit MyVC(QWidget* parent = nullptr);
     // The tab bar item the tab frame shows for this screen as a tab's root, also before one is made.
@@ -131,12 +119,6 @@ public:
     // The header button with that tag, or null.
     QAbstractButton* headerButton(int tag) const;
 
-    // TableViewDataSource and TableViewDelegate.
-    int numberOfRows(platform::TableView* table, int section) override;
-    platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-
 private:
     enum class HeaderRequest { First, Second };
 
@@ -145,9 +127,6 @@ private:
     void settleMember();
     void sendHeaderRequest(HeaderRequest which);
     void applyHeaderReply(HeaderRequest which, const QJsonValue& reply);
-    void fillHeader();
-    void attachTable();
-    void detachTable();
     void moveMarker(int tabtype);
     void showFooter(bool shown);
     std::optional<portal::Request> listRequest(PagedListCore::Load load, int page);
@@ -162,7 +141,8 @@ private:
     int m_tabtype = 0;
 
     QPointer<BaseAccontContainer> m_container;
-    QPointer<QWidget> m_header;
+    QPointer<UserCentreHeader> m_header;
+    MemberActions* m_actions = nullptr;
     // Last: the table goes before the screen.
     PagedList<UserCentreRow> m_list;
 };
