@@ -66,11 +66,8 @@ void LoadMoreButton::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-PagedListCore::PagedListCore(platform::Screen* screen, platform::TableViewDataSource* dataSource,
-                             platform::TableViewDelegate* delegate, const Options& options)
+PagedListCore::PagedListCore(platform::Screen* screen, const Options& options)
     : m_screen(screen)
-    , m_dataSource(dataSource)
-    , m_delegate(delegate)
     , m_options(options)
     , m_screenTable(screen, options.tableName, options.background) {
     if (options.endsWithLogin) {
@@ -294,7 +291,11 @@ void PagedListCore::buildFooter() {
 }
 
 void PagedListCore::attach() {
-    m_screenTable.attach(m_dataSource, m_delegate);
+    m_screenTable.attach(this, this);
+}
+
+void PagedListCore::detach() {
+    m_screenTable.attach(nullptr, nullptr);
 }
 
 void PagedListCore::finish(Load load) {

@@ -9,12 +9,16 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <type_traits>
+#include <vector>
 
 #include "common/FailureDisplay.h"
 #include "core/ListPaging.h"
 #include "core/Request.h"
 #include "platform/views/TableView.h"
+#include "platform/views/TableViewCell.h"
 
 namespace platform {
 class PullToRefresh;
@@ -32,7 +36,7 @@ public:
     ~ScreenTable() override;
 
     platform::TableView* table() const { return m_table; }
-    // The screen becomes the table's data source and delegate (and so can be pulled).
+    // The list becomes the table's data source and delegate (and so can be pulled).
     void attach(platform::TableViewDataSource* dataSource, platform::TableViewDelegate* delegate);
 
 protected:
@@ -58,19 +62,22 @@ private:
 
 // The engine of a paged list screen: the table and its "查看更多" footer, the orange pull-to-refresh,
 // page numbers, and the first load, reloads, further pages and refreshes with their generations, their
-// HUD and their failure displays. A screen gives only its request, its rows and its texts:
+// HUD and their failure displays; and the table's data source and delegate, which show the rows in the
+// cells bound to them. A screen gives only its request, its rows, its texts and where a tap goes:
 //
 //   PagedList<Item> m_list{this, {.tableName = "newsTable", .background = grey, .firstLoadBanner = ...}};
 //   m_list.setRequest([this](Load load, int page) -> std::optional<portal::Request> { ... });
 //   m_list.setRows([](Load, const QJsonValue& reply) { return Item::listFromJson(...); });
+//   m_list.setCells<ItemCell>([](ItemCell& cell, const Item& item, int index) { cell.fill(item); });
+//   m_list.setRowHeight(ItemCell::kRowHeight);
+//   m_list.setOnSelect([this](const Item& item, int index) { ...push... });
 //   viewDidLoad(): m_list.loadFirst();   a new filter: m_list.reload();   "查看更多" and the pull: by itself
 //
 // setRowsLater() decodes off the main thread, setRefusal() reads a refusal in an accepted reply,
-// setOnLoaded() adds what the screen does once rows are in. The screen derives from TableViewDataSource
-// and TableViewDelegate and reads m_list.rows() / at(); the core attaches it to the table once the first
-// load has ended, whatever its outcome, so a list whose first load failed can still be pulled. Declare
-// the list as the screen's last member.
-class PagedListCore : public QObject {
+// setOnLoaded() adds what the screen does once rows are in. The list attaches itself to the table once
+// the first load has ended, whatever its outcome, so a list whose first load failed can still be pulled.
+// Declare the list as the screen's last member.
+class PagedListCore : public QObject, public platform::TableViewDataSource, public platform::TableViewDelegate {
     Q_OBJECT
 public:
     enum class Load {
@@ -102,6 +109,8 @@ public:
         bool emptiesWhileLoading = false;
         // The rows are the logged-in member's own: they go when the login ends (clear()).
         bool endsWithLogin = false;
+        // A tapped row stays selected, its cell lit, until another is tapped; else it is deselected at once.
+        bool keepsSelection = false;
     };
 
     // Runs as each load starts, with the page it asks for; it may do what the screen does at that moment.
@@ -142,6 +151,9 @@ public:
     void clear();
     // What a failed first load shows.
     void showFirstLoadFailure();
+    // The list as the table's data source and delegate, or none: the table then shows no rows.
+    void attach();
+    void detach();
 
 Q_SIGNALS:
     // Every load ends once: its rows in the table, its failure shown, dropped for a newer load, or not sent.
@@ -153,8 +165,9 @@ protected:
         ListPaging::Ticket paging;
     };
 
-    PagedListCore(platform::Screen* screen, platform::TableViewDataSource* dataSource,
-                  platform::TableViewDelegate* delegate, const Options& options);
+    PagedListCore(platform::Screen* screen, const Options& options);
+
+    const Options& options() const { return m_options; }
 
     virtual void clearRows() = 0;
     // Turns a reply into rows, now or later, and hands them to takeRows().
@@ -173,13 +186,10 @@ private:
     // A further page that failed or brought nothing: the rows stay, the warning says so, and the next
     // "查看更多" asks for that page again.
     void pageBroughtNothing(const Ticket& ticket);
-    void attach();
     void buildFooter();
     void finish(Load load);
 
     QPointer<platform::Screen> m_screen;
-    platform::TableViewDataSource* m_dataSource = nullptr;
-    platform::TableViewDelegate* m_delegate = nullptr;
     Options m_options;
     ScreenTable m_screenTable;
     platform::PullToRefresh* m_refresh = nullptr;
@@ -194,19 +204,51 @@ private:
     RefusalShown m_refusalShown;
 };
 
-// The core with the screen's rows.
-template <typename Row> class PagedList : public PagedListCore {
+// The core with the screen's rows, and the cells that show them. `Item` is what one table row shows: the
+// row itself, or (setSections()) an item of a row that is a section of the table.
+template <typename Row, typename Item = Row> class PagedList : public PagedListCore {
 public:
     using Rows = QList<Row>;
     using Deliver = std::function<void(const Rows& rows)>;
     using RowsFromReply = std::function<Rows(Load load, const QJsonValue& reply)>;
     // For rows decoded away from the main thread: `deliver` runs on it later, in reply order.
     using RowsFromReplyLater = std::function<void(Load load, const QJsonValue& reply, Deliver deliver)>;
+    // `index` is the item's row in its section: in a list without sections, its index in rows().
+    template <typename Cell> using Configure = std::function<void(Cell& cell, const Item& item, int index)>;
+    using Accepts = std::function<bool(const Item& item, int index)>;
+    using Height = std::function<qreal(const Item& item, int index)>;
+    using Select = std::function<void(const Item& item, int index)>;
 
-    // `screen` is the data source and the delegate of the table.
-    template <typename ScreenType>
-    PagedList(ScreenType* screen, const Options& options)
-        : PagedListCore(screen, screen, screen, options) {}
+    // One kind of cell of the list, as setCells() and addCells() bound it.
+    template <typename Cell> class Cells {
+    public:
+        // Runs once for each new cell, before its first item: what stays with the cell while it is reused.
+        Cells& onNewCell(std::function<void(Cell& cell)> made) {
+            m_kind->make = [made = std::move(made)]() -> platform::TableViewCell* {
+                auto* cell = new Cell;
+                if (made)
+                    made(*cell);
+                return cell;
+            };
+            return *this;
+        }
+        // The items this kind shows; the rest go to the kinds bound after it.
+        Cells& when(Accepts accepts) {
+            m_kind->accepts = std::move(accepts);
+            return *this;
+        }
+
+    private:
+        friend class PagedList;
+        explicit Cells(typename PagedList::CellKind* kind)
+            : m_kind(kind) {}
+        typename PagedList::CellKind* m_kind;
+    };
+
+    PagedList(platform::Screen* screen, const Options& options)
+        : PagedListCore(screen, options) {}
+    // The table goes on showing nothing of rows that are gone.
+    ~PagedList() override { detach(); }
 
     void setRows(RowsFromReply rows) {
         m_decode = [rows = std::move(rows)](Load load, const QJsonValue& reply, const Deliver& deliver) {
@@ -215,10 +257,97 @@ public:
     }
     void setRowsLater(RowsFromReplyLater decode) { m_decode = std::move(decode); }
 
+    // Every item in a `Cell`: one taken from the table's cells of Cell::kReuseIdentifier, or a new one (a new
+    // one for every item when the class has no reuse identifier), filled by `configure`. Replaces the kinds
+    // bound before.
+    template <typename Cell> Cells<Cell> setCells(Configure<Cell> configure) {
+        m_kinds.clear();
+        return addCells<Cell>(std::move(configure));
+    }
+    // A further kind of cell: an item goes to the first kind, in the order they were bound, that takes it.
+    template <typename Cell> Cells<Cell> addCells(Configure<Cell> configure) {
+        static_assert(std::is_base_of_v<platform::TableViewCell, Cell>);
+        auto kind = std::make_unique<CellKind>();
+        if constexpr (requires { Cell::kReuseIdentifier; })
+            kind->reuseIdentifier = Cell::kReuseIdentifier;
+        // One identifier names one class of cell, so that a cell taken back is what the kind expects.
+        for (const auto& other : m_kinds)
+            Q_ASSERT(kind->reuseIdentifier.isEmpty() || other->reuseIdentifier != kind->reuseIdentifier);
+        kind->make = []() -> platform::TableViewCell* { return new Cell; };
+        kind->configure = [configure = std::move(configure)](platform::TableViewCell& cell, const Item& item,
+                                                             int index) {
+            configure(static_cast<Cell&>(cell), item, index);
+        };
+        m_kinds.push_back(std::move(kind));
+        return Cells<Cell>(m_kinds.back().get());
+    }
+    // Every row this high; without a height, the table's rowHeight().
+    void setRowHeight(qreal height) {
+        m_height = [height](const Item&, int) { return height; };
+    }
+    void setRowHeight(Height height) { m_height = std::move(height); }
+    // What a tap on an item does, after the row is deselected (see Options::keepsSelection).
+    void setOnSelect(Select select) { m_select = std::move(select); }
+    // Each row is a section of the table, titled by `title` when given, with `items` as its rows.
+    void setSections(QList<Item> Row::*items, QString Row::*title = nullptr) {
+        m_sectionItems = items;
+        m_sectionTitle = title;
+    }
+
     const Rows& rows() const { return m_rows; }
     int count() const { return int(m_rows.size()); }
     // The row at `index`, or null outside the list.
     const Row* at(int index) const { return index >= 0 && index < m_rows.size() ? &m_rows.at(index) : nullptr; }
+    // The item a table row shows, or null when there is none.
+    const Item* itemAt(const platform::IndexPath& path) const {
+        if (m_sectionItems) {
+            const Row* section = at(path.section);
+            if (!section)
+                return nullptr;
+            const QList<Item>& items = section->*m_sectionItems;
+            return path.row >= 0 && path.row < items.size() ? &items.at(path.row) : nullptr;
+        }
+        if constexpr (std::is_same_v<Row, Item>)
+            return path.section == 0 ? at(path.row) : nullptr;
+        return nullptr;
+    }
+
+    // TableViewDataSource and TableViewDelegate.
+    int numberOfSections(platform::TableView*) override { return m_sectionItems ? count() : 1; }
+    int numberOfRows(platform::TableView*, int section) override {
+        if (!m_sectionItems)
+            return section == 0 ? count() : 0;
+        const Row* row = at(section);
+        return row ? int((row->*m_sectionItems).size()) : 0;
+    }
+    QString titleForHeader(platform::TableView*, int section) override {
+        const Row* row = m_sectionTitle ? at(section) : nullptr;
+        return row ? row->*m_sectionTitle : QString();
+    }
+    platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& path) override {
+        const Item* item = itemAt(path);
+        const CellKind* kind = item ? kindFor(*item, path.row) : nullptr;
+        // The contract wants a cell for every row, also one no kind takes.
+        if (!kind)
+            return new platform::TableViewCell;
+        platform::TableViewCell* cell =
+            kind->reuseIdentifier.isEmpty() ? nullptr : table->dequeueReusableCell(kind->reuseIdentifier);
+        if (!cell)
+            cell = kind->make();
+        kind->configure(*cell, *item, path.row);
+        return cell;
+    }
+    qreal heightForRow(platform::TableView* table, const platform::IndexPath& path) override {
+        const Item* item = itemAt(path);
+        return item && m_height ? m_height(*item, path.row) : table->rowHeight();
+    }
+    void didSelectRow(platform::TableView* table, const platform::IndexPath& path) override {
+        if (!options().keepsSelection)
+            table->deselectRow(path);
+        // A copy: the tap may push a screen that reloads this list.
+        if (const Item* item = itemAt(path); item && m_select)
+            m_select(Item(*item), path.row);
+    }
 
 protected:
     void clearRows() override { m_rows.clear(); }
@@ -242,6 +371,26 @@ protected:
     }
 
 private:
+    struct CellKind {
+        QString reuseIdentifier;
+        std::function<platform::TableViewCell*()> make;
+        std::function<void(platform::TableViewCell& cell, const Item& item, int index)> configure;
+        Accepts accepts;
+    };
+
+    const CellKind* kindFor(const Item& item, int index) const {
+        for (const auto& kind : m_kinds) {
+            if (!kind->accepts || kind->accepts(item, index))
+                return kind.get();
+        }
+        return nullptr;
+    }
+
     Rows m_rows;
     RowsFromReplyLater m_decode;
+    std::vector<std::unique_ptr<CellKind>> m_kinds;
+    Height m_height;
+    Select m_select;
+    QList<Item> Row::*m_sectionItems = nullptr;
+    QString Row::*m_sectionTitle = nullptr;
 };

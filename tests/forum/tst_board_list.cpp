@@ -278,8 +278,8 @@ private Q_SLOTS:
         platform::TableView* table = m_vc->theadtable();
         QCOMPARE(table->numberOfRows(0), 3);
         QCOMPARE(table->numberOfRows(1), 1);
-        QCOMPARE(m_vc->titleForHeader(table, 0), QStringLiteral("城市生活"));
-        QCOMPARE(m_vc->titleForHeader(table, 1), QStringLiteral("休闲娱乐"));
+        QCOMPARE(table->dataSource()->titleForHeader(table, 0), QStringLiteral("城市生活"));
+        QCOMPARE(table->dataSource()->titleForHeader(table, 1), QStringLiteral("休闲娱乐"));
         QCOMPARE(table->rectForRow({0, 2}).height(), 60.0);
         QCOMPARE(table->backgroundColor(), QColor(212, 212, 212));
         QWidget* footer = table->tableFooterView();

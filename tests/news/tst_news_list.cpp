@@ -194,7 +194,7 @@ private Q_SLOTS:
         QTEST(tidsOf(m_vc->list()), "tids");
         QCOMPARE(m_vc->newsTable()->numberOfRows(0), int(m_vc->list().size()));
         QVERIFY(!platform::ProgressHud::isShown());
-        QCOMPARE(m_vc->newsTable()->delegate(), static_cast<platform::TableViewDelegate*>(m_vc));
+        QCOMPARE(m_vc->newsTable()->delegate(), static_cast<platform::TableViewDelegate*>(m_vc->pagedList()));
         QVERIFY(bannerTitles().isEmpty());
     }
 

@@ -541,7 +541,7 @@ private Q_SLOTS:
                  QUrl(m_portal->baseUrl().toString() + QStringLiteral("/uc_server/avatar.php?uid=12&size=middle")));
         QCOMPARE(m_vc->headerLabel(QStringLiteral("myuser"))->textFormat(), Qt::PlainText);
         QCOMPARE(m_vc->threadtable()->tableHeaderView(), m_vc->header());
-        QCOMPARE(m_vc->header()->size(), QSize(320, MyVC::kHeaderHeight));
+        QCOMPARE(m_vc->header()->size(), QSize(320, UserCentreHeader::kHeight));
         QCOMPARE(m_vc->threadtable()->backgroundColor(), QColor(212, 212, 212));
     }
 

@@ -12,8 +12,6 @@
 #include "platform/services/UserDefaults.h"
 #include "platform/views/ImageView.h"
 
-using platform::IndexPath;
-using platform::TableView;
 using Load = PagedListCore::Load;
 
 namespace {
@@ -50,6 +48,39 @@ ForumVC::ForumVC(QWidget* parent)
     });
     m_list.setRows(
         [](Load, const QJsonValue& reply) { return BoardSection::listFromJson(portal::plugin::activities(reply)); });
+    m_list.setSections(&BoardSection::forum, &BoardSection::name);
+    // ThreadCell has no reuse identifier: a new cell for every row, each with its own badge.
+    m_list.setCells<ThreadCell>([](ThreadCell& cell, const BoardRecord& board, int) {
+        if (board.hasSubBoards()) {
+            cell.threadtitle()->setText(board.name + QStringLiteral(" +"));
+            // A long name gives way; the mark of the sub-boards stays.
+            cell.threadtitle()->setKeptEnding(QStringLiteral(" +"));
+            return;
+        }
+        cell.threadtitle()->setText(board.name);
+        auto* badge = new UIBadgeView(QRect(220, 18, 80, 32), cell.contentView());
+        badge->setObjectName(QStringLiteral("todayBadge"));
+        badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        badge->setBadgeString(QStringLiteral("今日") + board.todayposts);
+        badge->setBadgeColor(kBadgeGrey);
+        badge->show();
+    });
+    m_list.setRowHeight(ThreadCell::kHeight);
+    m_list.setOnSelect([this](const BoardRecord& board, int) {
+        if (board.hasSubBoards()) {
+            auto* boards = new ForumVC;
+            boards->setTitle(board.name);
+            boards->setPostfid(board.fid);
+            boards->setStyleid(board.styleid);
+            navigation::push(this, boards, navigation::BackItem::WithTintBelow7);
+            return;
+        }
+        auto* threads = new ThreadListVC;
+        threads->setTitle(board.name);
+        threads->setFid(board.fid);
+        threads->setFup(board.fup);
+        navigation::push(this, threads, navigation::BackItem::WithTintBelow7);
+    });
 }
 
 ForumVC::~ForumVC() = default;
@@ -78,72 +109,4 @@ void ForumVC::viewDidAppear(bool animated) {
         getForumList();
         settings.setString(storedkeys::kForumIsRef, QStringLiteral("0"));
     }
-}
-
-const BoardRecord* ForumVC::recordAt(const IndexPath& indexPath) const {
-    const BoardSection* section = m_list.at(indexPath.section);
-    if (!section || indexPath.row < 0 || indexPath.row >= section->forum.size())
-        return nullptr;
-    return &section->forum.at(indexPath.row);
-}
-
-int ForumVC::numberOfSections(TableView*) {
-    return m_list.count();
-}
-
-int ForumVC::numberOfRows(TableView*, int section) {
-    const BoardSection* boards = m_list.at(section);
-    return boards ? int(boards->forum.size()) : 0;
-}
-
-QString ForumVC::titleForHeader(TableView*, int section) {
-    const BoardSection* boards = m_list.at(section);
-    return boards ? boards->name : QString();
-}
-
-platform::TableViewCell* ForumVC::cellForRow(TableView*, const IndexPath& indexPath) {
-    // A new cell for every row: each gets its own badge.
-    auto* cell = new ThreadCell;
-    const BoardRecord* board = recordAt(indexPath);
-    if (!board)
-        return cell;
-    if (board->hasSubBoards()) {
-        cell->threadtitle()->setText(board->name + QStringLiteral(" +"));
-        // A long name gives way; the mark of the sub-boards stays.
-        cell->threadtitle()->setKeptEnding(QStringLiteral(" +"));
-        return cell;
-    }
-    cell->threadtitle()->setText(board->name);
-    auto* badge = new UIBadgeView(QRect(220, 18, 80, 32), cell->contentView());
-    badge->setObjectName(QStringLiteral("todayBadge"));
-    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    badge->setBadgeString(QStringLiteral("今日") + board->todayposts);
-    badge->setBadgeColor(kBadgeGrey);
-    badge->show();
-    return cell;
-}
-
-qreal ForumVC::heightForRow(TableView*, const IndexPath&) {
-    return ThreadCell::kHeight;
-}
-
-void ForumVC::didSelectRow(TableView* table, const IndexPath& indexPath) {
-    table->deselectRow(indexPath);
-    const BoardRecord* found = recordAt(indexPath);
-    if (!found)
-        return;
-    const BoardRecord board = *found;
-    if (board.hasSubBoards()) {
-        auto* boards = new ForumVC;
-        boards->setTitle(board.name);
-        boards->setPostfid(board.fid);
-        boards->setStyleid(board.styleid);
-        navigation::push(this, boards, navigation::BackItem::WithTintBelow7);
-        return;
-    }
-    auto* threads = new ThreadListVC;
-    threads->setTitle(board.name);
-    threads->setFid(board.fid);
-    threads->setFup(board.fup);
-    navigation::push(this, threads, navigation::BackItem::WithTintBelow7);
 }

@@ -10,7 +10,7 @@
 
 // Root of the "论坛" tab, and the list of a board's sub-boards: the boards in sections with today's
 // posts as a badge. A board opens its thread list, a board with sub-boards another board list.
-class ForumVC : public platform::Screen, public platform::TableViewDataSource, public platform::TableViewDelegate {
+class ForumVC : public platform::Screen {
     Q_OBJECT
 public:
     explicit ForumVC(QWidget* parent = nullptr);
@@ -38,19 +38,9 @@ public:
     // Its pull-to-refresh and loads.
     PagedListCore* pagedList() { return &m_list; }
 
-    // TableViewDataSource and TableViewDelegate.
-    int numberOfSections(platform::TableView* table) override;
-    int numberOfRows(platform::TableView* table, int section) override;
-    QString titleForHeader(platform::TableView* table, int section) override;
-    platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-
 private:
-    const BoardRecord* recordAt(const platform::IndexPath& indexPath) const;
-
     QString m_postfid;
     QString m_styleid;
     // Last: its table goes before the rest of the screen.
-    PagedList<BoardSection> m_list;
+    PagedList<BoardSection, BoardRecord> m_list;
 };

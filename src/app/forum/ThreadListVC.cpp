@@ -25,9 +25,7 @@
 #include "platform/views/PullToRefresh.h"
 
 namespace json = platform::json;
-using platform::IndexPath;
 using platform::ProgressHud;
-using platform::TableView;
 using Load = PagedListCore::Load;
 
 namespace {
@@ -105,6 +103,26 @@ ThreadListVC::ThreadListVC(QWidget* parent)
         if (load == Load::First)
             platform::log::line(QStringLiteral("return json: ") + platform::log::describe(reply));
         m_loader->submit(portal::plugin::activities(reply), ThreadListItem::Source::Thread, deliver);
+    });
+    m_list
+        .setCells<ThreadListCell>([](ThreadListCell& cell, const ThreadListItem& item, int index) {
+            cell.fill(item, index, ThreadListCellStyle::threadList());
+        })
+        // Connected once per cell: a reused cell keeps this one connection.
+        .onNewCell([this](ThreadListCell& cell) {
+            connect(&cell, &ThreadListCell::showUserinfoTapped, this, &ThreadListVC::gotoUserhome);
+        });
+    m_list.setRowHeight([](const ThreadListItem& item, int) {
+        return ThreadListCell::rowHeight(item, ThreadListCellStyle::threadList());
+    });
+    m_list.setOnSelect([this](const ThreadListItem& item, int) {
+        navigation::prepareToPush(this, navigation::BackItem::WithTintBelow7);
+        hideMenuNow();
+        auto* reader = new ThreadDetailVC;
+        reader->setTitle(item.title);
+        reader->setTid(item.id);
+        reader->setFid(m_fid);
+        navigation::push(this, reader, navigation::BackItem::None);
     });
 }
 
@@ -264,39 +282,4 @@ void ThreadListVC::postThread() {
     composer->setTitle(QStringLiteral("发贴"));
     composer->setFid(fid());
     navigation::push(this, composer, navigation::BackItem::None);
-}
-
-int ThreadListVC::numberOfRows(TableView*, int) {
-    return m_list.count();
-}
-
-platform::TableViewCell* ThreadListVC::cellForRow(TableView* table, const IndexPath& indexPath) {
-    auto* cell = static_cast<ThreadListCell*>(table->dequeueReusableCell(ThreadListCell::kReuseIdentifier));
-    if (!cell) {
-        cell = new ThreadListCell;
-        // Connected once per cell: a reused cell keeps this one connection.
-        connect(cell, &ThreadListCell::showUserinfoTapped, this, &ThreadListVC::gotoUserhome);
-    }
-    const ThreadListItem* item = m_list.at(indexPath.row);
-    cell->fill(item ? *item : ThreadListItem(), indexPath.row, ThreadListCellStyle::threadList());
-    return cell;
-}
-
-qreal ThreadListVC::heightForRow(TableView*, const IndexPath& indexPath) {
-    const ThreadListItem* item = m_list.at(indexPath.row);
-    return item ? ThreadListCell::rowHeight(*item, ThreadListCellStyle::threadList()) : 0;
-}
-
-void ThreadListVC::didSelectRow(TableView* table, const IndexPath& indexPath) {
-    const ThreadListItem* item = m_list.at(indexPath.row);
-    if (!item)
-        return;
-    table->deselectRow(indexPath);
-    navigation::prepareToPush(this, navigation::BackItem::WithTintBelow7);
-    hideMenuNow();
-    auto* reader = new ThreadDetailVC;
-    reader->setTitle(item->title);
-    reader->setTid(item->id);
-    reader->setFid(m_fid);
-    navigation::push(this, reader, navigation::BackItem::None);
 }

@@ -14,7 +14,7 @@ class ThreadListLoader;
 
 // The threads of one board, a page at a time: a sort menu under the title, "查看更多" for the next page,
 // pull-to-refresh, "发贴" for a new thread; a row opens the thread, an avatar the author's page.
-class ThreadListVC : public platform::Screen, public platform::TableViewDataSource, public platform::TableViewDelegate {
+class ThreadListVC : public platform::Screen {
     Q_OBJECT
 public:
     // Tags of the sort entries: newest reply, newest thread, sticky threads.
@@ -63,12 +63,6 @@ public:
     QWidget* menucat() const { return m_menucat; }
     // Shown and not fading out.
     bool isMenuShown() const;
-
-    // TableViewDataSource and TableViewDelegate.
-    int numberOfRows(platform::TableView* table, int section) override;
-    platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
 
 private:
     bool hasUsableFid() const;

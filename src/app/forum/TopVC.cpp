@@ -6,8 +6,6 @@
 #include "common/Navigation.h"
 #include "platform/services/Log.h"
 
-using platform::IndexPath;
-using platform::TableView;
 using Load = PagedListCore::Load;
 
 platform::TabBarItem TopVC::tabItem() {
@@ -36,6 +34,20 @@ TopVC::TopVC(QWidget* parent)
         }
         m_loader->submit(threads, ThreadListItem::Source::HotThread, deliver);
     });
+    m_list.setCells<ThreadListCell>([](ThreadListCell& cell, const ThreadListItem& item, int index) {
+        cell.fill(item, index, ThreadListCellStyle::hotThreads());
+    });
+    m_list.setRowHeight([](const ThreadListItem& item, int) {
+        return ThreadListCell::rowHeight(item, ThreadListCellStyle::hotThreads());
+    });
+    m_list.setOnSelect([this](const ThreadListItem& item, int) {
+        auto* reader = new ThreadDetailVC;
+        reader->setTitle(item.title);
+        reader->setTid(item.id);
+        // Hot threads come from every board; the reader is told none.
+        reader->setFid(QStringLiteral("0"));
+        navigation::push(this, reader, navigation::BackItem::WithTintBelow7);
+    });
 }
 
 TopVC::~TopVC() = default;
@@ -43,35 +55,4 @@ TopVC::~TopVC() = default;
 void TopVC::viewDidLoad() {
     Screen::viewDidLoad();
     m_list.loadFirst();
-}
-
-int TopVC::numberOfRows(TableView*, int) {
-    return m_list.count();
-}
-
-platform::TableViewCell* TopVC::cellForRow(TableView* table, const IndexPath& indexPath) {
-    auto* cell = static_cast<ThreadListCell*>(table->dequeueReusableCell(ThreadListCell::kReuseIdentifier));
-    if (!cell)
-        cell = new ThreadListCell;
-    const ThreadListItem* item = m_list.at(indexPath.row);
-    cell->fill(item ? *item : ThreadListItem(), indexPath.row, ThreadListCellStyle::hotThreads());
-    return cell;
-}
-
-qreal TopVC::heightForRow(TableView*, const IndexPath& indexPath) {
-    const ThreadListItem* item = m_list.at(indexPath.row);
-    return item ? ThreadListCell::rowHeight(*item, ThreadListCellStyle::hotThreads()) : 0;
-}
-
-void TopVC::didSelectRow(TableView* table, const IndexPath& indexPath) {
-    const ThreadListItem* item = m_list.at(indexPath.row);
-    if (!item)
-        return;
-    table->deselectRow(indexPath);
-    auto* reader = new ThreadDetailVC;
-    reader->setTitle(item->title);
-    reader->setTid(item->id);
-    // Hot threads come from every board; the reader is told none.
-    reader->setFid(QStringLiteral("0"));
-    navigation::push(this, reader, navigation::BackItem::WithTintBelow7);
 }

@@ -11,7 +11,7 @@ class ThreadListLoader;
 
 // Root of the "热贴" tab: the forum's hot threads from the mobile API, a page at a time; a row opens the
 // thread in the reader.
-class TopVC : public platform::Screen, public platform::TableViewDataSource, public platform::TableViewDelegate {
+class TopVC : public platform::Screen {
     Q_OBJECT
 public:
     explicit TopVC(QWidget* parent = nullptr);
@@ -32,12 +32,6 @@ public:
     platform::TableView* threadtable() const { return m_list.table(); }
     // Its page, pull-to-refresh and loads.
     PagedListCore* pagedList() { return &m_list; }
-
-    // TableViewDataSource and TableViewDelegate.
-    int numberOfRows(platform::TableView* table, int section) override;
-    platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
 
 private:
     ThreadListLoader* m_loader = nullptr;

@@ -8,9 +8,7 @@
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 
-using platform::IndexPath;
 using platform::ProgressHud;
-using platform::TableView;
 using Load = PagedListCore::Load;
 
 namespace {
@@ -42,6 +40,9 @@ TgMyCouponVC::TgMyCouponVC(QWidget* parent)
     });
     m_list.setRows(
         [](Load, const QJsonValue& reply) { return CouponRecord::listFromJson(portal::groupbuy::data(reply)); });
+    // A coupon opens nothing.
+    m_list.setCells<TgMyCouponCell>([](TgMyCouponCell& cell, const CouponRecord& coupon, int) { cell.fill(coupon); });
+    m_list.setRowHeight(TgMyCouponCell::kRowHeight);
 }
 
 TgMyCouponVC::~TgMyCouponVC() = default;
@@ -81,27 +82,4 @@ std::optional<portal::Request> TgMyCouponVC::request(Load load) {
 
 void TgMyCouponVC::alert(const QString& message) {
     failures::showAlert(message);
-}
-
-int TgMyCouponVC::numberOfRows(TableView*, int) {
-    return m_list.count();
-}
-
-platform::TableViewCell* TgMyCouponVC::cellForRow(TableView* table, const IndexPath& indexPath) {
-    auto* cell = static_cast<TgMyCouponCell*>(table->dequeueReusableCell(TgMyCouponCell::kReuseIdentifier));
-    if (!cell)
-        cell = new TgMyCouponCell;
-    table->setSeparatorColor(Qt::transparent);
-    if (const CouponRecord* coupon = m_list.at(indexPath.row))
-        cell->fill(*coupon);
-    return cell;
-}
-
-qreal TgMyCouponVC::heightForRow(TableView*, const IndexPath&) {
-    return TgMyCouponCell::kRowHeight;
-}
-
-void TgMyCouponVC::didSelectRow(TableView* table, const IndexPath& indexPath) {
-    // A coupon opens nothing.
-    table->deselectRow(indexPath);
 }

@@ -10,7 +10,7 @@
 
 // The logged-in member's group-buy coupons ("app_mycoupon.php"), refreshed by pulling. It has no inputs:
 // each load reads the stored login, and a member who is not logged in is asked to log in.
-class TgMyCouponVC : public platform::Screen, public platform::TableViewDataSource, public platform::TableViewDelegate {
+class TgMyCouponVC : public platform::Screen {
     Q_OBJECT
 public:
     static inline const QString kLoginFirst = QStringLiteral("请登录后操作");
@@ -29,12 +29,6 @@ public:
     platform::TableView* msgtable() const { return m_list.table(); }
     platform::PullToRefresh* refreshControl() const { return m_list.refreshControl(); }
     PagedListCore* pagedList() { return &m_list; }
-
-    // TableViewDataSource and TableViewDelegate.
-    int numberOfRows(platform::TableView* table, int section) override;
-    platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
 
 private:
     std::optional<portal::Request> request(PagedListCore::Load load);

@@ -19,8 +19,6 @@
 #include "platform/views/ImageView.h"
 
 namespace json = platform::json;
-using platform::IndexPath;
-using platform::TableView;
 using Load = PagedListCore::Load;
 
 namespace {
@@ -56,7 +54,9 @@ TgVC::TgVC(QWidget* parent)
     , m_list(this, {.tableName = QStringLiteral("TgTable"),
                     .background = kListBackground,
                     .pages = false,
-                    .emptiesWhileLoading = true}) {
+                    .emptiesWhileLoading = true,
+                    // A deal tapped stays lit while its detail is open and after.
+                    .keepsSelection = true}) {
     setObjectName(QStringLiteral("TgVC"));
     m_list.setRequest([this](Load load, int) { return request(load); });
     m_list.setRows([this](Load, const QJsonValue& reply) { return takeReply(reply); });
@@ -65,6 +65,23 @@ TgVC::TgVC(QWidget* parent)
         if (load != Load::Refresh && m_list.rows().isEmpty())
             showerrors();
     });
+    m_list
+        .setCells<TgListCell>([](TgListCell& cell, const TgDeal& deal, int) {
+            cell.title()->setText(deal.title);
+            cell.layoutForTitleHeight(TgListCell::titleHeight(deal.title));
+            cell.productpic()->setImageWithUrl(QUrl(deal.large_image_url), QStringLiteral("noavatar72.png"));
+            cell.setPrices(priceText(deal.team_price), priceText(deal.market_price));
+            cell.buybtn()->setProperty("tag", json::integerOfText(deal.id));
+            cell.end_date()->setText(deal.end_date);
+            cell.current_point()->setText(deal.current_point.isEmpty() ? QString()
+                                                                       : deal.current_point + QStringLiteral("人购买"));
+        })
+        .onNewCell([this](TgListCell& cell) {
+            QPushButton* buy = cell.buybtn();
+            connect(buy, &QPushButton::clicked, this, [this, buy] { gotoTgDetail(buy->property("tag").toLongLong()); });
+        });
+    m_list.setRowHeight([](const TgDeal& deal, int) { return TgListCell::rowHeight(deal.title); });
+    m_list.setOnSelect([this](const TgDeal& deal, int) { openDeal(deal.id); });
 }
 
 TgVC::~TgVC() = default;
@@ -203,38 +220,4 @@ void TgVC::openDeal(const QString& tid) {
     detail->setTitle(QStringLiteral("团购详情"));
     detail->setTid(tid);
     navigation::push(this, detail, navigation::BackItem::WithoutTint);
-}
-
-int TgVC::numberOfRows(TableView*, int) {
-    return m_list.count();
-}
-
-platform::TableViewCell* TgVC::cellForRow(TableView* table, const IndexPath& indexPath) {
-    auto* cell = static_cast<TgListCell*>(table->dequeueReusableCell(TgListCell::kReuseIdentifier));
-    if (!cell) {
-        cell = new TgListCell;
-        QPushButton* buy = cell->buybtn();
-        connect(buy, &QPushButton::clicked, this, [this, buy] { gotoTgDetail(buy->property("tag").toLongLong()); });
-    }
-    const TgDeal* found = m_list.at(indexPath.row);
-    const TgDeal deal = found ? *found : TgDeal();
-    cell->title()->setText(deal.title);
-    cell->layoutForTitleHeight(TgListCell::titleHeight(deal.title));
-    cell->productpic()->setImageWithUrl(QUrl(deal.large_image_url), QStringLiteral("noavatar72.png"));
-    cell->setPrices(priceText(deal.team_price), priceText(deal.market_price));
-    cell->buybtn()->setProperty("tag", json::integerOfText(deal.id));
-    cell->end_date()->setText(deal.end_date);
-    cell->current_point()->setText(deal.current_point.isEmpty() ? QString()
-                                                                : deal.current_point + QStringLiteral("人购买"));
-    return cell;
-}
-
-qreal TgVC::heightForRow(TableView*, const IndexPath& indexPath) {
-    const TgDeal* deal = m_list.at(indexPath.row);
-    return TgListCell::rowHeight(deal ? deal->title : QString());
-}
-
-void TgVC::didSelectRow(TableView*, const IndexPath& indexPath) {
-    if (const TgDeal* deal = m_list.at(indexPath.row))
-        openDeal(deal->id);
 }

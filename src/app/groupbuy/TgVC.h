@@ -15,11 +15,7 @@ class QLabel;
 
 // The deal list, the way into group buying: the deals of the current area and category filter, one row
 // each, reloaded by a pull. Its bar holds the area button, the category title and the map button.
-class TgVC : public platform::Screen,
-             public platform::TableViewDataSource,
-             public platform::TableViewDelegate,
-             public TgSelectAreaVCDelegate,
-             public TgSelectCatVCDelegate {
+class TgVC : public platform::Screen, public TgSelectAreaVCDelegate, public TgSelectCatVCDelegate {
     Q_OBJECT
 public:
     explicit TgVC(QWidget* parent = nullptr);
@@ -59,12 +55,6 @@ public:
     platform::TableView* tableView() const { return m_list.table(); }
     // Its pull-to-refresh and loads.
     PagedListCore* pagedList() { return &m_list; }
-
-    // TableViewDataSource and TableViewDelegate.
-    int numberOfRows(platform::TableView* table, int section) override;
-    platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
 
 private:
     std::optional<portal::Request> request(PagedListCore::Load load);

@@ -6,8 +6,6 @@
 #include "core/Request.h"
 #include "platform/services/Log.h"
 
-using platform::IndexPath;
-using platform::TableView;
 using Load = PagedListCore::Load;
 
 CategoryListVC::CategoryListVC(QWidget* parent)
@@ -20,6 +18,9 @@ CategoryListVC::CategoryListVC(QWidget* parent)
         platform::log::line(QStringLiteral("all data:%1").arg(platform::log::describe(reply)));
         return ClassifiedItem::listFromJson(portal::classifiedsList(reply));
     });
+    // An item opens nothing.
+    m_list.setCells<CategoryListCell>([](CategoryListCell& cell, const ClassifiedItem& item, int) { cell.fill(item); });
+    m_list.setRowHeight(CategoryListCell::kRowHeight);
 }
 
 CategoryListVC::~CategoryListVC() = default;
@@ -43,27 +44,4 @@ std::optional<portal::Request> CategoryListVC::request(int page) const {
     request.path = portal::endpoint::classifiedsList(m_catid, page);
     request.form = portal::RequestForm().addStoredLoginParams().addClientParams().fields();
     return request;
-}
-
-int CategoryListVC::numberOfRows(TableView*, int) {
-    return m_list.count();
-}
-
-platform::TableViewCell* CategoryListVC::cellForRow(TableView* table, const IndexPath& indexPath) {
-    auto* cell = static_cast<CategoryListCell*>(table->dequeueReusableCell(CategoryListCell::kReuseIdentifier));
-    if (!cell)
-        cell = new CategoryListCell;
-    table->setSeparatorColor(Qt::transparent);
-    if (const ClassifiedItem* item = m_list.at(indexPath.row))
-        cell->fill(*item);
-    return cell;
-}
-
-qreal CategoryListVC::heightForRow(TableView*, const IndexPath&) {
-    return CategoryListCell::kRowHeight;
-}
-
-void CategoryListVC::didSelectRow(TableView* table, const IndexPath& indexPath) {
-    // An item opens nothing.
-    table->deselectRow(indexPath);
 }

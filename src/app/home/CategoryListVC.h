@@ -10,9 +10,7 @@
 
 // The classified items of one category from the classifieds server, page after page under "查看更多",
 // refreshed by pulling. It needs no login: the stored member goes along when there is one.
-class CategoryListVC : public platform::Screen,
-                       public platform::TableViewDataSource,
-                       public platform::TableViewDelegate {
+class CategoryListVC : public platform::Screen {
     Q_OBJECT
 public:
     explicit CategoryListVC(QWidget* parent = nullptr);
@@ -35,12 +33,6 @@ public:
     PagedListCore* pagedList() { return &m_list; }
     // The page the next load asks for.
     int page() const { return m_list.page(); }
-
-    // TableViewDataSource and TableViewDelegate.
-    int numberOfRows(platform::TableView* table, int section) override;
-    platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
 
 private:
     std::optional<portal::Request> request(int page) const;

@@ -8,9 +8,6 @@
 #include "core/Request.h"
 #include "platform/services/Json.h"
 
-using platform::IndexPath;
-using platform::TableView;
-
 using Load = PagedListCore::Load;
 
 namespace {
@@ -29,6 +26,16 @@ NewsVC::NewsVC(QWidget* parent)
     m_list.setRequest([this](Load load, int page) { return request(load, page); });
     m_list.setRows(
         [](Load, const QJsonValue& reply) { return NewsItem::listFromJson(portal::plugin::activities(reply)); });
+    m_list.setCells<NewsCell>([](NewsCell& cell, const NewsItem& item, int) { cell.fill(item); });
+    m_list.setRowHeight(kRowHeight);
+    m_list.setOnSelect([this](const NewsItem& item, int) {
+        auto* reader = new NewsDetailVC;
+        reader->setTitle(item.title);
+        reader->setTid(item.tid);
+        // The article's own board, which need not be the channel's.
+        reader->setFid(item.fid);
+        navigation::push(this, reader, navigation::BackItem::WithTintBelow7);
+    });
 }
 
 NewsVC::~NewsVC() = default;
@@ -69,34 +76,4 @@ void NewsVC::gotoUserhome(int tag) {
     if (!item)
         return;
     navigation::push(this, navigation::memberPage(item->authorid, item->author), navigation::BackItem::None);
-}
-
-int NewsVC::numberOfRows(TableView*, int) {
-    return m_list.count();
-}
-
-platform::TableViewCell* NewsVC::cellForRow(TableView* table, const IndexPath& indexPath) {
-    auto* cell = static_cast<NewsCell*>(table->dequeueReusableCell(NewsCell::kReuseIdentifier));
-    if (!cell)
-        cell = new NewsCell;
-    const NewsItem* item = m_list.at(indexPath.row);
-    cell->fill(item ? *item : NewsItem());
-    return cell;
-}
-
-qreal NewsVC::heightForRow(TableView*, const IndexPath&) {
-    return kRowHeight;
-}
-
-void NewsVC::didSelectRow(TableView* table, const IndexPath& indexPath) {
-    const NewsItem* item = m_list.at(indexPath.row);
-    if (!item)
-        return;
-    table->deselectRow(indexPath);
-    auto* reader = new NewsDetailVC;
-    reader->setTitle(item->title);
-    reader->setTid(item->tid);
-    // The article's own board, which need not be the channel's.
-    reader->setFid(item->fid);
-    navigation::push(this, reader, navigation::BackItem::WithTintBelow7);
 }

@@ -10,7 +10,7 @@
 
 // The news channel's articles: title, summary and picture per row, "查看更多" for the next page and
 // pull-to-refresh; a row opens the article in the news reader.
-class NewsVC : public platform::Screen, public platform::TableViewDataSource, public platform::TableViewDelegate {
+class NewsVC : public platform::Screen {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 96;
@@ -41,12 +41,6 @@ public:
     const QList<NewsItem>& list() const { return m_list.rows(); }
     PagedListCore* pagedList() { return &m_list; }
     platform::TableView* newsTable() const { return m_list.table(); }
-
-    // TableViewDataSource and TableViewDelegate.
-    int numberOfRows(platform::TableView* table, int section) override;
-    platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
 
 private:
     std::optional<portal::Request> request(PagedListCore::Load load, int page);

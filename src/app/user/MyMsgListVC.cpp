@@ -8,8 +8,6 @@
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
 
-using platform::IndexPath;
-using platform::TableView;
 using Load = PagedListCore::Load;
 namespace json = platform::json;
 
@@ -22,6 +20,17 @@ MyMsgListVC::MyMsgListVC(QWidget* parent)
     m_list.setRows([](Load, const QJsonValue& reply) {
         platform::log::line(QStringLiteral("section JSON:%1").arg(platform::log::describe(reply)));
         return ConversationItem::listFromJson(json::path(reply, QLatin1String("activities.pmlist")));
+    });
+    m_list.setCells<MyMsgListCell>([](MyMsgListCell& cell, const ConversationItem& item, int) {
+        cell.fill(item.author, item.createdAt, item.title);
+    });
+    m_list.setRowHeight([](const ConversationItem& item, int) { return MyMsgListCell::rowHeight(item.title); });
+    m_list.setOnSelect([this](const ConversationItem& item, int) {
+        auto* conversation = new MyMsgDetailVC;
+        conversation->setPlid(item.id);
+        conversation->setTitle(QStringLiteral("与%1的往来消息").arg(item.author));
+        conversation->setFrienduid(item.authorid);
+        navigation::push(this, conversation, navigation::BackItem::WithoutTint);
     });
     m_list.table()->setBackgroundColor(Qt::transparent);
 }
@@ -56,36 +65,4 @@ std::optional<portal::Request> MyMsgListVC::request(Load) {
 
 void MyMsgListVC::alert(const QString& message) {
     failures::showAlert(message);
-}
-
-int MyMsgListVC::numberOfRows(TableView*, int) {
-    return m_list.count();
-}
-
-platform::TableViewCell* MyMsgListVC::cellForRow(TableView* table, const IndexPath& indexPath) {
-    auto* cell = static_cast<MyMsgListCell*>(table->dequeueReusableCell(MyMsgListCell::kReuseIdentifier));
-    if (!cell)
-        cell = new MyMsgListCell;
-    table->setSeparatorColor(Qt::transparent);
-    const ConversationItem* item = m_list.at(indexPath.row);
-    if (item)
-        cell->fill(item->author, item->createdAt, item->title);
-    return cell;
-}
-
-qreal MyMsgListVC::heightForRow(TableView*, const IndexPath& indexPath) {
-    const ConversationItem* item = m_list.at(indexPath.row);
-    return MyMsgListCell::rowHeight(item ? item->title : QString());
-}
-
-void MyMsgListVC::didSelectRow(TableView* table, const IndexPath& indexPath) {
-    const ConversationItem* item = m_list.at(indexPath.row);
-    if (!item)
-        return;
-    table->deselectRow(indexPath);
-    auto* conversation = new MyMsgDetailVC;
-    conversation->setPlid(item->id);
-    conversation->setTitle(QStringLiteral("与%1的往来消息").arg(item->author));
-    conversation->setFrienduid(item->authorid);
-    navigation::push(this, conversation, navigation::BackItem::WithoutTint);
 }

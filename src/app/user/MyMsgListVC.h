@@ -9,7 +9,7 @@
 #include "platform/views/TableView.h"
 
 // The member's private conversations ("getnotic"), refreshed by pulling; a row opens the conversation.
-class MyMsgListVC : public platform::Screen, public platform::TableViewDataSource, public platform::TableViewDelegate {
+class MyMsgListVC : public platform::Screen {
     Q_OBJECT
 public:
     explicit MyMsgListVC(QWidget* parent = nullptr);
@@ -26,12 +26,6 @@ public:
     platform::TableView* msgtable() const { return m_list.table(); }
     platform::PullToRefresh* refreshControl() const { return m_list.refreshControl(); }
     PagedListCore* pagedList() { return &m_list; }
-
-    // TableViewDataSource and TableViewDelegate.
-    int numberOfRows(platform::TableView* table, int section) override;
-    platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
 
 private:
     std::optional<portal::Request> request(PagedListCore::Load load);

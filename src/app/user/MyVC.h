@@ -5,11 +5,13 @@
 #include <QString>
 
 #include "app/account/BaseAccontContainer.h"
+#include "app/user/UserCentreHeader.h"
 #include "common/PagedList.h"
 #include "core/records/UserCentreRow.h"
 #include "platform/screens/Screen.h"
 #include "platform/views/TableView.h"
 
+class MemberActions;
 class QAbstractButton;
 class QLabel;
 
@@ -22,22 +24,11 @@ class ImageView;
 // counters ("getuserinfo") sits over five list tabs of the member's threads, replies, favourites, friends
 // and credits ("readmyinfo"). The own page offers the private messages and the coupons; a member page
 // offers the member actions. Without a stored login it shows a banner that opens the login container.
-class MyVC : public platform::Screen, public platform::TableViewDataSource, public platform::TableViewDelegate {
+class MyVC : public platform::Screen {
     Q_OBJECT
 public:
     // Tags of the header buttons.
-    enum Tag {
-        TagThreads = 51,
-        TagReplies = 52,
-        TagFavourites = 53,
-        TagFriends = 54,
-        TagCredits = 55,
-        TagMessages = 56,
-        TagCoupons = 57,
-    };
-    static constexpr int kHeaderHeight = 142;
-    static constexpr int kTabY = 104;
-    static constexpr int kTabWidth = 64;
+    using enum UserCentreHeader::Tag;
 
     explicit MyVC(QWidget* parent = nullptr);
     // The tab bar item the tab frame shows for this screen as a tab's root, also before one is made.
@@ -117,12 +108,6 @@ public:
     // The header button with that tag, or null.
     QAbstractButton* headerButton(int tag) const;
 
-    // TableViewDataSource and TableViewDelegate.
-    int numberOfRows(platform::TableView* table, int section) override;
-    platform::TableViewCell* cellForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    qreal heightForRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-    void didSelectRow(platform::TableView* table, const platform::IndexPath& indexPath) override;
-
 private:
     enum class HeaderRequest { First, Second };
 
@@ -131,9 +116,6 @@ private:
     void settleMember();
     void sendHeaderRequest(HeaderRequest which);
     void applyHeaderReply(HeaderRequest which, const QJsonValue& reply);
-    void fillHeader();
-    void attachTable();
-    void detachTable();
     void moveMarker(int tabtype);
     void showFooter(bool shown);
     std::optional<portal::Request> listRequest(PagedListCore::Load load, int page);
@@ -148,7 +130,8 @@ private:
     int m_tabtype = 0;
 
     QPointer<BaseAccontContainer> m_container;
-    QPointer<QWidget> m_header;
+    QPointer<UserCentreHeader> m_header;
+    MemberActions* m_actions = nullptr;
     // Last: the table goes before the screen.
     PagedList<UserCentreRow> m_list;
 };
