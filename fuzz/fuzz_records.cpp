@@ -18,6 +18,7 @@
 #include "core/records/FocusItem.h"
 #include "core/records/MemberInfo.h"
 #include "core/records/NewsItem.h"
+#include "core/records/Post.h"
 #include "core/records/Reading.h"
 #include "core/records/ThreadListItem.h"
 #include "core/records/UserCentreRow.h"
@@ -98,6 +99,10 @@ void checkAll(const QJsonValue& value) {
             [tab](const QJsonValue& v) { return UserCentreRow::listFromJson(v, tab); });
     }
     checkSingle<MemberInfo>(value, &MemberInfo::fromJson);
+    if (!isString(value, "message")) {
+        const Post post = Post::fromJson(value);
+        FUZZ_CHECK(post.message.isNull() && post.text.isEmpty(), "a post's message that is no string reads as missing");
+    }
     checkRecord<FocusItem>(value, NonObjects::AsEmpty, &FocusItem::fromJson, &FocusItem::listFromJson);
 }
 
