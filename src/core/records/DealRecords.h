@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-// The records of the deal list's reply that the group-buy screens hand to each other.
+// The records of the group-buy replies (the deal list and the deal detail) that its screens hand to each other.
 
 // One deal of the deal list's reply. Every value is read as text; a missing one is a null QString.
 struct TgDeal {
