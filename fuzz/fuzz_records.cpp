@@ -1,4 +1,4 @@
-// The records of the list replies over any JSON and each of its sub-values: reading a value twice gives
+// The records of the replies over any JSON and each of its sub-values: reading a value twice gives
 // equal records, what is no object reads as the empty record, a list holds one record per element it
 // keeps (every element, or only the objects) and each is what fromJson reads from its element, and an
 // encoded text that is no string reads as missing.
@@ -16,7 +16,9 @@
 #include "core/records/Coupon.h"
 #include "core/records/DealRecords.h"
 #include "core/records/FocusItem.h"
+#include "core/records/MemberInfo.h"
 #include "core/records/NewsItem.h"
+#include "core/records/Post.h"
 #include "core/records/Reading.h"
 #include "core/records/ThreadListItem.h"
 #include "core/records/UserCentreRow.h"
@@ -46,6 +48,14 @@ void checkRecord(const QJsonValue& value, NonObjects nonObjects, One one, List l
     FUZZ_CHECK(at == read.size(), "a list has no record without its element");
 }
 
+// A record read alone (a reply's one object, no list of them).
+template <typename Record, typename One> void checkSingle(const QJsonValue& value, One one) {
+    const Record record = one(value);
+    FUZZ_CHECK(record == one(value), "reading a value twice gives equal records");
+    if (!value.isObject())
+        FUZZ_CHECK(record == one(QJsonValue(QJsonObject())), "what is no object reads as the empty record");
+}
+
 bool isString(const QJsonValue& value, const char* key) {
     return platform::json::member(value, QLatin1String(key)).isString();
 }
@@ -65,10 +75,12 @@ void checkAll(const QJsonValue& value) {
     const BoardRecord board = BoardRecord::fromJson(value);
     FUZZ_CHECK(board == BoardRecord::fromJson(value), "reading a board twice gives equal records");
     FUZZ_CHECK(!board.name.isNull() && !board.todayposts.isNull(), "a board's name and posts are never null");
+    checkRecord<ThreadType>(value, NonObjects::AsEmpty, &ThreadType::fromJson, &ThreadType::listFromJson);
     checkRecord<NewsItem>(value, NonObjects::AsEmpty, &NewsItem::fromJson, &NewsItem::listFromJson);
     checkRecord<TgDeal>(value, NonObjects::AsEmpty, &TgDeal::fromJson, &TgDeal::listFromJson);
     if (!isString(value, "title"))
         FUZZ_CHECK(TgDeal::fromJson(value).title.isNull(), "a deal title that is no string reads as missing");
+    checkSingle<TgDealDetail>(value, &TgDealDetail::fromJson);
     checkRecord<TgArea>(value, NonObjects::AsEmpty, &TgArea::fromJson, &TgArea::listFromJson);
     checkRecord<TgCategory>(value, NonObjects::AsEmpty, &TgCategory::fromJson, &TgCategory::listFromJson);
     checkRecord<CouponRecord>(value, NonObjects::Skip, &CouponRecord::fromJson, &CouponRecord::listFromJson);
@@ -85,6 +97,11 @@ void checkAll(const QJsonValue& value) {
         checkRecord<UserCentreRow>(
             value, NonObjects::Skip, [tab](const QJsonValue& v) { return UserCentreRow::fromJson(v, tab); },
             [tab](const QJsonValue& v) { return UserCentreRow::listFromJson(v, tab); });
+    }
+    checkSingle<MemberInfo>(value, &MemberInfo::fromJson);
+    if (!isString(value, "message")) {
+        const Post post = Post::fromJson(value);
+        FUZZ_CHECK(post.message.isNull() && post.text.isEmpty(), "a post's message that is no string reads as missing");
     }
     checkRecord<FocusItem>(value, NonObjects::AsEmpty, &FocusItem::fromJson, &FocusItem::listFromJson);
 }

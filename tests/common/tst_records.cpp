@@ -10,11 +10,12 @@
 #include "core/records/Coupon.h"
 #include "core/records/DealRecords.h"
 #include "core/records/FocusItem.h"
+#include "core/records/MemberInfo.h"
 #include "core/records/NewsItem.h"
 #include "core/records/ThreadListItem.h"
 #include "core/records/UserCentreRow.h"
 
-// The records of the list replies, each read by its fromJson and listFromJson: good replies, values of the
+// The records of the replies, each read by its fromJson (and listFromJson): good replies, values of the
 // wrong kind (read as missing), missing fields, and list elements that are no objects.
 
 namespace {
@@ -57,12 +58,27 @@ QStringList fieldsOf(const BoardSection& s) {
         fids.append(board.fid);
     return {s.name, fids.join(QLatin1Char('|'))};
 }
+QStringList fieldsOf(const ThreadType& t) {
+    return {t.id, t.name};
+}
 QStringList fieldsOf(const NewsItem& i) {
     return {i.title, i.text, i.spicurl, i.tid, i.fid, i.author, i.authorid};
 }
 QStringList fieldsOf(const TgDeal& d) {
     return {d.id,       d.title,         d.large_image_url, d.team_price, d.market_price,
             d.end_date, d.current_point, d.shop_long,       d.shop_lat};
+}
+QStringList fieldsOf(const TgDealDetail& d) {
+    return {d.title,
+            d.image,
+            d.team_price,
+            d.market_price,
+            d.end_date,
+            d.now_number,
+            d.notice,
+            d.detail,
+            QString::number(d.max_number),
+            QString::number(d.min_number)};
 }
 QStringList fieldsOf(const TgArea& a) {
     return {a.id, a.name};
@@ -85,6 +101,10 @@ QStringList fieldsOf(const ClassifiedItem& c) {
 QStringList fieldsOf(const UserCentreRow& r) {
     return {r.fuid, r.fusername, r.dateline, r.thread.id, r.thread.title};
 }
+QStringList fieldsOf(const MemberInfo& m) {
+    return {m.username, m.regdateymd, m.uid,     m.credits, m.newpm,     m.grouptitle,
+            m.threads,  m.posts,      m.kFavnum, m.friends, m.couponnum, m.money};
+}
 QStringList fieldsOf(const FocusItem& f) {
     return {f.picurl, f.title, f.id, f.fid};
 }
@@ -106,10 +126,14 @@ QStringList readOne(const QString& kind, const QJsonValue& value) {
         return fieldsOf(BoardRecord::fromJson(value));
     if (kind == QLatin1String("section"))
         return fieldsOf(BoardSection::fromJson(value));
+    if (kind == QLatin1String("thread type"))
+        return fieldsOf(ThreadType::fromJson(value));
     if (kind == QLatin1String("news"))
         return fieldsOf(NewsItem::fromJson(value));
     if (kind == QLatin1String("deal"))
         return fieldsOf(TgDeal::fromJson(value));
+    if (kind == QLatin1String("deal detail"))
+        return fieldsOf(TgDealDetail::fromJson(value));
     if (kind == QLatin1String("area"))
         return fieldsOf(TgArea::fromJson(value));
     if (kind == QLatin1String("category"))
@@ -126,6 +150,8 @@ QStringList readOne(const QString& kind, const QJsonValue& value) {
         return fieldsOf(UserCentreRow::fromJson(value, UserCentreRow::kFriendsTab));
     if (kind == QLatin1String("thread row"))
         return fieldsOf(UserCentreRow::fromJson(value, 0));
+    if (kind == QLatin1String("member"))
+        return fieldsOf(MemberInfo::fromJson(value));
     if (kind == QLatin1String("slide"))
         return fieldsOf(FocusItem::fromJson(value));
     qFatal("no record named %s", qPrintable(kind));
@@ -136,6 +162,8 @@ QList<QStringList> readList(const QString& kind, const QJsonValue& value) {
         return fieldsOf(ThreadListItem::listFromJson(value, ThreadListItem::Source::Thread));
     if (kind == QLatin1String("section"))
         return fieldsOf(BoardSection::listFromJson(value));
+    if (kind == QLatin1String("thread type"))
+        return fieldsOf(ThreadType::listFromJson(value));
     if (kind == QLatin1String("news"))
         return fieldsOf(NewsItem::listFromJson(value));
     if (kind == QLatin1String("deal"))
@@ -213,6 +241,13 @@ private Q_SLOTS:
             << "section" << QByteArray("{'name':5,'forum':{'fid':1}}") << QStringList{"5", ""};
         QTest::newRow("section: no object") << "section" << QByteArray("[1]") << QStringList{"", ""};
 
+        QTest::newRow("thread type") << "thread type" << QByteArray("{'id':4,'name':'二手'}")
+                                     << QStringList{"4", "二手"};
+        QTest::newRow("thread type: wrong kinds")
+            << "thread type" << QByteArray("{'id':{'v':4},'name':['二手']}") << QStringList{"", ""};
+        QTest::newRow("thread type: missing") << "thread type" << QByteArray("{'typeid':4}") << QStringList{"", ""};
+        QTest::newRow("thread type: no object") << "thread type" << QByteArray("'二手'") << QStringList{"", ""};
+
         QTest::newRow("news") << "news"
                               << QByteArray("{'title':'地铁三号线通车','text':'摘要','spicurl':'data/1.jpg',"
                                             "'tid':301,'fid':'2','author':'本城新闻','authorid':1}")
@@ -232,6 +267,34 @@ private Q_SLOTS:
         QTest::newRow("deal: wrong kinds")
             << "deal" << QByteArray("{'id':[],'title':{},'team_price':{'v':1},'shop_long':[0]}")
             << QStringList(9, QString());
+        QTest::newRow("deal detail")
+            << "deal detail"
+            << QByteArray("{'title':'仅售58元！本城老街火锅双人套餐','image':'team/7.jpg','team_price':12345.67,"
+                          "'market_price':'158','end_date':'2024-06-30','now_number':42,'notice':'周末通用',"
+                          "'detail':'<p>锅底</p>','max_number':'10','min_number':1}")
+            << QStringList{"仅售58元！本城老街火锅双人套餐",
+                           "team/7.jpg",
+                           "12345.67",
+                           "158",
+                           "2024-06-30",
+                           "42",
+                           "周末通用",
+                           "<p>锅底</p>",
+                           "10",
+                           "1"};
+        QTest::newRow("deal detail: the title is plain text")
+            << "deal detail"
+            << "{'title':'" + title + "','max_number':'12件','min_number':2.9}"
+            << QStringList{QString::fromLatin1(title), "", "", "", "", "", "", "", "12", "2"};
+        QTest::newRow("deal detail: wrong kinds")
+            << "deal detail"
+            << QByteArray("{'title':{},'image':[],'team_price':{'v':1},'now_number':null,'detail':[1],"
+                          "'max_number':[3],'min_number':{'n':1}}")
+            << QStringList{"", "", "", "", "", "", "", "", "0", "0"};
+        QTest::newRow("deal detail: missing")
+            << "deal detail" << QByteArray("{}") << QStringList{"", "", "", "", "", "", "", "", "0", "0"};
+        QTest::newRow("deal detail: no object")
+            << "deal detail" << QByteArray("['x']") << QStringList{"", "", "", "", "", "", "", "", "0", "0"};
         QTest::newRow("area") << "area" << QByteArray("{'id':3,'name':'鼓楼区'}") << QStringList{"3", "鼓楼区"};
         QTest::newRow("area: wrong kinds")
             << "area" << QByteArray("{'id':null,'name':['鼓楼区']}") << QStringList{"", ""};
@@ -281,6 +344,22 @@ private Q_SLOTS:
         QTest::newRow("thread row") << "thread row" << QByteArray("{'id':9,'title':'我的帖子','fuid':31}")
                                     << QStringList{"", "", "", "9", "我的帖子"};
 
+        QTest::newRow("member")
+            << "member"
+            << QByteArray("{'base':{'username':'林晓','regdateymd':'2012-03-04','uid':7,'credits':120,'newpm':'2',"
+                          "'grouptitle':'中级会员'},'count':{'threads':15,'posts':'48','kFavnum':3,'friends':0},"
+                          "'tuan':{'couponnum':1,'money':'12.50'}}")
+            << QStringList{"林晓", "2012-03-04", "7", "120", "2", "中级会员", "15", "48", "3", "0", "1", "12.50"};
+        QTest::newRow("member: wrong kinds")
+            << "member"
+            << QByteArray("{'base':{'username':{},'uid':[7],'credits':null,'newpm':true},'count':[15],"
+                          "'tuan':'1'}")
+            << QStringList{"", "", "", "", "1", "", "", "", "", "", "", ""};
+        QTest::newRow("member: groups missing")
+            << "member" << QByteArray("{'username':'林晓','uid':7,'threads':15}") << QStringList(12, QString());
+        QTest::newRow("member: no object")
+            << "member" << QByteArray("[{'base':{'uid':7}}]") << QStringList(12, QString());
+
         QTest::newRow("slide") << "slide" << QByteArray("{'picurl':'data/s1.jpg','title':'春季车展','id':88,'fid':'4'}")
                                << QStringList{"data/s1.jpg", "春季车展", "88", "4"};
         QTest::newRow("slide: wrong kinds")
@@ -328,6 +407,8 @@ private Q_SLOTS:
             << "thread row" << QByteArray("[{'id':1},2,{'id':'3'}]") << QStringList{"1", "3"};
 
         // Lists that keep the place of what is no object as an empty record.
+        QTest::newRow("thread type: non-objects as types without a name")
+            << "thread type" << QByteArray("[{'id':1,'name':'求助'},'分享',{'id':3}]") << QStringList{"1", "", "3"};
         QTest::newRow("news: non-objects as empty items")
             << "news" << QByteArray("[{'title':'甲'},'乙',{'title':'丙'}]") << QStringList{"甲", "", "丙"};
         QTest::newRow("deal: non-objects as empty deals")
@@ -340,9 +421,9 @@ private Q_SLOTS:
             << "slide" << QByteArray("[{'picurl':'a.jpg'},'b.jpg']") << QStringList{"a.jpg", ""};
 
         // Anything but a list gives none.
-        const char* kinds[] = {"thread",     "section",    "news",         "deal",    "area",
-                               "category",   "coupon",     "conversation", "message", "classified",
-                               "friend row", "thread row", "slide"};
+        const char* kinds[] = {"thread",     "section",    "thread type", "news",         "deal",
+                               "area",       "category",   "coupon",      "conversation", "message",
+                               "classified", "friend row", "thread row",  "slide"};
         for (const char* kind : kinds) {
             QTest::addRow("%s: an object", kind)
                 << QString::fromLatin1(kind) << QByteArray("{'0':{'id':1}}") << QStringList();

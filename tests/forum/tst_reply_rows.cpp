@@ -278,6 +278,32 @@ private Q_SLOTS:
         QVERIFY(none.id.isEmpty() && none.author.isEmpty() && none.text.isEmpty() && !none.hasPicture());
     }
 
+    // The message is Base64 text: only a string is decoded; any other kind reads as missing (a number's digits
+    // may well be Base64, "1400" decoding to "\u05CD4").
+    void postMessageIsOnlyAText_data() {
+        QTest::addColumn<QJsonValue>("message");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("Base64 text") << QJsonValue(QString::fromLatin1(
+                                            QUrl::toPercentEncoding(QStringLiteral("你好")).toBase64()))
+                                     << QStringLiteral("你好") << false;
+        QTest::newRow("digits as a text") << QJsonValue("1400") << QStringLiteral("\u05CD4") << false;
+        QTest::newRow("a number") << QJsonValue(1400) << QString() << true;
+        QTest::newRow("a bool") << QJsonValue(true) << QString() << true;
+        QTest::newRow("a list") << QJsonValue(QJsonArray{"5L2g"}) << QString() << true;
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << QString() << true;
+    }
+
+    void postMessageIsOnlyAText() {
+        QFETCH(QJsonValue, message);
+        QFETCH(QString, text);
+        QFETCH(bool, missing);
+        const Post post = Post::fromJson(QJsonObject{{"message", message}});
+        QCOMPARE(post.text, text);
+        QCOMPARE(post.measuredText, text);
+        QCOMPARE(post.message.isNull(), missing);
+    }
+
     // The page: only objects are posts; its page count, status and message through their value forms.
     void threadPageKeepsOnlyPosts() {
         const QJsonObject reply{{"status", "1"},

@@ -235,7 +235,7 @@ private Q_SLOTS:
 
         QTRY_COMPARE(hud.lastLook(), ProgressHud::Look::Error);
         QCOMPARE(hud.last(), shown);
-        QVERIFY(m_vc->info().isEmpty());
+        QVERIFY(m_vc->info() == TgDealDetail());
         QCOMPARE(m_vc->table()->numberOfRows(0), 0);
         QVERIFY(!uitest::findByName(m_vc, QStringLiteral("buyButton")));
         QVERIFY(!m_vc->table()->headerViewForSection(0));

@@ -207,7 +207,7 @@ void ThreadPostVC::viewDidLoad() {
     m_rider->addInput(m_posttitle);
     m_rider->addInput(m_postcont);
     m_rider->onLiftChanged = [this](bool) { placeToolbar(); };
-    m_catlist = QJsonArray();
+    m_catlist.clear();
 
     const Mode compose = mode();
     auto* send = new platform::BarButtonItem(textsOf(compose).button, [this, compose] {
@@ -284,7 +284,7 @@ void ThreadPostVC::getTypelist() {
     portal::send(
         request, this,
         [this](const QJsonValue& reply) {
-            m_catlist = json::list(portal::plugin::activities(reply));
+            m_catlist = ThreadType::listFromJson(portal::plugin::activities(reply));
             if (!m_catlist.isEmpty())
                 buildTypeMenu();
         },
@@ -310,8 +310,7 @@ void ThreadPostVC::buildTypeMenu() {
     content->setObjectName(QStringLiteral("catmenuContent"));
     content->resize(kMenuWidth, kOptionHeight * count + 60);
     for (int i = 0; i < count; ++i) {
-        const QJsonObject type = json::object(m_catlist.at(i));
-        auto* label = new QLabel(json::textOrEmpty(type.value(QLatin1String("name"))), content);
+        auto* label = new QLabel(m_catlist.at(i).name, content);
         label->setObjectName(QStringLiteral("typeName%1").arg(i));
         label->setTextFormat(Qt::PlainText);
         label->setGeometry(10, 5 + kOptionHeight * i, kMenuWidth, kOptionHeight);
@@ -343,9 +342,9 @@ void ThreadPostVC::clickTypeOption() {
 void ThreadPostVC::clickOptionButton(int tag) {
     if (tag < 0 || tag >= m_catlist.size())
         return;
-    const QJsonObject type = json::object(m_catlist.at(tag));
-    m_cattext->setText(json::textOrEmpty(type.value(QLatin1String("name"))));
-    m_posttypeid = json::text(type.value(QLatin1String("id")));
+    const ThreadType& type = m_catlist.at(tag);
+    m_cattext->setText(type.name);
+    m_posttypeid = type.id;
     m_catmenu->hide();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QJsonArray>
 #include <QJsonValue>
 #include <QPointer>
 #include <QString>
@@ -8,6 +7,7 @@
 
 #include "app/account/BaseAccontContainer.h"
 #include "app/forum/PhotoUpload.h"
+#include "core/records/BoardRecords.h"
 #include "platform/screens/ImagePicker.h"
 #include "platform/screens/Screen.h"
 
@@ -94,7 +94,7 @@ public:
     QLabel* cattext() const { return m_cattext; }
     QWidget* catmenu() const { return m_catmenu; }
     platform::ImageView* photoView() const { return m_photoView; }
-    const QJsonArray& catlist() const { return m_catlist; }
+    const QList<ThreadType>& catlist() const { return m_catlist; }
     QString posttypeid() const { return m_posttypeid; }
     const PendingPhotos& photos() const { return m_photos; }
     platform::ImagePicker* picker() const { return m_picker; }
@@ -130,7 +130,7 @@ private:
     QString m_editcont;
     QString m_edittypevalue;
 
-    QJsonArray m_catlist;
+    QList<ThreadType> m_catlist;
     QString m_posttypeid;
     PendingPhotos m_photos;
     QPointer<platform::ImagePicker> m_picker;

@@ -52,7 +52,7 @@ void TgDetailVC::viewDidLoad() {
     m_table->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
     m_table->setGeometry(rect());
     m_table->show();
-    m_info = QJsonObject();
+    m_info = TgDealDetail();
 
     if (!isUsableTid(m_tid)) {
         platform::AlertView::alert(QStringLiteral("参数错误"));
@@ -85,7 +85,7 @@ void TgDetailVC::load() {
                 showRefusal(portal::groupbuy::failureMessage(reply));
                 return;
             }
-            showDeal(deal.toObject());
+            showDeal(TgDealDetail::fromJson(deal));
         },
         [this](const portal::Failure& failure) {
             showRefusal(failures::messageOrFallback(failure, failures::kNoData));
@@ -96,15 +96,11 @@ void TgDetailVC::showRefusal(const QString& message) {
     ProgressHud::showError(failures::textOr(message, failures::kNoData));
 }
 
-QString TgDetailVC::field(const char* name) const {
-    return json::textOrEmpty(m_info.value(QLatin1String(name)));
-}
-
-void TgDetailVC::showDeal(const QJsonObject& deal) {
+void TgDetailVC::showDeal(const TgDealDetail& deal) {
     m_info = deal;
     m_loaded = true;
 
-    const QString title = field("title");
+    const QString& title = m_info.title;
     const int h = platform::TextMeasurer::heightForText(title, platform::systemFont(18), 280);
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("dealHeader"));
@@ -120,7 +116,7 @@ void TgDetailVC::showDeal(const QJsonObject& deal) {
     auto* picture = new platform::ImageView(header);
     picture->setObjectName(QStringLiteral("dealPicture"));
     picture->setGeometry(20, 30 + h, 280, 160);
-    const QString image = field("image");
+    const QString& image = m_info.image;
     if (image.isEmpty())
         picture->setPlaceholder(QStringLiteral("noavatar72.png"));
     else
@@ -148,7 +144,7 @@ platform::TableViewCell* TgDetailVC::cellForRow(platform::TableView* table, cons
         cell = new TgDetailCell;
     switch (indexPath.row) {
     case TimeAndSales:
-        cell->showTimeAndSales(field("end_date"), field("now_number"), field("notice"));
+        cell->showTimeAndSales(m_info.end_date, m_info.now_number, m_info.notice);
         break;
     case DescriptionLink:
         cell->showDescriptionLink();
@@ -163,7 +159,7 @@ platform::TableViewCell* TgDetailVC::cellForRow(platform::TableView* table, cons
 qreal TgDetailVC::heightForRow(platform::TableView*, const IndexPath& indexPath) {
     switch (indexPath.row) {
     case TimeAndSales:
-        return TgDetailCell::timeAndSalesHeight(field("notice"));
+        return TgDetailCell::timeAndSalesHeight(m_info.notice);
     case DescriptionLink:
         return TgDetailCell::kLinkRowHeight;
     default:
@@ -189,11 +185,11 @@ QWidget* TgDetailVC::viewForHeader(platform::TableView*, int) {
     QLabel* price = platform::makeLabel(view, QStringLiteral("team_price"), platform::systemFont(22),
                                         QColor::fromRgbF(1.0f, 0.5f, 0.0f));
     price->setGeometry(20, 10, 140, 24);
-    price->setText(QStringLiteral("¥") + field("team_price"));
+    price->setText(QStringLiteral("¥") + m_info.team_price);
     QLabel* value = platform::makeLabel(view, QStringLiteral("market_price"), platform::systemFont(14),
                                         QColor::fromRgbF(0.5f, 0.5f, 0.5f));
     value->setGeometry(20, 34, 100, 21);
-    value->setText(QStringLiteral("价值 ¥") + field("market_price"));
+    value->setText(QStringLiteral("价值 ¥") + m_info.market_price);
     auto* strike = new QWidget(view);
     strike->setObjectName(QStringLiteral("marketPriceStrike"));
     strike->setGeometry(18, 45, 90, 1);
@@ -216,7 +212,7 @@ void TgDetailVC::didSelectRow(platform::TableView* table, const IndexPath& index
     if (indexPath.row != DescriptionLink)
         return;
     auto* page = new TgInfoVC;
-    page->setInfo(field("detail"));
+    page->setInfo(m_info.detail);
     page->setTitle(QStringLiteral("团购详细介绍"));
     navigation::push(this, page, navigation::BackItem::None);
 }
@@ -227,9 +223,9 @@ void TgDetailVC::clickBuyBtn() {
     auto* form = new TgBuyVC;
     form->setTid(m_tid);
     form->setTitle(QStringLiteral("提交订单"));
-    form->setPriceCents(money::toCents(m_info.value(QLatin1String("team_price"))).value_or(0));
-    form->setMax_number(static_cast<int>(json::integer(m_info.value(QLatin1String("max_number")))));
-    form->setMin_number(static_cast<int>(json::integer(m_info.value(QLatin1String("min_number")))));
-    form->setProtitle(field("title"));
+    form->setPriceCents(money::toCents(m_info.team_price).value_or(0));
+    form->setMax_number(static_cast<int>(m_info.max_number));
+    form->setMin_number(static_cast<int>(m_info.min_number));
+    form->setProtitle(m_info.title);
     navigation::push(this, form, navigation::BackItem::WithoutTint);
 }

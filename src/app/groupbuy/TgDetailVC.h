@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QPointer>
 
+#include "core/records/DealRecords.h"
 #include "platform/screens/Screen.h"
 #include "platform/views/TableView.h"
 
@@ -21,8 +21,8 @@ public:
     void setTid(const QString& tid) { m_tid = tid; }
     QString tid() const { return m_tid; }
 
-    // The deal as the server sent it; empty until a usable reply arrived.
-    QJsonObject info() const { return m_info; }
+    // The deal as the server sent it; the empty record until a usable reply arrived.
+    const TgDealDetail& info() const { return m_info; }
     platform::TableView* table() const { return m_table; }
 
     void viewDidLoad() override;
@@ -46,12 +46,11 @@ protected:
 
 private:
     void load();
-    void showDeal(const QJsonObject& deal);
+    void showDeal(const TgDealDetail& deal);
     void showRefusal(const QString& message);
-    QString field(const char* name) const;
 
     QString m_tid;
-    QJsonObject m_info;
+    TgDealDetail m_info;
     bool m_loaded = false; // a usable deal arrived: rows and the buy button are offered
     platform::TableView* m_table = nullptr;
 };

@@ -229,13 +229,13 @@ void MyVC::initvc() {
     threadtable()->reloadData();
 
     // 4.-5.
-    m_info = QJsonObject();
+    m_info = MemberInfo();
     settleMember();
     sendHeaderRequest(HeaderRequest::First);
 }
 
 void MyVC::updateinfo() {
-    m_info = QJsonObject();
+    m_info = MemberInfo();
     settleMember();
     sendHeaderRequest(HeaderRequest::Second);
 }
@@ -272,13 +272,12 @@ void MyVC::applyHeaderReply(HeaderRequest which, const QJsonValue& reply) {
         m_list.detach();
         return;
     }
-    m_info = json::object(portal::plugin::activities(reply));
+    m_info = MemberInfo::fromJson(portal::plugin::activities(reply));
     if (status == 1) {
         if (m_header)
             m_header->fill(m_info);
-        const QString shown = json::text(json::path(m_info, QLatin1String("base.uid")));
-        if (!shown.isNull())
-            m_uid = shown;
+        if (!m_info.uid.isNull())
+            m_uid = m_info.uid;
         // The tab from its first page again: the rows are replaced, never repeated.
         reloadTab();
         return;

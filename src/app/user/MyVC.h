@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QPointer>
 #include <QString>
 
 #include "app/account/BaseAccontContainer.h"
 #include "app/user/UserCentreHeader.h"
 #include "common/PagedList.h"
+#include "core/records/MemberInfo.h"
 #include "core/records/UserCentreRow.h"
 #include "platform/screens/Screen.h"
 #include "platform/views/TableView.h"
@@ -93,7 +93,7 @@ public:
     bool usesOwnLayout() const;
 
     // State.
-    const QJsonObject& info() const { return m_info; }
+    const MemberInfo& info() const { return m_info; }
     const QList<UserCentreRow>& list() const { return m_list.rows(); }
     int tabtype() const { return m_tabtype; }
     int page() const { return m_list.page(); }
@@ -126,7 +126,7 @@ private:
     QString m_targetusername;
     bool m_ismyself = true;
 
-    QJsonObject m_info;
+    MemberInfo m_info;
     int m_tabtype = 0;
 
     QPointer<BaseAccontContainer> m_container;

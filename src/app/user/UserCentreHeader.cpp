@@ -5,12 +5,9 @@
 #include <algorithm>
 
 #include "core/Request.h"
-#include "platform/services/Json.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Labels.h"
 #include "platform/views/StretchedImageView.h"
-
-namespace json = platform::json;
 
 namespace {
 
@@ -53,10 +50,6 @@ void placeNameLine(QLabel* name, QLabel* date) {
 // Where the list-tab marker is centred for each tab.
 QPoint markerCentre(int tabtype) {
     return QPoint(32 + 64 * std::clamp(tabtype, 0, 4), 123);
-}
-
-QString pathText(const QJsonObject& info, QLatin1StringView path) {
-    return json::text(json::path(info, path));
 }
 
 } // namespace
@@ -132,38 +125,37 @@ UserCentreHeader::UserCentreHeader(bool ownLayout, QWidget* parent)
     }
 }
 
-void UserCentreHeader::fill(const QJsonObject& info) {
+void UserCentreHeader::fill(const MemberInfo& info) {
     const auto set = [this](const QString& name, const QString& text) {
         QLabel* target = label(name);
         if (target && !text.isNull())
             target->setText(text);
     };
-    const auto field = [&info](const char* path) { return pathText(info, QLatin1String(path)); };
     const auto formatted = [](const QString& format, const QString& value) {
         return value.isNull() ? QString() : format.arg(value);
     };
     // 1.
-    set(QStringLiteral("myuser"), field("base.username"));
-    set(QStringLiteral("userregdate"), formatted(QStringLiteral("注册于%1"), field("base.regdateymd")));
+    set(QStringLiteral("myuser"), info.username);
+    set(QStringLiteral("userregdate"), formatted(QStringLiteral("注册于%1"), info.regdateymd));
     placeNameLine(label(QStringLiteral("myuser")), label(QStringLiteral("userregdate")));
     // 2.
     if (platform::ImageView* view = avatar()) {
-        const QString uid = field("base.uid");
+        const QString& uid = info.uid;
         if (!uid.isNull())
             view->setImageWithUrl(portal::endpoint::avatar(uid), QStringLiteral("icon_noavatar_dz.png"));
     }
     // 3.
-    set(QStringLiteral("btn1num"), field("count.threads"));
-    set(QStringLiteral("btn2num"), field("count.posts"));
-    set(QStringLiteral("btn3num"), field("count.kFavnum"));
-    set(QStringLiteral("btn4num"), field("count.friends"));
-    set(QStringLiteral("btn5num"), field("base.credits"));
+    set(QStringLiteral("btn1num"), info.threads);
+    set(QStringLiteral("btn2num"), info.posts);
+    set(QStringLiteral("btn3num"), info.kFavnum);
+    set(QStringLiteral("btn4num"), info.friends);
+    set(QStringLiteral("btn5num"), info.credits);
     // 4. "订单" has no reply field and keeps "0".
-    set(QStringLiteral("top1num"), field("base.newpm"));
-    set(QStringLiteral("top2num"), field("tuan.couponnum"));
-    set(QStringLiteral("top4num"), field("tuan.money"));
+    set(QStringLiteral("top1num"), info.newpm);
+    set(QStringLiteral("top2num"), info.couponnum);
+    set(QStringLiteral("top4num"), info.money);
     // 5.
-    set(QStringLiteral("grouptitletext"), formatted(QStringLiteral("会员等级:%1"), field("base.grouptitle")));
+    set(QStringLiteral("grouptitletext"), formatted(QStringLiteral("会员等级:%1"), info.grouptitle));
 }
 
 void UserCentreHeader::moveMarker(int tabtype) {

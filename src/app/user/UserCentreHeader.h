@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QString>
 #include <QWidget>
+
+#include "core/records/MemberInfo.h"
 
 class QAbstractButton;
 class QLabel;
@@ -34,8 +35,8 @@ public:
     // `ownLayout`: the logged-in member's own page, with its counters and their buttons.
     explicit UserCentreHeader(bool ownLayout, QWidget* parent = nullptr);
 
-    // The member of a "getuserinfo" reply's activities; a value the reply lacks leaves its label as it was.
-    void fill(const QJsonObject& info);
+    // The member of a "getuserinfo" reply; a value the reply lacks leaves its label as it was.
+    void fill(const MemberInfo& info);
     // The marker under tab `tabtype` (0 to 4).
     void moveMarker(int tabtype);
 

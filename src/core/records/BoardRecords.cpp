@@ -30,3 +30,15 @@ BoardSection BoardSection::fromJson(const QJsonValue& value) {
 QList<BoardSection> BoardSection::listFromJson(const QJsonValue& activities) {
     return records::listOf<BoardSection>(activities, records::NonObjects::Skip, &BoardSection::fromJson);
 }
+
+ThreadType ThreadType::fromJson(const QJsonValue& value) {
+    const QJsonObject type = json::object(value);
+    return ThreadType{
+        json::text(type.value(QLatin1String("id"))),
+        json::textOrEmpty(type.value(QLatin1String("name"))),
+    };
+}
+
+QList<ThreadType> ThreadType::listFromJson(const QJsonValue& activities) {
+    return records::listOf<ThreadType>(activities, records::NonObjects::AsEmpty, &ThreadType::fromJson);
+}

@@ -32,3 +32,16 @@ struct BoardSection {
     static QList<BoardSection> listFromJson(const QJsonValue& activities);
     friend bool operator==(const BoardSection&, const BoardSection&) = default;
 };
+
+// A thread type of a board ("getfidtypes"), offered by the composer's type menu.
+struct ThreadType {
+    QString id;
+    QString name;
+
+    // The name is empty when missing, the id null.
+    static ThreadType fromJson(const QJsonValue& value);
+    // The types of a "getfidtypes" reply's activities; anything but a list gives none, an element that is no
+    // object keeps its place in the menu as a type with no name and no id.
+    static QList<ThreadType> listFromJson(const QJsonValue& activities);
+    friend bool operator==(const ThreadType&, const ThreadType&) = default;
+};

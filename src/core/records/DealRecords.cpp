@@ -38,6 +38,21 @@ QList<TgDeal> TgDeal::listFromJson(const QJsonValue& value) {
     return recordsOf<TgDeal>(value);
 }
 
+TgDealDetail TgDealDetail::fromJson(const QJsonValue& value) {
+    TgDealDetail deal;
+    deal.title = field(value, "title");
+    deal.image = field(value, "image");
+    deal.team_price = field(value, "team_price");
+    deal.market_price = field(value, "market_price");
+    deal.end_date = field(value, "end_date");
+    deal.now_number = field(value, "now_number");
+    deal.notice = field(value, "notice");
+    deal.detail = field(value, "detail");
+    deal.max_number = json::integer(json::member(value, QLatin1String("max_number")));
+    deal.min_number = json::integer(json::member(value, QLatin1String("min_number")));
+    return deal;
+}
+
 TgArea TgArea::fromJson(const QJsonValue& value) {
     return {field(value, "id"), field(value, "name")};
 }

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-// The records of the deal list's reply that the group-buy screens hand to each other.
+// The records of the group-buy replies (the deal list and the deal detail) that its screens hand to each other.
 
 // One deal of the deal list's reply. Every value is read as text; a missing one is a null QString.
 struct TgDeal {
@@ -22,6 +22,24 @@ struct TgDeal {
     static TgDeal fromJson(const QJsonValue& value);
     static QList<TgDeal> listFromJson(const QJsonValue& value);
     friend bool operator==(const TgDeal&, const TgDeal&) = default;
+};
+
+// The deal of the deal detail's reply ("team.php" `data`): unlike the list's deal its title is plain text,
+// and it carries what the detail shows and hands to the order form. Every text missing is a null QString.
+struct TgDealDetail {
+    QString title;
+    QString image; // a path under the group-buy server's "/static/"
+    QString team_price;
+    QString market_price;
+    QString end_date;
+    QString now_number;
+    QString notice;
+    QString detail; // the HTML description
+    qint64 max_number = 0;
+    qint64 min_number = 0;
+
+    static TgDealDetail fromJson(const QJsonValue& value);
+    friend bool operator==(const TgDealDetail&, const TgDealDetail&) = default;
 };
 
 // An area; id "0" stands for all areas.

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "core/Request.h"
+#include "core/records/Reading.h"
 #include "core/records/ReplyText.h"
 #include "platform/services/Json.h"
 
@@ -25,7 +26,7 @@ Post Post::fromJson(const QJsonValue& value, Texts texts) {
     post.views = text("views");
     post.replies = text("replies");
     post.number = json::integer(object.value(QLatin1String("number")));
-    post.message = text("message");
+    post.message = json::text(records::stringOnly(object.value(QLatin1String("message"))));
     const QJsonValue images = object.value(QLatin1String("images"));
     if (images.isArray()) {
         const QJsonArray paths = images.toArray();

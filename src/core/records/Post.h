@@ -25,7 +25,7 @@ struct Post {
     qint64 number = 0;
     // The photo paths of `images`; empty when it is "0" or not a list.
     QStringList images;
-    // The body as the server keeps it: Base64 of percent-encoded UTF-8.
+    // The body as the server keeps it: Base64 of percent-encoded UTF-8; null when it is no string.
     QString message;
 
     // The row's text (smiley codes as emoji, attachment tags removed, capped) and the text the row is
