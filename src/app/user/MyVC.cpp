@@ -190,11 +190,7 @@ void MyVC::showLogin() {
     // One login container at most, however many expired replies or banner taps ask for it.
     if (m_container)
         return;
-    auto* container = new BaseAccontContainer;
-    connect(container, &BaseAccontContainer::loginSucceeded, this, &MyVC::showDidContainer);
-    connect(container, &BaseAccontContainer::closeRequested, this, &MyVC::showCancelContainer);
-    m_container = container;
-    presentModal(container, true);
+    m_container = BaseAccontContainer::present(this, &MyVC::showDidContainer, &MyVC::showCancelContainer);
 }
 
 void MyVC::showDidContainer() {
