@@ -312,7 +312,7 @@ private Q_SLOTS:
         QCOMPARE(bannersTitled(QStringLiteral("友情提示")), 1);
         QTRY_COMPARE(m_portal->count(kInfo), 2);
 
-        // A tap presents the container, with this screen as its delegate; a second ask presents no second one.
+        // A tap presents the container over this screen; a second ask presents no second one.
         banner->tap();
         QTRY_VERIFY(m_vc->container());
         QCOMPARE(m_window->topModal(), m_vc->container());

@@ -119,9 +119,8 @@ MyVC* MyVC::memberPage(const QString& uid, const QString& name) {
 
 void MyVC::viewDidLoad() {
     Screen::viewDidLoad();
-    // 1.
+    // A page opened without a member's name is the logged-in member's own.
     m_ismyself = m_targetusername.isNull();
-    // 2.
     if (json::integerOfText(BaseAccount::getInstance().user_id()) < 1) {
         ProgressHud::showError(kPleaseLogin);
         nologinerrors();
@@ -211,20 +210,19 @@ void MyVC::showCancelContainer() {
 }
 
 void MyVC::initvc() {
-    // 1. The header, built anew.
+    // The header, built anew.
     auto* header = new UserCentreHeader(usesOwnLayout());
     connect(header, &UserCentreHeader::buttonPressed, this, &MyVC::buttonPressed);
     m_header = header;
     // The rebuilt header keeps the tab chosen before.
     moveMarker(m_tabtype);
 
-    // 3.
     threadtable()->setTableHeaderView(header);
     threadtable()->setBackgroundColor(kTableGrey);
     m_list.attach();
     threadtable()->reloadData();
 
-    // 4.-5.
+    // The member's figures asked for anew.
     m_info = QJsonObject();
     settleMember();
     sendHeaderRequest(HeaderRequest::First);

@@ -63,7 +63,7 @@ public:
     // A plain alert: no title, the message and "确定".
     void alert(const QString& message);
 
-    // Presents the login container (one at most) with this screen as its delegate.
+    // Presents the login container (one at most); this screen hears how it ends.
     void showLogin();
     BaseAccontContainer* container() const { return m_container; }
     // The login container's two outcomes.
