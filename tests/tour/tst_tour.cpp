@@ -164,7 +164,7 @@ private:
         auto* stack = launch(app, 3, allAt(sample.baseUrl()));
         auto* my = stack ? qobject_cast<MyVC*>(stack->rootViewController()) : nullptr;
         if (!my || !testwait::until([my] {
-                return my->headerLabel(QStringLiteral("myuser"))->text() == QStringLiteral("欧阳小明");
+                return my->header()->label(QStringLiteral("myuser"))->text() == QStringLiteral("欧阳小明");
             }))
             return nullptr;
         return stack;
@@ -870,7 +870,7 @@ private Q_SLOTS:
         QVERIFY(stack);
         auto* my = qobject_cast<MyVC*>(stack->rootViewController());
         QVERIFY(my);
-        QTRY_VERIFY(!my->avatarView()->image().isNull());
+        QTRY_VERIFY(!my->header()->avatar()->image().isNull());
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         shootWithoutBanners(app.window(), QStringLiteral("user-my"));
 
@@ -879,8 +879,8 @@ private Q_SLOTS:
         member->setTargetusername(QStringLiteral("摄影爱好者张"));
         member->setTitle(QStringLiteral("查看摄影爱好者张的信息"));
         pushFullScreen(stack, member);
-        QTRY_COMPARE(member->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("摄影爱好者张"));
-        QTRY_VERIFY(!member->avatarView()->image().isNull());
+        QTRY_COMPARE(member->header()->label(QStringLiteral("myuser"))->text(), QStringLiteral("摄影爱好者张"));
+        QTRY_VERIFY(!member->header()->avatar()->image().isNull());
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         shoot(app.window(), QStringLiteral("user-member"));
         stack->pop(false);
@@ -892,8 +892,8 @@ private Q_SLOTS:
         longMember->setTargetusername(longName);
         longMember->setTitle(QStringLiteral("查看%1的信息").arg(longName));
         pushFullScreen(stack, longMember);
-        QTRY_COMPARE(longMember->headerLabel(QStringLiteral("myuser"))->text(), longName);
-        QTRY_VERIFY(!longMember->avatarView()->image().isNull());
+        QTRY_COMPARE(longMember->header()->label(QStringLiteral("myuser"))->text(), longName);
+        QTRY_VERIFY(!longMember->header()->avatar()->image().isNull());
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         shoot(app.window(), QStringLiteral("user-member-long-name"));
 

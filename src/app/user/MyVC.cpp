@@ -131,15 +131,14 @@ void MyVC::viewDidLoad() {
 
 void MyVC::viewWillAppear(bool animated) {
     Screen::viewWillAppear(animated);
-    // 1.
     const qint64 accountUid = json::integerOfText(BaseAccount::getInstance().user_id());
     if (accountUid < 1)
         nologinerrors();
-    // 2. Another member's page offers the member actions.
+    // Another member's page offers the member actions.
     settleMember();
     const qint64 shown = json::integerOfText(m_uid);
     if (shown > 0 && shown != accountUid) {
-        auto* item = platform::BarButtonItem::withImage(QStringLiteral("icon_action"), [this] { mgUser(); });
+        auto* item = platform::BarButtonItem::withImage(QStringLiteral("icon_action"), [this] { m_actions->offer(); });
         item->setObjectName(QStringLiteral("memberActions"));
         navigationItem().setRightItem(item);
     } else {
@@ -286,7 +285,7 @@ void MyVC::applyHeaderReply(HeaderRequest which, const QJsonValue& reply) {
     if (msg == kExpiredMsg)
         Session::shared().loginEnded();
     ProgressHud::showError(msg == kExpiredMsg ? kExpiredText : failures::textOr(msg, failures::kNoData));
-    if (QLabel* name = headerLabel(QStringLiteral("myuser")))
+    if (QLabel* name = m_header ? m_header->label(QStringLiteral("myuser")) : nullptr)
         name->setText(kGuest);
     threadtable()->reloadData();
 }
@@ -410,7 +409,7 @@ bool MyVC::listRefused(const QJsonValue& reply) {
     } else {
         ProgressHud::showError(failures::textOr(msg, failures::kNoData));
     }
-    if (QLabel* name = headerLabel(QStringLiteral("myuser")))
+    if (QLabel* name = m_header ? m_header->label(QStringLiteral("myuser")) : nullptr)
         name->setText(kGuest);
     m_list.detach();
     return true;
@@ -427,32 +426,4 @@ void MyVC::showerrors() {
 
 void MyVC::alert(const QString& message) {
     failures::showAlert(message);
-}
-
-void MyVC::mgUser() {
-    m_actions->offer();
-}
-
-void MyVC::addFriend() {
-    m_actions->addFriend();
-}
-
-void MyVC::sendMessage() {
-    m_actions->sendMessage();
-}
-
-QLabel* MyVC::headerLabel(const QString& name) const {
-    return m_header ? m_header->label(name) : nullptr;
-}
-
-platform::ImageView* MyVC::avatarView() const {
-    return m_header ? m_header->avatar() : nullptr;
-}
-
-QWidget* MyVC::tabMarker() const {
-    return m_header ? m_header->marker() : nullptr;
-}
-
-QAbstractButton* MyVC::headerButton(int tag) const {
-    return m_header ? m_header->button(tag) : nullptr;
 }
