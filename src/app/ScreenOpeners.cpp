@@ -9,10 +9,6 @@ void registerScreenOpeners() {
         [](const QString& uid, const QString& name) -> platform::Screen* { return MyVC::memberPage(uid, name); });
     navigation::setThreadReaderOpener(
         [](const QString& tid, const QString& title, const QString& fid) -> platform::Screen* {
-            auto* reader = new ThreadDetailVC;
-            reader->setTitle(title);
-            reader->setTid(tid);
-            reader->setFid(fid);
-            return reader;
+            return ThreadDetailVC::forThread(tid, title, fid);
         });
 }

@@ -25,9 +25,8 @@ class PullToRefresh;
 class Screen;
 } // namespace platform
 
-// A table that fills its screen, painted in the screen's background colour. It goes before the screen
-// does: declared as the screen's last member, it detaches and deletes the table first, so the table
-// never asks a screen that is half gone.
+// A table that fills its screen, painted in the screen's background colour. The table is the screen's
+// child and goes with it; a data source or delegate that goes first is let go by the table itself.
 class ScreenTable : public QObject {
     Q_OBJECT
 public:
@@ -247,8 +246,6 @@ public:
 
     PagedList(platform::Screen* screen, const Options& options)
         : PagedListCore(screen, options) {}
-    // The table goes on showing nothing of rows that are gone.
-    ~PagedList() override { detach(); }
 
     void setRows(RowsFromReply rows) {
         m_decode = [rows = std::move(rows)](Load load, const QJsonValue& reply, const Deliver& deliver) {
@@ -307,9 +304,13 @@ public:
             const QList<Item>& items = section->*m_sectionItems;
             return path.row >= 0 && path.row < items.size() ? &items.at(path.row) : nullptr;
         }
-        if constexpr (std::is_same_v<Row, Item>)
+        if constexpr (std::is_same_v<Row, Item>) {
             return path.section == 0 ? at(path.row) : nullptr;
-        return nullptr;
+        } else {
+            // Items that are not the rows themselves are reached only through sections.
+            Q_ASSERT_X(false, "PagedList", "a list whose items are not its rows needs setSections()");
+            return nullptr;
+        }
     }
 
     // TableViewDataSource and TableViewDelegate.

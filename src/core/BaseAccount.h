@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
-
-class QObject;
 
 // A snapshot of the stored login, taken anew by every getInstance(): a record once taken does not
 // follow later logins or logouts. Every field is a null QString when its key is not stored. The Session
@@ -21,11 +18,6 @@ public:
     QString groupid() const { return m_groupid; }
     QString readaccess() const { return m_readaccess; }
     QString saltsky() const { return m_saltsky; }
-
-    // Fields that callers may fill for their own use; never stored.
-    QString account;
-    QString nickname;
-    QPointer<QObject> delegate;
 
 private:
     BaseAccount() = default;

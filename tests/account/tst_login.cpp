@@ -76,12 +76,9 @@ public:
     QPointer<BaseAccontContainer> container;
 
     BaseAccontContainer* present() {
-        auto* c = new BaseAccontContainer;
-        connect(c, &BaseAccontContainer::loginSucceeded, this, &Presenter::showDidContainer);
-        connect(c, &BaseAccontContainer::closeRequested, this, &Presenter::showCancelContainer);
-        container = c;
-        presentModal(c, false);
-        return c;
+        container =
+            BaseAccontContainer::present(this, &Presenter::showDidContainer, &Presenter::showCancelContainer, false);
+        return container;
     }
     void showDidContainer() {
         ++did;

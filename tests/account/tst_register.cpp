@@ -43,10 +43,8 @@ public:
     QPointer<BaseAccontContainer> container;
 
     void openContainer() {
-        container = new BaseAccontContainer;
-        connect(container, &BaseAccontContainer::loginSucceeded, this, &Presenter::showDidContainer);
-        connect(container, &BaseAccontContainer::closeRequested, this, &Presenter::showCancelContainer);
-        presentModal(container, false);
+        container =
+            BaseAccontContainer::present(this, &Presenter::showDidContainer, &Presenter::showCancelContainer, false);
     }
     void showDidContainer() {
         ++didCount;

@@ -13,6 +13,7 @@
 #include "app/forum/ThreadDetailVC.h"
 #include "app/groupbuy/MoreBindTgVC.h"
 #include "app/more/MoreEditUserVC.h"
+#include "app/user/MemberActions.h"
 #include "app/user/MyMsgDetailVC.h"
 #include "app/user/MyVC.h"
 #include "core/StoredKeys.h"
@@ -77,7 +78,7 @@ private:
         case Sent::FriendRequest: {
             auto* member = MyVC::memberPage(QStringLiteral("7"), QStringLiteral("阿青"));
             m_stack->push(member, false);
-            member->addFriend();
+            member->actions()->addFriend();
             return member;
         }
         case Sent::Binding: {

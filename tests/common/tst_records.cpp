@@ -14,6 +14,7 @@
 #include "core/records/NewsItem.h"
 #include "core/records/ThreadListItem.h"
 #include "core/records/UserCentreRow.h"
+#include "platform/services/Base64.h"
 
 // The records of the replies, each read by its fromJson (and listFromJson): good replies, values of the
 // wrong kind (read as missing), missing fields, and list elements that are no objects.
@@ -33,12 +34,12 @@ QJsonValue parsed(QByteArray text) {
 
 // A text as the forum sends its texts: Base64 of the percent-encoded UTF-8.
 QByteArray forumText(const QString& text) {
-    return QUrl::toPercentEncoding(text).toBase64();
+    return platform::base64::encode(QUrl::toPercentEncoding(text));
 }
 
 // A private message's text: Base64 of the UTF-8, without percent escapes.
 QByteArray messageText(const QString& text) {
-    return text.toUtf8().toBase64();
+    return platform::base64::encode(text.toUtf8());
 }
 
 QString fromBool(bool value) {

@@ -12,6 +12,7 @@
 #include "core/StoredKeys.h"
 #include "core/sysconfig.h"
 #include "platform/outside/PushClient.h"
+#include "platform/services/Base64.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/services/SecretStore.h"
 #include "platform/services/UserDefaults.h"
@@ -22,7 +23,7 @@ namespace keys = storedkeys;
 namespace {
 
 QString b64(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toBase64());
+    return QString::fromLatin1(platform::base64::encode(bytes));
 }
 
 // A login reply's activities for 欧阳小明.

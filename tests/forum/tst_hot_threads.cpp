@@ -13,6 +13,7 @@
 #include "FakePortal.h"
 #include "ListScreenFixture.h"
 #include "PagedListCases.h"
+#include "Replies.h"
 #include "SamplePortal.h"
 #include "UiHelpers.h"
 #include "app/forum/ThreadDetailVC.h"
@@ -35,6 +36,7 @@
 
 using platform::NotificationBanner;
 using Reply = FakePortal::Reply;
+using replies::encoded;
 
 namespace {
 
@@ -45,9 +47,8 @@ QJsonObject hotThread(int tid, const QJsonValue& subject = QJsonValue::Undefined
     return QJsonObject{
         {"tid", QString::number(tid)},
         {"subject", subject.isUndefined() ? QJsonValue(QStringLiteral("热帖%1").arg(tid)) : subject},
-        {"lastpost", lastpost.isUndefined()
-                         ? QJsonValue(ListScreenFixture::encoded(QStringLiteral("热帖%1的摘要").arg(tid)))
-                         : lastpost},
+        {"lastpost",
+         lastpost.isUndefined() ? QJsonValue(replies::encoded(QStringLiteral("热帖%1的摘要").arg(tid))) : lastpost},
         {"author", QStringLiteral("网友%1").arg(tid)},
         {"authorid", tid + 900},
         {"dbdateline", QStringLiteral("2014-5-%1").arg(tid % 28 + 1)},

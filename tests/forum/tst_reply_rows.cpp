@@ -33,6 +33,7 @@
 #include "platform/views/TableView.h"
 
 using platform::IndexPath;
+using replies::encoded;
 
 namespace {
 

@@ -42,6 +42,7 @@
 
 using platform::NotificationBanner;
 using Reply = FakePortal::Reply;
+using replies::encoded;
 
 namespace {
 

@@ -37,6 +37,7 @@
 
 using platform::NotificationBanner;
 using Reply = FakePortal::Reply;
+using replies::encoded;
 
 namespace {
 

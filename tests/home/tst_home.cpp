@@ -209,7 +209,7 @@ private Q_SLOTS:
         show();
         QTRY_VERIFY(m_home->scrollView());
 
-        const QList<ViewController::FocusItem>& list = m_home->list();
+        const QList<FocusItem>& list = m_home->list();
         QCOMPARE(list.size(), 3);
         QCOMPARE(list.at(1).title, QStringLiteral("焦点新闻1"));
         QCOMPARE(list.at(1).id, QStringLiteral("2002"));

@@ -12,7 +12,6 @@
 #include "platform/screens/NotificationBanner.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/screens/Window.h"
-#include "platform/services/Base64.h"
 #include "platform/services/Device.h"
 #include "platform/services/UserDefaults.h"
 
@@ -115,10 +114,6 @@ void ScreenFixture::logInTestMember() {
     defaults.setString(QStringLiteral("userid"), QStringLiteral("12"));
     defaults.setString(QStringLiteral("username"), QStringLiteral("张 三"));
     defaults.setString(QStringLiteral("token"), QStringLiteral("tok+en"));
-}
-
-QString ScreenFixture::encoded(const QString& text) {
-    return QString::fromLatin1(platform::base64::encode(QUrl::toPercentEncoding(text)));
 }
 
 QStringList ScreenFixture::formOf(const FakePortal::Recorded& recorded) {

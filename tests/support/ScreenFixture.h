@@ -56,8 +56,6 @@ public:
     static double systemVersionOfRow();
     // A logged-in member: id 12, "张 三", token "tok+en".
     static void logInTestMember();
-    // A text as the servers send their Base64 fields: Base64 of its percent-encoded UTF-8.
-    static QString encoded(const QString& text);
     // A request's form fields in wire order, as "name=value".
     static QStringList formOf(const FakePortal::Recorded& recorded);
 

@@ -64,7 +64,9 @@ template <typename Screen> Screen* topOf(ScreenFixture& fixture) {
 platform::TableView* userCentreTab(ScreenFixture& fixture, int tag) {
     auto* page = new MyVC;
     fixture.showAsRoot(page);
-    if (!testwait::until([page] { return page->headerButton(MyVC::TagThreads) && !platform::ProgressHud::isShown(); }))
+    if (!testwait::until([page] {
+            return page->header() && page->header()->button(MyVC::TagThreads) && !platform::ProgressHud::isShown();
+        }))
         return nullptr;
     page->buttonPressed(tag);
     return loaded(page->threadtable());

@@ -11,6 +11,7 @@
 
 #include "FakePortal.h"
 #include "LayoutCheck.h"
+#include "Replies.h"
 #include "SamplePortal.h"
 #include "app/AppDelegate.h"
 #include "app/account/BaseAccontContainer.h"
@@ -34,6 +35,7 @@
 #include "app/groupbuy/TgPayVC.h"
 #include "app/groupbuy/TgSelectCatVC.h"
 #include "app/groupbuy/TgVC.h"
+#include "app/home/CategoryListCell.h"
 #include "app/home/CategoryListVC.h"
 #include "app/home/HomeInfoVC.h"
 #include "app/home/HomePPTVC.h"
@@ -42,6 +44,7 @@
 #include "app/more/MoreSettingVC.h"
 #include "app/more/MoreShowInfoVC.h"
 #include "app/more/MoreVC.h"
+#include "app/news/NewsCell.h"
 #include "app/news/NewsDetailVC.h"
 #include "app/news/NewsVC.h"
 #include "app/user/MyMsgDetailVC.h"
@@ -161,7 +164,7 @@ private:
         auto* stack = launch(app, 3, allAt(sample.baseUrl()));
         auto* my = stack ? qobject_cast<MyVC*>(stack->rootViewController()) : nullptr;
         if (!my || !testwait::until([my] {
-                return my->headerLabel(QStringLiteral("myuser"))->text() == QStringLiteral("欧阳小明");
+                return my->header()->label(QStringLiteral("myuser"))->text() == QStringLiteral("欧阳小明");
             }))
             return nullptr;
         return stack;
@@ -403,7 +406,7 @@ private Q_SLOTS:
             server.servePicture(path, picture);
             teams.append(
                 QJsonObject{{"id", QString::number(i + 1)},
-                            {"title", QString::fromLatin1(QUrl::toPercentEncoding(titles.at(i)).toBase64())},
+                            {"title", replies::encoded(titles.at(i))},
                             {"large_image_url", QString(server.baseUrl().toString(QUrl::StripTrailingSlash) + path)},
                             {"team_price", prices.at(i)},
                             {"market_price", "128"},
@@ -556,14 +559,13 @@ private Q_SLOTS:
         QImage picture(560, 400, QImage::Format_RGB32);
         picture.fill(QColor::fromHsv(42, 120, 225));
         server.servePicture(QStringLiteral("/data/attachment/forum/ginkgo.jpg"), picture);
-        const auto encoded = [](const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); };
-        const auto post = [&encoded](int floor, const QString& author, const QString& text, const QString& img) {
+        const auto post = [](int floor, const QString& author, const QString& text, const QString& img) {
             return QJsonObject{{"id", QString::number(5000 + floor)},
                                {"fid", "2"},
                                {"author", author},
                                {"authorid", QString::number(10 + floor)},
                                {"createdAt", "2026-12-01 09:30"},
-                               {"message", encoded(text)},
+                               {"message", replies::base64(text)},
                                {"img", img},
                                {"images", img == QLatin1String("0") ? QJsonValue("0") : QJsonValue(QJsonArray{img})},
                                {"views", "28461"},
@@ -670,9 +672,6 @@ private Q_SLOTS:
     // The hot threads tab, the board list tab, a board's thread list and its sort menu.
     void forum() {
         FakePortal server;
-        const auto summary = [](const QString& text) {
-            return QString::fromLatin1(QUrl::toPercentEncoding(text).toBase64());
-        };
         const QStringList titles = {"周末去滨江公园看银杏，顺便说说停车和交通", "求推荐老城区好吃的早餐店",
                                     "城区新增三条公交线路，下月起试运行", "晒晒我家阳台种的多肉"};
         const QStringList texts = {"银杏已经黄了大半，周六上午人不多，停车场在东门，建议坐公交。",
@@ -685,7 +684,7 @@ private Q_SLOTS:
             const QString author = QStringLiteral("网友%1").arg(i + 1);
             hot.append(QJsonObject{{"tid", id},
                                    {"subject", titles.at(i)},
-                                   {"lastpost", summary(texts.at(i))},
+                                   {"lastpost", replies::encoded(texts.at(i))},
                                    {"author", author},
                                    {"authorid", QString::number(3 + i)},
                                    {"dbdateline", "2026-12-01 09:30"},
@@ -693,7 +692,7 @@ private Q_SLOTS:
                                    {"replies", QString::number(24 - i * 5)}});
             threads.append(QJsonObject{{"id", id},
                                        {"title", titles.at(i)},
-                                       {"text", summary(texts.at(i))},
+                                       {"text", replies::encoded(texts.at(i))},
                                        {"author", author},
                                        {"authorid", QString::number(3 + i)},
                                        {"createdAt", "2026-11-28 08:00"},
@@ -746,14 +745,13 @@ private Q_SLOTS:
     // The reader's reply bar with a text and two photos picked, and the composer in each of its modes.
     void replyBarAndComposer() {
         FakePortal server;
-        const auto encoded = [](const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); };
-        const auto post = [&encoded](int floor, const QString& author, const QString& text) {
+        const auto post = [](int floor, const QString& author, const QString& text) {
             return QJsonObject{{"id", QString::number(6000 + floor)},
                                {"fid", "2"},
                                {"author", author},
                                {"authorid", QString::number(20 + floor)},
                                {"createdAt", "2026-12-13 18:20"},
-                               {"message", encoded(text)},
+                               {"message", replies::base64(text)},
                                {"img", "0"},
                                {"images", "0"},
                                {"views", "86"},
@@ -872,7 +870,7 @@ private Q_SLOTS:
         QVERIFY(stack);
         auto* my = qobject_cast<MyVC*>(stack->rootViewController());
         QVERIFY(my);
-        QTRY_VERIFY(!my->avatarView()->image().isNull());
+        QTRY_VERIFY(!my->header()->avatar()->image().isNull());
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         shootWithoutBanners(app.window(), QStringLiteral("user-my"));
 
@@ -881,8 +879,8 @@ private Q_SLOTS:
         member->setTargetusername(QStringLiteral("摄影爱好者张"));
         member->setTitle(QStringLiteral("查看摄影爱好者张的信息"));
         pushFullScreen(stack, member);
-        QTRY_COMPARE(member->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("摄影爱好者张"));
-        QTRY_VERIFY(!member->avatarView()->image().isNull());
+        QTRY_COMPARE(member->header()->label(QStringLiteral("myuser"))->text(), QStringLiteral("摄影爱好者张"));
+        QTRY_VERIFY(!member->header()->avatar()->image().isNull());
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         shoot(app.window(), QStringLiteral("user-member"));
         stack->pop(false);
@@ -894,8 +892,8 @@ private Q_SLOTS:
         longMember->setTargetusername(longName);
         longMember->setTitle(QStringLiteral("查看%1的信息").arg(longName));
         pushFullScreen(stack, longMember);
-        QTRY_COMPARE(longMember->headerLabel(QStringLiteral("myuser"))->text(), longName);
-        QTRY_VERIFY(!longMember->avatarView()->image().isNull());
+        QTRY_COMPARE(longMember->header()->label(QStringLiteral("myuser"))->text(), longName);
+        QTRY_VERIFY(!longMember->header()->avatar()->image().isNull());
         QTRY_VERIFY(!platform::ProgressHud::isShown());
         shoot(app.window(), QStringLiteral("user-member-long-name"));
 

@@ -18,6 +18,7 @@
 #include "ScreenFixture.h"
 #include "UiHelpers.h"
 #include "app/account/LoginInterface.h"
+#include "app/user/MemberActions.h"
 #include "app/user/MyMsgDetailVC.h"
 #include "app/user/MyVC.h"
 #include "core/Config.h"
@@ -129,7 +130,7 @@ private:
     }
 
     QString label(const QString& name) const {
-        QLabel* l = m_vc->headerLabel(name);
+        QLabel* l = m_vc->header() ? m_vc->header()->label(name) : nullptr;
         return l ? l->text() : QStringLiteral("<none>");
     }
 
@@ -208,9 +209,9 @@ private Q_SLOTS:
         QVERIFY(settled(3));
         QCOMPARE(m_vc->ismyself(), !memberPage || name.isNull());
         QCOMPARE(m_vc->usesOwnLayout(), ownLayout);
-        QCOMPARE(m_vc->headerLabel(QStringLiteral("top1num")) != nullptr, ownLayout);
-        QCOMPARE(m_vc->headerButton(MyVC::TagMessages) != nullptr, ownLayout);
-        QCOMPARE(m_vc->headerLabel(QStringLiteral("grouptitletext")) != nullptr, !ownLayout);
+        QCOMPARE(m_vc->header()->label(QStringLiteral("top1num")) != nullptr, ownLayout);
+        QCOMPARE(m_vc->header()->button(MyVC::TagMessages) != nullptr, ownLayout);
+        QCOMPARE(m_vc->header()->label(QStringLiteral("grouptitletext")) != nullptr, !ownLayout);
         QCOMPARE(m_vc->navigationItem().rightItem() != nullptr, actions);
         const FakePortal::Recorded sent = m_portal->last(kInfo);
         QCOMPARE(sent.formMap.value(QStringLiteral("uid")), sentUid);
@@ -312,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE(bannersTitled(QStringLiteral("友情提示")), 1);
         QTRY_COMPARE(m_portal->count(kInfo), 2);
 
-        // A tap presents the container, with this screen as its delegate; a second ask presents no second one.
+        // A tap presents the container over this screen; a second ask presents no second one.
         banner->tap();
         QTRY_VERIFY(m_vc->container());
         QCOMPARE(m_window->topModal(), m_vc->container());
@@ -505,8 +506,8 @@ private Q_SLOTS:
         QCOMPARE(label(QStringLiteral("userregdate")), QStringLiteral("注册于2012-03-15"));
         const QStringList faults = layoutcheck::findings(m_vc->header());
         QVERIFY2(faults.isEmpty(), qPrintable(layoutcheck::report(QStringLiteral("header"), faults)));
-        QLabel* name = m_vc->headerLabel(QStringLiteral("myuser"));
-        QLabel* date = m_vc->headerLabel(QStringLiteral("userregdate"));
+        QLabel* name = m_vc->header()->label(QStringLiteral("myuser"));
+        QLabel* date = m_vc->header()->label(QStringLiteral("userregdate"));
         QVERIFY(name->geometry().right() < date->geometry().left());
         QVERIFY(m_vc->header()->rect().contains(date->geometry()));
         QVERIFY(date->fontMetrics().horizontalAdvance(date->text()) <= date->contentsRect().width());
@@ -521,7 +522,7 @@ private Q_SLOTS:
         QCOMPARE(label(QStringLiteral("userregdate")), QStringLiteral("创建于2012-00-00"));
         QCOMPARE(label(QStringLiteral("btn1name")), QStringLiteral("主题"));
         QCOMPARE(label(QStringLiteral("top3name")), QStringLiteral("订单"));
-        QCOMPARE(m_vc->avatarView()->placeholder().isNull(), false);
+        QCOMPARE(m_vc->header()->avatar()->placeholder().isNull(), false);
         QTRY_COMPARE(m_portal->count(kInfo), 3);
         for (int i = 0; i < 3; ++i)
             QVERIFY(m_portal->release(kInfo));
@@ -537,11 +538,12 @@ private Q_SLOTS:
         QCOMPARE(label(QStringLiteral("top2num")), QStringLiteral("4"));
         QCOMPARE(label(QStringLiteral("top3num")), QStringLiteral("0"));
         QCOMPARE(label(QStringLiteral("top4num")), QStringLiteral("128.5"));
-        QCOMPARE(m_vc->avatarView()->imageUrl(),
+        QCOMPARE(m_vc->header()->avatar()->imageUrl(),
                  QUrl(m_portal->baseUrl().toString() + QStringLiteral("/uc_server/avatar.php?uid=12&size=middle")));
-        QCOMPARE(m_vc->headerLabel(QStringLiteral("myuser"))->textFormat(), Qt::PlainText);
-        QCOMPARE(m_vc->threadtable()->tableHeaderView(), m_vc->header());
-        QCOMPARE(m_vc->header()->size(), QSize(320, UserCentreHeader::kHeight));
+        QCOMPARE(m_vc->header()->label(QStringLiteral("myuser"))->textFormat(), Qt::PlainText);
+        QCOMPARE(m_vc->threadtable()->tableHeaderView(), static_cast<QWidget*>(m_vc->header()));
+        // The header is the screen's width and 142 points high.
+        QCOMPARE(m_vc->header()->size(), QSize(320, 142));
         QCOMPARE(m_vc->threadtable()->backgroundColor(), QColor(212, 212, 212));
     }
 
@@ -635,7 +637,7 @@ private Q_SLOTS:
         QCOMPARE(m_portal->count(kFriend), 0);
 
         // "发送消息" opens a new conversation with the member.
-        m_vc->mgUser();
+        m_vc->actions()->offer();
         QVERIFY(uitest::tapAlertButton(QStringLiteral("发送消息")));
         QTRY_VERIFY(qobject_cast<MyMsgDetailVC*>(m_stack->topViewController()));
         auto* conversation = qobject_cast<MyMsgDetailVC*>(m_stack->topViewController());
@@ -676,7 +678,7 @@ private Q_SLOTS:
         QVERIFY(settled(3));
         QTRY_VERIFY(!ProgressHud::isShown());
         m_portal->reply(kFriend, Reply::json(body, code));
-        m_vc->mgUser();
+        m_vc->actions()->offer();
         QVERIFY(uitest::tapAlertButton(QStringLiteral("加为好友")));
         {
             ProgressHud::Look look = ProgressHud::Look::Spinner;
@@ -700,13 +702,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!ProgressHud::isShown());
         // A network failure: the HUD goes, the screen's banner comes.
         m_portal->reply(kFriend, Reply::json(QByteArray("{}"), 502));
-        m_vc->addFriend();
+        m_vc->actions()->addFriend();
         QTRY_VERIFY(bannerTitled(QStringLiteral("哎呀,无法查看此用户")));
         QTRY_VERIFY(!ProgressHud::isShown());
         // Logged out: the alert, nothing sent.
         platform::UserDefaults::standard().clear();
         const int before = m_portal->count(kFriend);
-        m_vc->addFriend();
+        m_vc->actions()->addFriend();
         QTRY_VERIFY(uitest::currentAlert());
         QCOMPARE(uitest::currentAlert()->message(), QStringLiteral("请登录后操作"));
         QCOMPARE(m_portal->count(kFriend), before);
@@ -721,7 +723,7 @@ private Q_SLOTS:
         LogCapture log;
         openMemberPage(QStringLiteral("7"), QStringLiteral("阿青"));
         QVERIFY(settled(3));
-        m_vc->addFriend();
+        m_vc->actions()->addFriend();
         QVERIFY(uitest::waitForHudText(QStringLiteral("添加好友请求成功")));
         QTRY_VERIFY(m_portal->count(kList) >= 1);
         QVERIFY(!log.linesStartingWith(QStringLiteral("post userinfo:")).isEmpty());
@@ -768,7 +770,7 @@ private Q_SLOTS:
         QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("北门小李"));
         QCOMPARE(label(QStringLiteral("grouptitletext")), QStringLiteral("会员等级:注册会员"));
         QTRY_VERIFY(!ProgressHud::isShown());
-        page->addFriend();
+        page->actions()->addFriend();
         QVERIFY(uitest::waitForHudText(QStringLiteral("添加好友请求成功")));
         // A friend already.
         m_stack->pop(false);
@@ -779,7 +781,7 @@ private Q_SLOTS:
         m_vc = friendPage;
         QTRY_COMPARE(label(QStringLiteral("myuser")), QStringLiteral("上官小红"));
         QTRY_VERIFY(!ProgressHud::isShown());
-        friendPage->addFriend();
+        friendPage->actions()->addFriend();
         QVERIFY(uitest::waitForHudText(QStringLiteral("添加好友请求失败")));
     }
 };

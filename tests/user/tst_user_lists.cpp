@@ -165,7 +165,7 @@ private:
         return button && button->isVisibleTo(m_vc->threadtable()) && footer->height() > 0 ? button : nullptr;
     }
 
-    void tapTab(int tag) { uitest::tap(m_vc->headerButton(tag)); }
+    void tapTab(int tag) { uitest::tap(m_vc->header()->button(tag)); }
 
     NotificationBanner* bannerWithMessage(const QString& message) const {
         for (NotificationBanner* banner : NotificationBanner::all(window()))
@@ -224,8 +224,8 @@ private Q_SLOTS:
         // The chosen tab shows nothing until its rows come.
         QCOMPARE(rows(), 0);
         QCOMPARE(m_vc->tabtype(), tag - 51);
-        QCOMPARE(m_vc->tabMarker()->geometry().center().x(), markerX);
-        QCOMPARE(m_vc->tabMarker()->geometry().center().y(), 123);
+        QCOMPARE(m_vc->header()->marker()->geometry().center().x(), markerX);
+        QCOMPARE(m_vc->header()->marker()->geometry().center().y(), 123);
         QCOMPARE(moreButton() != nullptr, footer);
         settle();
         QTRY_VERIFY(!ProgressHud::isShown());
@@ -403,7 +403,7 @@ private Q_SLOTS:
         QTRY_VERIFY(m_vc->container());
         settle();
         QCOMPARE(m_window->modalStack().size(), 1);
-        QCOMPARE(m_vc->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("游客"));
+        QCOMPARE(m_vc->header()->label(QStringLiteral("myuser"))->text(), QStringLiteral("游客"));
         QVERIFY(!m_vc->threadtable()->dataSource());
         QCOMPARE(rows(), 0);
         // The stored login stays.
@@ -476,7 +476,7 @@ private Q_SLOTS:
             QVERIFY(uitest::waitForHudText(QStringLiteral("没有权限"), &look));
             QCOMPARE(look, ProgressHud::Look::Error);
         }
-        QCOMPARE(m_vc->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("游客"));
+        QCOMPARE(m_vc->header()->label(QStringLiteral("myuser"))->text(), QStringLiteral("游客"));
         QVERIFY(!m_vc->threadtable()->dataSource());
         QVERIFY(!m_vc->container());
         // A later list reply attaches the table again.
@@ -667,7 +667,7 @@ private Q_SLOTS:
         m_portal->reply(QStringLiteral("/api/app_mycoupon.php"),
                         Reply::json(QJsonObject{{"error", "0"}, {"data", QJsonArray{}}}));
         open(true);
-        uitest::tap(m_vc->headerButton(tag));
+        uitest::tap(m_vc->header()->button(tag));
         platform::Screen* list = m_stack->topViewController();
         QVERIFY(list != m_vc.data());
         QCOMPARE(QString::fromLatin1(list->metaObject()->className()), screen);
@@ -764,8 +764,8 @@ private Q_SLOTS:
                    QStringLiteral("5f2b8c1e9a7d4e3b8c6a1f0e2d4b6a8c"));
         m_vc = new MyVC;
         showAsRoot(m_vc);
-        QTRY_COMPARE(m_vc->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("欧阳小明"));
-        const int threads = m_vc->headerLabel(QStringLiteral("btn1num"))->text().toInt();
+        QTRY_COMPARE(m_vc->header()->label(QStringLiteral("myuser"))->text(), QStringLiteral("欧阳小明"));
+        const int threads = m_vc->header()->label(QStringLiteral("btn1num"))->text().toInt();
         QTRY_COMPARE(rows(), std::min(threads, 10));
         QTRY_VERIFY(!ProgressHud::isShown());
         tapTab(MyVC::TagFavourites);
@@ -780,7 +780,7 @@ private Q_SLOTS:
         m_vc->threadtable()->selectRow({0, 0});
         auto* friendPage = qobject_cast<MyVC*>(m_stack->topViewController());
         QVERIFY(friendPage);
-        QTRY_COMPARE(friendPage->headerLabel(QStringLiteral("myuser"))->text(), QStringLiteral("上官小红"));
+        QTRY_COMPARE(friendPage->header()->label(QStringLiteral("myuser"))->text(), QStringLiteral("上官小红"));
         QTRY_VERIFY(friendPage->threadtable()->numberOfRows(0) > 0);
         m_stack->pop(false);
 

@@ -15,6 +15,18 @@ public:
     explicit BaseAccontContainer(QWidget* parent = nullptr);
     ~BaseAccontContainer() override;
 
+    // A new container presented modally over `from`, whose `succeeded` and `closed` hear its two signals;
+    // `from` dismisses it in both.
+    template <typename From>
+    static BaseAccontContainer* present(From* from, void (From::*succeeded)(), void (From::*closed)(),
+                                        bool animated = true) {
+        auto* container = new BaseAccontContainer;
+        connect(container, &BaseAccontContainer::loginSucceeded, from, succeeded);
+        connect(container, &BaseAccontContainer::closeRequested, from, closed);
+        from->presentModal(container, animated);
+        return container;
+    }
+
     LoginInterface* loginInterface() const { return m_loginInterface; }
     RegistInterface* registInterface() const { return m_registInterface; }
     // The screen on top inside the container.

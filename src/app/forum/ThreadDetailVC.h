@@ -7,4 +7,7 @@ class ThreadDetailVC : public ThreadReader {
     Q_OBJECT
 public:
     explicit ThreadDetailVC(QWidget* parent = nullptr);
+
+    // A reader of thread `tid` of board `fid` ("0": none known), titled `title`.
+    static ThreadDetailVC* forThread(const QString& tid, const QString& title, const QString& fid);
 };

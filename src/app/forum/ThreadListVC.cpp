@@ -118,11 +118,7 @@ ThreadListVC::ThreadListVC(QWidget* parent)
     m_list.setOnSelect([this](const ThreadListItem& item, int) {
         navigation::prepareToPush(this, navigation::BackItem::WithTintBelow7);
         hideMenuNow();
-        auto* reader = new ThreadDetailVC;
-        reader->setTitle(item.title);
-        reader->setTid(item.id);
-        reader->setFid(m_fid);
-        navigation::push(this, reader, navigation::BackItem::None);
+        navigation::push(this, ThreadDetailVC::forThread(item.id, item.title, m_fid), navigation::BackItem::None);
     });
 }
 

@@ -258,11 +258,8 @@ void ThreadPostVC::viewDidLoad() {
 
     const QString uid = BaseAccount::getInstance().user_id();
     if (uid.isEmpty()) {
-        auto* login = new BaseAccontContainer;
-        connect(login, &BaseAccontContainer::loginSucceeded, this, &ThreadPostVC::showDidContainer);
-        connect(login, &BaseAccontContainer::closeRequested, this, &ThreadPostVC::showCancelContainer);
-        m_loginContainer = login;
-        presentModal(login, true);
+        m_loginContainer =
+            BaseAccontContainer::present(this, &ThreadPostVC::showDidContainer, &ThreadPostVC::showCancelContainer);
     }
 }
 

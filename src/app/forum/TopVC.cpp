@@ -41,12 +41,9 @@ TopVC::TopVC(QWidget* parent)
         return ThreadListCell::rowHeight(item, ThreadListCellStyle::hotThreads());
     });
     m_list.setOnSelect([this](const ThreadListItem& item, int) {
-        auto* reader = new ThreadDetailVC;
-        reader->setTitle(item.title);
-        reader->setTid(item.id);
         // Hot threads come from every board; the reader is told none.
-        reader->setFid(QStringLiteral("0"));
-        navigation::push(this, reader, navigation::BackItem::WithTintBelow7);
+        navigation::push(this, ThreadDetailVC::forThread(item.id, item.title, QStringLiteral("0")),
+                         navigation::BackItem::WithTintBelow7);
     });
 }
 

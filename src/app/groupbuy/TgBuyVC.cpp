@@ -196,11 +196,7 @@ void TgBuyVC::clickBuyBtn() {
     }
     if (BaseAccount::getInstance().usertoken().isEmpty()) {
         ProgressHud::showError(QStringLiteral("请登录后购买"));
-        auto* login = new BaseAccontContainer;
-        connect(login, &BaseAccontContainer::loginSucceeded, this, &TgBuyVC::showDidContainer);
-        connect(login, &BaseAccontContainer::closeRequested, this, &TgBuyVC::showCancelContainer);
-        m_login = login;
-        presentModal(login, true);
+        m_login = BaseAccontContainer::present(this, &TgBuyVC::showDidContainer, &TgBuyVC::showCancelContainer);
         return;
     }
     sendOrder();

@@ -1,5 +1,6 @@
 #include "app/groupbuy/TgMyCouponVC.h"
 
+#include "app/groupbuy/TgMyCouponCell.h"
 #include "common/AppColors.h"
 #include "common/FailureDisplay.h"
 #include "core/BaseAccount.h"

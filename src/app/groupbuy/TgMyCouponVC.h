@@ -3,8 +3,8 @@
 #include <QList>
 #include <QString>
 
-#include "app/groupbuy/TgMyCouponCell.h"
 #include "common/PagedList.h"
+#include "core/records/Coupon.h"
 #include "platform/screens/Screen.h"
 #include "platform/views/TableView.h"
 

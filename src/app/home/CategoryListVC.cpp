@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include "app/home/CategoryListCell.h"
 #include "common/AppColors.h"
 #include "core/Request.h"
 #include "platform/services/Log.h"

@@ -3,8 +3,8 @@
 #include <QList>
 #include <QString>
 
-#include "app/home/CategoryListCell.h"
 #include "common/PagedList.h"
+#include "core/records/Classified.h"
 #include "platform/screens/Screen.h"
 #include "platform/views/TableView.h"
 

@@ -36,9 +36,6 @@ public:
     // The slideshow moves on one picture this often.
     static constexpr int kAdvanceMs = 3000;
 
-    // One picture of the slideshow.
-    using FocusItem = ::FocusItem;
-
     explicit ViewController(QWidget* parent = nullptr);
     ~ViewController() override;
 

@@ -206,12 +206,8 @@ void MoreVC::showLoginContainer() {
     // One container at a time.
     if (m_loginContainer && presentedScreen() == m_loginContainer)
         return;
-    auto* container = new BaseAccontContainer;
-    connect(container, &BaseAccontContainer::loginSucceeded, this, &MoreVC::showDidContainer);
-    connect(container, &BaseAccontContainer::closeRequested, this, &MoreVC::showCancelContainer);
-    container->setTitle(QStringLiteral("登录"));
-    m_loginContainer = container;
-    presentModal(container, true);
+    m_loginContainer = BaseAccontContainer::present(this, &MoreVC::showDidContainer, &MoreVC::showCancelContainer);
+    m_loginContainer->setTitle(QStringLiteral("登录"));
 }
 
 void MoreVC::openBinding() {

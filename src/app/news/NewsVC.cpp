@@ -1,6 +1,7 @@
 #include "app/news/NewsVC.h"
 
 #include "app/forum/ThreadPostVC.h"
+#include "app/news/NewsCell.h"
 #include "app/news/NewsDetailVC.h"
 #include "common/AppColors.h"
 #include "common/FailureDisplay.h"

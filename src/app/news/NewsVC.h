@@ -3,8 +3,8 @@
 #include <QList>
 #include <QString>
 
-#include "app/news/NewsCell.h"
 #include "common/PagedList.h"
+#include "core/records/NewsItem.h"
 #include "platform/screens/Screen.h"
 #include "platform/views/TableView.h"
 

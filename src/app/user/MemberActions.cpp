@@ -38,13 +38,11 @@ void MemberActions::offer() {
 }
 
 void MemberActions::addFriend() {
-    // 1.
     const usercentre::StoredMember stored = usercentre::storedMember();
     if (!stored.hasUid()) {
         failures::showAlert(usercentre::kLoginFirst);
         return;
     }
-    // 2.
     const Member member = m_member();
     portal::RequestForm form;
     form.addLoginParams(BaseAccount::getInstance());
@@ -58,7 +56,6 @@ void MemberActions::addFriend() {
     portal::sendWithHud(
         request, this,
         [](const QJsonValue& reply) {
-            // 3.
             plog::line(QStringLiteral("section JSON:%1").arg(plog::describe(reply)));
             if (portal::plugin::statusValue(reply) == 1)
                 ProgressHud::showSuccess(QStringLiteral("添加好友请求成功"));
@@ -66,7 +63,6 @@ void MemberActions::addFriend() {
                 ProgressHud::showError(QStringLiteral("添加好友请求失败"));
         },
         [self](const portal::Failure& failure) {
-            // 4.
             plog::line(QStringLiteral("section JSON:%1").arg(plog::describe(failure.json)));
             plog::line(QStringLiteral("section 2:%1").arg(failure.error.message));
             ProgressHud::dismiss();

@@ -119,9 +119,8 @@ MyVC* MyVC::memberPage(const QString& uid, const QString& name) {
 
 void MyVC::viewDidLoad() {
     Screen::viewDidLoad();
-    // 1.
+    // A page opened without a member's name is the logged-in member's own.
     m_ismyself = m_targetusername.isNull();
-    // 2.
     if (json::integerOfText(BaseAccount::getInstance().user_id()) < 1) {
         ProgressHud::showError(kPleaseLogin);
         nologinerrors();
@@ -132,15 +131,14 @@ void MyVC::viewDidLoad() {
 
 void MyVC::viewWillAppear(bool animated) {
     Screen::viewWillAppear(animated);
-    // 1.
     const qint64 accountUid = json::integerOfText(BaseAccount::getInstance().user_id());
     if (accountUid < 1)
         nologinerrors();
-    // 2. Another member's page offers the member actions.
+    // Another member's page offers the member actions.
     settleMember();
     const qint64 shown = json::integerOfText(m_uid);
     if (shown > 0 && shown != accountUid) {
-        auto* item = platform::BarButtonItem::withImage(QStringLiteral("icon_action"), [this] { mgUser(); });
+        auto* item = platform::BarButtonItem::withImage(QStringLiteral("icon_action"), [this] { m_actions->offer(); });
         item->setObjectName(QStringLiteral("memberActions"));
         navigationItem().setRightItem(item);
     } else {
@@ -190,11 +188,7 @@ void MyVC::showLogin() {
     // One login container at most, however many expired replies or banner taps ask for it.
     if (m_container)
         return;
-    auto* container = new BaseAccontContainer;
-    connect(container, &BaseAccontContainer::loginSucceeded, this, &MyVC::showDidContainer);
-    connect(container, &BaseAccontContainer::closeRequested, this, &MyVC::showCancelContainer);
-    m_container = container;
-    presentModal(container, true);
+    m_container = BaseAccontContainer::present(this, &MyVC::showDidContainer, &MyVC::showCancelContainer);
 }
 
 void MyVC::showDidContainer() {
@@ -215,20 +209,19 @@ void MyVC::showCancelContainer() {
 }
 
 void MyVC::initvc() {
-    // 1. The header, built anew.
+    // The header, built anew.
     auto* header = new UserCentreHeader(usesOwnLayout());
     connect(header, &UserCentreHeader::buttonPressed, this, &MyVC::buttonPressed);
     m_header = header;
     // The rebuilt header keeps the tab chosen before.
     moveMarker(m_tabtype);
 
-    // 3.
     threadtable()->setTableHeaderView(header);
     threadtable()->setBackgroundColor(kTableGrey);
     m_list.attach();
     threadtable()->reloadData();
 
-    // 4.-5.
+    // The member's figures asked for anew.
     m_info = MemberInfo();
     settleMember();
     sendHeaderRequest(HeaderRequest::First);
@@ -291,7 +284,7 @@ void MyVC::applyHeaderReply(HeaderRequest which, const QJsonValue& reply) {
     if (msg == kExpiredMsg)
         Session::shared().loginEnded();
     ProgressHud::showError(msg == kExpiredMsg ? kExpiredText : failures::textOr(msg, failures::kNoData));
-    if (QLabel* name = headerLabel(QStringLiteral("myuser")))
+    if (QLabel* name = m_header ? m_header->label(QStringLiteral("myuser")) : nullptr)
         name->setText(kGuest);
     threadtable()->reloadData();
 }
@@ -415,7 +408,7 @@ bool MyVC::listRefused(const QJsonValue& reply) {
     } else {
         ProgressHud::showError(failures::textOr(msg, failures::kNoData));
     }
-    if (QLabel* name = headerLabel(QStringLiteral("myuser")))
+    if (QLabel* name = m_header ? m_header->label(QStringLiteral("myuser")) : nullptr)
         name->setText(kGuest);
     m_list.detach();
     return true;
@@ -432,32 +425,4 @@ void MyVC::showerrors() {
 
 void MyVC::alert(const QString& message) {
     failures::showAlert(message);
-}
-
-void MyVC::mgUser() {
-    m_actions->offer();
-}
-
-void MyVC::addFriend() {
-    m_actions->addFriend();
-}
-
-void MyVC::sendMessage() {
-    m_actions->sendMessage();
-}
-
-QLabel* MyVC::headerLabel(const QString& name) const {
-    return m_header ? m_header->label(name) : nullptr;
-}
-
-platform::ImageView* MyVC::avatarView() const {
-    return m_header ? m_header->avatar() : nullptr;
-}
-
-QWidget* MyVC::tabMarker() const {
-    return m_header ? m_header->marker() : nullptr;
-}
-
-QAbstractButton* MyVC::headerButton(int tag) const {
-    return m_header ? m_header->button(tag) : nullptr;
 }

@@ -12,12 +12,6 @@
 #include "platform/views/TableView.h"
 
 class MemberActions;
-class QAbstractButton;
-class QLabel;
-
-namespace platform {
-class ImageView;
-}
 
 // The user centre: the My tab's root, showing the logged-in member, and the member page other screens
 // push for any member (setUid, setTargetusername). A header with the member's avatar, name, date and
@@ -63,7 +57,7 @@ public:
     // A plain alert: no title, the message and "确定".
     void alert(const QString& message);
 
-    // Presents the login container (one at most) with this screen as its delegate.
+    // Presents the login container (one at most); this screen hears how it ends.
     void showLogin();
     BaseAccontContainer* container() const { return m_container; }
     // The login container's two outcomes.
@@ -81,12 +75,6 @@ public:
     static bool tabPages(int tabtype);
     // The "查看更多" footer: the next page of the current tab.
     void updateTableRows();
-    // The member actions of a member page.
-    void mgUser();
-    // The friend request to the member shown.
-    void addFriend();
-    // Opens a new conversation with the member shown.
-    void sendMessage();
 
     // Whether the header uses the own layout (messages, coupons, orders, balance) rather than the member
     // layout (group line).
@@ -100,13 +88,10 @@ public:
     const PagedListCore* pagedList() const { return &m_list; }
 
     platform::TableView* threadtable() const { return m_list.table(); }
-    QWidget* header() const { return m_header; }
-    // A header label by its name ("myuser", "btn3num", "top1num", ...), or null.
-    QLabel* headerLabel(const QString& name) const;
-    platform::ImageView* avatarView() const;
-    QWidget* tabMarker() const;
-    // The header button with that tag, or null.
-    QAbstractButton* headerButton(int tag) const;
+    // The header, or null before it is built.
+    UserCentreHeader* header() const { return m_header; }
+    // What a member page offers in its action sheet.
+    MemberActions* actions() const { return m_actions; }
 
 private:
     enum class HeaderRequest { First, Second };
