@@ -1,6 +1,5 @@
 #include "app/user/MyVC.h"
 
-#include <QAbstractButton>
 #include <QLabel>
 
 #include "app/forum/ThreadListCell.h"

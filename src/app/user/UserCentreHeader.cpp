@@ -134,27 +134,25 @@ void UserCentreHeader::fill(const MemberInfo& info) {
     const auto formatted = [](const QString& format, const QString& value) {
         return value.isNull() ? QString() : format.arg(value);
     };
-    // 1.
+    // The name and the registration date.
     set(QStringLiteral("myuser"), info.username);
     set(QStringLiteral("userregdate"), formatted(QStringLiteral("注册于%1"), info.regdateymd));
     placeNameLine(label(QStringLiteral("myuser")), label(QStringLiteral("userregdate")));
-    // 2.
     if (platform::ImageView* view = avatar()) {
         const QString& uid = info.uid;
         if (!uid.isNull())
             view->setImageWithUrl(portal::endpoint::avatar(uid), QStringLiteral("icon_noavatar_dz.png"));
     }
-    // 3.
+    // The list tabs' counts.
     set(QStringLiteral("btn1num"), info.threads);
     set(QStringLiteral("btn2num"), info.posts);
     set(QStringLiteral("btn3num"), info.kFavnum);
     set(QStringLiteral("btn4num"), info.friends);
     set(QStringLiteral("btn5num"), info.credits);
-    // 4. "订单" has no reply field and keeps "0".
+    // The top counts; "订单" has no reply field and keeps "0".
     set(QStringLiteral("top1num"), info.newpm);
     set(QStringLiteral("top2num"), info.couponnum);
     set(QStringLiteral("top4num"), info.money);
-    // 5.
     set(QStringLiteral("grouptitletext"), formatted(QStringLiteral("会员等级:%1"), info.grouptitle));
 }
 
