@@ -193,9 +193,10 @@ private Q_SLOTS:
         auto* picker = new ImagePicker;
         picker->setDelegate(&delegate);
         picker->present(nullptr);
-        // An answer that must not come: a short time in which it would have.
-        QTest::qWait(20);
+        // The script's turn has come and gone, and no choice is being read.
+        QVERIFY(testwait::queuedWorkRun());
         QVERIFY(picker->isPresented());
+        QVERIFY(!picker->isBusy());
         QCOMPARE(delegate.answers(), 0);
         script.cancel();
         QTRY_COMPARE(delegate.cancels, 1);
@@ -221,8 +222,8 @@ private Q_SLOTS:
         picker->chooseFile(pictureFile("j.png", {1500, 1500}, "PNG"));
         delete picker;
         QVERIFY(ImagePicker::presentedPickers().isEmpty());
-        // An answer that must not come: a short time in which the read would have ended.
-        QTest::qWait(100);
+        // The read has ended and its continuation has run.
+        QVERIFY(testwait::queuedWorkRun());
         QCOMPARE(delegate.answers(), 0);
     }
 };
