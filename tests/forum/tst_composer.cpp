@@ -269,8 +269,7 @@ private Q_SLOTS:
             QCOMPARE(request.formMap.value("fid"), QStringLiteral("2"));
             QVERIFY(!ProgressHud::isShown());
         } else {
-            // A request that must not come: a short time in which it would have.
-            QTest::qWait(50);
+            QVERIFY(m_portal->flush());
             QCOMPARE(m_portal->count(kTypes), 0);
         }
     }
@@ -499,8 +498,7 @@ private Q_SLOTS:
             QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
         QVERIFY(!composer->isSending());
         QVERIFY(!ProgressHud::isShown());
-        // Requests that must not come: a short time in which they would have.
-        QTest::qWait(50);
+        QVERIFY(m_portal->flush());
         QCOMPARE(m_portal->count(kUpload) + m_portal->count(QStringLiteral("plugin:") + funcOf(mode)), 0);
     }
 
@@ -763,8 +761,7 @@ private Q_SLOTS:
         m_portal->reply(kUpload, Reply::text(upload));
         tapSend(composer);
         QTRY_COMPARE(uitest::hudText(), text);
-        // A request that must not come: a short time in which it would have.
-        QTest::qWait(50);
+        QVERIFY(m_portal->flush());
         QCOMPARE(m_portal->count(QStringLiteral("plugin:") + funcOf(mode)), 0);
         QVERIFY(composer->photos().uploadDue());
     }

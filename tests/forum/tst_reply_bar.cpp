@@ -473,8 +473,7 @@ private Q_SLOTS:
             QCOMPARE(uitest::currentAlert()->buttonTitles(), QStringList{QStringLiteral("确定")});
         }
         QVERIFY(!bar->isSending());
-        // Requests that must not come: a short time in which they would have.
-        QTest::qWait(50);
+        QVERIFY(m_portal->flush());
         QCOMPARE(m_portal->count(kUpload) + m_portal->count(kReply), 0);
         QVERIFY(bar->photos().uploadDue());
     }
@@ -553,8 +552,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(look, ProgressHud::Look::Error);
             QCOMPARE(bar->textView()->text(), QStringLiteral("abc"));
-            // A reload that must not come: a short time in which it would have.
-            QTest::qWait(50);
+            QVERIFY(m_portal->flush());
             QCOMPARE(m_portal->count(kReadpid), 0);
         }
     }
@@ -888,8 +886,7 @@ private Q_SLOTS:
         pick(bar, photo(Qt::red, {30, 20}));
         send(bar, QString());
         QCOMPARE(uitest::hudText(), QStringLiteral("回复内容不能为空"));
-        // Requests that must not come: a short time in which they would have.
-        QTest::qWait(50);
+        QVERIFY(m_portal->flush());
         QCOMPARE(m_portal->count(kUpload) + m_portal->count(kReply), 0);
     }
 

@@ -122,8 +122,7 @@ private Q_SLOTS:
         uitest::tap(m_bind->loginButton());
         QCOMPARE(ProgressHud::text(), hud);
         QCOMPARE(ProgressHud::look(), ProgressHud::Look::Error);
-        // One turn of the event loop, where a request would start; none may.
-        QTest::qWait(0);
+        QVERIFY(m_portal->flush());
         QCOMPARE(m_portal->requests().size(), 0);
         QCOMPARE(m_stack->topViewController(), m_bind.data());
     }

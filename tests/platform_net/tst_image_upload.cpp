@@ -152,8 +152,8 @@ private Q_SLOTS:
         QVERIFY(!handle.isFinished());
         handle.abort();
         QVERIFY(handle.isAborted());
-        // A request that must not come: a short time in which it would have.
-        QTest::qWait(200);
+        // The encoding has ended and anything it sent has been answered.
+        QVERIFY(server.flush());
         QVERIFY(!out->done);
         QCOMPARE(server.count(QStringLiteral("plugin:uploadfile")), 0);
 
@@ -175,8 +175,7 @@ private Q_SLOTS:
         auto context = std::make_unique<QObject>();
         auto out = upload(client, request, {{"Filedata", "pictemp.jpg", detailed({800, 600})}}, 0.7, context.get());
         context.reset();
-        // A request that must not come: a short time in which it would have.
-        QTest::qWait(200);
+        QVERIFY(server.flush());
         QVERIFY(!out->done);
         QCOMPARE(server.count(QStringLiteral("plugin:uploadfile")), 0);
     }

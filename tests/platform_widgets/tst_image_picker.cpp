@@ -17,7 +17,8 @@ using Source = ImagePicker::SourceType;
 
 namespace {
 
-// Records what a picker tells it, and dismisses the picker as a screen does.
+// Records what a picker tells it, and dismisses the picker as a screen does (one gone is told nothing,
+// and a call from it shows as an answer rather than a crash).
 class Delegate : public QObject, public platform::ImagePickerDelegate {
 public:
     QList<PickedMedia> picks;
@@ -28,17 +29,23 @@ public:
     void imagePickerControllerDidFinishPickingMediaWithInfo(ImagePicker* picker, const PickedMedia& info) override {
         picks.append(info);
         thread = QThread::currentThread();
-        picker->dismiss();
+        dismiss(picker);
     }
     void imagePickerControllerDidCancel(ImagePicker* picker) override {
         ++cancels;
-        picker->dismiss();
+        dismiss(picker);
     }
     void imagePickerControllerDidFail(ImagePicker* picker, const QString& message) override {
         failures.append(message);
-        picker->dismiss();
+        dismiss(picker);
     }
     int answers() const { return int(picks.size()) + cancels + int(failures.size()); }
+
+private:
+    static void dismiss(ImagePicker* picker) {
+        if (picker)
+            picker->dismiss();
+    }
 };
 
 QImage picture(QSize size, const QColor& colour = Qt::darkCyan) {
@@ -190,13 +197,15 @@ private Q_SLOTS:
     void waitsForAStep() {
         ScriptedImagePicker script;
         Delegate delegate;
-        auto* picker = new ImagePicker;
+        const QPointer<ImagePicker> picker = new ImagePicker;
         picker->setDelegate(&delegate);
         picker->present(nullptr);
-        // An answer that must not come: a short time in which it would have.
-        QTest::qWait(20);
-        QVERIFY(picker->isPresented());
+        // The script's turn has come and gone, and no choice is being read.
+        QVERIFY(testwait::queuedWorkRun());
         QCOMPARE(delegate.answers(), 0);
+        QVERIFY(picker);
+        QVERIFY(picker->isPresented());
+        QVERIFY(!picker->isBusy());
         script.cancel();
         QTRY_COMPARE(delegate.cancels, 1);
     }
@@ -221,8 +230,8 @@ private Q_SLOTS:
         picker->chooseFile(pictureFile("j.png", {1500, 1500}, "PNG"));
         delete picker;
         QVERIFY(ImagePicker::presentedPickers().isEmpty());
-        // An answer that must not come: a short time in which the read would have ended.
-        QTest::qWait(100);
+        // The read has ended and its continuation has run.
+        QVERIFY(testwait::queuedWorkRun());
         QCOMPARE(delegate.answers(), 0);
     }
 };

@@ -8,6 +8,8 @@
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QPointer>
 #include <QTcpSocket>
@@ -291,6 +293,21 @@ bool FakePortal::settle() {
         probe, this, [done](const platform::HttpResponse&, const QJsonValue&) { *done = true; },
         [done](const platform::HttpResponse&, const platform::HttpError&, const QJsonValue&) { *done = true; });
     return testwait::until([done] { return *done; });
+}
+
+bool FakePortal::flush() {
+    if (!testwait::queuedWorkRun())
+        return false;
+    // The stack's replies are its children until they are deleted after finishing.
+    QNetworkAccessManager* network = platform::HttpClient::network();
+    return testwait::until([this, network] {
+        int unanswered = 0;
+        for (const QNetworkReply* reply : network->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly)) {
+            if (reply->isRunning() && reply->url().port() == m_port)
+                ++unanswered;
+        }
+        return unanswered <= openUnanswered();
+    });
 }
 
 FakePortal::Reply FakePortal::replyFor(const QString& key, const QString& path) {

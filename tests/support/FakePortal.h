@@ -124,6 +124,13 @@ public:
     // recorded.
     [[nodiscard]] bool settle();
 
+    // Waits until what the client has been asked to send so far has been answered here: the work queued
+    // before the call has run (pictures being encoded for an upload among it), and every request of the
+    // client's network stack to this server has its answer or is held here. A request not recorded then
+    // was never sent. The network stack is asked, not the order of arrival: it sends to one server over
+    // several connections at once, so a later request can arrive first.
+    [[nodiscard]] bool flush();
+
 Q_SIGNALS:
     void requestReceived(const QString& key);
 

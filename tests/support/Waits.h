@@ -29,6 +29,11 @@ template <typename Predicate> [[nodiscard]] bool until(Predicate&& predicate) {
     return spy.wait(limitMs());
 }
 
+// Waits until the work already handed on has run: the calls posted to the main thread so far, the jobs
+// of the shared worker pool that they or earlier code started, and the calls those jobs posted back. A
+// check that something does not happen follows it: what that work would have done, it has done by then.
+[[nodiscard]] bool queuedWorkRun();
+
 } // namespace testwait
 
 // Qt's own forms wait 5 s, and after a time-out wait twice as long again only to say whether more
