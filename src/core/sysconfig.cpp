@@ -86,6 +86,13 @@ QString sysconfig::urlDecode(const QString& text) {
     return decoded ? *decoded : QString();
 }
 
+QString sysconfig::decodeBase64Text(const QString& text) {
+    if (text.isNull())
+        return QString();
+    const std::optional<QByteArray> bytes = platform::base64::decodeStrict(text.toLatin1());
+    return bytes ? strictUtf8(*bytes).value_or(QString()) : QString();
+}
+
 QString sysconfig::decodeBase64String(const QString& text) {
     if (text.isNull())
         return QString();

@@ -101,6 +101,31 @@ private Q_SLOTS:
             QCOMPARE(decoded, expected);
     }
 
+    void decodeBase64Text_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("isNull");
+
+        auto b64 = [](const QByteArray& raw) { return QString::fromLatin1(raw.toBase64()); };
+        QTest::newRow("plain utf-8") << b64("你好 world") << QStringLiteral("你好 world") << false;
+        QTest::newRow("escapes stay as sent") << b64("a%20b%E4") << QStringLiteral("a%20b%E4") << false;
+        QTest::newRow("null") << QString() << QString() << true;
+        QTest::newRow("foreign character") << QStringLiteral("5Lit*") << QString() << true;
+        QTest::newRow("character outside latin-1") << QStringLiteral("5Lit中") << QString() << true;
+        QTest::newRow("missing padding") << QStringLiteral("YQ") << QString() << true;
+        QTest::newRow("invalid utf-8 bytes") << b64("\xff\xfe") << QString() << true;
+    }
+
+    void decodeBase64Text() {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QFETCH(bool, isNull);
+        const QString decoded = sysconfig::decodeBase64Text(input);
+        QCOMPARE(decoded.isNull(), isNull);
+        if (!isNull)
+            QCOMPARE(decoded, expected);
+    }
+
     void decodeSkipsWhiteSpace() {
         const QString encoded = QString::fromLatin1(QByteArray("%E4%B8%AD%E6%96%87").toBase64());
         QString spaced;

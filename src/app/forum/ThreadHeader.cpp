@@ -4,13 +4,11 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QRandomGenerator>
-#include <QStringDecoder>
 
 #include "app/forum/ReaderRows.h"
 #include "core/Request.h"
 #include "core/records/ReplyText.h"
 #include "core/sysconfig.h"
-#include "platform/services/Base64.h"
 #include "platform/services/TextMeasurer.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Images.h"
@@ -121,17 +119,6 @@ int ThreadHeader::fixedHeight(Layout layout) {
     return layout == Layout::News ? 136 : 138;
 }
 
-QString ThreadHeader::decodeBase64Only(const QString& text) {
-    if (text.isNull())
-        return QString();
-    const std::optional<QByteArray> bytes = platform::base64::decodeStrict(text.toUtf8());
-    if (!bytes)
-        return QString();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8.decode(*bytes);
-    return utf8.hasError() ? QString() : decoded;
-}
-
 QString ThreadHeader::bodyText(const Post& post, Layout layout) {
     const QString& message = post.message;
     // Smiley codes show as the reply rows show them, and the body is measured that way too.
@@ -139,7 +126,7 @@ QString ThreadHeader::bodyText(const Post& post, Layout layout) {
         const QString decoded = sysconfig::decodeBase64String(message);
         return decoded.isNull() ? QString() : replytext::replaceSmileys(decoded);
     }
-    return replytext::replaceSmileys(replytext::removeAttachTags(decodeBase64Only(message)));
+    return replytext::replaceSmileys(replytext::removeAttachTags(sysconfig::decodeBase64Text(message)));
 }
 
 QColor ThreadHeader::titleBoxColour(quint32 r1, quint32 r2, quint32 r3) {

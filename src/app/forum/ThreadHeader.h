@@ -65,10 +65,6 @@ public:
     static int fixedHeight(Layout layout);
     static QString bodyText(const Post& post, Layout layout);
 
-    // A message decoded from Base64 and read as UTF-8, nothing else (escapes and attachment tags stay);
-    // empty when missing or undecodable. The reader keeps the first post's body in this form.
-    static QString decodeBase64Only(const QString& message);
-
     // The news title box's colour from three random numbers.
     static QColor titleBoxColour(quint32 r1, quint32 r2, quint32 r3);
     // Where the news box's random numbers come from; a null source restores the system's generator.

@@ -12,6 +12,7 @@
 #include "common/PagedList.h"
 #include "core/BaseAccount.h"
 #include "core/Request.h"
+#include "core/sysconfig.h"
 #include "platform/screens/NotificationBanner.h"
 #include "platform/screens/ProgressHud.h"
 #include "platform/services/Json.h"
@@ -254,7 +255,7 @@ void ThreadReader::applyReply(Load load, const ListPaging::Ticket& ticket, Threa
         }
         const Post& first = page.posts.constFirst();
         setPageinfo(page);
-        m_postcont = ThreadHeader::decodeBase64Only(first.message);
+        m_postcont = sysconfig::decodeBase64Text(first.message);
         m_postpid = first.id;
         showHeader(first, m_traits.headerLayout);
         m_rows->setPosts(std::move(page.posts));

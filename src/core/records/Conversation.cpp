@@ -1,31 +1,12 @@
 #include "core/records/Conversation.h"
 
 #include <QJsonObject>
-#include <QStringDecoder>
 
 #include "core/records/Reading.h"
 #include "core/sysconfig.h"
-#include "platform/services/Base64.h"
 #include "platform/services/Json.h"
 
 namespace json = platform::json;
-
-namespace {
-
-// The text of a message: Base64 of UTF-8, no percent decoding; empty when it does not decode.
-QString messageText(const QJsonValue& title) {
-    const QString encoded = json::text(title);
-    if (encoded.isNull())
-        return QString();
-    const std::optional<QByteArray> bytes = platform::base64::decodeStrict(encoded.toLatin1());
-    if (!bytes)
-        return QString();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(*bytes);
-    return decoder.hasError() ? QString() : text;
-}
-
-} // namespace
 
 ConversationItem ConversationItem::fromJson(const QJsonValue& value) {
     const QJsonObject o = json::object(value);
@@ -42,9 +23,10 @@ QList<ConversationItem> ConversationItem::listFromJson(const QJsonValue& list) {
 
 ConversationMessage ConversationMessage::fromJson(const QJsonValue& value) {
     const QJsonObject record = json::object(value);
-    return ConversationMessage{messageText(records::stringOnly(record.value(QLatin1String("title")))),
-                               json::integer(record.value(QLatin1String("createdAt"))),
-                               json::integer(record.value(QLatin1String("authorid")))};
+    return ConversationMessage{
+        sysconfig::decodeBase64Text(json::text(records::stringOnly(record.value(QLatin1String("title"))))),
+        json::integer(record.value(QLatin1String("createdAt"))),
+        json::integer(record.value(QLatin1String("authorid")))};
 }
 
 QList<ConversationMessage> ConversationMessage::listFromJson(const QJsonValue& list) {

@@ -22,8 +22,8 @@ template <typename Record> QList<Record> recordsOf(const QJsonValue& value) {
 TgDeal TgDeal::fromJson(const QJsonValue& value) {
     TgDeal deal;
     deal.id = field(value, "id");
-    const QString encodedTitle = json::text(records::stringOnly(json::member(value, QLatin1String("title"))));
-    deal.title = encodedTitle.isNull() ? QString() : sysconfig::decodeBase64String(encodedTitle);
+    deal.title =
+        sysconfig::decodeBase64String(json::text(records::stringOnly(json::member(value, QLatin1String("title")))));
     deal.large_image_url = field(value, "large_image_url");
     deal.team_price = field(value, "team_price");
     deal.market_price = field(value, "market_price");

@@ -16,8 +16,8 @@ ThreadListItem ThreadListItem::fromJson(const QJsonValue& value, Source source) 
     ThreadListItem item;
     item.id = field(hot ? "tid" : "id");
     item.title = field(hot ? "subject" : "title");
-    const QString encoded = json::text(records::stringOnly(record.value(QLatin1String(hot ? "lastpost" : "text"))));
-    item.summary = encoded.isNull() ? QString() : sysconfig::decodeBase64String(encoded);
+    item.summary = sysconfig::decodeBase64String(
+        json::text(records::stringOnly(record.value(QLatin1String(hot ? "lastpost" : "text")))));
     item.author = field("author");
     item.authorid = field("authorid");
     item.createdAt = field(hot ? "dbdateline" : "createdAt");
