@@ -89,10 +89,20 @@ private Q_SLOTS:
     // builds it. First here: the warm-up happens once per process.
     void textWorkersWarmUpAfterTheFirstFrame() {
         launch();
+        QCOMPARE(textworkers::warmedWorkers(), 0);
+        // Read as the frame is announced: once the launch has finished, the workers warm at any moment.
+        bool finishedAtFrame = true;
+        int warmedAtFrame = -1;
+        QObject listening;
+        connect(m_app->window(), &platform::Window::firstFramePainted, &listening, [&] {
+            finishedAtFrame = m_app->isLaunchFinished();
+            warmedAtFrame = textworkers::warmedWorkers();
+        });
         QSignalSpy frame(m_app->window(), &platform::Window::firstFramePainted);
-        QCOMPARE(textworkers::warmedWorkers(), 0);
         QVERIFY(testwait::forSignal(frame));
-        QCOMPARE(textworkers::warmedWorkers(), 0);
+        // A window that has not painted within the hold's limit finishes the launch without it (slow machine).
+        if (!finishedAtFrame)
+            QCOMPARE(warmedAtFrame, 0);
         QTRY_VERIFY(m_app->isLaunchFinished());
         QTRY_COMPARE(textworkers::warmedWorkers(), textworkers::pool()->maxThreadCount());
     }

@@ -7,6 +7,8 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <latch>
+#include <memory>
 
 #include "platform/services/TextMeasurer.h"
 
@@ -57,9 +59,16 @@ void warmUp(const QFont& font) {
     if (g_warming)
         return;
     g_warming = true;
-    // Each job keeps its thread busy while the next is started, so every worker gets one.
-    for (int i = 0; i < workers->maxThreadCount(); ++i)
-        workers->start([font] { warmThisThread(font); });
+    // An idle worker takes the next job, so a worker done warming could take a second one while another
+    // never warms: each job holds its worker until every job has one.
+    const int count = workers->maxThreadCount();
+    auto everyJobStarted = std::make_shared<std::latch>(count);
+    for (int i = 0; i < count; ++i) {
+        workers->start([font, everyJobStarted] {
+            everyJobStarted->arrive_and_wait();
+            warmThisThread(font);
+        });
+    }
 }
 
 int warmedWorkers() {
