@@ -88,9 +88,7 @@ MyVC::MyVC(QWidget* parent)
     });
     m_list.setOnSelect([this](const UserCentreRow& row, int) {
         if (m_tabtype == UserCentreRow::kFriendsTab) {
-            auto* page = new MyVC;
-            page->setUid(row.fuid);
-            page->setTargetusername(row.fusername);
+            MyVC* page = memberPage(row.fuid, row.fusername);
             page->setTitle(QStringLiteral("好友%1的信息").arg(row.fusername));
             navigation::push(this, page, navigation::BackItem::WithTintBelow7);
             return;

@@ -47,11 +47,6 @@ void placeNameLine(QLabel* name, QLabel* date) {
     name->setGeometry(kLeft, 20, date->x() - kGap - kLeft, 21);
 }
 
-// Where the list-tab marker is centred for each tab.
-QPoint markerCentre(int tabtype) {
-    return QPoint(32 + 64 * std::clamp(tabtype, 0, 4), 123);
-}
-
 } // namespace
 
 UserCentreHeader::UserCentreHeader(bool ownLayout, QWidget* parent)
@@ -112,7 +107,7 @@ UserCentreHeader::UserCentreHeader(bool ownLayout, QWidget* parent)
     auto* marker =
         new platform::StretchedImageView(QStringLiteral("tab_lightgray_h"), platform::EdgeInsets{1, 1, 0, 1}, this);
     marker->setObjectName(QStringLiteral("btnselected"));
-    marker->setGeometry(0, kTabY, kTabWidth, 38);
+    marker->setGeometry(0, kTabY, kTabWidth, kTabHeight);
     const QStringList tabs = {QStringLiteral("主题"), QStringLiteral("回复"), QStringLiteral("收藏"),
                               QStringLiteral("好友"), QStringLiteral("积分")};
     for (int i = 0; i < 5; ++i) {
@@ -121,7 +116,7 @@ UserCentreHeader::UserCentreHeader(bool ownLayout, QWidget* parent)
                   Qt::AlignCenter);
         makeLabel(this, QStringLiteral("btn%1num").arg(i + 1), QRect(x, kTabY + 20, kTabWidth, 15), QStringLiteral("0"),
                   13, kGrey, Qt::AlignCenter);
-        addButton(TagThreads + i, QRect(x, kTabY, kTabWidth, 38));
+        addButton(TagThreads + i, QRect(x, kTabY, kTabWidth, kTabHeight));
     }
 }
 
@@ -159,7 +154,7 @@ void UserCentreHeader::fill(const MemberInfo& info) {
 void UserCentreHeader::moveMarker(int tabtype) {
     if (QWidget* shown = marker()) {
         QRect frame = shown->geometry();
-        frame.moveCenter(markerCentre(tabtype));
+        frame.moveCenter(QPoint(kTabWidth / 2 + kTabWidth * std::clamp(tabtype, 0, 4), kTabY + kTabHeight / 2));
         shown->setGeometry(frame);
     }
 }

@@ -31,6 +31,7 @@ public:
     static constexpr int kHeight = 142;
     static constexpr int kTabY = 104;
     static constexpr int kTabWidth = 64;
+    static constexpr int kTabHeight = 38;
 
     // `ownLayout`: the logged-in member's own page, with its counters and their buttons.
     explicit UserCentreHeader(bool ownLayout, QWidget* parent = nullptr);
