@@ -86,14 +86,18 @@ void rememberLogin(bool remember, const QString& name, const QString& password) 
 }
 
 // Stores the login a reply holds and answers the member's name, or nothing (and stores nothing) when the
-// reply holds no login to keep.
-std::optional<QString> storeLogin(const QJsonValue& activities, const ReplyShape& shape) {
+// reply holds no login to keep. `knownName`, when not empty, stands in for a name the reply lacks or
+// that cannot be read.
+std::optional<QString> storeLogin(const QJsonValue& activities, const ReplyShape& shape,
+                                  const QString& knownName = QString()) {
     const auto field = [&activities](QLatin1StringView key) { return json::member(activities, key); };
     const QJsonValue uid = field(QLatin1StringView("uid"));
     const QJsonValue token = field(QLatin1StringView("token"));
     if (json::text(uid).isEmpty() || json::text(token).isEmpty())
         return std::nullopt;
-    const std::optional<QString> name = decodedName(field(QLatin1StringView("username")));
+    std::optional<QString> name = decodedName(field(QLatin1StringView("username")));
+    if ((!name || name->isEmpty()) && !knownName.isEmpty())
+        name = knownName;
     if (!name)
         return std::nullopt;
     UserDefaults& defaults = UserDefaults::standard();
@@ -128,8 +132,8 @@ bool Session::startFromLogin(const QJsonValue& activities, const QString& passwo
     return true;
 }
 
-bool Session::startFromRegistration(const QJsonValue& activities) {
-    const std::optional<QString> name = storeLogin(activities, kRegistrationReply);
+bool Session::startFromRegistration(const QJsonValue& activities, const QString& registeredName) {
+    const std::optional<QString> name = storeLogin(activities, kRegistrationReply, registeredName);
     if (!name)
         return false;
     Q_EMIT started(json::member(activities, QLatin1StringView("uid")).toVariant(), *name);

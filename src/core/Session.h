@@ -26,9 +26,10 @@ public:
     // with nothing stored, when the reply holds no login to keep: no user id, no token, or a user name that
     // is not Base64 of UTF-8 text.
     bool startFromLogin(const QJsonValue& activities, const QString& password, bool remember);
-    // A registration reply's activities: the same login keys (its group id under another name), the same
-    // rule for what is no login; the binding and the remembered login are left as they are.
-    bool startFromRegistration(const QJsonValue& activities);
+    // A registration reply's activities: the same login keys (its group id under another name); the binding
+    // and the remembered login are left as they are. The server took the account, so a name it echoes
+    // missing, empty or unreadable is no reason to refuse: `registeredName`, the name sent, is stored instead.
+    bool startFromRegistration(const QJsonValue& activities, const QString& registeredName);
 
     // The remembered user name when the last login was remembered. Wipes a password an older version left
     // in the settings file.

@@ -326,32 +326,41 @@ private Q_SLOTS:
         QCOMPARE(stored(QLatin1StringView("token")), QVariant(QStringLiteral("tok-new")));
     }
 
-    // The registration reads the new member's name by the login's rule: a name that is not Base64 of UTF-8
-    // text would show as boxes wherever it is shown, so it is no login and nothing is stored.
-    void nameThatIsNotTextIsAFailedRegistration_data() {
+    // The server took the account: a name it echoes missing, empty or unreadable refuses nothing (a second
+    // try would only hear that the name exists). The name the user typed, which the server registered, is
+    // the member's.
+    void registeredNameStandsForAnUnreadableEcho_data() {
         QTest::addColumn<QJsonValue>("name");
-        QTest::newRow("not UTF-8") << QJsonValue(QString::fromLatin1(QByteArray("\xff\xfe\xfd").toBase64()));
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null);
         QTest::newRow("empty") << QJsonValue(QStringLiteral(""));
+        QTest::newRow("not Base64") << QJsonValue(QStringLiteral("!!!"));
+        QTest::newRow("not UTF-8") << QJsonValue(QString::fromLatin1(QByteArray("\xff\xfe\xfd").toBase64()));
         QTest::newRow("control character") << QJsonValue(QString::fromLatin1(QByteArray("a\x07"
                                                                                         "b")
                                                                                  .toBase64()));
     }
 
-    void nameThatIsNotTextIsAFailedRegistration() {
+    void registeredNameStandsForAnUnreadableEcho() {
         QFETCH(QJsonValue, name);
+        platform::Installation& installation = platform::PushClient::shared().currentInstallation();
         openRegistration();
-        fillValid();
+        fill(QStringLiteral("上官小雨"), QStringLiteral("pw 123"), QStringLiteral("pw 123"), "rain@example.com");
         QJsonObject fields = successFields();
-        fields.insert("username", name);
+        if (name.isUndefined())
+            fields.remove("username");
+        else
+            fields.insert("username", name);
         m_portal->reply(QStringLiteral("plugin:register"), FakePortal::Reply::json(registerReply(1, fields)));
         tapRegister();
         ProgressHud::Look look = ProgressHud::Look::Spinner;
-        QVERIFY(uitest::waitForHudText(QStringLiteral("注册失败"), &look));
-        QCOMPARE(look, ProgressHud::Look::Error);
-        for (const char* key : {"userid", "username", "token"})
-            QVERIFY2(!UserDefaults::standard().contains(QString::fromLatin1(key)), key);
-        QCOMPARE(m_presenter->cancelCount, 0);
-        QVERIFY(m_presenter->container);
+        QVERIFY(uitest::waitForHudText(QStringLiteral("注册成功"), &look));
+        QCOMPARE(look, ProgressHud::Look::Success);
+        QTRY_COMPARE(m_presenter->cancelCount, 1);
+        QCOMPARE(stored(QLatin1StringView("username")), QVariant(QStringLiteral("上官小雨")));
+        QCOMPARE(stored(QLatin1StringView("userid")), QVariant(qint64(10099)));
+        QCOMPARE(stored(QLatin1StringView("token")), QVariant(QStringLiteral("tok-new")));
+        QCOMPARE(installation.value(QStringLiteral("portaluname")), QVariant(QStringLiteral("上官小雨")));
     }
 
     // The push record names the new member, as after a login; a refused registration leaves the

@@ -120,7 +120,7 @@ private Q_SLOTS:
         activities.remove("username");
         activities.remove("tguid");
         QVERIFY(login ? Session::shared().startFromLogin(activities, QStringLiteral("pw"), false)
-                      : Session::shared().startFromRegistration(activities));
+                      : Session::shared().startFromRegistration(activities, QString()));
         for (QLatin1StringView key : {keys::kReadAccess, keys::kFormHash, keys::kSaltKey, keys::kUserName})
             QVERIFY2(!d.contains(key), key.data());
         QVERIFY(d.contains(keys::kToken));
@@ -137,7 +137,7 @@ private Q_SLOTS:
         d.setString(keys::kIsSavePw, QStringLiteral("1"));
         m_secrets->write(QString::fromLatin1(Session::kSecretKey), QStringLiteral("老密码"), {});
 
-        QVERIFY(Session::shared().startFromRegistration(registrationActivities()));
+        QVERIFY(Session::shared().startFromRegistration(registrationActivities(), QStringLiteral("司马小新")));
         QCOMPARE(stored(keys::kUserId), QVariant(QStringLiteral("10099")));
         QCOMPARE(stored(keys::kUserName), QVariant(QStringLiteral("司马小新")));
         QCOMPARE(stored(keys::kToken), QVariant(QStringLiteral("tok-new")));
@@ -150,8 +150,8 @@ private Q_SLOTS:
         QCOMPARE(installation().value(QStringLiteral("portaluname")), QVariant(QStringLiteral("司马小新")));
     }
 
-    // A reply without an id, a token or a readable name is no session: nothing stored, no one told. Login
-    // and registration read the name by the same rule.
+    // A reply without an id or a token is no session, nor a login reply without a readable name: nothing
+    // stored, no one told. The name a registration sent does not make up for a missing id or token.
     void noLoginToKeep_data() {
         QTest::addColumn<bool>("login");
         QTest::addColumn<QString>("field");
@@ -162,6 +162,8 @@ private Q_SLOTS:
             row("no uid") << login << "uid" << QJsonValue();
             row("empty uid") << login << "uid" << QJsonValue("");
             row("no token") << login << "token" << QJsonValue();
+            if (!login)
+                continue; // the registration has the name it sent
             row("name not UTF-8") << login << "username" << QJsonValue(b64("\xff\xfe"));
             row("name empty") << login << "username" << QJsonValue("");
             row("name with a control character") << login << "username" << QJsonValue(b64("a\x01z"));
@@ -179,7 +181,7 @@ private Q_SLOTS:
             activities.insert(field, value);
         QSignalSpy started(&Session::shared(), &Session::started);
         QVERIFY(login ? !Session::shared().startFromLogin(activities, QStringLiteral("pw"), true)
-                      : !Session::shared().startFromRegistration(activities));
+                      : !Session::shared().startFromRegistration(activities, QStringLiteral("司马小新")));
         for (QLatin1StringView key :
              {keys::kUserId, keys::kUserName, keys::kToken, keys::kFormHash, keys::kGroupId, keys::kReadAccess,
               keys::kSaltKey, keys::kTgBindUserId, keys::kSaveAccount, keys::kSavePass, keys::kIsSavePw})

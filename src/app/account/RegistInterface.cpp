@@ -202,14 +202,14 @@ void RegistInterface::sendRegister() {
     const QPointer<RegistInterface> self(this);
     portal::send(
         request, this,
-        [self](const QJsonValue& reply) {
+        [self, name = m_nickname->text()](const QJsonValue& reply) {
             platform::log::line(QStringLiteral("return json: ") + platform::log::describe(reply));
             const qint64 status = portal::plugin::statusValue(reply, true);
             if (status < 1) {
                 ProgressHud::showError(refusalText(status));
                 return;
             }
-            if (!Session::shared().startFromRegistration(portal::plugin::activities(reply))) {
+            if (!Session::shared().startFromRegistration(portal::plugin::activities(reply), name)) {
                 ProgressHud::showError(refusalText(0));
                 return;
             }
