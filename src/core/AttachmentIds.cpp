@@ -11,20 +11,19 @@ AttachmentIds AttachmentIds::parse(const QString& text) {
         out.outcome = Outcome::NotLoggedIn;
         return out;
     }
-    const QStringList pieces = trimmed.split(QLatin1Char(','));
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        const QString id = pieces.at(i).trimmed();
-        // The list's value is its first number: an empty first piece is a refusal, a later one is skipped.
-        if (id.isEmpty() && i > 0)
-            continue;
+    // The server may store some photos and not others: every positive id is an attachment that exists, and
+    // what stands between them (empty pieces, words, zero or negative numbers) names none.
+    for (const QString& piece : trimmed.split(QLatin1Char(','))) {
+        const QString id = piece.trimmed();
         const bool digits =
             !id.isEmpty() && std::all_of(id.begin(), id.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
         bool ok = false;
         const qint64 value = digits ? id.toLongLong(&ok) : 0;
-        if (!ok || value <= 0)
-            return AttachmentIds{};
-        out.ids.append(QString::number(value));
+        if (ok && value > 0)
+            out.ids.append(QString::number(value));
     }
+    if (out.ids.isEmpty())
+        return AttachmentIds{};
     out.outcome = Outcome::Accepted;
     return out;
 }

@@ -10,10 +10,9 @@ struct AttachmentIds {
     Outcome outcome = Outcome::Refused;
     QStringList ids; // positive decimal numbers, in the order received
 
-    // A comma list whose first piece is a positive integer is a list of attachments: blanks around each
-    // piece are trimmed, empty pieces skipped (some servers end the list with a comma), and any other
-    // piece that is not a positive integer refuses the whole upload. -1 is the login refusal; anything
-    // else is a refused upload.
+    // -1 is the login refusal. Otherwise the positive integers of the comma list, blanks around each piece
+    // trimmed, are the stored attachments; pieces that are not one (empty, a word, zero, a negative
+    // number) are skipped. A text without a positive integer is a refused upload.
     static AttachmentIds parse(const QString& text);
     // The ids as the follow-up request names them.
     QString attrid() const { return ids.join(QLatin1Char(',')); }

@@ -748,7 +748,7 @@ private Q_SLOTS:
         QTest::newRow("new thread, -1") << Mode::NewThread << QByteArray("-1") << "请先登录";
         QTest::newRow("reply, 0") << Mode::Reply << QByteArray("0") << "上传图片失败";
         QTest::newRow("edit, -7") << Mode::Edit << QByteArray("-7") << "上传图片失败";
-        QTest::newRow("edit, a word after the comma") << Mode::Edit << QByteArray("40,x") << "上传图片失败";
+        QTest::newRow("edit, no id among the pieces") << Mode::Edit << QByteArray("0,x,-2") << "上传图片失败";
     }
 
     void uploadRefused() {

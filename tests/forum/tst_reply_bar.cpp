@@ -181,12 +181,17 @@ private Q_SLOTS:
         QTest::newRow("two ids, trailing comma") << "12,13," << Outcome::Accepted << QStringList{"12", "13"} << "12,13";
         QTest::newRow("an empty piece between") << "12,,13" << Outcome::Accepted << QStringList{"12", "13"} << "12,13";
         QTest::newRow("a blank last piece") << "12, \r\n" << Outcome::Accepted << QStringList{"12"} << "12";
-        QTest::newRow("leading comma") << ",7" << Outcome::Refused << QStringList() << "";
+        QTest::newRow("leading comma") << ",7" << Outcome::Accepted << QStringList{"7"} << "7";
         QTest::newRow("a comma alone") << "," << Outcome::Refused << QStringList() << "";
-        QTest::newRow("a word after the comma") << "7,x" << Outcome::Refused << QStringList() << "";
-        QTest::newRow("a negative id after the comma") << "7,-2" << Outcome::Refused << QStringList() << "";
-        QTest::newRow("an id with markup") << "7,8[/attach]" << Outcome::Refused << QStringList() << "";
-        QTest::newRow("a zero id") << "7,0" << Outcome::Refused << QStringList() << "";
+        // Some photos stored, some not: the ids there count, the rest is skipped.
+        QTest::newRow("a word after the comma") << "7,x" << Outcome::Accepted << QStringList{"7"} << "7";
+        QTest::newRow("a negative id after the comma") << "7,-2" << Outcome::Accepted << QStringList{"7"} << "7";
+        QTest::newRow("an id with markup") << "7,8[/attach]" << Outcome::Accepted << QStringList{"7"} << "7";
+        QTest::newRow("a zero id") << "7,0" << Outcome::Accepted << QStringList{"7"} << "7";
+        QTest::newRow("a zero id first") << "0,7" << Outcome::Accepted << QStringList{"7"} << "7";
+        QTest::newRow("one of four stored") << "31,,x,-2" << Outcome::Accepted << QStringList{"31"} << "31";
+        QTest::newRow("a word first") << "x, 31,32" << Outcome::Accepted << QStringList{"31", "32"} << "31,32";
+        QTest::newRow("no id among the pieces") << "0,,x,-2" << Outcome::Refused << QStringList() << "";
         QTest::newRow("a signed id") << "+7" << Outcome::Refused << QStringList() << "";
         QTest::newRow("too large") << "99999999999999999999" << Outcome::Refused << QStringList() << "";
         QTest::newRow("an error page") << "<html>error</html>" << Outcome::Refused << QStringList() << "";
@@ -769,12 +774,20 @@ private Q_SLOTS:
 
     void uploadThenReply_data() {
         QTest::addColumn<QByteArray>("ids");
-        QTest::newRow("two ids") << QByteArray("31,32");
-        QTest::newRow("two ids and a comma") << QByteArray("31,32,");
+        QTest::addColumn<QString>("attrid");
+        QTest::addColumn<QString>("tags");
+        const QString both = QStringLiteral("\n[attach]31[/attach]\n[attach]32[/attach]");
+        QTest::newRow("two ids") << QByteArray("31,32") << "31,32" << both;
+        QTest::newRow("two ids and a comma") << QByteArray("31,32,") << "31,32" << both;
+        // The server stored the first photo only: the reply names it and goes.
+        QTest::newRow("one stored") << QByteArray("31,,x,-2") << "31"
+                                    << "\n[attach]31[/attach]";
     }
 
     void uploadThenReply() {
         QFETCH(QByteArray, ids);
+        QFETCH(QString, attrid);
+        QFETCH(QString, tags);
         logIn();
         ThreadReader* reader = open(ReaderVariant::Forum, 4);
         QVERIFY(reader);
@@ -813,10 +826,10 @@ private Q_SLOTS:
         QCOMPARE(reply.query.queryItemValue("fid"), QStringLiteral("2"));
         QCOMPARE(reply.query.queryItemValue("tid"), QStringLiteral("77"));
         QCOMPARE(reply.query.queryItemValue("uid"), QStringLiteral("8"));
-        QCOMPARE(reply.query.queryItemValue("attrid", QUrl::FullyDecoded), QStringLiteral("31,32"));
+        QCOMPARE(reply.query.queryItemValue("attrid", QUrl::FullyDecoded), attrid);
         QCOMPARE(names(reply.form),
                  (QStringList{"appkey", "message", "nowos", "nowversion", "token", "uid", "username"}));
-        QCOMPARE(reply.formMap.value("message"), QStringLiteral("hi\n\n[attach]31[/attach]\n[attach]32[/attach]"));
+        QCOMPARE(reply.formMap.value("message"), QStringLiteral("hi\n") + tags);
         QCOMPARE(m_portal->last(kReadpid).query.queryItemValue("page"), QStringLiteral("4"));
     }
 
@@ -830,7 +843,7 @@ private Q_SLOTS:
         QTest::newRow("abc") << Reply::text("abc") << refused;
         QTest::newRow("-5") << Reply::text("-5") << refused;
         QTest::newRow("empty") << Reply::text("") << refused;
-        QTest::newRow("a word after the comma") << Reply::text("7,x") << refused;
+        QTest::newRow("no id among the pieces") << Reply::text("0,x,-2") << refused;
         QTest::newRow("server error") << Reply::text("31", "text/plain", 500) << "发贴失败,检查网络或重试";
     }
 
