@@ -281,13 +281,10 @@ void AppDelegate::parseURLApplication(const QUrl& url) {
 }
 
 QString AppDelegate::paymentReturnMessage(const platform::PaymentResult& result, payment::PendingPayments& pending) {
-    if (result.statusCode != platform::PaymentClient::kSucceeded) {
-        // The payment client came back without paying the order it showed; unless the service is still
-        // deciding, that order may be paid again.
-        if (result.statusCode != platform::PaymentClient::kProcessing)
-            pending.releaseLatest();
+    // A return other than a success carries no signature: anyone may open the app's address with it, so it
+    // changes nothing. The order stays with the payment client; a tap for it offers to pay it again.
+    if (result.statusCode != platform::PaymentClient::kSucceeded)
         return statusText(result.statusCode);
-    }
     const std::optional<QByteArray> signature = platform::base64::decodeStrict(result.signString.toUtf8());
     const bool verified = signature && platform::rsa::verify(result.resultString.toUtf8(), *signature,
                                                              Config::instance().paymentPublicKey);

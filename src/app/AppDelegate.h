@@ -49,9 +49,8 @@ public:
                                                        const QVariant& annotation);
     // The payment return: verifies the payment client's result and shows it.
     void parseURLApplication(const QUrl& url);
-    // What the return shows: for a failure or a cancel, the app's text for its status (and the order shown
-    // by the payment client may be paid again); for a success, the verdict on its signed part, which must
-    // name an order handed off and not yet paid.
+    // What the return shows: for a failure or a cancel, the app's text for its status, and nothing changes;
+    // for a success, the verdict on its signed part, which must name an order handed off and not yet paid.
     static QString paymentReturnMessage(const platform::PaymentResult& result, payment::PendingPayments& pending);
 
     // The app's handling of a tapped tab.

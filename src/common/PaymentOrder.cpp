@@ -100,16 +100,46 @@ QDateTime PendingPayments::now() const {
     return m_now ? m_now() : QDateTime::currentDateTimeUtc();
 }
 
-bool PendingPayments::isFresh(const Entry& entry) const {
-    // A clock set back keeps an entry as long as one set forward would.
-    return entry.at.isValid() && std::abs(entry.at.secsTo(now())) <= kKeepSeconds;
+bool PendingPayments::refresh() {
+    const QDateTime current = now();
+    bool changed = false;
+    for (Entry& entry : m_entries) {
+        // A clock set back, or a file from a clock set ahead: the entry is kept as if stamped now, and so
+        // for a day at most, not for a day and however far ahead it was stamped.
+        if (entry.at > current) {
+            entry.at = current;
+            changed = true;
+        }
+    }
+    changed |= m_entries.removeIf([&](const Entry& entry) {
+        return !entry.at.isValid() || entry.at.secsTo(current) > kKeepSeconds;
+    }) > 0;
+    while (m_entries.size() > kMaxOrders) {
+        m_entries.removeFirst();
+        changed = true;
+    }
+    return changed;
 }
 
-void PendingPayments::dropStale() {
-    m_entries.removeIf([this](const Entry& entry) { return !isFresh(entry); });
-    while (m_entries.size() > kMaxOrders)
-        m_entries.removeFirst();
+const PendingPayments::Entry* PendingPayments::find(const QString& orderId, const QString& tradeNo, bool paid) {
+    if (refresh())
+        save();
+    for (const Entry& entry : m_entries) {
+        const bool named = (!orderId.isEmpty() && entry.order.orderId == orderId) ||
+                           (!tradeNo.isEmpty() && entry.order.tradeNo == tradeNo);
+        if (named && entry.paid == paid)
+            return &entry;
+    }
+    return nullptr;
 }
+
+namespace {
+
+QString textOf(const QJsonValue& record, const char* key) {
+    return json::textOrEmpty(json::member(record, QLatin1StringView(key)));
+}
+
+} // namespace
 
 void PendingPayments::load() {
     m_entries.clear();
@@ -119,27 +149,49 @@ void PendingPayments::load() {
     // The file holds a few dozen short entries; anything much longer is not ours.
     constexpr qint64 kMaxFileBytes = 64 * 1024;
     const QJsonValue stored = QJsonDocument::fromJson(file.read(kMaxFileBytes)).object();
-    const QJsonArray orders = json::list(json::member(stored, QLatin1StringView("orders")));
-    for (const QJsonValue& order : orders) {
-        Entry entry{
-            json::textOrEmpty(json::member(order, QLatin1StringView("order"))),
-            json::textOrEmpty(json::member(order, QLatin1StringView("trade_no"))),
-            QDateTime::fromMSecsSinceEpoch(json::integer(json::member(order, QLatin1StringView("at"))), Qt::UTC)};
-        if (!entry.tradeNo.isEmpty())
-            m_entries.append(entry);
+    // "orders" holds the orders with the payment client, as earlier versions kept them (which read no
+    // other key); "paid" those a verified return said were paid.
+    for (const bool paid : {false, true}) {
+        const QJsonArray orders = json::list(json::member(stored, QLatin1StringView(paid ? "paid" : "orders")));
+        for (const QJsonValue& order : orders) {
+            Entry entry{
+                Handed{textOf(order, "order"), textOf(order, "trade_no"), QString(), QString()},
+                QDateTime::fromMSecsSinceEpoch(json::integer(json::member(order, QLatin1StringView("at"))), Qt::UTC),
+                paid};
+            if (!paid) {
+                entry.order.totalFee = textOf(order, "total_fee");
+                entry.order.subject = textOf(order, "subject");
+            }
+            if (!entry.order.tradeNo.isEmpty())
+                m_entries.append(entry);
+        }
     }
-    // Dropped from the file with its next write.
-    dropStale();
+    std::stable_sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) { return a.at < b.at; });
+    // A stamp ahead of the clock is kept as now: written back, so that the next start does not move it on.
+    if (refresh())
+        save();
 }
 
 void PendingPayments::save() const {
     QJsonArray orders;
-    for (const Entry& entry : m_entries)
-        orders.append(QJsonObject{{QStringLiteral("order"), entry.orderId},
-                                  {QStringLiteral("trade_no"), entry.tradeNo},
-                                  {QStringLiteral("at"), double(entry.at.toMSecsSinceEpoch())}});
+    QJsonArray paid;
+    for (const Entry& entry : m_entries) {
+        QJsonObject record{{QStringLiteral("order"), entry.order.orderId},
+                           {QStringLiteral("trade_no"), entry.order.tradeNo},
+                           {QStringLiteral("at"), double(entry.at.toMSecsSinceEpoch())}};
+        if (entry.paid) {
+            paid.append(record);
+            continue;
+        }
+        if (!entry.order.totalFee.isEmpty()) {
+            record.insert(QStringLiteral("total_fee"), entry.order.totalFee);
+            record.insert(QStringLiteral("subject"), entry.order.subject);
+        }
+        orders.append(record);
+    }
     QString error;
-    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("orders"), orders}}).toJson();
+    const QByteArray bytes =
+        QJsonDocument(QJsonObject{{QStringLiteral("orders"), orders}, {QStringLiteral("paid"), paid}}).toJson();
     if (!platform::writePrivateFile(m_filePath, bytes, &error))
         platform::log::line(
             QStringLiteral("payment: cannot keep the orders handed off in %1: %2").arg(m_filePath, error));
@@ -150,35 +202,45 @@ void PendingPayments::clear() {
     QFile::remove(m_filePath);
 }
 
-bool PendingPayments::isPending(const QString& tradeNo) const {
-    return std::any_of(m_entries.cbegin(), m_entries.cend(),
-                       [&](const Entry& entry) { return entry.tradeNo == tradeNo && isFresh(entry); });
+bool PendingPayments::isPending(const QString& tradeNo) {
+    return !tradeNo.isEmpty() && find(QString(), tradeNo, false);
 }
 
-bool PendingPayments::isOrderPending(const QString& orderId) const {
-    return !orderId.isEmpty() && std::any_of(m_entries.cbegin(), m_entries.cend(), [&](const Entry& entry) {
-        return entry.orderId == orderId && isFresh(entry);
-    });
+bool PendingPayments::isOrderPending(const QString& orderId) {
+    return !orderId.isEmpty() && find(orderId, QString(), false);
 }
 
-void PendingPayments::handedOff(const QString& orderId, const QString& tradeNo) {
+bool PendingPayments::isOrderPaid(const QString& orderId) {
+    return !orderId.isEmpty() && find(orderId, QString(), true);
+}
+
+std::optional<PendingPayments::Handed> PendingPayments::pendingOrder(const QString& orderId) {
+    const Entry* entry = orderId.isEmpty() ? nullptr : find(orderId, QString(), false);
+    return entry ? std::optional<Handed>(entry->order) : std::nullopt;
+}
+
+void PendingPayments::handedOff(const Handed& order) {
     m_entries.removeIf([&](const Entry& entry) {
-        return entry.tradeNo == tradeNo || (!orderId.isEmpty() && entry.orderId == orderId);
+        return entry.order.tradeNo == order.tradeNo ||
+               (!order.orderId.isEmpty() && entry.order.orderId == order.orderId);
     });
-    m_entries.append(Entry{orderId, tradeNo, now()});
-    dropStale();
+    m_entries.append(Entry{order, now(), false});
+    refresh();
     save();
 }
 
-PendingPayments::HandOff PendingPayments::handOff(const QString& orderId, const QString& tradeNo,
-                                                  const QString& orderString) {
-    if (isOrderPending(orderId) || isPending(tradeNo)) {
-        platform::log::line(QStringLiteral("payment: order %1 is with the payment client already").arg(orderId));
+PendingPayments::HandOff PendingPayments::handOff(const Handed& order, const QString& orderString, bool again) {
+    if (find(order.orderId, order.tradeNo, true)) {
+        platform::log::line(QStringLiteral("payment: order %1 is paid already").arg(order.orderId));
+        return HandOff::AlreadyPaid;
+    }
+    if (!again && find(order.orderId, order.tradeNo, false)) {
+        platform::log::line(QStringLiteral("payment: order %1 is with the payment client already").arg(order.orderId));
         return HandOff::AlreadyPending;
     }
     if (platform::PaymentClient::shared().pay(orderString, kAppScheme) != platform::PaymentClient::kHandedOver)
         return HandOff::NotInstalled;
-    handedOff(orderId, tradeNo);
+    handedOff(order);
     return HandOff::HandedOver;
 }
 
@@ -187,20 +249,17 @@ PendingPayments::Verdict PendingPayments::settle(const QString& signedResult) {
     if (!fields)
         return Verdict::NotPending;
     const QString tradeNo = fields->value(QStringLiteral("out_trade_no"));
-    if (tradeNo.isEmpty() || !isPending(tradeNo))
+    const Entry* pending = tradeNo.isEmpty() ? nullptr : find(QString(), tradeNo, false);
+    if (!pending)
         return Verdict::NotPending;
-    // Its return has come, paid or not.
-    m_entries.removeIf([&](const Entry& entry) { return entry.tradeNo == tradeNo; });
+    // Its return has come: a paid order is remembered, so that it is not paid again; any other may be.
+    const bool paid = fields->value(QStringLiteral("success")) == QLatin1String("true");
+    const QString orderId = pending->order.orderId;
+    m_entries.removeIf([&](const Entry& entry) { return entry.order.tradeNo == tradeNo; });
+    if (paid)
+        m_entries.append(Entry{Handed{orderId, tradeNo, QString(), QString()}, now(), true});
     save();
-    return fields->value(QStringLiteral("success")) == QLatin1String("true") ? Verdict::Paid : Verdict::NotSuccess;
-}
-
-void PendingPayments::releaseLatest() {
-    dropStale();
-    if (m_entries.isEmpty())
-        return;
-    m_entries.removeLast();
-    save();
+    return paid ? Verdict::Paid : Verdict::NotSuccess;
 }
 
 } // namespace payment

@@ -46,9 +46,11 @@ QString escapedSignature(const QByteArray& base64);
 // partner's private key (one line of Base64 PKCS #8); nothing when the key cannot sign.
 std::optional<QString> orderString(const QString& spec, const QString& privateKeyBase64);
 
-// The orders this app handed to the payment client and whose return has not come: one record for the
-// whole app, whatever screen shows, kept in a private file so that a return after a restart is still
-// recognised. At most kMaxOrders are kept, each for kKeepSeconds at most.
+// The orders this app handed to the payment client and whose verified return has not come, and those a
+// verified return said were paid: one record for the whole app, whatever screen shows, kept in a private
+// file so that a return after a restart is still recognised and a paid order is not paid again. Only a
+// verified result changes an order's state. At most kMaxOrders are kept, each for kKeepSeconds at most
+// from its hand-off or its payment (a time stamped ahead of the clock counts as now).
 class PendingPayments : public QObject {
     Q_OBJECT
 public:
@@ -62,30 +64,40 @@ public:
     // A record kept in `filePath` (tests).
     explicit PendingPayments(const QString& filePath, QObject* parent = nullptr);
 
+    // An order as it was handed off: enough to hand the same order, under the same trade number, again.
+    struct Handed {
+        QString orderId;
+        QString tradeNo;
+        QString totalFee; // empty when an earlier version kept the entry
+        QString subject;
+    };
+
     enum class Verdict {
-        Paid,       // the signed result names a pending order and its success; it is pending no more
+        Paid,       // the signed result names a pending order and its success; it is remembered as paid
         NotSuccess, // it names a pending order without success; that order may be paid again
         NotPending, // it names no order of ours, or one already settled (a replay)
     };
 
     enum class HandOff {
-        HandedOver,     // the payment client has it; it is pending until its return
+        HandedOver,     // the payment client has it; it is pending until its verified return
         AlreadyPending, // the order (or its trade number) is with the payment client already: nothing sent
+        AlreadyPaid,    // a verified return said the order is paid: nothing sent
         NotInstalled,   // no payment client took it
     };
 
-    // Hands the signed order string of order `orderId` (trade number `tradeNo`) to the payment client,
-    // unless that order is with it already.
-    HandOff handOff(const QString& orderId, const QString& tradeNo, const QString& orderString);
+    // Hands the signed order string of `order` to the payment client, unless the order is paid, or is with
+    // the payment client already and this is not a payment `again` of the same order.
+    HandOff handOff(const Handed& order, const QString& orderString, bool again = false);
 
-    void handedOff(const QString& orderId, const QString& tradeNo);
-    bool isPending(const QString& tradeNo) const;
-    bool isOrderPending(const QString& orderId) const;
+    void handedOff(const Handed& order);
+    void handedOff(const QString& orderId, const QString& tradeNo) { handedOff(Handed{orderId, tradeNo, {}, {}}); }
+    bool isPending(const QString& tradeNo);
+    bool isOrderPending(const QString& orderId);
+    bool isOrderPaid(const QString& orderId);
+    // The order handed off for `orderId` and not answered yet.
+    std::optional<Handed> pendingOrder(const QString& orderId);
     // Judges a verified result text (the signed part of the payment client's answer).
     Verdict settle(const QString& signedResult);
-    // The payment client came back without paying (cancelled, failed): the order it showed, the latest
-    // handed off, is pending no more.
-    void releaseLatest();
     // Any payment return arrived, believed or not.
     void announceReturn() { Q_EMIT returnArrived(); }
 
@@ -101,13 +113,15 @@ Q_SIGNALS:
 
 private:
     struct Entry {
-        QString orderId;
-        QString tradeNo;
+        Handed order;
         QDateTime at;
+        bool paid = false;
     };
     QDateTime now() const;
-    bool isFresh(const Entry& entry) const;
-    void dropStale();
+    // Ages the entries: a stamp ahead of the clock becomes now, old ones and those over the bound go. True
+    // when anything changed.
+    bool refresh();
+    const Entry* find(const QString& orderId, const QString& tradeNo, bool paid);
     void save() const;
 
     QString m_filePath;

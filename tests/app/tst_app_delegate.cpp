@@ -85,6 +85,21 @@ private:
         return qobject_cast<platform::NavigationController*>(m_app->tabBarController()->viewControllers().at(index));
     }
 
+    // Opens the payment client's verified success for trade number `tradeNo` and answers the alert it
+    // shows; its message, or an empty text when none showed.
+    QString openVerifiedSuccess(const QString& tradeNo) {
+        const QString result = signedResult(
+            QStringLiteral("partner=\"2088\"&out_trade_no=\"%1\"&total_fee=\"12.50\"&success=\"true\"").arg(tradeNo),
+            m_keys.privateKeyBase64);
+        m_app->applicationHandleOpenURL(
+            safepayUrl(QJsonObject{{"memo", QJsonObject{{"ResultStatus", "9000"}, {"memo", ""}, {"result", result}}}}));
+        platform::AlertView* alert = uitest::currentAlert();
+        const QString message = alert ? alert->message() : QString();
+        if (alert && !uitest::tapAlertButton(QStringLiteral("确定")))
+            return QString();
+        return message;
+    }
+
 private Q_SLOTS:
     void initTestCase() { m_keys = platform::rsa::generateKeyPair(1024); }
 
@@ -374,8 +389,10 @@ private Q_SLOTS:
 
         QTest::newRow("another host") << safepayUrl(memo("9000", "x", signedGood), QStringLiteral("other")) << QString()
                                       << true;
-        QTest::newRow("no memo") << safepayUrl(QJsonObject{{"other", 1}}) << failed << false;
-        QTest::newRow("cancelled") << safepayUrl(memo("6001", "用户中途取消", QString())) << cancelled << false;
+        // Only a verified result changes what is pending: anything else shows its fixed text, no more.
+        QTest::newRow("no memo") << safepayUrl(QJsonObject{{"other", 1}}) << failed << true;
+        QTest::newRow("not JSON") << QUrl(QStringLiteral("cityportalOnline://safepay/?junk")) << failed << true;
+        QTest::newRow("cancelled") << safepayUrl(memo("6001", "用户中途取消", QString())) << cancelled << true;
         QTest::newRow("good, empty memo") << safepayUrl(memo("9000", "", signedGood)) << done << false;
         QTest::newRow("good, missing memo")
             << safepayUrl(memo("9000", QJsonValue(QJsonValue::Undefined), signedGood)) << done << false;
@@ -397,15 +414,14 @@ private Q_SLOTS:
             << failed << false;
         // A return that is not a signed success carries no one's word: the app says what its status means.
         QTest::newRow("cancelled, memo is markup")
-            << safepayUrl(memo("6001", "<b>取消</b>", QString())) << cancelled << false;
+            << safepayUrl(memo("6001", "<b>取消</b>", QString())) << cancelled << true;
         QTest::newRow("cancelled, memo says paid")
-            << safepayUrl(memo("6001", "支付成功", QString())) << cancelled << false;
-        QTest::newRow("refused, memo says paid") << safepayUrl(memo("4000", "支付成功", QString())) << failed << false;
+            << safepayUrl(memo("6001", "支付成功", QString())) << cancelled << true;
+        QTest::newRow("refused, memo says paid") << safepayUrl(memo("4000", "支付成功", QString())) << failed << true;
         QTest::newRow("network, memo says paid")
-            << safepayUrl(memo("6002", "支付成功", QString())) << QStringLiteral("网络连接出错,支付未完成") << false;
+            << safepayUrl(memo("6002", "支付成功", QString())) << QStringLiteral("网络连接出错,支付未完成") << true;
         QTest::newRow("unknown status, memo says paid")
-            << safepayUrl(memo("1234", "支付成功", QString())) << failed << false;
-        // Still being decided: the order stays with the payment client.
+            << safepayUrl(memo("1234", "支付成功", QString())) << failed << true;
         QTest::newRow("processing, memo says paid")
             << safepayUrl(memo("8000", "支付成功", QString()))
             << QStringLiteral("支付结果确认中,请稍后在'我的-团购券'中查看") << true;
@@ -450,24 +466,52 @@ private Q_SLOTS:
         QCOMPARE(stackAt(0)->viewControllers().size(), 1);
     }
 
+    // A return no one signed, whatever it says and however many come, changes nothing: the verified success
+    // for the order that follows is believed, and the order is then paid, not handed off again.
+    void unverifiedReturnsChangeNothing_data() {
+        QTest::addColumn<QList<QUrl>>("returns");
+        const auto status = [](const char* code) {
+            return safepayUrl(QJsonObject{{"memo", QJsonObject{{"ResultStatus", code}, {"memo", "x"}}}});
+        };
+        const QUrl junk(QStringLiteral("cityportalOnline://safepay/?junk"));
+        QTest::newRow("junk") << QList<QUrl>{junk};
+        QTest::newRow("cancel") << QList<QUrl>{status("6001")};
+        QTest::newRow("failure, network error, refusal")
+            << QList<QUrl>{status("4006"), status("6002"), status("4000"), junk};
+    }
+
+    void unverifiedReturnsChangeNothing() {
+        QFETCH(QList<QUrl>, returns);
+        launch();
+        payment::PendingPayments& pending = payment::PendingPayments::shared();
+        pending.handedOff(QStringLiteral("30001"), QStringLiteral("T1"));
+        pending.handedOff(QStringLiteral("30002"), QStringLiteral("T2"));
+        const QByteArray kept = fileBytes(pending.filePath());
+        for (const QUrl& url : returns) {
+            QVERIFY(m_app->applicationHandleOpenURL(url));
+            QVERIFY(uitest::currentAlert());
+            QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+        }
+        QVERIFY(pending.isOrderPending(QStringLiteral("30001")));
+        QVERIFY(pending.isOrderPending(QStringLiteral("30002")));
+        QCOMPARE(fileBytes(pending.filePath()), kept);
+
+        QCOMPARE(openVerifiedSuccess(QStringLiteral("T2")),
+                 QStringLiteral("支付完成,请注意查收短信或在App'我的-团购券'中查看相关信息"));
+        QVERIFY(!pending.isOrderPending(QStringLiteral("30002")));
+        QVERIFY(pending.isOrderPaid(QStringLiteral("30002")));
+        QVERIFY(pending.isOrderPending(QStringLiteral("30001")));
+    }
+
     // A verified success counts once: the same answer again is a replay and changes nothing.
     void paymentReturnIsBelievedOnce() {
         launch();
         payment::PendingPayments::shared().handedOff(QStringLiteral("30001"), QStringLiteral("T1"));
-        const QString result =
-            signedResult(QStringLiteral("partner=\"2088\"&out_trade_no=\"T1\"&total_fee=\"12.50\"&success=\"true\""),
-                         m_keys.privateKeyBase64);
-        const QUrl url =
-            safepayUrl(QJsonObject{{"memo", QJsonObject{{"ResultStatus", "9000"}, {"memo", ""}, {"result", result}}}});
-        const QStringList expected = {QStringLiteral("支付完成,请注意查收短信或在App'我的-团购券'中查看相关信息"),
-                                      QStringLiteral("该支付结果不属于本机待支付的订单,已忽略")};
-        for (const QString& message : expected) {
-            QVERIFY(m_app->applicationHandleOpenURL(url));
-            QVERIFY(uitest::currentAlert());
-            QCOMPARE(uitest::currentAlert()->message(), message);
-            QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-        }
+        QCOMPARE(openVerifiedSuccess(QStringLiteral("T1")),
+                 QStringLiteral("支付完成,请注意查收短信或在App'我的-团购券'中查看相关信息"));
+        QCOMPARE(openVerifiedSuccess(QStringLiteral("T1")), QStringLiteral("该支付结果不属于本机待支付的订单,已忽略"));
         QVERIFY(!payment::PendingPayments::shared().isPending(QStringLiteral("T1")));
+        QVERIFY(payment::PendingPayments::shared().isOrderPaid(QStringLiteral("30001")));
     }
 
     // The orders handed off before the app closed are read again at launch: a verified return for one of
@@ -480,15 +524,8 @@ private Q_SLOTS:
         }
         launch();
         QVERIFY(payment::PendingPayments::shared().isOrderPending(QStringLiteral("30001")));
-        const QString result =
-            signedResult(QStringLiteral("partner=\"2088\"&out_trade_no=\"T1\"&total_fee=\"12.50\"&success=\"true\""),
-                         m_keys.privateKeyBase64);
-        QVERIFY(m_app->applicationHandleOpenURL(
-            safepayUrl(QJsonObject{{"memo", QJsonObject{{"ResultStatus", "9000"}, {"result", result}}}})));
-        QVERIFY(uitest::currentAlert());
-        QCOMPARE(uitest::currentAlert()->message(),
+        QCOMPARE(openVerifiedSuccess(QStringLiteral("T1")),
                  QStringLiteral("支付完成,请注意查收短信或在App'我的-团购券'中查看相关信息"));
-        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
         QVERIFY(!payment::PendingPayments(payment::PendingPayments::shared().filePath())
                      .isOrderPending(QStringLiteral("30001")));
     }

@@ -16,6 +16,7 @@
 #include "SamplePortal.h"
 #include "ScreenFixture.h"
 #include "SignedOrder.h"
+#include "SignedResult.h"
 #include "UiHelpers.h"
 #include "app/AppDelegate.h"
 #include "app/groupbuy/TgPayVC.h"
@@ -168,6 +169,38 @@ private:
         PaymentClient::shared().setAppOpener([&client](const QUrl& url) { return client.open(url); });
         client.setReturnToApp(
             [&app](const QUrl& url) { app.applicationOpenURLSourceApplicationAnnotation(url, QString(), QVariant()); });
+    }
+
+    // The payment client's return for trade number `tradeNo`: a success (or not) signed by the service.
+    static void signedReturn(AppDelegate& app, const QString& tradeNo, bool success) {
+        const QString result = QStringLiteral("partner=\"%1\"&out_trade_no=\"%2\"&total_fee=\"38.00\"&success=\"%3\"")
+                                   .arg(kPartner, tradeNo, success ? QStringLiteral("true") : QStringLiteral("false"));
+        app.applicationOpenURLSourceApplicationAnnotation(
+            PaymentClient::returnUrl(payment::kAppScheme, PaymentClient::kSucceeded, QString(),
+                                     signedResult(result, kTestPrivateKey)),
+            QString(), QVariant());
+    }
+
+    // The order 30001 is paid online: the server names trade number go-30001-3800, which goes to the
+    // payment client.
+    void handOffTheOrder() {
+        m_portal->reply(kCheck, Reply::json(QJsonObject{{"error", "0"}, {"data", checkRecord("0")}}));
+        m_portal->reply(kPay, Reply::json(online("38.00", "go-30001-3800")));
+        open();
+        uitest::tap(payButton());
+        QTRY_COMPARE(m_handOffs.size(), 1);
+    }
+
+    // The member comes back to the order: on the same pay screen, on a new one, or after the app started
+    // again.
+    void comeBack(const QString& where) {
+        if (where == QLatin1String("new")) {
+            m_stack->pop(false);
+            QTRY_VERIFY(!m_pay);
+            open();
+        } else if (where == QLatin1String("restart")) {
+            payment::PendingPayments::shared().load();
+        }
     }
 
     void useTheSystemsOpener() {
@@ -478,7 +511,7 @@ private Q_SLOTS:
     }
 
     // One tap, one payment: the button waits for the reply; then the order is with the payment client, and a
-    // tap says so, until the client answers.
+    // tap asks before it goes there again.
     void doubleTapPaysOnce() {
         m_portal->reply(kCheck, Reply::json(QJsonObject{{"error", "0"}, {"data", checkRecord("0")}}));
         m_portal->reply(kPay, Reply::json(online("38.00", "go-30001-3800")).withDelay(300));
@@ -490,24 +523,26 @@ private Q_SLOTS:
         QTRY_COMPARE(m_handOffs.size(), 1);
         QVERIFY(payButton()->isEnabled());
         uitest::tap(payButton());
-        QCOMPARE(ProgressHud::text(), TgPayVC::kAlreadyPaying);
-        ProgressHud::dismiss();
+        QVERIFY(uitest::currentAlert());
+        QCOMPARE(uitest::currentAlert()->message(), TgPayVC::kPayAgainQuestion);
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("取消")));
         m_pay->clickBuyPay();
         QCOMPARE(ProgressHud::text(), TgPayVC::kAlreadyPaying);
         QCOMPARE(m_portal->count(kPay), 1);
         QCOMPARE(m_handOffs.size(), 1);
 
-        // The client reports a cancel: the order may be paid again.
+        // A cancel no one signed leaves the order with the payment client; paying again hands it over again.
         AppDelegate app;
         app.applicationOpenURLSourceApplicationAnnotation(
             PaymentClient::returnUrl(payment::kAppScheme, PaymentClient::kCancelled, QStringLiteral("用户中途取消"),
                                      QString()),
             QString(), QVariant());
         QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
-        QVERIFY(!m_pay->isPaying());
+        QVERIFY(m_pay->isPaying());
         uitest::tap(payButton());
+        QVERIFY(uitest::tapAlertButton(TgPayVC::kPayAgain));
         QTRY_COMPARE(m_handOffs.size(), 2);
-        QCOMPARE(m_portal->count(kPay), 2);
+        QCOMPARE(m_portal->count(kPay), 1);
     }
 
     // The order stays with the payment client whatever screen shows: after leaving the pay screen and coming
@@ -522,13 +557,14 @@ private Q_SLOTS:
         QCOMPARE(m_stack->topViewController(), m_pay.data());
         QVERIFY(m_pay->isPaying());
         uitest::tap(payButton());
-        QCOMPARE(ProgressHud::text(), TgPayVC::kAlreadyPaying);
-        ProgressHud::dismiss();
+        QCOMPARE(uitest::currentAlert()->message(), TgPayVC::kPayAgainQuestion);
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("取消")));
 
         open(); // the same order again
         QVERIFY(m_pay->isPaying());
         uitest::tap(payButton());
-        QCOMPARE(ProgressHud::text(), TgPayVC::kAlreadyPaying);
+        QCOMPARE(uitest::currentAlert()->message(), TgPayVC::kPayAgainQuestion);
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("取消")));
         QVERIFY(settle());
         QCOMPARE(m_portal->count(kPay), 1);
         QCOMPARE(m_handOffs.size(), 1);
@@ -562,8 +598,122 @@ private Q_SLOTS:
         QVERIFY(payment::PendingPayments::shared().isOrderPending(QStringLiteral("30001")));
         open();
         uitest::tap(payButton());
-        QCOMPARE(ProgressHud::text(), TgPayVC::kAlreadyPaying);
+        QCOMPARE(uitest::currentAlert()->message(), TgPayVC::kPayAgainQuestion);
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("取消")));
         QCOMPARE(m_portal->count(kPay), 1);
+    }
+
+    // The payment client never came back (closed, or the member returned without paying): a tap asks, and
+    // paying again hands the same order, under the same trade number, to the client again; the server is
+    // not asked for another. So does a new pay screen for the order, and the next start of the app.
+    void payAgainHandsOffTheSameOrder_data() {
+        QTest::addColumn<QString>("where"); // where the second tap is made
+        QTest::newRow("same screen") << "same";
+        QTest::newRow("new screen") << "new";
+        QTest::newRow("after a restart") << "restart";
+    }
+
+    void payAgainHandsOffTheSameOrder() {
+        QFETCH(QString, where);
+        handOffTheOrder();
+        comeBack(where);
+
+        uitest::tap(payButton());
+        platform::AlertView* question = uitest::currentAlert();
+        QVERIFY(question);
+        QCOMPARE(question->title(), QStringLiteral("提示"));
+        QCOMPARE(question->message(), TgPayVC::kPayAgainQuestion);
+        QCOMPARE(question->buttonTitles(), (QStringList{QStringLiteral("取消"), QStringLiteral("重新支付")}));
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("取消")));
+        QVERIFY(m_portal->flush());
+        QCOMPARE(m_handOffs.size(), 1);
+
+        uitest::tap(payButton());
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("重新支付")));
+        QTRY_COMPARE(m_handOffs.size(), 2);
+        QCOMPARE(PaymentClient::readHandOff(m_handOffs.last())->dataString,
+                 PaymentClient::readHandOff(m_handOffs.first())->dataString);
+        const QMap<QString, QString> fields =
+            PaymentClient::orderFields(partsOf(handedOrder()).spec).value_or(QMap<QString, QString>());
+        QCOMPARE(fields.value("out_trade_no"), QStringLiteral("go-30001-3800"));
+        QCOMPARE(fields.value("total_fee"), QStringLiteral("38.00"));
+        QCOMPARE(fields.value("subject"), kTitle);
+        QCOMPARE(m_portal->count(kPay), 1);
+        QVERIFY(m_pay->isPaying());
+
+        // Its verified return is believed as for the first hand-off.
+        AppDelegate app;
+        signedReturn(app, QStringLiteral("go-30001-3800"), true);
+        QTRY_VERIFY(uitest::currentAlert());
+        QCOMPARE(uitest::currentAlert()->message(), kDone);
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+    }
+
+    // An order kept by an earlier version holds no amount: paying it again asks the server, and hands off
+    // what it answers although the order is pending.
+    void payAgainForAnEntryOfAnEarlierVersion() {
+        QVERIFY(platform::writePrivateFile(
+            payment::PendingPayments::shared().filePath(),
+            QJsonDocument(
+                QJsonObject{{"orders", QJsonArray{QJsonObject{{"order", "30001"},
+                                                              {"trade_no", "go-30001-3800"},
+                                                              {"at", double(QDateTime::currentMSecsSinceEpoch())}}}}})
+                .toJson()));
+        payment::PendingPayments::shared().load();
+        m_portal->reply(kPay, Reply::json(online("38.00", "go-30001-3800")));
+        open();
+        QVERIFY(m_pay->isPaying());
+        uitest::tap(payButton());
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("重新支付")));
+        QTRY_COMPARE(m_handOffs.size(), 1);
+        QCOMPARE(m_portal->count(kPay), 1);
+        const std::optional<payment::PendingPayments::Handed> kept =
+            payment::PendingPayments::shared().pendingOrder(QStringLiteral("30001"));
+        QVERIFY(kept);
+        QCOMPARE(kept->tradeNo, QStringLiteral("go-30001-3800"));
+        QCOMPARE(kept->totalFee, QStringLiteral("38.00"));
+    }
+
+    // A verified success is remembered: a tap for the paid order says so and sends nothing, on its screen,
+    // on a new one and after a restart; a verified failure lets it be paid again.
+    void paidOrderIsNotPaidAgain_data() {
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("paid, same screen") << true << "same";
+        QTest::newRow("paid, new screen") << true << "new";
+        QTest::newRow("paid, after a restart") << true << "restart";
+        QTest::newRow("not paid") << false << "same";
+    }
+
+    void paidOrderIsNotPaidAgain() {
+        QFETCH(bool, success);
+        QFETCH(QString, where);
+        handOffTheOrder();
+        AppDelegate app;
+        signedReturn(app, QStringLiteral("go-30001-3800"), success);
+        QTRY_VERIFY(uitest::currentAlert());
+        QCOMPARE(uitest::currentAlert()->message(), success ? kDone : QStringLiteral("订单支付失败"));
+        QVERIFY(uitest::tapAlertButton(QStringLiteral("确定")));
+        comeBack(where);
+        QVERIFY(!m_pay->isPaying());
+
+        const uitest::HudTextLog shown;
+        uitest::tap(payButton());
+        if (!success) {
+            QTRY_COMPARE(m_handOffs.size(), 2);
+            QCOMPARE(m_portal->count(kPay), 2);
+            return;
+        }
+        QCOMPARE(shown.last(), TgPayVC::kAlreadyPaid);
+        QCOMPARE(shown.lastLook(), ProgressHud::Look::Error);
+        QVERIFY(!uitest::currentAlert());
+        if (where != QLatin1String("new")) {
+            m_pay->clickBuyPay(); // the order the server named, handed off once more
+            QCOMPARE(shown.last(), TgPayVC::kAlreadyPaid);
+        }
+        QVERIFY(m_portal->flush());
+        QCOMPARE(m_portal->count(kPay), 1);
+        QCOMPARE(m_handOffs.size(), 1);
     }
 
     // The orders with the payment client are kept in a file of this user's alone and read back by the next
@@ -584,10 +734,55 @@ private Q_SLOTS:
         QVERIFY(next.isPending(QStringLiteral("go-2")));
         QCOMPARE(next.settle(QStringLiteral("out_trade_no=\"go-1\"&success=\"true\"")),
                  payment::PendingPayments::Verdict::Paid);
-        next.releaseLatest(); // the client showed go-2 and came back without paying it
         payment::PendingPayments third(file);
         QVERIFY(!third.isOrderPending(QStringLiteral("30001")));
-        QVERIFY(!third.isOrderPending(QStringLiteral("30002")));
+        QVERIFY(third.isOrderPaid(QStringLiteral("30001")));
+        QVERIFY(third.isOrderPending(QStringLiteral("30002")));
+        QCOMPARE(third.settle(QStringLiteral("out_trade_no=\"go-2\"&success=\"false\"")),
+                 payment::PendingPayments::Verdict::NotSuccess);
+        payment::PendingPayments fourth(file);
+        QVERIFY(!fourth.isOrderPending(QStringLiteral("30002")));
+        QVERIFY(!fourth.isOrderPaid(QStringLiteral("30002")));
+        QVERIFY(fourth.isOrderPaid(QStringLiteral("30001")));
+    }
+
+    // An earlier version reads the orders with the payment client from "orders" (order, trade number and
+    // time) and no other key: the pending order it finds there is the one still pending, and the entry it
+    // kept is read back by this one.
+    void pendingFileReadsAcrossVersions() {
+        const QString file = platform::dataLocation() + QStringLiteral("/pending-versions.json");
+        QFile::remove(file);
+        {
+            payment::PendingPayments run(file);
+            run.handedOff({QStringLiteral("30001"), QStringLiteral("go-1"), QStringLiteral("38.00"), kTitle});
+            run.handedOff({QStringLiteral("30002"), QStringLiteral("go-2"), QStringLiteral("12.50"), kTitle});
+            QCOMPARE(run.settle(QStringLiteral("out_trade_no=\"go-1\"&success=\"true\"")),
+                     payment::PendingPayments::Verdict::Paid);
+        }
+        QFile stored(file);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const QJsonArray orders = QJsonDocument::fromJson(stored.readAll()).object().value("orders").toArray();
+        QCOMPARE(orders.size(), 1);
+        const QJsonObject pending = orders.first().toObject();
+        QCOMPARE(pending.value("order").toString(), QStringLiteral("30002"));
+        QCOMPARE(pending.value("trade_no").toString(), QStringLiteral("go-2"));
+        QVERIFY(pending.value("at").isDouble());
+        stored.close();
+
+        // An entry as the earlier version wrote it, without the amount.
+        QVERIFY(platform::writePrivateFile(
+            file,
+            QJsonDocument(
+                QJsonObject{{"orders", QJsonArray{QJsonObject{{"order", "30003"},
+                                                              {"trade_no", "go-3"},
+                                                              {"at", double(QDateTime::currentMSecsSinceEpoch())}}}}})
+                .toJson()));
+        payment::PendingPayments earlier(file);
+        QVERIFY(earlier.isOrderPending(QStringLiteral("30003")));
+        const std::optional<payment::PendingPayments::Handed> kept = earlier.pendingOrder(QStringLiteral("30003"));
+        QVERIFY(kept);
+        QCOMPARE(kept->tradeNo, QStringLiteral("go-3"));
+        QVERIFY(kept->totalFee.isEmpty());
     }
 
     // At most a few dozen orders are kept, none for more than a day.
@@ -619,6 +814,45 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < payment::PendingPayments::kMaxOrders + extra; ++i)
             QCOMPARE(reread.isOrderPending(QString::number(i)), i >= extra);
         QVERIFY(!reread.isOrderPending(QStringLiteral("recent")));
+    }
+
+    // A time stamped ahead of the clock (a clock set back since, or a file from a clock set ahead) counts
+    // as now: the entry is kept for a day from then, not for a day and however far ahead it was stamped.
+    void futureStampCountsAsNow_data() {
+        QTest::addColumn<bool>("paid");
+        QTest::newRow("pending") << false;
+        QTest::newRow("paid") << true;
+    }
+
+    void futureStampCountsAsNow() {
+        QFETCH(bool, paid);
+        const QString file = platform::dataLocation() + QStringLiteral("/pending-future.json");
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        const QJsonObject entry{
+            {"order", "30001"}, {"trade_no", "go-1"}, {"at", double(start.addSecs(23 * 3600).toMSecsSinceEpoch())}};
+        QVERIFY(platform::writePrivateFile(
+            file, QJsonDocument(QJsonObject{{paid ? "paid" : "orders", QJsonArray{entry}}}).toJson()));
+        const auto kept = [paid](payment::PendingPayments& record) {
+            return paid ? record.isOrderPaid(QStringLiteral("30001")) : record.isOrderPending(QStringLiteral("30001"));
+        };
+        QDateTime now = start.addSecs(12 * 3600);
+        {
+            payment::PendingPayments record(file);
+            record.setClock([&now] { return now; });
+            QVERIFY(kept(record));
+            now = start.addSecs(25 * 3600);
+            QVERIFY(!kept(record));
+        }
+        // The time read as now is written back: a later start does not move it on.
+        QVERIFY(platform::writePrivateFile(
+            file, QJsonDocument(QJsonObject{{paid ? "paid" : "orders", QJsonArray{entry}}}).toJson()));
+        const payment::PendingPayments firstRead(file);
+        QFile stored(file);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const QJsonArray entries =
+            QJsonDocument::fromJson(stored.readAll()).object().value(paid ? "paid" : "orders").toArray();
+        QCOMPARE(entries.size(), 1);
+        QVERIFY(entries.first().toObject().value("at").toDouble() <= double(QDateTime::currentMSecsSinceEpoch()));
     }
 
     // The partner's key and id come from the configuration; without a usable one nothing is handed off.
@@ -760,11 +994,12 @@ private Q_SLOTS:
                 platform::base64::decodeStrict(notice.formMap.value("sign").toLatin1()).value_or(QByteArray()),
                 keys.servicePublicKey));
         }
-        // The order is the client's no more once it answered; an answer no one signed leaves it there.
-        QCOMPARE(payment::PendingPayments::shared().isPending(QStringLiteral("go-30001-3800")),
-                 message == QStringLiteral("签名错误"));
-        // Paid orders are not believed twice: the same answer again changes nothing and says so.
+        // Only a verified answer takes the order from the client: a paid one is remembered as paid. A cancel,
+        // a failure or a tampered answer, which no one signed, leaves it there.
         const bool believed = message == kDone;
+        QCOMPARE(payment::PendingPayments::shared().isPending(QStringLiteral("go-30001-3800")), !believed);
+        QCOMPARE(payment::PendingPayments::shared().isOrderPaid(QStringLiteral("30001")), believed);
+        // Paid orders are not believed twice: the same answer again changes nothing and says so.
         if (believed) {
             app.applicationOpenURLSourceApplicationAnnotation(returns.last(), QString(), QVariant());
             QTRY_VERIFY(uitest::currentAlert());
@@ -886,7 +1121,8 @@ private Q_SLOTS:
         const QString message = uitest::currentAlert()->message();
         QVERIFY2(message.startsWith(QStringLiteral("订单支付失败")), qPrintable(message));
         QVERIFY2(message.contains(QFileInfo(client.stateFile()).absoluteFilePath()), qPrintable(message));
-        QVERIFY(!m_pay->isPaying());
+        // No one signed the refusal: the order stays with the client, to be paid again once the keys match.
+        QVERIFY(m_pay->isPaying());
     }
 
     // The demo's road: the sample portal's order, checked, paid online through the stand-in, notified.

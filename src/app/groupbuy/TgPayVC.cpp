@@ -148,13 +148,47 @@ void TgPayVC::showCheck(const QJsonValue& reply) {
 }
 
 void TgPayVC::clickBuyBtn() {
-    // One tap, one payment; an order handed off stays with the payment client until it answers.
+    // One tap, one payment; an order handed off stays with the payment client until a verified answer.
     if (m_requesting)
         return;
-    if (payment::PendingPayments::shared().isOrderPending(m_checkId)) {
-        ProgressHud::showError(kAlreadyPaying);
+    payment::PendingPayments& pending = payment::PendingPayments::shared();
+    if (pending.isOrderPaid(m_checkId)) {
+        ProgressHud::showError(kAlreadyPaid);
         return;
     }
+    if (pending.isOrderPending(m_checkId)) {
+        // The payment client may never answer (closed, or left without paying): the member may pay again.
+        auto* question = new platform::AlertView(QStringLiteral("提示"), kPayAgainQuestion);
+        question->addButton(QStringLiteral("取消"), platform::AlertView::Role::Cancel);
+        question->addButton(kPayAgain, platform::AlertView::Role::Plain,
+                            [self = QPointer<TgPayVC>(this), checkId = m_checkId] { payAgain(self, checkId); });
+        question->show();
+        return;
+    }
+    requestPayment(false);
+}
+
+void TgPayVC::payAgain(const QPointer<TgPayVC>& self, const QString& checkId) {
+    payment::PendingPayments& pending = payment::PendingPayments::shared();
+    const std::optional<payment::PendingPayments::Handed> order = pending.pendingOrder(checkId);
+    if (!order) {
+        // Answered (or aged) while the question showed.
+        if (pending.isOrderPaid(checkId))
+            ProgressHud::showError(kAlreadyPaid);
+        else if (self)
+            self->requestPayment(false);
+        return;
+    }
+    if (!order->totalFee.isEmpty()) {
+        handOff(checkId, order->subject, order->totalFee, order->tradeNo, true);
+        return;
+    }
+    // Kept by an earlier version, without its amount: the server names the order to pay once more.
+    if (self)
+        self->requestPayment(true);
+}
+
+void TgPayVC::requestPayment(bool again) {
     portal::Request request;
     request.server = portal::Server::GroupBuy;
     request.path =
@@ -174,10 +208,10 @@ void TgPayVC::clickBuyBtn() {
     QPointer<TgPayVC> self(this);
     portal::send(
         request, this,
-        [self, checkId = m_checkId, protitle = m_protitle](const QJsonValue& reply) {
+        [self, checkId = m_checkId, protitle = m_protitle, again](const QJsonValue& reply) {
             if (self)
                 self->m_requesting = false;
-            handlePayReply(self, checkId, protitle, reply);
+            handlePayReply(self, checkId, protitle, reply, again);
             if (self)
                 self->updatePayButton();
         },
@@ -191,16 +225,16 @@ void TgPayVC::clickBuyBtn() {
 }
 
 void TgPayVC::handlePayReply(const QPointer<TgPayVC>& self, const QString& checkId, const QString& protitle,
-                             const QJsonValue& reply) {
+                             const QJsonValue& reply, bool again) {
     platform::log::line(QStringLiteral("return json_pay: ") + platform::log::describe(reply));
     const QJsonValue payload = portal::groupbuy::data(reply);
     const QString credityes = json::text(json::member(payload, QLatin1StringView("credityes")));
     if (portal::groupbuy::isSuccess(reply) && credityes == QLatin1String("0")) {
         if (self) {
-            self->payOnline(payload);
+            self->payOnline(payload, again);
         } else {
             // The member asked to pay: the hand-off goes on without the screen.
-            handOff(checkId, protitle, onlineFee(payload), onlineTradeNo(payload));
+            handOff(checkId, protitle, onlineFee(payload), onlineTradeNo(payload), again);
         }
         return;
     }
@@ -216,10 +250,10 @@ void TgPayVC::handlePayReply(const QPointer<TgPayVC>& self, const QString& check
     ProgressHud::showError(failures::textOr(message, failures::kNoData));
 }
 
-void TgPayVC::payOnline(const QJsonValue& payload) {
+void TgPayVC::payOnline(const QJsonValue& payload, bool again) {
     m_payOrigin = onlineFee(payload);
     m_payId = onlineTradeNo(payload);
-    clickBuyPay();
+    handOff(m_checkId, m_protitle, m_payOrigin, m_payId, again);
 }
 
 void TgPayVC::clickBuyPay() {
@@ -228,7 +262,8 @@ void TgPayVC::clickBuyPay() {
     handOff(m_checkId, m_protitle, m_payOrigin, m_payId);
 }
 
-void TgPayVC::handOff(const QString& checkId, const QString& protitle, const QString& payOrigin, const QString& payId) {
+void TgPayVC::handOff(const QString& checkId, const QString& protitle, const QString& payOrigin, const QString& payId,
+                      bool again) {
     const Config& config = Config::instance();
     if (!payment::totalFee(QJsonValue(payOrigin)) || !payment::isUsableTradeNo(payId)) {
         platform::log::line(
@@ -256,11 +291,15 @@ void TgPayVC::handOff(const QString& checkId, const QString& protitle, const QSt
     }
     platform::log::line(QStringLiteral("orderString = ") + *orderString);
 
-    switch (payment::PendingPayments::shared().handOff(checkId, payId, *orderString)) {
+    const payment::PendingPayments::Handed handed{checkId, payId, order.totalFee, order.subject};
+    switch (payment::PendingPayments::shared().handOff(handed, *orderString, again)) {
     case payment::PendingPayments::HandOff::HandedOver:
         return;
     case payment::PendingPayments::HandOff::AlreadyPending:
         ProgressHud::showError(kAlreadyPaying);
+        return;
+    case payment::PendingPayments::HandOff::AlreadyPaid:
+        ProgressHud::showError(kAlreadyPaid);
         return;
     case payment::PendingPayments::HandOff::NotInstalled:
         break;

@@ -28,8 +28,12 @@ public:
     static inline const QString kBadOrder = QStringLiteral("订单信息有误,无法支付");
     // The partner's key or id is missing or cannot sign.
     static inline const QString kNoSigningKey = QStringLiteral("支付签名失败,请联系客服");
-    // A tap for an order the payment client has already and has not answered for.
+    // An order the payment client has already and has not answered for: a tap asks whether to pay it again.
     static inline const QString kAlreadyPaying = QStringLiteral("该订单正在支付中");
+    static inline const QString kPayAgainQuestion = QStringLiteral("该订单正在支付中,是否重新支付?");
+    static inline const QString kPayAgain = QStringLiteral("重新支付");
+    // A tap for an order a verified return said was paid.
+    static inline const QString kAlreadyPaid = QStringLiteral("该订单已支付");
     // The payment client's page in the store.
     static QUrl clientStorePage();
 
@@ -56,14 +60,16 @@ public:
     QString payid() const { return m_payId; }
 
     // Paying: a payment request is under way (the pay button is disabled meanwhile), or the order is with
-    // the payment client and has not come back, on whatever screen it was handed off (a tap says so).
+    // the payment client and has not come back, on whatever screen it was handed off (a tap asks whether
+    // to pay it again).
     bool isPaying() const;
 
     void viewDidLoad() override;
 
     // The order check: the server's summary.
     void loadBuyInfo();
-    // The pay button.
+    // The pay button: the payment request; for an order with the payment client, the question whether to
+    // pay it again; for a paid one, that it is paid.
     void clickBuyBtn();
     // Builds, signs and hands over the payment order for pay_origin and payid.
     void clickBuyPay();
@@ -73,13 +79,18 @@ public:
 private:
     void buildForm();
     void showCheck(const QJsonValue& reply);
+    // The payment request; `again` hands its order off even when an earlier hand-off is pending.
+    void requestPayment(bool again);
     // Runs on when the screen went before the reply.
     static void handlePayReply(const QPointer<TgPayVC>& self, const QString& checkId, const QString& protitle,
-                               const QJsonValue& reply);
+                               const QJsonValue& reply, bool again);
     // Signs the order and hands it to the payment client; needs no screen.
-    static void handOff(const QString& checkId, const QString& protitle, const QString& payOrigin,
-                        const QString& payId);
-    void payOnline(const QJsonValue& payload);
+    static void handOff(const QString& checkId, const QString& protitle, const QString& payOrigin, const QString& payId,
+                        bool again = false);
+    // The member chose to pay again the order with the payment client: the same order, under the same trade
+    // number, goes to the payment client again.
+    static void payAgain(const QPointer<TgPayVC>& self, const QString& checkId);
+    void payOnline(const QJsonValue& payload, bool again);
     void updatePayButton();
 
     QString m_checkId;
