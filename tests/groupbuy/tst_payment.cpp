@@ -181,6 +181,12 @@ private:
             QString(), QVariant());
     }
 
+    // The message of the alert shown now; empty when none shows.
+    static QString alertMessage() {
+        const platform::AlertView* alert = uitest::currentAlert();
+        return alert ? alert->message() : QString();
+    }
+
     // The order 30001 is paid online: the server names trade number go-30001-3800, which goes to the
     // payment client.
     void handOffTheOrder() {
@@ -523,8 +529,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_handOffs.size(), 1);
         QVERIFY(payButton()->isEnabled());
         uitest::tap(payButton());
-        QVERIFY(uitest::currentAlert());
-        QCOMPARE(uitest::currentAlert()->message(), TgPayVC::kPayAgainQuestion);
+        QCOMPARE(alertMessage(), TgPayVC::kPayAgainQuestion);
         QVERIFY(uitest::tapAlertButton(QStringLiteral("取消")));
         m_pay->clickBuyPay();
         QCOMPARE(ProgressHud::text(), TgPayVC::kAlreadyPaying);
@@ -557,13 +562,13 @@ private Q_SLOTS:
         QCOMPARE(m_stack->topViewController(), m_pay.data());
         QVERIFY(m_pay->isPaying());
         uitest::tap(payButton());
-        QCOMPARE(uitest::currentAlert()->message(), TgPayVC::kPayAgainQuestion);
+        QCOMPARE(alertMessage(), TgPayVC::kPayAgainQuestion);
         QVERIFY(uitest::tapAlertButton(QStringLiteral("取消")));
 
         open(); // the same order again
         QVERIFY(m_pay->isPaying());
         uitest::tap(payButton());
-        QCOMPARE(uitest::currentAlert()->message(), TgPayVC::kPayAgainQuestion);
+        QCOMPARE(alertMessage(), TgPayVC::kPayAgainQuestion);
         QVERIFY(uitest::tapAlertButton(QStringLiteral("取消")));
         QVERIFY(settle());
         QCOMPARE(m_portal->count(kPay), 1);
@@ -598,7 +603,7 @@ private Q_SLOTS:
         QVERIFY(payment::PendingPayments::shared().isOrderPending(QStringLiteral("30001")));
         open();
         uitest::tap(payButton());
-        QCOMPARE(uitest::currentAlert()->message(), TgPayVC::kPayAgainQuestion);
+        QCOMPARE(alertMessage(), TgPayVC::kPayAgainQuestion);
         QVERIFY(uitest::tapAlertButton(QStringLiteral("取消")));
         QCOMPARE(m_portal->count(kPay), 1);
     }
