@@ -113,12 +113,12 @@ void PendingPayments::dropStale() {
 
 void PendingPayments::load() {
     m_entries.clear();
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     // The file holds a few dozen short entries; anything much longer is not ours.
     constexpr qint64 kMaxFileBytes = 64 * 1024;
-    const QJsonValue stored = QJsonDocument::fromJson(file.read(kMaxFileBytes)).object();
+    const std::optional<QByteArray> bytes = platform::readPrivateFile(m_filePath, kMaxFileBytes);
+    if (!bytes)
+        return;
+    const QJsonValue stored = QJsonDocument::fromJson(*bytes).object();
     const QJsonArray orders = json::list(json::member(stored, QLatin1StringView("orders")));
     for (const QJsonValue& order : orders) {
         Entry entry{
