@@ -316,7 +316,10 @@ private Q_SLOTS:
         const auto stopRunning = qScopeGuard([&running] { stop(running); });
         start(running, {});
         QVERIFY(running.waitForStarted(30000));
-        QTRY_VERIFY2_WITH_TIMEOUT(isSocket(socket), runningLog.constData(), 120000);
+        // Either it listens, or it says that it could not and runs without the hand-over.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return isSocket(socket) || runningLog.contains("starting without the URL hand-over"); }, 120000));
+        QVERIFY2(isSocket(socket), runningLog.constData());
 
         QProcess withUrl;
         const auto stopSecond = qScopeGuard([&withUrl] { stop(withUrl); });
