@@ -15,6 +15,7 @@
 #include "platform/screens/Window.h"
 #include "platform/services/Log.h"
 #include "platform/services/NotificationCenter.h"
+#include "platform/services/PrivateFiles.h"
 #include "platform/views/Labels.h"
 
 namespace {
@@ -47,6 +48,8 @@ int runPortalApp(QApplication& app) {
                                         QStringLiteral("json"));
     parser.addOptions({configOption, urlOption, pushOption});
     parser.process(app);
+    // Every file and the hand-over socket are named from the data folder: one absolute name for the run.
+    platform::anchorDataLocation();
     // The font database is read from the system's font configuration once per process, which takes a
     // while; a worker does it (and finds the fallback fonts for Chinese text) while the launch builds the
     // window, whose first text would otherwise wait for it.

@@ -143,12 +143,12 @@ QString textOf(const QJsonValue& record, const char* key) {
 
 void PendingPayments::load() {
     m_entries.clear();
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     // The file holds a few dozen short entries; anything much longer is not ours.
     constexpr qint64 kMaxFileBytes = 64 * 1024;
-    const QJsonValue stored = QJsonDocument::fromJson(file.read(kMaxFileBytes)).object();
+    const std::optional<QByteArray> bytes = platform::readPrivateFile(m_filePath, kMaxFileBytes);
+    if (!bytes)
+        return;
+    const QJsonValue stored = QJsonDocument::fromJson(*bytes).object();
     // "orders" holds the orders with the payment client, as earlier versions kept them (which read no
     // other key); "paid" those a verified return said were paid.
     for (const bool paid : {false, true}) {

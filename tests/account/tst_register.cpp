@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "FakePortal.h"
+#include "LogCapture.h"
 #include "Replies.h"
 #include "SamplePortal.h"
 #include "ScreenFixture.h"
@@ -186,6 +187,8 @@ private Q_SLOTS:
         QTest::newRow("mismatch before completeness")
             << true << QStringList{"", "pw1", "pw2", ""} << "两次输入的密码不一致";
         QTest::newRow("empty e-mail") << true << QStringList{"司马小新", "pw1", "pw1", ""} << "注册资料填写不完整!";
+        QTest::newRow("blank e-mail") << true << QStringList{"司马小新", "pw1", "pw1", QStringLiteral(" \u3000 ")}
+                                      << "注册资料填写不完整!";
         QTest::newRow("empty name") << true << QStringList{"", "pw1", "pw1", "a@b.cn"} << "注册资料填写不完整!";
         QTest::newRow("both passwords empty")
             << true << QStringList{"司马小新", "", "", "a@b.cn"} << "注册资料填写不完整!";
@@ -237,6 +240,33 @@ private Q_SLOTS:
         QCOMPARE(r.formMap.value("nowos"), QStringLiteral("iOS"));
         QCOMPARE(r.formMap.value("nowversion"), QStringLiteral("1.4"));
         QCOMPARE(r.formMap.size(), 6);
+    }
+
+    // Blanks around the address are not sent, and neither the form nor the reply is logged with the
+    // address whole.
+    void emailGoesTrimmed_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("blank before") << " new@example.com";
+        QTest::newRow("blank after") << "new@example.com ";
+        QTest::newRow("full-width blanks") << QStringLiteral("\u3000new@example.com\u3000");
+        QTest::newRow("as typed") << "new@example.com";
+    }
+
+    void emailGoesTrimmed() {
+        QFETCH(QString, typed);
+        openRegistration();
+        fill(QStringLiteral("司马小新"), QStringLiteral("pw 123"), QStringLiteral("pw 123"), typed);
+        m_portal->reply(QStringLiteral("plugin:register"),
+                        FakePortal::Reply::json(registerReply(-3, {{"email", typed}})));
+        const LogCapture log;
+        tapRegister();
+        QTRY_COMPARE(m_portal->count(QStringLiteral("plugin:register")), 1);
+        QCOMPARE(m_portal->last().formMap.value("email"), QStringLiteral("new@example.com"));
+        // The reply is logged before it is shown.
+        QTRY_VERIFY(log.lines().join(u'\n').contains(QStringLiteral("return json")));
+        const QString logged = log.lines().join(u'\n');
+        QVERIFY2(logged.contains(QStringLiteral("n***@example.com")), qPrintable(logged));
+        QVERIFY2(!logged.contains(QStringLiteral("new@")), qPrintable(logged));
     }
 
     void statuses_data() {

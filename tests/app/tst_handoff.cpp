@@ -1,6 +1,7 @@
 // The hand-over of incoming URLs between starts of the app: where the socket lives, who may use it,
 // and that a running instance keeps it.
 #include "EnvScope.h"
+#include "OddFiles.h"
 #include "SignedResult.h"
 #include "common/PaymentOrder.h"
 #include "platform/net/UrlChannel.h"
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -270,6 +272,109 @@ private Q_SLOTS:
         QTRY_VERIFY(runningLog.contains("payment: returned with status 6001"));
 
         stop(running);
+    }
+
+    // A data folder named relative to where the app starts holds one socket, found by every start there.
+    void relativeDataFolderNamesOneSocket() {
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(base.path()));
+        const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
+        EnvScope noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+        EnvScope data("CITYPORTAL_DATA_DIR", QStringLiteral("runs/x/data"));
+        const QString socket = QDir::currentPath() + QStringLiteral("/runs/x/data/cityportal.socket");
+        QCOMPARE(UrlChannel::defaultName(), socket);
+
+        UrlChannel running(UrlChannel::defaultName());
+        QCOMPARE(running.name(), socket);
+        QCOMPARE(running.claim(), UrlChannel::Claim::Listening);
+        QVERIFY(isSocket(socket));
+        QCOMPARE(UrlChannel(UrlChannel::defaultName()).claim(), UrlChannel::Claim::OtherRunning);
+    }
+
+    // The app started in a folder with a relative data folder and no runtime folder: a second start with a
+    // URL finds the running app through the data folder's socket, hands the URL over and quits.
+    void secondStartWithARelativeDataFolder() {
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString config = base.filePath(QStringLiteral("config.json"));
+        QVERIFY(writeClosedConfig(config));
+        QProcessEnvironment env = appEnvironment(QStringLiteral("runs/x/data"), config);
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        const auto start = [&](QProcess& process, const QStringList& arguments) {
+            process.setProcessEnvironment(env);
+            process.setWorkingDirectory(base.path());
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(QStringLiteral(CITYPORTAL_APP), arguments);
+        };
+        const QString socket = base.filePath(QStringLiteral("runs/x/data/cityportal.socket"));
+
+        QProcess running;
+        QByteArray runningLog;
+        connect(&running, &QProcess::readyRead, this, [&] { runningLog += running.readAll(); });
+        const auto stopRunning = qScopeGuard([&running] { stop(running); });
+        start(running, {});
+        QVERIFY(running.waitForStarted(30000));
+        // Either it listens, or it says that it could not and runs without the hand-over.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return isSocket(socket) || runningLog.contains("starting without the URL hand-over"); }, 120000));
+        QVERIFY2(isSocket(socket), runningLog.constData());
+
+        QProcess withUrl;
+        const auto stopSecond = qScopeGuard([&withUrl] { stop(withUrl); });
+        start(withUrl, {QStringLiteral("--open-url"), paymentReturn(R"({"memo":{"ResultStatus":"6001"}})").toString()});
+        QVERIFY2(withUrl.waitForFinished(120000), "the second start ran as a whole app");
+        QVERIFY2(withUrl.exitCode() == 0, withUrl.readAll().constData());
+        QTRY_VERIFY2(runningLog.contains("payment: returned with status 6001"), runningLog.constData());
+    }
+
+    // A pipe where the pending payments are kept and a link where the settings are: the app starts and
+    // shows its window, reads neither, and leaves the file the link points to as it was.
+    void startsPastAPipeAndALinkInItsData() {
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString config = base.filePath(QStringLiteral("config.json"));
+        QVERIFY(writeClosedConfig(config));
+        const QString dataDir = base.filePath(QStringLiteral("data"));
+        QVERIFY(platform::makePrivateFolder(dataDir));
+        const QString pipe = dataDir + QStringLiteral("/pending-payments.json");
+        QVERIFY(oddfiles::makePipe(pipe));
+        const QString outside = base.filePath(QStringLiteral("notes.txt"));
+        const QByteArray outsideContent = R"({"isshowppt": {"type": "text", "value": "1"}})";
+        {
+            QFile file(outside);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(outsideContent), qint64(outsideContent.size()));
+        }
+        const QFile::Permissions outsideMode = QFile::permissions(outside);
+        QVERIFY(oddfiles::makeLink(outside, dataDir + QStringLiteral("/userdefaults.json")));
+
+        QProcessEnvironment env = appEnvironment(dataDir, config);
+        env.insert(QStringLiteral("CITYPORTAL_FIRST_FRAME"), QStringLiteral("quit"));
+        QProcess app;
+        QByteArray log;
+        connect(&app, &QProcess::readyRead, this, [&] { log += app.readAll(); });
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(CITYPORTAL_APP), {});
+        QVERIFY(app.waitForStarted(30000));
+        if (!app.waitForFinished(120000)) {
+            // Stuck opening the pipe: free it, and fail.
+            const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            stop(app);
+            if (writer >= 0)
+                ::close(writer);
+            QFAIL("the start did not show its window");
+        }
+        log += app.readAll();
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(app.exitCode() == 0, log.constData());
+        QVERIFY2(log.contains(QFile::encodeName(pipe)), log.constData());
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), outsideContent);
+        QCOMPARE(QFile::permissions(outside), outsideMode);
     }
 
     // An order handed off before the app closed, paid meanwhile, and its return opened by a new start: the

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include "FakePortal.h"
+#include "LogCapture.h"
 #include "core/BaseAccount.h"
 #include "core/Config.h"
 #include "core/Request.h"
@@ -20,22 +21,6 @@ QJsonValue parse(const char* text) {
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text));
     return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
 }
-
-// Collects the console lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    static QStringList lines() { return s_lines; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { s_lines << message; }
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 QString writeConfig(const QTemporaryDir& dir, const QJsonObject& config) {
     const QString path = dir.filePath(QStringLiteral("config.json"));

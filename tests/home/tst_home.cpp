@@ -252,6 +252,19 @@ private Q_SLOTS:
         QCOMPARE(pictureOf(2)->placeholder(), platform::ImageView::imageNamed(QStringLiteral("noavatar72.png")));
     }
 
+    // A reply may list any number of pictures; the slideshow makes pages for the first few dozen only.
+    void longListShowsItsFirstPictures() {
+        const int shown = int(FocusItem::kMaxItems);
+        QVERIFY(showWithSlides(shown * 4));
+        QCOMPARE(m_home->list().size(), shown);
+        QCOMPARE(m_home->list().last().id, QString::number(2001 + shown - 1));
+        QCOMPARE(m_home->pageControl()->numberOfPages(), shown);
+        QCOMPARE(m_home->scrollView()->contentWidth(), 320 * shown);
+        QWidget* content = m_home->scrollView()->contentView();
+        QVERIFY(content->findChild<QWidget*>(QStringLiteral("slide%1").arg(shown - 1)));
+        QVERIFY(!content->findChild<QWidget*>(QStringLiteral("slide%1").arg(shown)));
+    }
+
     // A long title is cut at the tail on its one line.
     void longTitleIsCutAtTheTail() {
         QJsonArray items = focusItems(m_portal->baseUrl(), 1);

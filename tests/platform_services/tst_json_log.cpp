@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <QUrlQuery>
 #include <limits>
 
 namespace json = platform::json;
@@ -255,7 +256,7 @@ private Q_SLOTS:
             {QStringLiteral("note"), QStringLiteral("a@b")},
         };
         const QString text = plog::describe(form);
-        QCOMPARE(text, QStringLiteral("{appkey = ***; email = x***@mail.example; note = a@b; "
+        QCOMPARE(text, QStringLiteral("{appkey = ***; email = x***@mail.example; note = a***@b; "
                                       "username = l***@home.example}"));
 
         const QJsonObject coupons = parsedObject(R"({"error": 0, "data": [{"id": "31", "secret": "84512967",
@@ -273,31 +274,45 @@ private Q_SLOTS:
 
     void emailAddresses_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("masked"); // empty: not an address
+        QTest::addColumn<QString>("masked"); // the text itself: nothing to mask
         QTest::newRow("address") << "lin@home.example"
                                  << "l***@home.example";
         QTest::newRow("one letter") << "a@b.cn"
                                     << "a***@b.cn";
-        QTest::newRow("no dot in the domain") << "a@b"
-                                              << "";
-        QTest::newRow("two at signs") << "a@b@c.cn"
-                                      << "";
-        QTest::newRow("nothing before the at") << "@b.cn"
-                                               << "";
+        QTest::newRow("no dot in the domain") << "victim@mail"
+                                              << "v***@mail";
+        QTest::newRow("blanks around it") << "  lin@home.example "
+                                          << "  l***@home.example ";
+        QTest::newRow("two in one field") << "lin@home.example, zhou@shop.example"
+                                          << "l***@home.example, z***@shop.example";
+        QTest::newRow("full-width at") << QStringLiteral("lin＠home.example") << QStringLiteral("l***＠home.example");
+        QTest::newRow("small at") << QStringLiteral("lin﹫home.example") << QStringLiteral("l***﹫home.example");
+        QTest::newRow("Chinese name") << QStringLiteral("小林@例子.中国") << QStringLiteral("小***@例子.中国");
+        QTest::newRow("in a sentence") << "write to Lin <lin.w+news@home.example> today"
+                                       << "write to Lin <l***@home.example> today";
         QTest::newRow("a blank inside") << "my mail@b.cn"
-                                        << "";
-        QTest::newRow("ends on a dot") << "a@b."
-                                       << "";
+                                        << "my m***@b.cn";
+        QTest::newRow("two at signs") << "a@b@c.cn"
+                                      << "a***@b***@c.cn";
+        QTest::newRow("a mention") << QStringLiteral("@小林 你好") << QStringLiteral("@小林 你好");
+        QTest::newRow("an at sign alone") << "meet @ 5, lin@ home"
+                                          << "meet @ 5, lin@ home";
         QTest::newRow("plain text") << "hello"
-                                    << "";
+                                    << "hello";
     }
 
     void emailAddresses() {
         QFETCH(QString, text);
         QFETCH(QString, masked);
-        QCOMPARE(plog::isEmailAddress(text), !masked.isEmpty());
-        if (!masked.isEmpty())
-            QCOMPARE(plog::maskEmail(text), masked);
+        QCOMPARE(plog::maskEmails(text), masked);
+        // Wherever the text is logged.
+        QCOMPARE(plog::describe(QVariantMap{{QStringLiteral("field"), text}}),
+                 QStringLiteral("{field = %1}").arg(masked));
+        QCOMPARE(plog::describe(QJsonValue(QJsonArray{text})),
+                 QString::fromUtf8(QJsonDocument(QJsonArray{masked}).toJson(QJsonDocument::Compact)));
+        QUrl url(QStringLiteral("http://h/x"));
+        url.setQuery(QUrlQuery{{QStringLiteral("field"), text}});
+        QCOMPARE(QUrl(plog::describe(url)).query(QUrl::FullyDecoded), QStringLiteral("field=") + masked);
     }
 
     void describeFormMasksSecrets() {

@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+#include "OddFiles.h"
+
 using platform::UserDefaults;
 
 Q_DECLARE_METATYPE(QMetaType::Type)
@@ -345,6 +347,36 @@ private Q_SLOTS:
         first.setInteger(QStringLiteral("userid"), 7);
         QCOMPARE(modeOf(fresh), 0600);
         QCOMPARE(modeOf(QFileInfo(fresh).path()), 0700);
+    }
+
+    // A link or a pipe where the store goes is neither read nor written through: the store starts empty,
+    // and its first change puts a file of its own in the link's place; the file linked to stays as it was.
+    void storeInPlaceOfALinkOrPipe_data() {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("link to a file elsewhere") << false;
+        QTest::newRow("pipe") << true;
+    }
+
+    void storeInPlaceOfALinkOrPipe() {
+        QFETCH(bool, pipe);
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("other.json"));
+        const QByteArray outsideContent = R"({"userid": {"type": "integer", "value": "666"}})";
+        writeFile(outside, outsideContent);
+        QVERIFY(pipe ? oddfiles::makePipe(storePath()) : oddfiles::makeLink(outside, storePath()));
+        const int outsideMode = modeOf(outside);
+
+        std::unique_ptr<UserDefaults> store;
+        QVERIFY(oddfiles::endsInTime([&] { store = std::make_unique<UserDefaults>(storePath()); }, storePath()));
+        QVERIFY(!store->contains(QStringLiteral("userid")));
+        store->setInteger(QStringLiteral("userid"), 7);
+        QVERIFY(oddfiles::isRegularFile(storePath()));
+        QCOMPARE(modeOf(storePath()), 0600);
+        QCOMPARE(UserDefaults(storePath()).integerForKey(QStringLiteral("userid")), 7);
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), outsideContent);
+        QCOMPARE(modeOf(outside), outsideMode);
     }
 
     void dataLocationFollowsTheEnvironment() {

@@ -3,6 +3,7 @@
 
 #include "FakePortal.h"
 #include "ImageServer.h"
+#include "OddFiles.h"
 
 #include "platform/net/ImageLoader.h"
 #include "platform/net/Transfer.h"
@@ -114,6 +115,8 @@ private Q_SLOTS:
     void paintingReusesOneScaledCopy();
     void scaledCopyFollowsPictureSizeAndRatio();
     void diskCacheIsBounded();
+    void diskCacheNeverGoesThroughALink();
+    void decodingHoldsAtMostTheBudget();
     void diskTotalIsKeptWithoutListing();
     void silentServerTimesOut();
     void redirectsStayOnTheServer_data();
@@ -615,6 +618,54 @@ void ImageLoaderTest::oversizePicturesAreRefused() {
     QTRY_COMPARE(failed.count(), 1);
     QVERIFY(view.isShowingPlaceholder());
     QCOMPARE(view.displayedImage(), m_placeholder);
+}
+
+// A cache file that is a link is not read: the picture comes from the network, and the link's place is
+// taken by a file of the cache's own; the file linked to stays as it was.
+void ImageLoaderTest::diskCacheNeverGoesThroughALink() {
+    const QUrl url = m_server->url(QStringLiteral("/red.png"));
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("blue.png"));
+    {
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(m_blue), qint64(m_blue.size()));
+    }
+    QVERIFY(QDir().mkpath(loader().diskFolder()));
+    QVERIFY(oddfiles::makeLink(outside, loader().diskPathFor(url)));
+
+    Answers answers;
+    loader().load(url, this, answers.done());
+    QTRY_COMPARE(answers.images.size(), 1);
+    QCOMPARE(centre(answers.images[0]), QColor(Qt::red).rgb());
+    QCOMPARE(m_server->requestCount(QStringLiteral("/red.png")), 1);
+    QTRY_VERIFY(oddfiles::isRegularFile(loader().diskPathFor(url)));
+    QFile file(outside);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), m_blue);
+}
+
+// Pictures that declare the largest size are decoded whole before they are scaled: however many come at
+// once, the pictures being decoded never declare more pixels together than the budget.
+void ImageLoaderTest::decodingHoldsAtMostTheBudget() {
+    const QSize largest(ImageLoader::kMaxPictureSide, ImageLoader::kMaxPictureSide);
+    const QByteArray bytes = bigPng(largest);
+    constexpr int kPictures = 4;
+    for (int i = 0; i < kPictures; ++i)
+        m_server->serve(QStringLiteral("/large%1.png").arg(i), bytes);
+    platform::PixelBudget& budget = ImageLoader::decodingBudget();
+    QCOMPARE(budget.held(), qint64(0));
+    budget.resetPeak();
+
+    Answers answers;
+    for (int i = 0; i < kPictures; ++i)
+        loader().load(m_server->url(QStringLiteral("/large%1.png").arg(i)), this, answers.done(), {100, 100});
+    QTRY_COMPARE(answers.images.size(), kPictures);
+    for (const QImage& image : std::as_const(answers.images))
+        QCOMPARE(image.size(), QSize(100, 100));
+    QCOMPARE(budget.peak(), ImageLoader::kMaxDecodingPixels);
+    QCOMPARE(qint64(largest.width()) * largest.height(), ImageLoader::kMaxDecodingPixels);
+    QCOMPARE(budget.held(), qint64(0));
 }
 
 void ImageLoaderTest::viewDecodesAtTwiceItsSize() {

@@ -158,7 +158,7 @@ void RegistInterface::buttonPressed(int tag) {
         else if (m_password->text() != m_passwordre->text())
             failure = QStringLiteral("两次输入的密码不一致");
         else if (isMissingOrEmpty(m_nickname) || isMissingOrEmpty(m_password) || isMissingOrEmpty(m_passwordre) ||
-                 isMissingOrEmpty(m_email))
+                 emailText().isEmpty())
             failure = QStringLiteral("注册资料填写不完整!");
         if (!failure.isEmpty()) {
             ProgressHud::dismiss();
@@ -190,7 +190,7 @@ void RegistInterface::sendRegister() {
     portal::RequestForm form;
     form.set(QStringLiteral("username"), m_nickname->text());
     form.set(QStringLiteral("password"), m_password->text());
-    form.set(QStringLiteral("email"), m_email->text());
+    form.set(QStringLiteral("email"), emailText());
     form.addClientParams();
     platform::log::line(QStringLiteral("dict:") + platform::log::describe(form.fields()));
 
@@ -221,6 +221,11 @@ void RegistInterface::sendRegister() {
             platform::log::line(QStringLiteral("return error: ") + failure.error.message);
             ProgressHud::showError(QStringLiteral("注册失败,请检查网络重试"));
         });
+}
+
+QString RegistInterface::emailText() const {
+    // Blanks typed or pasted around the address are no part of it.
+    return m_email->text().trimmed();
 }
 
 void RegistInterface::doRegOK() {

@@ -62,6 +62,8 @@ private:
     void initInterface();
     platform::TextField* addField(int y, int width, const QString& placeholder, int tag, const QString& objectName);
     void sendRegister();
+    // The e-mail field without the blanks around it.
+    QString emailText() const;
     void handleRegisterReply(const QJsonValue& reply);
     bool textFieldShouldReturn(platform::TextField* field);
     void textFieldDidBeginEditing(platform::TextField* field);

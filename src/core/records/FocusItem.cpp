@@ -13,5 +13,5 @@ FocusItem FocusItem::fromJson(const QJsonValue& value) {
 }
 
 QList<FocusItem> FocusItem::listFromJson(const QJsonValue& list) {
-    return records::listOf<FocusItem>(list, records::NonObjects::AsEmpty, &FocusItem::fromJson);
+    return records::listOf<FocusItem>(list, records::NonObjects::AsEmpty, &FocusItem::fromJson, kMaxItems);
 }

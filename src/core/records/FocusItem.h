@@ -12,8 +12,12 @@ struct FocusItem {
     QString id;
     QString fid;
 
+    // The most pictures the slideshow shows: a page each, so a longer list only costs memory and time.
+    static constexpr qsizetype kMaxItems = 30;
+
     static FocusItem fromJson(const QJsonValue& value);
-    // The pictures of a list; anything but a list gives none, an element that is no object an empty item.
+    // The first kMaxItems pictures of a list; anything but a list gives none, an element that is no object
+    // an empty item.
     static QList<FocusItem> listFromJson(const QJsonValue& list);
     friend bool operator==(const FocusItem&, const FocusItem&) = default;
 };

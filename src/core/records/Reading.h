@@ -12,13 +12,17 @@ namespace records {
 // What a list makes of an element that is no object: nothing, or a record with every field missing.
 enum class NonObjects { Skip, AsEmpty };
 
-// The records `make` reads from the elements of a JSON list; anything but a list gives none.
+// The records `make` reads from the elements of a JSON list, the first `maxRecords` of them when that is
+// not negative; anything but a list gives none.
 template <typename Record, typename Make>
-QList<Record> listOf(const QJsonValue& list, NonObjects nonObjects, Make make) {
+QList<Record> listOf(const QJsonValue& list, NonObjects nonObjects, Make make, qsizetype maxRecords = -1) {
     const QJsonArray elements = platform::json::list(list);
+    const qsizetype limit = maxRecords < 0 ? elements.size() : qMin(maxRecords, elements.size());
     QList<Record> out;
-    out.reserve(elements.size());
+    out.reserve(limit);
     for (const QJsonValue& element : elements) {
+        if (out.size() >= limit)
+            break;
         if (element.isObject() || nonObjects == NonObjects::AsEmpty)
             out.append(make(element));
     }

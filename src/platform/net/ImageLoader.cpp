@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 
 namespace platform {
 
@@ -111,6 +111,11 @@ QString ImageLoader::diskPathFor(const QUrl& url) const {
     return QDir(m_diskFolder).filePath(QString::fromLatin1(hash));
 }
 
+PixelBudget& ImageLoader::decodingBudget() {
+    static PixelBudget budget(kMaxDecodingPixels);
+    return budget;
+}
+
 QImage ImageLoader::decode(const QByteArray& bytes, const QSize& maxSize) {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -131,6 +136,10 @@ QImage ImageLoader::decode(const QByteArray& bytes, const QSize& maxSize) {
         if (needsScaling(size))
             reader.setScaledSize(fitted(size));
     }
+    // Many formats are decoded at full size before they are scaled: the declared size is what is held.
+    PixelBudget& budget = decodingBudget();
+    const qint64 held = budget.acquire(size.isValid() ? qint64(size.width()) * size.height() : budget.maxPixels());
+    const auto release = qScopeGuard([&budget, held] { budget.release(held); });
     QImage image = reader.read();
     if (image.isNull() || tooLarge(image.size()))
         return {};
@@ -205,11 +214,10 @@ void ImageLoader::startDisk(const QString& key) {
     const QSize maxSize = m_jobs.value(key)->maxSize;
     m_pool.start([this, key, path, maxSize, weakJob] {
         QImage image;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            image = decode(file.readAll(), maxSize);
+        if (const std::optional<QByteArray> bytes = readPrivateFile(path)) {
+            image = decode(*bytes, maxSize);
             if (!image.isNull()) {
-                file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+                touchPrivateFile(path); // a hit renews the file's place in the bound
             }
         }
         QMetaObject::invokeMethod(

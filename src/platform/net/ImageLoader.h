@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/net/PixelBudget.h"
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -53,9 +55,16 @@ public:
 
     // Pictures wider or taller than this are refused (the load answers a null image).
     static constexpr int kMaxPictureSide = 4096;
+    // The pixels that the pictures being decoded at once may declare together: one picture of the
+    // largest size, or several smaller ones (a picture is decoded whole before it is scaled).
+    static constexpr qint64 kMaxDecodingPixels = qint64(kMaxPictureSide) * kMaxPictureSide;
     // Decodes picture bytes as load() does: null when they are no picture or more than kMaxPictureSide
-    // pixels on a side; scaled down to fit `maxSize` when it is valid and the picture is larger.
+    // pixels on a side; scaled down to fit `maxSize` when it is valid and the picture is larger. Waits
+    // while the pictures being decoded elsewhere leave no room in decodingBudget() for this one's
+    // declared size (the whole budget when the header does not tell it).
     static QImage decode(const QByteArray& bytes, const QSize& maxSize = {});
+    // What every decode() of the process shares.
+    static PixelBudget& decodingBudget();
     // Drops a pending load; its `done` is never called. A download nobody waits for any more is aborted.
     void cancel(Ticket ticket);
 

@@ -24,8 +24,17 @@ QJsonValue maskedMember(const QString& name, const QJsonValue& value) {
     return masked(value);
 }
 
+bool isAtSign(QChar c) {
+    return c == u'@' || c == QChar(0xFF20) || c == QChar(0xFE6B); // "@", full-width "＠", small "﹫"
+}
+
+bool isNameCharacter(QChar c) {
+    static const QString others = QStringLiteral("._-+%!#$*^~`|'");
+    return c.isLetterOrNumber() || c.isMark() || others.contains(c);
+}
+
 QString maskedText(const QString& text) {
-    return isEmailAddress(text) ? maskEmail(text) : text;
+    return maskEmails(text);
 }
 
 QJsonValue masked(const QJsonValue& value) {
@@ -113,23 +122,26 @@ QString maskPhone(const QString& number) {
     return kMask + number.right(4);
 }
 
-bool isEmailAddress(QStringView text) {
-    const qsizetype at = text.indexOf(u'@');
-    if (at <= 0 || at != text.lastIndexOf(u'@'))
-        return false;
-    const QStringView domain = text.sliced(at + 1);
-    const qsizetype dot = domain.lastIndexOf(u'.');
-    if (dot <= 0 || dot == domain.size() - 1)
-        return false;
-    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
-}
-
-QString maskEmail(const QString& address) {
+QString maskEmails(const QString& text) {
     // The domain tells a work address from a private one; the name would tell who it is.
-    const qsizetype at = address.lastIndexOf(u'@');
-    if (at <= 0)
-        return kMask;
-    return address.left(1) + kMask + address.mid(at);
+    QString out;
+    qsizetype copied = 0; // text before this is in `out`
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (!isAtSign(text.at(at)) || at + 1 >= text.size() || !text.at(at + 1).isLetterOrNumber())
+            continue;
+        qsizetype start = at;
+        while (start > copied && isNameCharacter(text.at(start - 1)))
+            --start;
+        if (start == at)
+            continue; // a mention, not an address
+        out += QStringView(text).sliced(copied, start + 1 - copied);
+        out += kMask;
+        copied = at;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).sliced(copied);
+    return out;
 }
 
 QString describe(const QVariantMap& form) {
@@ -177,8 +189,8 @@ QString describe(const QUrl& url) {
             const QString number = QUrl::fromPercentEncoding(item.second.toUtf8());
             out.addQueryItem(item.first, QString::fromLatin1(QUrl::toPercentEncoding(maskPhone(number), "*")));
             changed = true;
-        } else if (const QString text = QUrl::fromPercentEncoding(item.second.toUtf8()); isEmailAddress(text)) {
-            out.addQueryItem(item.first, QString::fromLatin1(QUrl::toPercentEncoding(maskEmail(text), "*@")));
+        } else if (const QString text = QUrl::fromPercentEncoding(item.second.toUtf8()); maskEmails(text) != text) {
+            out.addQueryItem(item.first, QString::fromLatin1(QUrl::toPercentEncoding(maskEmails(text), "*@")));
             changed = true;
         } else {
             out.addQueryItem(item.first, item.second);

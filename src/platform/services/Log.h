@@ -16,11 +16,12 @@ void line(const QString& text);
 // coupon's code ("secret"), plain or m-prefixed, in any letter case.
 bool isSecretField(QStringView name);
 
-// True for text that is an e-mail address as a whole ("name@host.tld").
-bool isEmailAddress(QStringView text);
-
-// An e-mail address as a log line shows it: its first character, "***@" and its domain.
-QString maskEmail(const QString& address);
+// The text with every e-mail address in it as a log line shows one: the first character of its name,
+// "***", the at sign and its domain. An address is a name (letters, digits and "._-+%!#$*^~`|'") right
+// before an at sign ("@", or a full-width or small one) that a letter or digit follows: around blanks,
+// in a list, in a sentence, with or without a dot in the domain. An at sign with no name before it (a
+// mention, "@name") is left as it is.
+QString maskEmails(const QString& text);
 
 // True for field names whose values are phone numbers ("mobile", "phone", ...), in any letter case.
 bool isPhoneField(QStringView name);
@@ -30,7 +31,7 @@ bool isPhoneField(QStringView name);
 QString maskPhone(const QString& number);
 
 // A form as "{name = value; ...}" with secret values replaced by "***", phone numbers cut to their
-// last four digits and e-mail addresses (under any name) to their domain; a nested map or list is
+// last four digits and e-mail addresses (under any name, anywhere in a value) to their domain; a nested map or list is
 // printed as compact JSON, masked the same way.
 QString describe(const QVariantMap& form);
 

@@ -229,11 +229,11 @@ void UserDefaults::removeObject(const QString& key) {
 
 void UserDefaults::reload() {
     m_values.clear();
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return; // no file yet: an empty store
+    const std::optional<QByteArray> bytes = readPrivateFile(m_filePath);
+    if (!bytes)
+        return; // no file yet (or no regular file): an empty store
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         log::line(QStringLiteral("UserDefaults: %1 is damaged, starting empty").arg(m_filePath));
         return;
