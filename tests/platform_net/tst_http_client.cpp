@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 
 using platform::CachePolicy;
@@ -149,6 +150,103 @@ private:
     QByteArray m_response;
     QByteArray m_received;
     bool m_answered = false;
+};
+
+// Answers one request from a thread of its own, so the body comes as fast as the client's network
+// stack takes it whatever the main thread does: `head`, then `body` (or `blanks` blank bytes in
+// chunked framing) pushed into the socket as long as the client reads. Counts what the kernel took.
+// With `redirectFirst` the first request is sent on to "/next.php" on the same server.
+class FastServer {
+public:
+    FastServer(QByteArray head, QByteArray body, qint64 blanks = 0, bool redirectFirst = false)
+        : m_thread(QThread::create([this, head = std::move(head), body = std::move(body), blanks, redirectFirst] {
+            serve(head, body, blanks, redirectFirst);
+        })) {
+        m_thread->start();
+        m_listening.acquire();
+    }
+    ~FastServer() {
+        m_quit = true;
+        m_thread->wait();
+    }
+    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port.load())); }
+    // Body bytes (and chunk framing) the client's side of the connection has taken so far.
+    qint64 taken() const { return m_taken; }
+    bool bodyStarted() const { return m_started; }
+    // The client took nothing for a while: its buffers are full and it does not read.
+    bool stalled() const { return m_stalled; }
+    bool done() const { return m_thread->isFinished(); }
+
+private:
+    void serve(const QByteArray& head, const QByteArray& body, qint64 blanks, bool redirectFirst) {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        m_port = server.serverPort();
+        m_listening.release();
+        std::unique_ptr<QTcpSocket> socket = nextRequest(server);
+        if (socket && redirectFirst) {
+            socket->write(
+                "HTTP/1.1 302 Found\r\nLocation: /next.php\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->waitForBytesWritten(testwait::limitMs());
+            socket->disconnectFromHost();
+            socket = nextRequest(server);
+        }
+        if (!socket)
+            return;
+        socket->write(head);
+        socket->waitForBytesWritten(testwait::limitMs());
+        m_started = true;
+        static const QByteArray piece(64 * 1024, ' ');
+        qint64 queued = 0;
+        const qint64 total = blanks > 0 ? blanks : body.size();
+        while (!m_quit && socket->state() == QAbstractSocket::ConnectedState) {
+            // Kept a piece ahead of the kernel, never the whole body at once.
+            while (queued < total && socket->bytesToWrite() < piece.size()) {
+                const qint64 size = std::min<qint64>(piece.size(), total - queued);
+                if (blanks > 0) {
+                    socket->write(QByteArray::number(size, 16) + "\r\n");
+                    socket->write(piece.constData(), size);
+                    socket->write("\r\n");
+                } else {
+                    socket->write(body.constData() + queued, size);
+                }
+                queued += size;
+                if (blanks > 0 && queued == total)
+                    socket->write("0\r\n\r\n");
+            }
+            m_taken = queued - socket->bytesToWrite();
+            if (queued == total && socket->bytesToWrite() == 0)
+                break;
+            // A client that stopped reading leaves the kernel's buffers full.
+            if (!socket->waitForBytesWritten(500))
+                m_stalled = socket->state() == QAbstractSocket::ConnectedState;
+        }
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            socket->waitForDisconnected(testwait::limitMs());
+        m_taken = queued - socket->bytesToWrite();
+    }
+
+    // The next connection, once its request's head is in.
+    std::unique_ptr<QTcpSocket> nextRequest(QTcpServer& server) {
+        if (!server.waitForNewConnection(testwait::limitMs()))
+            return {};
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        QByteArray request;
+        while (!request.contains("\r\n\r\n") && !m_quit) {
+            if (!socket->waitForReadyRead(testwait::limitMs()))
+                return {};
+            request += socket->readAll();
+        }
+        return socket;
+    }
+
+    std::unique_ptr<QThread> m_thread;
+    QSemaphore m_listening;
+    std::atomic<quint16> m_port{0};
+    std::atomic<qint64> m_taken{0};
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_stalled{false};
+    std::atomic<bool> m_quit{false};
 };
 
 // A JSON array text of about `bytes` bytes.
@@ -925,33 +1023,62 @@ void TestHttpClient::replySizeCap() {
 }
 
 void TestHttpClient::fastChunkedReplyStaysNearTheCap_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("chunked");
     QTest::addColumn<bool>("plain");
-    QTest::newRow("json") << false;
-    QTest::newRow("plain") << true;
+    QTest::addColumn<bool>("redirected");
+    for (const char* method : {"POST", "GET"}) {
+        for (const bool chunked : {true, false}) {
+            for (const bool plain : {false, true}) {
+                const QString name =
+                    QStringLiteral("%1, %2, %3")
+                        .arg(QLatin1String(method), chunked ? QStringLiteral("chunked") : QStringLiteral("length"),
+                             plain ? QStringLiteral("plain") : QStringLiteral("json"));
+                QTest::newRow(qPrintable(name)) << QString::fromLatin1(method) << chunked << plain << false;
+            }
+        }
+    }
+    // A followed redirect starts the request afresh on the network thread.
+    QTest::newRow("POST, redirected, chunked, json") << QStringLiteral("POST") << true << false << true;
 }
 
-// A chunked reply announces no length and comes faster than progress signals are handled: the cap
-// holds by what is read, and the client never holds much more than the cap.
+// A reply far larger than the cap comes as fast as the network takes it while the main thread is busy
+// (a screen being laid out, a page decoded): the network thread holds no more than its read buffer
+// meanwhile, so the server can push no more than the cap and the buffers between, whatever the
+// method and framing.
 void TestHttpClient::fastChunkedReplyStaysNearTheCap() {
+    QFETCH(QString, method);
+    QFETCH(bool, chunked);
     QFETCH(bool, plain);
-    FakePortal server;
-    server.reply(QStringLiteral("/big.php"), FakePortal::Reply::chunked(256LL * 1024 * 1024));
+    QFETCH(bool, redirected);
+    constexpr qint64 cap = HttpClient::kMaxReplyBytes;
+    constexpr qint64 size = 1024LL * 1024 * 1024;
+    const QByteArray head =
+        chunked ? QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                    "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n")
+                : "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(size) +
+                      "\r\nConnection: close\r\n\r\n";
+    FastServer server(head, QByteArray(), size, redirected);
     HttpClient client(server.baseUrl());
+    HttpRequest request = post(QStringLiteral("big.php"), Form{{"uid", 7}});
+    request.method = method;
     platform::transfer::resetPeakHeldBytes();
-    auto out = plain ? startPlain(client, post(QStringLiteral("big.php")))
-                     : startJson(client, post(QStringLiteral("big.php")));
+    auto out = plain ? startPlain(client, request) : startJson(client, request);
+    QTRY_VERIFY(server.bodyStarted() || out->done);
+    // Busy until the server has pushed far more than the cap, or the client stopped taking it.
+    while (!server.stalled() && !server.done() && server.taken() < 8 * cap)
+        QThread::msleep(2);
     QTRY_VERIFY(out->done);
     QVERIFY(!out->succeeded);
     QCOMPARE(out->error.kind, HttpError::Kind::TooLarge);
     QVERIFY(out->response.body.isEmpty());
-    // What the client held at most: the body read up to the cap and Qt's bounded read buffer beside it
-    // (the network thread may hand over a few buffers at once on a busy machine; unbounded, it would be
-    // the whole 256 MB).
+    QTRY_VERIFY(server.done());
+    // What the client can have taken in: the cap, Qt's bounded buffers and the kernel's socket buffers
+    // (which grow to a few megabytes on a fast link); unbounded, it would be hundreds of megabytes.
+    QVERIFY2(server.taken() <= 3 * cap, qPrintable(QString::number(server.taken())));
+    // What the client held at most: the body read up to the cap and Qt's bounded read buffer beside it.
     const qint64 peak = platform::transfer::peakHeldBytes();
-    QVERIFY2(peak > HttpClient::kMaxReplyBytes / 2, qPrintable(QString::number(peak)));
-    QVERIFY2(peak <= HttpClient::kMaxReplyBytes + 16 * platform::transfer::kReadBufferBytes,
-             qPrintable(QString::number(peak)));
-    QTRY_COMPARE(server.openUnanswered(), 0);
+    QVERIFY2(peak <= cap + 16 * platform::transfer::kReadBufferBytes, qPrintable(QString::number(peak)));
 }
 
 void TestHttpClient::compressedReplies_data() {

@@ -120,10 +120,17 @@ void watch(QNetworkReply* reply, qint64 maxBytes) {
     auto* reader = new Reader(reply, maxBytes);
     if (reply->isFinished())
         return;
+    // The network thread learns the bound by a signal it is connected to only once the request has
+    // started: a request with a body (every form POST) starts on the next turn of the event loop, and a
+    // followed redirect starts a request afresh. Set the bound again right after each start, before a
+    // byte of its reply can be read; set too late, the network thread reads the whole reply meanwhile.
     reply->setReadBufferSize(kReadBufferBytes);
-    // Set again once the headers are in: the network thread takes the bound for the body from then on.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reader,
-                     [reply] { reply->setReadBufferSize(kReadBufferBytes); });
+    const auto bound = [reader, reply] {
+        QMetaObject::invokeMethod(
+            reader, [reply] { reply->setReadBufferSize(kReadBufferBytes); }, Qt::QueuedConnection);
+    };
+    bound();
+    QObject::connect(reply, &QNetworkReply::redirected, reader, bound);
     QObject::connect(reply, &QNetworkReply::readyRead, reader, &Reader::drain);
 
     // A server that keeps sending a byte now and then never trips the idle timer: the whole transfer
