@@ -1,7 +1,7 @@
 #include "common/Navigation.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <algorithm>
 #include <utility>
 
 #include "common/AppColors.h"
@@ -73,12 +73,14 @@ void push(platform::Screen* from, platform::Screen* next, BackItem style, bool h
     stack->push(next, true);
 }
 
-QLabel* titleLabel(QWidget* parent, const QString& objectName, int pixelSize, const QString& text, QLabel* label) {
+platform::ElidedLabel* titleLabel(QWidget* parent, const QString& objectName, int pixelSize, const QString& text,
+                                  platform::ElidedLabel* label) {
     if (!label)
-        label = new QLabel(parent);
+        label = new platform::ElidedLabel(parent);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
+    label->setMinimumFontSize(std::min(pixelSize, platform::NavigationBar::kSmallestTitleSize));
     QFont font = QApplication::font();
     font.setPixelSize(pixelSize);
     label->setFont(font);

@@ -3,12 +3,12 @@
 #include <QString>
 #include <functional>
 
-class QLabel;
 class QWidget;
 
 namespace platform {
+class ElidedLabel;
 class Screen;
-}
+} // namespace platform
 
 // How a screen pushes another: an optional back item with the stretched "btn_navleft.png" and an
 // app-orange tint, then the push, animated, with the tab bar hidden unless the caller keeps it.
@@ -41,8 +41,10 @@ platform::Screen* memberPage(const QString& uid, const QString& name);
 platform::Screen* threadReader(const QString& tid, const QString& title, const QString& fid = QString());
 
 // A label of a bar's title view (and of what drops from it): white plain text, centred, on a clear
-// background, in the system font of `pixelSize`. Styles `label` when given (a label of a subclass).
-QLabel* titleLabel(QWidget* parent, const QString& objectName, int pixelSize, const QString& text,
-                   QLabel* label = nullptr);
+// background, in the system font of `pixelSize`. A text too long for the label is shown smaller, down to
+// the bar's smallest title size, then ends in "…" (a kept ending, such as a menu's marker, stays whole
+// after it). Styles `label` when given (a label of a subclass).
+platform::ElidedLabel* titleLabel(QWidget* parent, const QString& objectName, int pixelSize, const QString& text,
+                                  platform::ElidedLabel* label = nullptr);
 
 } // namespace navigation

@@ -1,5 +1,8 @@
 #include "common/RowCard.h"
 
+#include <QFontMetrics>
+
+#include "platform/services/TextMeasurer.h"
 #include "platform/views/StretchedImageView.h"
 #include "platform/views/TableViewCell.h"
 
@@ -13,6 +16,16 @@ void apply(platform::TableViewCell* cell) {
     cell->setBackgroundView(card);
     cell->setBackgroundColor(Qt::transparent);
     cell->setSelectionStyle(platform::TableViewCell::SelectionStyle::None);
+}
+
+int textHeight(const QString& text, const QFont& font, int width) {
+    const int whole = platform::TextMeasurer::heightForText(text, font, width);
+    // The lines the label shows of a longer text, stacked as it stacks them.
+    const QFontMetrics metrics(font);
+    const int kept = kMaxTextLines * metrics.lineSpacing() - metrics.leading();
+    if (whole <= kept || platform::TextMeasurer::lineCount(text, font, width) <= kMaxTextLines)
+        return whole;
+    return kept;
 }
 
 } // namespace rowcard

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFont>
+#include <QString>
+
 namespace platform {
 class TableViewCell;
 }
@@ -9,5 +12,14 @@ class TableViewCell;
 namespace rowcard {
 
 void apply(platform::TableViewCell* cell);
+
+// A row's wrapped texts keep to this many lines; a longer text ends in "…" on the last (the screen a row
+// opens shows it whole).
+constexpr int kMaxTextLines = 4;
+
+// Height of a word-wrapping label of a row for `text` in `font`, `width` wide: the wrapped text's height
+// up to kMaxTextLines lines, else the height of those lines. 0 for an empty text. Safe on any thread given
+// a font made on the main thread.
+int textHeight(const QString& text, const QFont& font, int width);
 
 } // namespace rowcard

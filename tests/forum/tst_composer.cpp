@@ -911,6 +911,31 @@ private Q_SLOTS:
         QVERIFY(second);
     }
 
+    // A title filled in for the member (the reply's "[回复]:…", an edited thread's title) shows its start.
+    void filledInTitleShowsItsStart_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("reply") << int(Mode::Reply);
+        QTest::newRow("edit") << int(Mode::Edit);
+    }
+
+    void filledInTitleShowsItsStart() {
+        QFETCH(int, mode);
+        logIn();
+        const QString title =
+            QStringLiteral("[回复]:") + QStringLiteral("周末去滨江公园看银杏，顺便说说停车和交通").repeated(3);
+        ThreadPostVC* composer = open(Mode(mode), [&](ThreadPostVC* c) {
+            c->setReplytitle(title);
+            c->setEdittitle(title);
+        });
+        platform::TextField* field = composer->posttitle();
+        QCOMPARE(field->text(), title);
+        QVERIFY(QFontMetrics(field->font()).horizontalAdvance(title) > field->width());
+        QVERIFY(!field->hasFocus());
+        field->grab(); // the field scrolls its text as it paints it
+        const QPoint start(field->contentsRect().left() + field->textMargins().left() + 2, field->height() / 2);
+        QCOMPARE(field->cursorPositionAt(start), 0);
+    }
+
     // ---- keyboard
 
     void keyboardMovesToolbar() {
@@ -941,6 +966,29 @@ private Q_SLOTS:
         QTRY_VERIFY(platform::ImagePicker::presentedPickers().isEmpty());
         QTRY_COMPARE(toolbar->y(), ThreadPostVC::kToolbarRestingTop);
         QCOMPARE(composer->postcont()->toPlainText(), QStringLiteral("body"));
+    }
+
+    // The type menu takes no editing along: choosing a type brings no keyboard up for the body, and the
+    // photo toolbar stays where the open menu found it.
+    void choosingATypeStartsNoEditing() {
+        platform::KeyboardWatcher::install();
+        logIn();
+        m_portal->reply(kTypes, typesReply(5));
+        ThreadPostVC* composer = open(Mode::NewThread);
+        QTRY_COMPARE(composer->catlist().size(), 5);
+        QTRY_VERIFY(composer->posttitle()->hasFocus());
+        QWidget* toolbar = composer->toolbar();
+        QTRY_COMPARE(toolbar->y(), composer->height() - platform::KeyboardWatcher::kKeyboardHeight - 44);
+        QVERIFY(uitest::fingerTap(composer->findChild<QAbstractButton*>(QStringLiteral("catButton"))));
+        QTRY_VERIFY(composer->catmenu()->isVisible());
+        QTRY_COMPARE(toolbar->y(), ThreadPostVC::kToolbarRestingTop);
+        QVERIFY(uitest::fingerTap(composer->catmenu()->findChild<QAbstractButton*>(QStringLiteral("typeOption1"))));
+        QTRY_VERIFY(composer->catmenu()->isHidden());
+        QVERIFY(testwait::queuedWorkRun());
+        QCOMPARE(composer->cattext()->text(), QStringLiteral("分类1"));
+        QVERIFY(!composer->postcont()->hasFocus());
+        QVERIFY(!composer->posttitle()->hasFocus());
+        QCOMPARE(toolbar->y(), ThreadPostVC::kToolbarRestingTop);
     }
 
     // ---- who opens it

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "FakePortal.h"
+#include "LayoutCheck.h"
 #include "ListScreenFixture.h"
 #include "PagedListCases.h"
 #include "Replies.h"
@@ -31,6 +32,7 @@
 #include "platform/services/Device.h"
 #include "platform/services/TextMeasurer.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/views/ElidedLabel.h"
 #include "platform/views/Labels.h"
 #include "platform/views/PullToRefresh.h"
 
@@ -202,6 +204,36 @@ private Q_SLOTS:
         QCOMPARE(cellAt(0)->about()->text(), summary);
         QCOMPARE(cellAt(0)->title()->height(), titleHeight + 6);
         QCOMPARE(cellAt(0)->about()->height(), summaryHeight);
+    }
+
+    // A subject and a summary of thousands of characters keep their row to a few lines, each text ending
+    // in "…"; the reader shows the whole subject.
+    void longTextsKeepTheirRowShort() {
+        const QString subject = QStringLiteral("本城老街改造完成，周末人气爆棚，停车位一位难求。").repeated(150);
+        const QString summary = QStringLiteral("今天下午去了一趟，游客很多，小吃街排队要半个小时。").repeated(150);
+        m_portal->reply(kHot, Reply::json(QJsonObject{
+                                  {"Variables", QJsonObject{{"data", QJsonArray{hotThread(4, subject, encoded(summary)),
+                                                                                hotThread(5)}}}}}));
+        show();
+        QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), 2);
+        // The row and the one after it show on one screen.
+        QVERIFY(m_vc->threadtable()->rectForRow({0, 1}).top() < m_vc->threadtable()->height());
+        QTRY_VERIFY(cellAt(0));
+        ThreadListCell* cell = cellAt(0);
+        for (QLabel* label : {cell->title(), cell->about()}) {
+            auto* elided = qobject_cast<platform::ElidedLabel*>(label);
+            QVERIFY(elided);
+            QVERIFY(!elided->showsWholeText());
+            QVERIFY2(elided->shownLines().size() > 1, qPrintable(elided->shownText()));
+            QVERIFY(label->text().startsWith(elided->shownLines().constFirst()));
+            QVERIFY(elided->shownText().endsWith(QChar(0x2026)));
+        }
+        const QStringList faults = layoutcheck::findings(cell);
+        QVERIFY2(faults.isEmpty(), qPrintable(layoutcheck::report(QStringLiteral("row"), faults)));
+
+        m_vc->threadtable()->selectRow({0, 0});
+        QTRY_COMPARE(m_stack->viewControllers().size(), 2);
+        QCOMPARE(m_stack->topViewController()->title(), subject);
     }
 
     void cellIsFilledTheHotWay() {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "FakePortal.h"
+#include "LayoutCheck.h"
 #include "ListScreenFixture.h"
 #include "PagedListCases.h"
 #include "Replies.h"
@@ -36,6 +37,7 @@
 #include "platform/services/Device.h"
 #include "platform/services/TextMeasurer.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/views/ElidedLabel.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Labels.h"
 #include "platform/views/PullToRefresh.h"
@@ -354,6 +356,42 @@ private Q_SLOTS:
     }
 
     // ---- sort menu
+
+    // A board name too long for the title is shown smaller, then ends in "…" with the sort marker kept
+    // whole after it; the title stays inside its view and the bar.
+    void longBoardNameKeepsItsMarker_data() {
+        QTest::addColumn<QString>("board");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("short") << kBoard << true;
+        QTest::newRow("smaller type") << "本城茶馆综合区" << true;
+        QTest::newRow("cut") << "本城茶馆·天南海北无所不谈的综合讨论区" << false;
+    }
+
+    void longBoardNameKeepsItsMarker() {
+        QFETCH(QString, board);
+        QFETCH(bool, whole);
+        m_portal->reply(kReadtid, Reply::json(replies::threads({1})));
+        m_vc = new ThreadListVC;
+        m_vc->setTitle(board);
+        m_vc->setFid(QStringLiteral("17"));
+        m_vc->setHidesBottomBarWhenPushed(true);
+        m_stack->push(m_vc, false);
+        QTRY_COMPARE(m_vc->threadtable()->numberOfRows(0), 1);
+        auto* title = qobject_cast<platform::ElidedLabel*>(m_vc->titlevc());
+        QVERIFY(title);
+        QCOMPARE(title->text(), board + QStringLiteral(" ▾"));
+        QCOMPARE(title->showsWholeText(), whole);
+        const QString shown = title->shownText();
+        QVERIFY2(shown.endsWith(QStringLiteral(" ▾")), qPrintable(shown));
+        QVERIFY(shown.startsWith(board.left(2)));
+        if (!whole)
+            QVERIFY2(shown.endsWith(QStringLiteral("… ▾")), qPrintable(shown));
+        if (board != kBoard)
+            QVERIFY(title->shownFont().pixelSize() < title->font().pixelSize());
+        QVERIFY(title->rect().contains(title->shownTextRect()));
+        const QStringList faults = layoutcheck::findings(m_stack->navigationBar());
+        QVERIFY2(faults.isEmpty(), qPrintable(layoutcheck::report(QStringLiteral("bar"), faults)));
+    }
 
     void sortEntryReplacesTheRows() {
         logInTestMember();

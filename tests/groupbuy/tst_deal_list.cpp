@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "FakePortal.h"
+#include "LayoutCheck.h"
 #include "ListScreenFixture.h"
 #include "PagedListCases.h"
 #include "Replies.h"
@@ -32,6 +33,7 @@
 #include "platform/services/Json.h"
 #include "platform/services/TextMeasurer.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/views/ElidedLabel.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/PullToRefresh.h"
 
@@ -456,6 +458,25 @@ private Q_SLOTS:
         QCOMPARE(cell->buybtn()->geometry(), QRect(210, h + 200, 90, 40));
         QCOMPARE(cell->footerbar()->geometry(), QRect(9, h + 250, 303, 40));
         QCOMPARE(cell->footerbar()->geometry().bottom() + 1, h + 290);
+    }
+
+    // A title of thousands of characters keeps its row to a few lines ending in "…": the row, its price and
+    // its buy button show on one screen.
+    void longTitleKeepsItsRowShort() {
+        const QString title = QStringLiteral("仅售88元，价值200元的双人自助火锅，节假日通用。").repeated(150);
+        m_portal->reply(kDeals, Reply::json(replies::dealList(
+                                    {replies::deal("1", title), replies::deal("2", QStringLiteral("第二"))})));
+        open();
+        QTRY_COMPARE(m_vc->tableView()->numberOfRows(0), 2);
+        QVERIFY(m_vc->tableView()->rectForRow({0, 0}).height() < m_vc->tableView()->height());
+        QTRY_VERIFY(cellAt(0));
+        auto* label = qobject_cast<platform::ElidedLabel*>(cellAt(0)->title());
+        QVERIFY(label);
+        QVERIFY(label->shownLines().size() > 1);
+        QVERIFY(title.startsWith(label->shownLines().constFirst()));
+        QVERIFY(label->shownText().endsWith(QChar(0x2026)));
+        const QStringList faults = layoutcheck::findings(cellAt(0));
+        QVERIFY2(faults.isEmpty(), qPrintable(layoutcheck::report(QStringLiteral("row"), faults)));
     }
 
     // A reused row keeps exactly one strike line and one of each footer icon.

@@ -324,6 +324,11 @@ private Q_SLOTS:
         QVERIFY(m_map->rect().contains(note->geometry()));
         QVERIFY(note->fontMetrics().horizontalAdvance(note->text()) <= note->contentsRect().width());
         QCOMPARE(m_map->childAt(note->geometry().center()), static_cast<QWidget*>(note));
+        // Its white text stands on a dark backing, not on the map's light ground.
+        const QImage shot = m_map->grab(note->geometry()).toImage();
+        const QColor backing = shot.pixelColor(shot.width() / 2, 2);
+        QVERIFY2(note->palette().color(QPalette::WindowText).lightness() > 200, "the text is not light");
+        QVERIFY2(backing.lightness() < 128, qPrintable(backing.name()));
         // Still there on coming back.
         m_stack->push(titledScreen(QStringLiteral("团购详情")), false);
         m_stack->pop(false);

@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,7 +11,9 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextLayout>
 
 #include "FakePortal.h"
 #include "LayoutCheck.h"
@@ -269,6 +272,35 @@ private Q_SLOTS:
         QVERIFY(!browser->horizontalScrollBar()->isVisible());
         browser->verticalScrollBar()->setValue(200);
         QCOMPARE(browser->verticalScrollBar()->value(), 200);
+    }
+
+    // Headings stand above the page's text as a browser shows them: each level larger than the one below,
+    // none smaller than the text.
+    void infoPageHeadingsAreNotSmallerThanTheText() {
+        m_portal->reply(kInfoKey, Reply::json(QJsonObject{
+                                      {"data", "<h1>一级标题</h1><h2>二级标题</h2><h3>三级标题</h3><h4>四级标题</h4>"
+                                               "<h6>六级标题</h6><p>正文内容</p>"}}));
+        auto* info = new MoreShowInfoVC;
+        info->setTypeid(1);
+        push(info);
+        QTRY_VERIFY(!info->mywebview()->plainText().isEmpty());
+        QTextDocument* page = info->mywebview()->browser()->document();
+        page->documentLayout()->documentSize(); // laid out
+        QMap<QString, qreal> heights;
+        for (QTextBlock block = page->begin(); block.isValid(); block = block.next()) {
+            if (block.layout() && block.layout()->lineCount() > 0 && !block.text().trimmed().isEmpty())
+                heights.insert(block.text().trimmed(), block.layout()->lineAt(0).height());
+        }
+        const qreal text = heights.value(QStringLiteral("正文内容"));
+        QVERIFY(text > 0);
+        QStringList seen;
+        for (auto it = heights.cbegin(); it != heights.cend(); ++it)
+            seen << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+        QVERIFY2(heights.value(QStringLiteral("三级标题")) > text, qPrintable(seen.join(QStringLiteral(", "))));
+        QVERIFY(heights.value(QStringLiteral("二级标题")) > heights.value(QStringLiteral("三级标题")));
+        QVERIFY(heights.value(QStringLiteral("一级标题")) > heights.value(QStringLiteral("二级标题")));
+        QVERIFY(heights.value(QStringLiteral("四级标题")) >= text);
+        QVERIFY(heights.value(QStringLiteral("六级标题")) >= text);
     }
 
     void infoPageFailureLeavesBlankPage() {

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void fixedTitleViewKeepsItsWidth();
     void titleWinsOverALongBackTitle_data();
     void titleWinsOverALongBackTitle();
+    void longTitleShrinksThenEndsInAnEllipsis_data();
+    void longTitleShrinksThenEndsInAnEllipsis();
     void bottomBarHiddenRule_data();
     void bottomBarHiddenRule();
     void barColours();
@@ -691,7 +693,8 @@ void TestNavigation::titleWinsOverALongBackTitle() {
     NavigationBar* bar = nav->navigationBar();
     const QStringList faults = layoutcheck::findings(bar);
     QVERIFY2(faults.isEmpty(), qPrintable(layoutcheck::report(QStringLiteral("navigation bar"), faults)));
-    QCOMPARE(bar->titleLabel()->text() == title, titleWhole);
+    QCOMPARE(bar->titleLabel()->text(), title);
+    QCOMPARE(bar->titleLabel()->showsWholeText(), titleWhole);
     QVERIFY(bar->backButton()->isVisible());
     const QString back = bar->backButton()->shownText();
     if (backTitle.size() < 4)
@@ -700,13 +703,55 @@ void TestNavigation::titleWinsOverALongBackTitle() {
         QVERIFY(backTitle.startsWith(back.chopped(1)) && back.endsWith(QChar(0x2026)));
     if (!titleWhole)
         QCOMPARE(back, QString());
-    const int textWidth = bar->titleLabel()->fontMetrics().horizontalAdvance(bar->titleLabel()->text());
-    QVERIFY(bar->titleLabel()->width() >= textWidth);
+    QVERIFY(bar->titleLabel()->rect().contains(bar->titleLabel()->shownTextRect()));
     QVERIFY(bar->titleLabel()->geometry().left() > bar->backButton()->geometry().right());
     if (!rightItem.isEmpty()) {
         QCOMPARE(bar->rightButton()->shownText(), rightItem);
         QVERIFY(bar->titleLabel()->geometry().right() < bar->rightButton()->geometry().left());
     }
+}
+
+void TestNavigation::longTitleShrinksThenEndsInAnEllipsis_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("shrinks");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("fits") << "发贴" << false << true;
+    QTest::newRow("fits in smaller type") << "查看本城老街美食探店达人的信息" << true << true;
+    QTest::newRow("too long even then") << "本城茶馆·天南海北无所不谈的综合讨论区，欢迎各位街坊邻居来坐坐" << true
+                                        << false;
+}
+
+// A title too long for its room is shown in smaller type; one too long even in the smallest ends in "…",
+// its start kept.
+void TestNavigation::longTitleShrinksThenEndsInAnEllipsis() {
+    QFETCH(QString, title);
+    QFETCH(bool, shrinks);
+    QFETCH(bool, whole);
+    auto* below = new Screen;
+    below->setTitle(QStringLiteral("论坛"));
+    auto* nav = new NavigationController(below);
+    makeWindow(nav);
+    auto* top = new Screen;
+    top->setTitle(title);
+    top->navigationItem().setRightItem(new BarButtonItem(QStringLiteral("发贴")));
+    nav->push(top, false);
+    NavigationBar* bar = nav->navigationBar();
+    const auto* label = qobject_cast<const platform::ElidedLabel*>(bar->titleLabel());
+    QVERIFY(label);
+    QCOMPARE(label->text(), title);
+    const int fullWidth = QFontMetrics(label->font()).horizontalAdvance(title);
+    QCOMPARE(fullWidth > label->contentsRect().width(), shrinks);
+    QCOMPARE(label->shownFont().pixelSize() < label->font().pixelSize(), shrinks);
+    QVERIFY(label->shownFont().pixelSize() >= NavigationBar::kSmallestTitleSize);
+    QCOMPARE(label->showsWholeText(), whole);
+    if (!whole) {
+        QVERIFY(label->shownText().endsWith(QChar(0x2026)));
+        QVERIFY(title.startsWith(label->shownText().chopped(1)));
+    }
+    QVERIFY(label->rect().contains(label->shownTextRect()));
+    QCOMPARE(bar->rightButton()->shownText(), QStringLiteral("发贴"));
+    const QStringList faults = layoutcheck::findings(bar);
+    QVERIFY2(faults.isEmpty(), qPrintable(layoutcheck::report(QStringLiteral("navigation bar"), faults)));
 }
 
 void TestNavigation::bottomBarHiddenRule_data() {

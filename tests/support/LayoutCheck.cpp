@@ -91,7 +91,10 @@ bool readLabel(const QWidget* widget, Reading& reading) {
     if (const auto* elided = qobject_cast<const platform::ElidedLabel*>(label)) {
         const QString shown = elided->shownText();
         reading.drawn = elided->shownTextRect();
-        if (squeezed(shown) != squeezed(reading.text) && !shown.endsWith(kEllipsis))
+        // A kept ending (a title's menu marker) stands whole after the "…".
+        const bool marked = shown.endsWith(kEllipsis) ||
+                            (!elided->keptEnding().isEmpty() && shown.endsWith(kEllipsis + elided->keptEnding()));
+        if (squeezed(shown) != squeezed(reading.text) && !marked)
             reading.cut = QStringLiteral("shows \"%1\" without \"…\"").arg(shown);
         return true;
     }
@@ -178,14 +181,14 @@ bool isMoving(const QWidget* widget, const QSet<const QWidget*>& moving) {
 
 // A screen's title gives way to nothing: the back button shrinks to its chevron before the title is cut.
 QString titleFinding(const platform::NavigationBar* bar, const QWidget* root) {
-    const QLabel* title = bar->titleLabel();
+    const platform::ElidedLabel* title = bar->titleLabel();
     const platform::BarButton* back = bar->backButton();
-    if (!title->isVisible() || bar->titleText().isEmpty() || title->text() == bar->titleText())
+    if (!title->isVisible() || bar->titleText().isEmpty() || title->showsWholeText())
         return QString();
     if (!back->isVisible() || back->shownText().isEmpty())
         return QString();
     return QStringLiteral("%1: the title \"%2\" shows as \"%3\" while the back button shows \"%4\"")
-        .arg(pathOf(bar, root), bar->titleText(), title->text(), back->shownText());
+        .arg(pathOf(bar, root), bar->titleText(), title->shownText(), back->shownText());
 }
 
 } // namespace

@@ -394,7 +394,10 @@ private Q_SLOTS:
     // The deal list in the home tab's stack, with its tips banner, then without it, then its category picker.
     void dealList() {
         FakePortal server;
-        const QStringList titles = {"仅售58元！价值128元的本城老街火锅双人套餐，含锅底、肥牛、毛肚等12道菜品",
+        // The first title is longer than a row keeps.
+        const QStringList titles = {"仅售58元！价值128元的本城老街火锅双人套餐，含锅底、肥牛、毛肚等12道菜品，"
+                                    "周末节假日通用，无需预约，每桌限用一张，包间另收服务费，停车免费两小时，"
+                                    "详情请见团购须知",
                                     "仅售19.9元！原价45元的手工现烤芝士蛋糕一个（6寸）",
                                     "本城影城2D电影票一张，全天通用"};
         const QStringList prices = {"58", "19.9", "25.5"};
@@ -458,7 +461,8 @@ private Q_SLOTS:
         picture.fill(QColor::fromHsv(30, 120, 230));
         server.servePicture(QStringLiteral("/static/team/2013/0601/hotpot.jpg"), picture);
         const QJsonObject deal{
-            {"title", "仅售58元！价值128元的本城老街火锅双人套餐，含锅底、肥牛、毛肚等12道菜品，周末节假日通用"},
+            {"title", "仅售58元！价值128元的本城老街火锅双人套餐，含锅底、肥牛、毛肚等12道菜品，周末节假日通用，"
+                      "无需预约，每桌限用一张，包间另收服务费，停车免费两小时，详情请见团购须知"},
             {"image", "team/2013/0601/hotpot.jpg"},
             {"team_price", "58"},
             {"market_price", "128"},
@@ -513,7 +517,8 @@ private Q_SLOTS:
         auto* pay = new TgPayVC;
         pay->setCheck_id(QStringLiteral("30001"));
         pay->setTid(QStringLiteral("1"));
-        pay->setProtitle(QStringLiteral("仅售58元！价值128元的本城老街火锅双人套餐，含锅底、肥牛、毛肚等12道菜品"));
+        pay->setProtitle(QStringLiteral("仅售58元！价值128元的本城老街火锅双人套餐，含锅底、肥牛、毛肚等12道菜品，"
+                                        "周末节假日通用，无需预约，每桌限用一张，包间另收服务费"));
         pay->setPrice(QStringLiteral("58.00"));
         pay->setNum(QStringLiteral("2"));
         pay->setAllprice(QStringLiteral("116.00"));
@@ -540,10 +545,12 @@ private Q_SLOTS:
             return d;
         };
         auto* map = new TgMapVC;
-        map->setPlist({deal("1", "本城老街火锅双人套餐", "58", "36.0611", "103.8343"),
-                       deal("2", "手工现烤芝士蛋糕", "19.9", "36.0702", "103.8251"),
-                       deal("3", "本城影城2D电影票", "25.5", "36.0560", "103.8420"),
-                       deal("4", "城西足疗", "68", "36.0633", "103.8180")});
+        map->setPlist(
+            {deal("1", "仅售58元！价值128元的本城老街火锅双人套餐，含锅底、肥牛、毛肚等12道菜品，周末节假日通用", "58",
+                  "36.0611", "103.8343"),
+             deal("2", "手工现烤芝士蛋糕", "19.9", "36.0702", "103.8251"),
+             deal("3", "本城影城2D电影票", "25.5", "36.0560", "103.8420"),
+             deal("4", "城西足疗", "68", "36.0633", "103.8180")});
         map->setTitle(QStringLiteral("地图查看"));
         pushFullScreen(home, map);
         QCOMPARE(map->mapAnnotations().size(), 4);
@@ -593,7 +600,7 @@ private Q_SLOTS:
         QVERIFY(forum);
         auto* reader = new ThreadDetailVC;
         reader->setTid(QStringLiteral("1001"));
-        reader->setTitle(QStringLiteral("周末去滨江公园看银杏"));
+        reader->setTitle(QStringLiteral("周末去滨江公园看银杏，顺便说说停车和交通，附东门停车场开放时间"));
         pushFullScreen(forum, reader);
         QTRY_VERIFY(reader->header());
         QTRY_COMPARE(reader->threadtable()->numberOfRows(0), 4);
@@ -672,9 +679,16 @@ private Q_SLOTS:
     // The hot threads tab, the board list tab, a board's thread list and its sort menu.
     void forum() {
         FakePortal server;
-        const QStringList titles = {"周末去滨江公园看银杏，顺便说说停车和交通", "求推荐老城区好吃的早餐店",
+        // A title and a summary longer than a row keeps, and a board name longer than the bar's title.
+        const QString longTitle = QStringLiteral("【整理】本城老街改造后的吃喝玩乐全攻略：从北门早餐铺到东门夜市，"
+                                                 "二十家老字号的地址、营业时间、招牌菜和人均价格，附停车场和公交线路，"
+                                                 "持续更新中，欢迎大家补充");
+        const QString longText = QStringLiteral("改造完成后老街一共开了六十多家店，我花了三个周末一家一家吃过来。") +
+                                 QStringLiteral("先说早餐：北门的豆浆油条七点开门，生煎包要排队。").repeated(6);
+        const QString longBoard = QStringLiteral("本城茶馆·天南海北无所不谈的综合讨论区");
+        const QStringList titles = {longTitle, "周末去滨江公园看银杏，顺便说说停车和交通", "求推荐老城区好吃的早餐店",
                                     "城区新增三条公交线路，下月起试运行", "晒晒我家阳台种的多肉"};
-        const QStringList texts = {"银杏已经黄了大半，周六上午人不多，停车场在东门，建议坐公交。",
+        const QStringList texts = {longText, "银杏已经黄了大半，周六上午人不多，停车场在东门，建议坐公交。",
                                    "如题，先谢谢各位了。", "三条线路分别经过火车站、老街和新区，首末班时间见公告。",
                                    "养了两年，分享一下浇水的心得。"};
         QJsonArray hot;
@@ -699,17 +713,18 @@ private Q_SLOTS:
                                        {"views", QString::number(318 + i * 40)},
                                        {"replies", QString::number(6 + i)}});
         }
-        const auto boardRecord = [](const char* name, const char* fid, const char* styleid, const char* today) {
+        const auto boardRecord = [](const QString& name, const char* fid, const char* styleid, const char* today) {
             return QJsonObject{{"name", name}, {"fid", fid}, {"fup", "1"}, {"styleid", styleid}, {"todayposts", today}};
         };
-        const QJsonArray sections = {QJsonObject{{"name", "本城生活"},
-                                                 {"forum", QJsonArray{boardRecord("本城茶馆", "2", "0", "36"),
-                                                                      boardRecord("本城新闻", "5", "0", "12"),
-                                                                      boardRecord("美食天地", "8", "1", "20"),
-                                                                      boardRecord("二手市场", "11", "0", "48")}}},
-                                     QJsonObject{{"name", "兴趣爱好"},
-                                                 {"forum", QJsonArray{boardRecord("摄影天地", "21", "0", "7"),
-                                                                      boardRecord("户外运动", "22", "1", "15")}}}};
+        const QJsonArray sections = {
+            QJsonObject{{"name", "本城生活"},
+                        {"forum", QJsonArray{boardRecord(longBoard, "2", "0", "36"),
+                                             boardRecord(QStringLiteral("本城新闻"), "5", "0", "12"),
+                                             boardRecord(QStringLiteral("美食天地"), "8", "1", "20"),
+                                             boardRecord(QStringLiteral("二手市场"), "11", "0", "48")}}},
+            QJsonObject{{"name", "兴趣爱好"},
+                        {"forum", QJsonArray{boardRecord(QStringLiteral("摄影天地"), "21", "0", "7"),
+                                             boardRecord(QStringLiteral("户外运动"), "22", "1", "15")}}}};
         server.reply(QStringLiteral("mobile:hotthread"),
                      FakePortal::Reply::json(QJsonObject{{"Variables", QJsonObject{{"data", hot}}}}));
         server.reply(QStringLiteral("plugin:getfid"),
@@ -740,6 +755,31 @@ private Q_SLOTS:
         list->clickNavTitleButton();
         QTRY_COMPARE(static_cast<QGraphicsOpacityEffect*>(list->menucat()->graphicsEffect())->opacity(), 1.0);
         shoot(app.window(), QStringLiteral("forum-thread-list-sort"));
+        list->clickNavTitleButton();
+        QTRY_VERIFY(!list->isMenuShown());
+
+        // The long thread, read from the long board: its title in the bar, the board's on the back button.
+        QJsonObject first{{"id", "5001"},
+                          {"fid", "2"},
+                          {"title", longTitle},
+                          {"author", "网友1"},
+                          {"authorid", "3"},
+                          {"createdAt", "2026-11-28 08:00"},
+                          {"message", replies::base64(longText)},
+                          {"img", "0"},
+                          {"images", "0"},
+                          {"views", "318"},
+                          {"replies", "6"},
+                          {"number", "1"}};
+        server.reply(QStringLiteral("plugin:readpid"),
+                     FakePortal::Reply::json(QJsonObject{
+                         {"status", 1}, {"page", QJsonObject{{"pagecount", 1}}}, {"activities", QJsonArray{first}}}));
+        list->threadtable()->selectRow({0, 0});
+        auto* reader = qobject_cast<ThreadDetailVC*>(boardStack->topViewController());
+        QVERIFY(reader);
+        QTRY_VERIFY(reader->header());
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        shootAtRest(app.window(), reader, QStringLiteral("forum-long-thread"));
     }
 
     // The reader's reply bar with a text and two photos picked, and the composer in each of its modes.

@@ -227,11 +227,11 @@ private Q_SLOTS:
         int taps = 0;
         page->navigationItem().setRightItem(new platform::BarButtonItem(QStringLiteral("操作"), [&] { ++taps; }));
         platform::NavigationBar* bar = stack->navigationBar();
-        QLabel* title = bar->titleLabel();
+        platform::ElidedLabel* title = bar->titleLabel();
         QTRY_VERIFY(bar->backButton()->isVisible());
         QVERIFY(title->geometry().left() > bar->backButton()->geometry().right());
         QVERIFY(title->geometry().right() < bar->rightButton()->geometry().left());
-        QVERIFY(title->text().endsWith(QChar(0x2026)));
+        QVERIFY(title->shownText().endsWith(QChar(0x2026)));
         QVERIFY(uitest::tapAt(bar, bar->rightButton()->geometry().center()));
         QCOMPARE(taps, 1);
         QVERIFY(uitest::tapAt(bar, bar->backButton()->geometry().center()));

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "FakePortal.h"
+#include "LayoutCheck.h"
 #include "ListScreenFixture.h"
 #include "PagedListCases.h"
 #include "Replies.h"
@@ -35,6 +36,7 @@
 #include "platform/screens/Window.h"
 #include "platform/services/Device.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/views/ElidedLabel.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/PullToRefresh.h"
 #include "platform/views/StretchedImageView.h"
@@ -718,6 +720,28 @@ private Q_SLOTS:
         QCOMPARE(conversation->title(), QStringLiteral("与zhoulin的往来消息"));
         QVERIFY(conversation->hidesBottomBarWhenPushed());
         QCOMPARE(list->navigationItem().backItem()->title(), QStringLiteral("消息"));
+    }
+
+    // A message of thousands of characters keeps its row to a few lines ending in "…"; the row after it
+    // shows on the same screen.
+    void longMessageKeepsItsRowShort() {
+        const QString text = QStringLiteral("我们先去北门的早餐店吃点东西，然后再沿着江边一路往南走。").repeated(150);
+        m_portal->reply(kNotic, conversations({replies::conversation("801", QStringLiteral("上官小红"), "10087", text),
+                                               replies::conversation("802", QStringLiteral("zhoulin"), "3",
+                                                                     QStringLiteral("收到"))}));
+        auto* list = new MyMsgListVC;
+        m_stack->push(list, false);
+        QTRY_COMPARE(list->msgtable()->numberOfRows(0), 2);
+        QVERIFY(list->msgtable()->rectForRow({0, 1}).top() < list->msgtable()->height());
+        auto* cell = qobject_cast<MyMsgListCell*>(list->msgtable()->cellForRow({0, 0}));
+        QVERIFY(cell);
+        auto* label = qobject_cast<platform::ElidedLabel*>(cell->title());
+        QVERIFY(label);
+        QVERIFY(label->shownLines().size() > 1);
+        QVERIFY(text.startsWith(label->shownLines().constFirst()));
+        QVERIFY(label->shownText().endsWith(QChar(0x2026)));
+        const QStringList faults = layoutcheck::findings(cell);
+        QVERIFY2(faults.isEmpty(), qPrintable(layoutcheck::report(QStringLiteral("row"), faults)));
     }
 
     void conversationListRefresh() {

@@ -48,6 +48,8 @@ void RegXYVC::viewDidLoad() {
 
     m_mywebview = new platform::WebView(this);
     m_mywebview->setObjectName(QStringLiteral("mywebview"));
+    // The page's headings are sized from its text.
+    m_mywebview->setTextPixelSize(kTermsFontPixels);
     connect(m_mywebview, &platform::WebView::didFinishLoad, this, [] { ProgressHud::dismiss(); });
     connect(m_mywebview, &platform::WebView::didFailLoad, this, [] { ProgressHud::dismiss(); });
     resizeEvent(nullptr);

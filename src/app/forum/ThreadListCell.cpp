@@ -11,7 +11,6 @@
 
 #include "common/RowCard.h"
 #include "core/Request.h"
-#include "platform/services/TextMeasurer.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Images.h"
 #include "platform/views/Labels.h"
@@ -127,8 +126,8 @@ QFont ThreadListCell::summaryFont() {
 }
 
 void ThreadListCell::measure(ThreadListItem& item, const QFont& titleFont, const QFont& summaryFont) {
-    item.titleHeight = platform::TextMeasurer::heightForText(item.title, titleFont, kTextWidth);
-    item.summaryHeight = platform::TextMeasurer::heightForText(item.summary, summaryFont, kTextWidth);
+    item.titleHeight = rowcard::textHeight(item.title, titleFont, kTextWidth);
+    item.summaryHeight = rowcard::textHeight(item.summary, summaryFont, kTextWidth);
 }
 
 void ThreadListCell::measure(ThreadListItem& item) {

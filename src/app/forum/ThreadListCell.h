@@ -52,8 +52,9 @@ public:
     // The title in the system font of 18 points, the summary in 14.
     static QFont titleFont();
     static QFont summaryFont();
-    // Fills the item's titleHeight and summaryHeight as the labels wrap the texts at kTextWidth (0 for
-    // an empty or missing text). Runs on any thread when given fonts taken on the main thread.
+    // Fills the item's titleHeight and summaryHeight as the labels wrap the texts at kTextWidth, each kept
+    // to a row's lines (0 for an empty or missing text). Runs on any thread when given fonts taken on the
+    // main thread.
     static void measure(ThreadListItem& item, const QFont& titleFont, const QFont& summaryFont);
     // The same with the cell's fonts, on the main thread.
     static void measure(ThreadListItem& item);

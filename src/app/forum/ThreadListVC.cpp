@@ -31,6 +31,8 @@ using Load = PagedListCore::Load;
 namespace {
 
 const QString kBadFid = QStringLiteral("参数错误");
+// Ends the board's name in the title: the title opens the sort menu.
+const QString kMenuMarker = QStringLiteral(" ▾");
 
 struct SortEntry {
     int tag;
@@ -147,8 +149,11 @@ void ThreadListVC::buildTitleView() {
     view->setObjectName(QStringLiteral("threadListTitleView"));
     view->setFixedSize(220, 44);
     view->setAttribute(Qt::WA_TranslucentBackground);
-    m_titlevc = navigation::titleLabel(view, QStringLiteral("titlevc"), 18, title() + QStringLiteral(" ▾"));
-    m_titlevc->setGeometry(0, 2, 120, 40);
+    platform::ElidedLabel* label = navigation::titleLabel(view, QStringLiteral("titlevc"), 18, title() + kMenuMarker);
+    // A long board name ends in "…" before the marker.
+    label->setKeptEnding(kMenuMarker);
+    label->setGeometry(0, 2, 120, 40);
+    m_titlevc = label;
     auto* button = new ClearButton(view);
     button->setObjectName(QStringLiteral("navTitleButton"));
     button->setGeometry(0, 0, 120, 40);

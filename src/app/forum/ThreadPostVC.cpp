@@ -40,6 +40,9 @@ public:
         : QAbstractButton(parent)
         , m_tag(tag) {
         setCursor(Qt::PointingHandCursor);
+        // A tap on the type selector or a type takes no keyboard focus: hidden with the menu, a focused
+        // option would hand the focus on to the body, and the keyboard would lift the toolbar.
+        setFocusPolicy(Qt::NoFocus);
     }
     int tag() const { return m_tag; }
 
@@ -300,6 +303,8 @@ void ThreadPostVC::buildTypeMenu() {
     scroll->setObjectName(QStringLiteral("catmenuScroll"));
     scroll->setGeometry(0, 0, kMenuWidth, kMenuHeight);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Nor does a tap on the menu (see ClearButton).
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));

@@ -5,7 +5,6 @@
 
 #include "common/AppColors.h"
 #include "common/RowCard.h"
-#include "platform/services/TextMeasurer.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Images.h"
 #include "platform/views/Labels.h"
@@ -97,7 +96,7 @@ QFont TgListCell::titleFont() {
 int TgListCell::titleHeight(const QString& title) {
     if (title.isNull())
         return 0;
-    return platform::TextMeasurer::heightForText(title, titleFont(), kTitleWidth);
+    return rowcard::textHeight(title, titleFont(), kTitleWidth);
 }
 
 int TgListCell::rowHeight(const QString& title) {

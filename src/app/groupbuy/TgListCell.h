@@ -28,7 +28,7 @@ public:
     ~TgListCell() override;
 
     static QFont titleFont();
-    // Height of the title wrapped as the title label wraps it; 0 for a null title.
+    // Height of the title wrapped as the title label wraps it, kept to a row's lines; 0 for a null title.
     static int titleHeight(const QString& title);
     // The row's height for that title, cut to whole points.
     static int rowHeight(const QString& title);

@@ -41,6 +41,9 @@ void TgMapVC::viewDidLoad() {
     m_noPositionNote->setAlignment(Qt::AlignCenter);
     m_noPositionNote->setStyleSheet(
         QStringLiteral("QLabel { background: rgba(0, 0, 0, 150); color: white; border-radius: 6px; }"));
+    // White text on the map's light ground needs its dark backing: the note is no clear label.
+    m_noPositionNote->setAttribute(Qt::WA_TranslucentBackground, false);
+    m_noPositionNote->setAttribute(Qt::WA_NoSystemBackground, false);
     m_noPositionNote->hide();
     placeNote();
 }

@@ -26,6 +26,8 @@ MoreShowInfoVC::~MoreShowInfoVC() = default;
 void MoreShowInfoVC::viewDidLoad() {
     m_mywebview = new platform::WebView(this);
     m_mywebview->setObjectName(QStringLiteral("mywebview"));
+    // The page's headings are sized from its text.
+    m_mywebview->setTextPixelSize(kInfoFontPixels);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_mywebview);

@@ -3,7 +3,6 @@
 #include <QLabel>
 
 #include "common/RowCard.h"
-#include "platform/services/TextMeasurer.h"
 #include "platform/views/Labels.h"
 
 MyMsgListCell::MyMsgListCell(QWidget* parent)
@@ -28,7 +27,7 @@ QFont MyMsgListCell::titleFont() {
 }
 
 int MyMsgListCell::titleHeight(const QString& title) {
-    return platform::TextMeasurer::heightForText(title, titleFont(), kTextWidth);
+    return rowcard::textHeight(title, titleFont(), kTextWidth);
 }
 
 int MyMsgListCell::rowHeight(const QString& title) {

@@ -18,6 +18,7 @@ public:
 
     // The text's font, in which its height is measured.
     static QFont titleFont();
+    // Height of the text wrapped as its label wraps it, kept to a row's lines.
     static int titleHeight(const QString& title);
     // The measured text height plus 67.
     static int rowHeight(const QString& title);

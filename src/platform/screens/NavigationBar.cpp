@@ -3,7 +3,6 @@
 #include "platform/screens/Screen.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -169,10 +168,10 @@ NavigationBar::NavigationBar(QWidget* parent)
     m_itemBackgroundName = look.buttonBackgroundImageName;
     m_itemBackgroundCaps = look.buttonBackgroundCapInsets;
 
-    m_titleLabel = new QLabel(this);
+    m_titleLabel = new ElidedLabel(this);
     m_titleLabel->setObjectName(QStringLiteral("navigationTitle"));
-    m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel->setMinimumFontSize(kSmallestTitleSize);
     QFont f = m_titleLabel->font();
     f.setPixelSize(17);
     f.setBold(true);
@@ -468,7 +467,7 @@ void NavigationBar::relayout() {
         else
             r = QRect(leftEdge, 0, std::max(0, rightEdge - leftEdge), h);
         m_titleLabel->setGeometry(r);
-        m_titleLabel->setText(m_titleLabel->fontMetrics().elidedText(m_title, Qt::ElideRight, r.width()));
+        m_titleLabel->setText(m_title);
     }
     // The items stay on top, so nothing in the title's place can take their taps.
     for (QWidget* item : {left, right})

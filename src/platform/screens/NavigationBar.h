@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/views/ElidedLabel.h"
 #include "platform/views/Images.h"
 
 #include <QAbstractButton>
@@ -10,8 +11,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <optional>
-
-class QLabel;
 
 namespace platform {
 
@@ -83,6 +82,8 @@ class NavigationBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 44;
+    // A title too long for its room is shown in smaller type down to this size before it ends in "…".
+    static constexpr int kSmallestTitleSize = 13;
 
     explicit NavigationBar(QWidget* parent = nullptr);
     ~NavigationBar() override;
@@ -109,7 +110,8 @@ public:
     void setScreens(Screen* top, Screen* previous);
     QString titleText() const { return m_title; }
 
-    QLabel* titleLabel() const { return m_titleLabel; }
+    // Holds the whole title; it shows it shrunk, then cut with "…", when it does not fit.
+    ElidedLabel* titleLabel() const { return m_titleLabel; }
     BarButton* backButton() const { return m_backButton; }
     BarButton* leftButton() const { return m_leftButton; }
     BarButton* rightButton() const { return m_rightButton; }
@@ -143,7 +145,7 @@ private:
     QPointer<BarButtonItem> m_rightItem;
     QString m_title;
 
-    QLabel* m_titleLabel = nullptr;
+    ElidedLabel* m_titleLabel = nullptr;
     BarButton* m_backButton = nullptr;
     BarButton* m_leftButton = nullptr;
     BarButton* m_rightButton = nullptr;

@@ -58,6 +58,12 @@ TextField::TextField(QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
 }
 
+void TextField::setText(const QString& text) {
+    QLineEdit::setText(text);
+    if (!hasFocus())
+        setCursorPosition(0);
+}
+
 void TextField::setKeyboardType(Keyboard keyboard) {
     m_keyboard = keyboard;
     const Qt::InputMethodHints keyboardHints = Qt::ImhLatinOnly | Qt::ImhDigitsOnly | Qt::ImhEmailCharactersOnly |

@@ -17,6 +17,10 @@ public:
 
     explicit TextField(QWidget* parent = nullptr);
 
+    // A text filled in by code: unless the user is typing in the field, it shows the text's start, as a
+    // phone's field does, not its end.
+    void setText(const QString& text);
+
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 

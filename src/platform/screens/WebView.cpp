@@ -150,6 +150,13 @@ void WebView::showPage(const QString& html, const QUrl& baseUrl) {
     m_browser->document()->setBaseUrl(base);
 }
 
+void WebView::setTextPixelSize(int pixels) {
+    // The browser's font is its page's default font.
+    QFont font = m_browser->font();
+    font.setPixelSize(pixels);
+    m_browser->setFont(font);
+}
+
 void WebView::loadHtmlString(const QString& html, const QUrl& baseUrl) {
     stopLoading();
     const quint64 generation = ++m_generation;

@@ -39,6 +39,10 @@ public:
     QString plainText() const;
     bool isLoading() const { return m_loading; }
 
+    // The size of text a page does not size itself, and what its headings are sized from (h3 a fifth
+    // larger), as a browser's default text size.
+    void setTextPixelSize(int pixels);
+
     // Follow http(s) links inside the view (web channels); linkActivated is emitted either way.
     void setFollowsLinks(bool follow) { m_followLinks = follow; }
     bool followsLinks() const { return m_followLinks; }
