@@ -166,7 +166,7 @@ private Q_SLOTS:
     void cleanup() {
         for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
             alert->tapButton(0);
-        ProgressHud::dismiss();
+        ProgressHud::reset();
         delete m_window;
         m_window = nullptr;
         m_presenter = nullptr;

@@ -134,7 +134,7 @@ private Q_SLOTS:
         m_fake->drop();
         for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
             alert->tapButton(0);
-        ProgressHud::dismiss();
+        ProgressHud::reset();
         delete m_window;
         m_window = nullptr;
         FindPWVC::setDefaultRecovery(nullptr);

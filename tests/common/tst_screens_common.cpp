@@ -52,7 +52,7 @@ private Q_SLOTS:
     void cleanup() {
         delete m_window;
         m_window = nullptr;
-        platform::ProgressHud::dismiss();
+        platform::ProgressHud::reset();
     }
 
     void errorBannerTexts_data() {

@@ -865,13 +865,6 @@ private Q_SLOTS:
         QCOMPARE(prompt->buttonTitles(), (QStringList{"取消", "收藏"}));
         QVERIFY(prompt->textField());
         QVERIFY(!prompt->textField()->validator());
-        // The return key only puts the keyboard away.
-        prompt->textField()->setText(QStringLiteral("好帖"));
-        QTest::keyClick(prompt->textField(), Qt::Key_Return);
-        QCOMPARE(uitest::currentAlert(), prompt);
-        QVERIFY(m_portal->settle());
-        QCOMPARE(m_portal->count(kManager), 0);
-
         // An empty note sends nothing.
         QVERIFY(answerPrompt(QString(), QStringLiteral("收藏")));
         QVERIFY(uitest::waitForHudText(QStringLiteral("请输入收藏说明")));
@@ -1038,6 +1031,86 @@ private Q_SLOTS:
         QVERIFY(!m_portal->last(kReadpid).query.hasQueryItem("nextpage"));
         QCOMPARE(reader->page(), page);
         QTRY_COMPARE(reader->posts().size(), 3);
+    }
+
+    // A prompt with a field answers its keys as its buttons: Return does what the default button does,
+    // Esc cancels. The keys come as a keyboard sends them, to the window's focus.
+    void promptKeys_data() {
+        QTest::addColumn<QString>("item"); // the thread menu's item that opens the prompt
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("sent"); // the request it sends, if any
+        QTest::newRow("page jump, Return") << "跳转页数"
+                                           << "2" << int(Qt::Key_Return) << kReadpid;
+        QTest::newRow("page jump, Enter") << "跳转页数"
+                                          << "2" << int(Qt::Key_Enter) << kReadpid;
+        QTest::newRow("page jump, Esc") << "跳转页数"
+                                        << "2" << int(Qt::Key_Escape) << "";
+        QTest::newRow("favourite note, Return") << "收藏主题"
+                                                << "hao" << int(Qt::Key_Return) << kManager;
+        QTest::newRow("favourite note, Esc") << "收藏主题"
+                                             << "hao" << int(Qt::Key_Escape) << "";
+    }
+
+    void promptKeys() {
+        QFETCH(QString, item);
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, sent);
+        logIn();
+        ThreadReader* reader = openLoaded(ReaderVariant::Forum, makePosts(5), 3);
+        QVERIFY(reader);
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        m_portal->reply(kReadpid, pageReply(makePosts(3, 21), 3));
+        m_portal->reply(kManager, managerReply("1"));
+        reader->mgThread();
+        QVERIFY(uitest::tapAlertButton(item));
+        QPointer<AlertView> prompt = uitest::currentAlert();
+        QVERIFY(prompt && prompt->textField());
+        for (const QChar c : typed)
+            QTest::keyClick(window()->windowHandle(), c.toLatin1());
+        QCOMPARE(prompt->textField()->text(), typed);
+        QTest::keyClick(window()->windowHandle(), Qt::Key(key));
+        QCOMPARE(uitest::currentAlert(), nullptr);
+        QTRY_VERIFY(prompt.isNull());
+        if (sent.isEmpty()) {
+            QVERIFY(m_portal->settle());
+            QCOMPARE(m_portal->count(kReadpid) + m_portal->count(kManager), 0);
+            return;
+        }
+        QTRY_COMPARE(m_portal->count(sent), 1);
+        QCOMPARE(m_portal->count(kReadpid) + m_portal->count(kManager), 1);
+        if (sent == kReadpid) {
+            QCOMPARE(m_portal->last(kReadpid).query.queryItemValue("page"), typed);
+            QCOMPARE(reader->page(), 2);
+        } else {
+            QCOMPARE(m_portal->last(kManager).formMap.value("des"), typed);
+        }
+    }
+
+    // A jump shows the page from its top, the page shown too.
+    void pageJumpShowsThePageTop_data() {
+        QTest::addColumn<int>("page");
+        QTest::newRow("another page") << 2;
+        QTest::newRow("the page shown") << 1;
+    }
+
+    void pageJumpShowsThePageTop() {
+        QFETCH(int, page);
+        ThreadReader* reader = openLoaded(ReaderVariant::Forum, makePosts(30), 3);
+        QVERIFY(reader);
+        platform::TableView* table = reader->threadtable();
+        QTRY_VERIFY(table->maximumContentOffset() > 400);
+        table->setContentOffset(400);
+        QCOMPARE(table->contentOffset(), 400);
+        m_portal->reply(kReadpid, pageReply(makePosts(30, page == 1 ? 1 : 31), 3));
+        reader->showTextPrompt();
+        QVERIFY(answerPrompt(QString::number(page), QStringLiteral("跳转")));
+        QTRY_COMPARE(m_portal->count(kReadpid), 1);
+        QVERIFY(m_portal->settle());
+        QTRY_VERIFY(!platform::ProgressHud::isShown());
+        QCOMPARE(reader->page(), page);
+        QCOMPARE(table->contentOffset(), table->minimumContentOffset());
     }
 
     // Letters cannot be typed into the number pad; typed anyway (pasted), they are no page.

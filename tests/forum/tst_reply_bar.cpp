@@ -485,6 +485,21 @@ private Q_SLOTS:
 
     // ---- a reply without photos
 
+    // The text that says why nothing was sent stays long enough to read, while the field takes the focus.
+    void emptyTextIsSaidLongEnough() {
+        platform::KeyboardWatcher::install();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        ReplyBar* bar = loggedInBar();
+        QVERIFY(bar);
+        const uitest::HudTextLog hud;
+        send(bar, QString());
+        QVERIFY(hud.saw(ReplyBar::kEmptyText));
+        QTRY_VERIFY(hud.shownMs(ReplyBar::kEmptyText) >= 0);
+        QVERIFY2(hud.shownMs(ReplyBar::kEmptyText) >= ProgressHud::kMinTextDuration * 9 / 10,
+                 qPrintable(QString::number(hud.shownMs(ReplyBar::kEmptyText))));
+        QCOMPARE(m_portal->count(kReply), 0);
+    }
+
     void plainReply_data() {
         QTest::addColumn<ReaderVariant>("variant");
         QTest::newRow("forum") << ReaderVariant::Forum;

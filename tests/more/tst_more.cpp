@@ -283,7 +283,8 @@ private Q_SLOTS:
         QCOMPARE(hud.last(), QStringLiteral("退出成功"));
         QCOMPARE(hud.lastLook(), ProgressHud::Look::Success);
         QTRY_VERIFY(!ProgressHud::isShown());
-        QVERIFY2(shown.elapsed() >= ProgressHud::kTextDuration * 9 / 10, qPrintable(QString::number(shown.elapsed())));
+        QVERIFY2(shown.elapsed() >= ProgressHud::textDuration(QStringLiteral("退出成功")) * 9 / 10,
+                 qPrintable(QString::number(shown.elapsed())));
         // The container reports to the More tab, which closes it.
         QPointer<BaseAccontContainer> container = m_more->loginContainer();
         Q_EMIT container->closeRequested();

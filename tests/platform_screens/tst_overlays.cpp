@@ -42,6 +42,9 @@ private Q_SLOTS:
     void hudTextDismissesItself_data();
     void hudTextDismissesItself();
     void hudShowCancelsTheAutoDismiss();
+    void hudTextStaysLongEnoughToRead();
+    void hudOutcomeShowsItsWholeTime_data();
+    void hudOutcomeShowsItsWholeTime();
     void hudStaysInsideTheWindow_data();
     void hudStaysInsideTheWindow();
     void waitingForAHudTextSeesItWhileTheThreadIsBusy();
@@ -58,6 +61,8 @@ private Q_SLOTS:
     void bannerGoesWithItsScreen();
     void bannerOfAScreenNotShownWaitsForIt();
     void bannerOfALateReplyIsNotShown();
+    void bannerOfAnOutcomeStaysAfterTheBack_data();
+    void bannerOfAnOutcomeStaysAfterTheBack();
     void bannerLeavesTheNavigationBarTappable();
 
     void alertButtonsInOrderWithRoles();
@@ -65,6 +70,7 @@ private Q_SLOTS:
     void alertShortForm();
     void alertBlocksTapsBelow();
     void promptReturnKey();
+    void promptWithoutReturnContinuation_data();
     void promptWithoutReturnContinuation();
     void promptKeyboard_data();
     void promptKeyboard();
@@ -117,7 +123,7 @@ void TestOverlays::init() {
 }
 
 void TestOverlays::cleanup() {
-    ProgressHud::dismiss();
+    ProgressHud::reset();
     delete m_window.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -176,7 +182,7 @@ void TestOverlays::hudTextDismissesItself() {
     QVERIFY(ProgressHud::shared()->width() <= m_window->width());
 
     QTRY_VERIFY(!ProgressHud::isShown());
-    QVERIFY(clock.elapsed() >= ProgressHud::kTextDuration - 50);
+    QVERIFY(clock.elapsed() >= ProgressHud::textDuration(text) - 50);
     QCOMPARE(uitest::hudText(), QString());
     QVERIFY(!ProgressHud::shared()->isVisible());
 }
@@ -195,10 +201,15 @@ void TestOverlays::hudStaysInsideTheWindow() {
     QFETCH(QString, text);
     QFETCH(bool, cut);
     m_window->resize(320, 568);
+    NavigationController* stack = showStack(titled(QStringLiteral("B")));
+    NavigationBar* bar = stack->navigationBar();
+    const QRect barRect(bar->mapTo(m_window.data(), QPoint(0, 0)), bar->size());
     ProgressHud::showError(text);
     QCOMPARE(ProgressHud::text(), text); // what was said stays whole; only the drawing is bounded
     ProgressHud* hud = ProgressHud::shared();
     QVERIFY(m_window->rect().contains(hud->geometry()));
+    // The navigation bar and its back button stay in sight.
+    QVERIFY2(hud->geometry().top() > barRect.bottom(), qPrintable(QString::number(hud->geometry().top())));
     auto* label = hud->findChild<QLabel*>(QStringLiteral("progressHudText"));
     QVERIFY(label->isVisible());
     QVERIFY(hud->rect().contains(label->geometry()));
@@ -227,7 +238,7 @@ void TestOverlays::hudShowCancelsTheAutoDismiss() {
     QCOMPARE(uitest::hudText(), QString());
     spy.clear();
     // Well past the text's duration, nothing changes: the spinner stays.
-    QVERIFY(!spy.wait(ProgressHud::kTextDuration + 500));
+    QVERIFY(!spy.wait(ProgressHud::textDuration(QStringLiteral("失败")) + 500));
     QVERIFY(ProgressHud::isShown());
 
     // A newer text gets its own full duration.
@@ -237,12 +248,78 @@ void TestOverlays::hudShowCancelsTheAutoDismiss() {
     QTRY_VERIFY(!ProgressHud::isShown());
 }
 
+void TestOverlays::hudTextStaysLongEnoughToRead() {
+    // A short text stays at least two seconds; a longer one longer, up to a bound.
+    const QString shortText = QStringLiteral("回复内容不能为空");
+    const QString longer = QStringLiteral("该订单正在支付中,请在支付完成后再查看订单的状态");
+    const QString huge = QStringLiteral("服务器返回了一段很长的错误说明。").repeated(100);
+    QVERIFY(ProgressHud::textDuration(shortText) >= 2000);
+    QVERIFY(ProgressHud::textDuration(longer) > ProgressHud::textDuration(shortText));
+    QVERIFY(ProgressHud::textDuration(huge) >= ProgressHud::textDuration(longer));
+    QCOMPARE(ProgressHud::textDuration(huge), ProgressHud::kMaxTextDuration);
+    QVERIFY(ProgressHud::kMaxTextDuration <= 10000);
+
+    const uitest::HudTextLog log;
+    ProgressHud::showError(shortText);
+    QTRY_VERIFY(log.shownMs(shortText) >= 0);
+    QVERIFY(log.shownMs(shortText) >= ProgressHud::textDuration(shortText) * 9 / 10);
+}
+
+void TestOverlays::hudOutcomeShowsItsWholeTime_data() {
+    QTest::addColumn<bool>("answeredBeforeTheBack");
+    QTest::newRow("answered, then back") << true;
+    QTest::newRow("back, then answered") << false;
+}
+
+void TestOverlays::hudOutcomeShowsItsWholeTime() {
+    QFETCH(bool, answeredBeforeTheBack);
+    NavigationController* stack = showStack(titled(QStringLiteral("B")));
+    const ProgressHud::Asker sender = ProgressHud::askerOf(stack->topViewController());
+    const ProgressHud::Asker under = ProgressHud::askerOf(stack->viewControllers().constFirst());
+    const QString text = QStringLiteral("回复成功");
+    const uitest::HudTextLog log;
+    const auto answer = [&] {
+        ProgressHud::Asking asking(sender, ProgressHud::Outcome::Anywhere);
+        ProgressHud::showSuccess(text);
+    };
+    ProgressHud::showFor(sender);
+    if (answeredBeforeTheBack)
+        answer();
+    stack->pop(true);
+    QTRY_COMPARE(stack->viewControllers().size(), 1);
+    if (!answeredBeforeTheBack)
+        answer();
+    QCOMPARE(ProgressHud::text(), text);
+
+    // The screen gone back to loads: its spinner waits under the text, and its dismiss leaves the text.
+    ProgressHud::showFor(under);
+    QCOMPARE(ProgressHud::text(), text);
+    QCOMPARE(ProgressHud::look(), ProgressHud::Look::Success);
+    {
+        ProgressHud::Asking asking(under);
+        ProgressHud::dismiss();
+    }
+    ProgressHud::dismiss();
+    QCOMPARE(ProgressHud::text(), text);
+    // A spinner asked for meanwhile and not dismissed shows once the text has had its time.
+    ProgressHud::showFor(under);
+    QTRY_VERIFY(log.shownMs(text) >= 0);
+    QVERIFY(log.shownMs(text) >= ProgressHud::textDuration(text) * 9 / 10);
+    QVERIFY(ProgressHud::isShown());
+    QCOMPARE(ProgressHud::look(), ProgressHud::Look::Spinner);
+    {
+        ProgressHud::Asking asking(under);
+        ProgressHud::dismiss();
+    }
+    QVERIFY(!ProgressHud::isShown());
+}
+
 void TestOverlays::waitingForAHudTextSeesItWhileTheThreadIsBusy() {
     // The text shows while the main thread is blocked for longer than it stays, as a reply handler that
     // writes files does; by the next poll it has gone.
     QTimer::singleShot(0, this, [] {
         ProgressHud::showSuccess(QStringLiteral("已保存"));
-        QThread::msleep(ProgressHud::kTextDuration + 300);
+        QThread::msleep(ProgressHud::textDuration(QStringLiteral("已保存")) + 300);
     });
     ProgressHud::Look look = ProgressHud::Look::Spinner;
     QVERIFY(uitest::waitForHudText(QStringLiteral("已保存"), &look));
@@ -511,6 +588,43 @@ void TestOverlays::bannerOfALateReplyIsNotShown() {
     QVERIFY(uitest::currentBanner());
 }
 
+void TestOverlays::bannerOfAnOutcomeStaysAfterTheBack_data() {
+    QTest::addColumn<bool>("answeredBeforeTheBack");
+    QTest::newRow("answered, then back") << true;
+    QTest::newRow("back, then answered") << false;
+}
+
+void TestOverlays::bannerOfAnOutcomeStaysAfterTheBack() {
+    QFETCH(bool, answeredBeforeTheBack);
+    NavigationController* stack = showStack(titled(QStringLiteral("B")));
+    QPointer<Screen> sender = stack->topViewController();
+    const ProgressHud::Asker asker = ProgressHud::askerOf(sender);
+    QPointer<Banner> told;
+    const auto answer = [&] {
+        ProgressHud::Asking asking(asker, ProgressHud::Outcome::Anywhere);
+        told = Banner::show(sender, QStringLiteral("操作提示"), QStringLiteral("贴子回复成功!"), Banner::Type::Success,
+                            10.0);
+    };
+    if (answeredBeforeTheBack)
+        answer();
+    stack->pop(true);
+    QTRY_VERIFY(!sender);
+    if (!answeredBeforeTheBack)
+        answer();
+    QVERIFY(told);
+    QCOMPARE(told->owner(), nullptr);
+    QCOMPARE(uitest::currentBanner(), told.data());
+    // It hangs under the bar of the screen shown now.
+    NavigationBar* bar = stack->navigationBar();
+    QTRY_COMPARE(told->y(), bar->mapTo(m_window.data(), QPoint(0, bar->height())).y());
+    // A read's banner of the screen shown now waits for it.
+    QPointer<Banner> next =
+        Banner::show(stack->topViewController(), QStringLiteral("友情提示"), {}, Banner::Type::Warning, 10.0);
+    QCOMPARE(uitest::currentBanner(), told.data());
+    told->close();
+    QCOMPARE(uitest::currentBanner(), next.data());
+}
+
 void TestOverlays::bannerLeavesTheNavigationBarTappable() {
     Screen* screen = titled(QStringLiteral("B"));
     int rightTaps = 0;
@@ -637,19 +751,37 @@ void TestOverlays::promptReturnKey() {
     QTRY_VERIFY(prompt.isNull());
 }
 
+void TestOverlays::promptWithoutReturnContinuation_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("tapped");
+    QTest::newRow("Return") << int(Qt::Key_Return) << "收藏";
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << "收藏";
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << "取消";
+}
+
 void TestOverlays::promptWithoutReturnContinuation() {
+    QFETCH(int, key);
+    QFETCH(QString, tapped);
+    QStringList ran;
     QString saved;
-    AlertView* prompt = AlertView::prompt(QStringLiteral("收藏说明"), QStringLiteral("请输入收藏说明"),
-                                          AlertView::KeyboardType::Default);
-    prompt->addButton(QStringLiteral("取消"), AlertView::Role::Cancel);
-    prompt->addButton(QStringLiteral("收藏"), AlertView::Role::Plain, [&] { saved = prompt->textField()->text(); });
+    QPointer<AlertView> prompt = AlertView::prompt(QStringLiteral("收藏说明"), QStringLiteral("请输入收藏说明"),
+                                                   AlertView::KeyboardType::Default);
+    prompt->addButton(QStringLiteral("取消"), AlertView::Role::Cancel, [&] { ran << QStringLiteral("取消"); });
+    prompt->addButton(QStringLiteral("收藏"), AlertView::Role::Plain, [&] {
+        ran << QStringLiteral("收藏");
+        saved = prompt->textField()->text();
+    });
     prompt->show();
-    prompt->textField()->setText(QStringLiteral("好帖"));
-    // Return only puts the keyboard away; the prompt stays for its buttons.
-    QTest::keyClick(prompt->textField(), Qt::Key_Return);
-    QCOMPARE(uitest::currentAlert(), prompt);
-    QVERIFY(uitest::tapAlertButton(QStringLiteral("收藏")));
-    QCOMPARE(saved, QStringLiteral("好帖"));
+    // Typed and answered as a keyboard sends its keys: to the window's focus.
+    for (const char c : {'h', 'a', 'o'})
+        QTest::keyClick(m_window->windowHandle(), c);
+    QCOMPARE(prompt->textField()->text(), QStringLiteral("hao"));
+    QTest::keyClick(m_window->windowHandle(), Qt::Key(key));
+    // The key did what its button does, once, and the prompt went.
+    QCOMPARE(ran, QStringList{tapped});
+    QCOMPARE(saved, tapped == QStringLiteral("收藏") ? QStringLiteral("hao") : QString());
+    QCOMPARE(uitest::currentAlert(), nullptr);
+    QTRY_VERIFY(prompt.isNull());
 }
 
 void TestOverlays::promptKeyboard_data() {

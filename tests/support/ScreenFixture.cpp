@@ -75,7 +75,7 @@ void ScreenFixture::closeOverlays() {
         sheet->tapButton(sheet->cancelButtonIndex());
     for (platform::NotificationBanner* banner : platform::NotificationBanner::all())
         banner->close();
-    platform::ProgressHud::dismiss();
+    platform::ProgressHud::reset();
 }
 
 QStringList ScreenFixture::bannerTitles() const {

@@ -7,6 +7,7 @@
 #include "platform/screens/Screen.h"
 #include "platform/screens/Window.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
@@ -23,20 +24,33 @@ QString hudText() {
 struct HudTextLog::Seen {
     QStringList texts;
     QList<platform::ProgressHud::Look> looks;
+    // When each text came and went (ms on the clock); -1 while it shows.
+    QList<qint64> came;
+    QList<qint64> went;
+    QElapsedTimer clock;
 
     void note() {
         using platform::ProgressHud;
         const QString now = ProgressHud::text();
-        if (now.isEmpty() || (!texts.isEmpty() && texts.constLast() == now && looks.constLast() == ProgressHud::look()))
+        const bool same = !texts.isEmpty() && went.constLast() < 0 && texts.constLast() == now &&
+                          looks.constLast() == ProgressHud::look();
+        if (same)
+            return;
+        if (!went.isEmpty() && went.constLast() < 0)
+            went.last() = clock.elapsed();
+        if (now.isEmpty())
             return;
         texts << now;
         looks << ProgressHud::look();
+        came << clock.elapsed();
+        went << -1;
     }
 };
 
 HudTextLog::HudTextLog()
     : m_seen(std::make_shared<Seen>()) {
     using platform::ProgressHud;
+    m_seen->clock.start();
     m_seen->note();
     // The HUD reports each change as it happens; without a window the readers below still see the state.
     if (ProgressHud* hud = ProgressHud::shared())
@@ -70,6 +84,14 @@ bool HudTextLog::saw(const QString& text, platform::ProgressHud::Look* look) con
     if (look)
         *look = m_seen->looks.at(index);
     return true;
+}
+
+qint64 HudTextLog::shownMs(const QString& text) const {
+    m_seen->note();
+    const qsizetype index = m_seen->texts.indexOf(text);
+    if (index < 0 || m_seen->went.at(index) < 0)
+        return -1;
+    return m_seen->went.at(index) - m_seen->came.at(index);
 }
 
 bool waitForHudText(const QString& text, platform::ProgressHud::Look* look, int timeoutMs) {

@@ -43,6 +43,8 @@ public:
     platform::ProgressHud::Look lastLook() const;
     // Whether `text` showed; `look`, when given, receives the look it showed with first.
     bool saw(const QString& text, platform::ProgressHud::Look* look = nullptr) const;
+    // How long `text` showed the first time it came (ms); -1 while it shows, or when it never came.
+    qint64 shownMs(const QString& text) const;
 
 private:
     struct Seen;

@@ -296,6 +296,8 @@ void ThreadReader::applyReply(Load load, const ListPaging::Ticket& ticket, Threa
         ProgressHud::dismiss();
         setPageinfo(page);
         m_rows->setPosts(std::move(page.posts));
+        // Another page, or the same one again: it shows from its top.
+        m_table->setContentOffset(m_table->minimumContentOffset());
         return;
     case Load::Refresh:
         failures::endRefresh(m_refresh);

@@ -160,12 +160,13 @@ AlertView* AlertView::prompt(const QString& title, const QString& message, Keybo
     }
     alert->m_onReturn = std::move(onReturn);
     connect(alert->m_textField, &QLineEdit::returnPressed, alert, [alert] {
-        if (!alert->m_onReturn) {
-            alert->m_textField->clearFocus();
-            return;
-        }
         if (alert->m_finished)
             return;
+        // Without a continuation of its own, Return does what the default button does.
+        if (!alert->m_onReturn) {
+            alert->tapButton(alert->defaultButtonIndex());
+            return;
+        }
         const QString text = alert->m_textField->text();
         auto onReturnCopy = alert->m_onReturn;
         alert->finish();

@@ -40,7 +40,7 @@ public:
     bool isShowing() const { return m_showing; }
 
     // A prompt with one text field, to be given its buttons and shown. With `onReturn`, the Return key
-    // runs it with the text and closes the prompt; without, Return only puts the keyboard away.
+    // runs it with the text and closes the prompt; without, Return taps the default button. Esc cancels.
     static AlertView* prompt(const QString& title, const QString& message, KeyboardType keyboard,
                              std::function<void(const QString& text)> onReturn = {});
     // Builds and shows an alert with no title, the message and the one button "确定".
@@ -53,7 +53,7 @@ public:
     Role buttonRole(int index) const;
     QPushButton* button(int index) const;
     // What Return taps: the one button, else the one plain button beside a cancel button; -1 for none (a
-    // menu of several actions picks none by itself). A prompt's Return is its field's.
+    // menu of several actions picks none by itself). A prompt's Return comes through its field.
     int defaultButtonIndex() const;
     // What Esc taps: the cancel button, else the one button; -1 for none.
     int cancelButtonIndex() const;

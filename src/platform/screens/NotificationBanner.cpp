@@ -82,8 +82,8 @@ NotificationBanner* NotificationBanner::show(QWidget* over, const QString& title
     if (ProgressHud::askerLeft())
         return nullptr;
     auto* banner = new NotificationBanner(window, title, message, type, durationSeconds, std::move(onTap));
-    // A write's outcome that comes after its screen was left is told over the screen shown now.
-    QObject* asker = ProgressHud::outcomeOutlivesAsker() ? nullptr : ProgressHud::askerOf(over).screen.data();
+    // A write's outcome belongs to no screen: it stays its whole time over whatever screen the user is on.
+    QObject* asker = ProgressHud::tellingAnOutcome() ? nullptr : ProgressHud::askerOf(over).screen.data();
     if (auto* owner = qobject_cast<Screen*>(asker)) {
         banner->m_owner = owner;
         banner->m_owned = true;

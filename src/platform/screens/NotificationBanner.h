@@ -16,7 +16,7 @@ class Screen;
 // a duration and an optional tap continuation. Banners queue: one shows at a time per window.
 // A banner shown over a screen belongs to it: it shows only while that screen is on screen, under the
 // screen's navigation bar so the bar's buttons stay in reach, and goes (shown or queued) once the user
-// has left the screen.
+// has left the screen. A write's outcome (see ProgressHud::tellingAnOutcome) belongs to the window instead.
 class NotificationBanner : public QWidget {
     Q_OBJECT
 public:

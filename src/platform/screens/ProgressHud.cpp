@@ -1,5 +1,6 @@
 #include "platform/screens/ProgressHud.h"
 
+#include "platform/screens/NavigationBar.h"
 #include "platform/screens/Screen.h"
 #include "platform/screens/Window.h"
 #include "platform/views/ActivityIndicator.h"
@@ -11,22 +12,31 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 
 namespace platform {
 
 namespace {
 
-// The HUD is one thing a person sees, whichever window carries it; the widget only draws this state.
+// The HUD is one thing a person sees, whichever window carries it; the widget only draws this state. It
+// has two layers: a text, which shows while it lasts, and under it the spinner of a request under way.
 struct HudState {
-    bool shown = false;
-    ProgressHud::Look look = ProgressHud::Look::Spinner;
-    QString text;
-    quint64 generation = 0; // a newer state makes a pending auto-dismiss stale
-    // The screen that asked for this HUD, if any; a spinner is drawn only while it is on screen.
+    // The spinner; drawn only while the screen that asked is on screen.
+    bool spinning = false;
     QPointer<Screen> owner;
     const void* ownerKey = nullptr;
     QMetaObject::Connection ownerWatch;
     QMetaObject::Connection ownerGone;
+    quint64 spinGeneration = 0; // a newer spinner makes the watch of an older one stale
+
+    // The text over it.
+    bool texting = false;
+    ProgressHud::Look look = ProgressHud::Look::Success;
+    QString text;
+    const void* textKey = nullptr; // the screen that asked, or null
+    // A write's outcome: it shows its whole time, whatever spinner or dismiss comes meanwhile.
+    bool outcome = false;
+    quint64 textGeneration = 0; // a newer text makes a pending auto-dismiss stale
 };
 
 HudState& state() {
@@ -39,22 +49,33 @@ QPointer<ProgressHud>& currentHud() {
     return hud;
 }
 
-// What a person sees: a spinner only over the screen it belongs to.
-bool drawn() {
+bool spinnerDrawn() {
     const HudState& s = state();
-    if (!s.shown)
-        return false;
-    if (s.look != ProgressHud::Look::Spinner || !s.ownerKey)
-        return true;
-    return s.owner && s.owner->isOnScreen();
+    return s.spinning && (!s.ownerKey || (s.owner && s.owner->isOnScreen()));
 }
 
-void unwatchOwner() {
+// What a person sees: a text, else a spinner over the screen it belongs to.
+bool drawn() {
+    return state().texting || spinnerDrawn();
+}
+
+void stopSpinner() {
     HudState& s = state();
+    ++s.spinGeneration;
     QObject::disconnect(s.ownerWatch);
     QObject::disconnect(s.ownerGone);
+    s.spinning = false;
     s.owner = nullptr;
     s.ownerKey = nullptr;
+}
+
+void dropText() {
+    HudState& s = state();
+    ++s.textGeneration;
+    s.texting = false;
+    s.outcome = false;
+    s.textKey = nullptr;
+    s.text.clear();
 }
 
 constexpr int kSpinnerBox = 80;
@@ -93,6 +114,12 @@ QString fittedText(const QString& text, const QFont& font, int width, int height
     }
     layout.endLayout();
     return lines.join(QLatin1Char('\n'));
+}
+
+// Where a text may show in `host`: inside the window, below its status area and navigation bar.
+QRect textRoom(const QWidget* host) {
+    const int top = qobject_cast<const Window*>(host) ? Window::kStatusBarHeight + NavigationBar::kHeight : 0;
+    return host->rect().adjusted(kWindowMargin, top + kWindowMargin, -kWindowMargin, -kWindowMargin);
 }
 
 } // namespace
@@ -185,9 +212,9 @@ bool ProgressHud::askerLeft() {
     return scope && scope->m_away && scope->m_outcome != Outcome::Anywhere;
 }
 
-bool ProgressHud::outcomeOutlivesAsker() {
+bool ProgressHud::tellingAnOutcome() {
     const Asking* scope = asking();
-    return scope && scope->m_away && scope->m_outcome == Outcome::Anywhere;
+    return scope && scope->m_outcome == Outcome::Anywhere;
 }
 
 void ProgressHud::show() {
@@ -215,22 +242,35 @@ void ProgressHud::showError(const QString& text) {
 
 void ProgressHud::dismiss() {
     const HudState& s = state();
-    if (const Asking* scope = asking()) {
-        // A HUD another screen asked for stays; so does one of nobody when a left screen's late reply asks.
-        if (s.ownerKey ? scope->m_asker.key && scope->m_asker.key != s.ownerKey : scope->m_away)
-            return;
-    }
-    clear();
+    const Asking* scope = asking();
+    // A HUD another screen asked for stays; so does one of nobody when a left screen's late reply asks.
+    const auto mayTake = [scope](const void* key) {
+        return !scope || (key ? !scope->m_asker.key || scope->m_asker.key == key : !scope->m_away);
+    };
+    const bool spinner = s.spinning && mayTake(s.ownerKey);
+    // A write's outcome is not a spinner: it stays its whole time.
+    const bool text = s.texting && !s.outcome && mayTake(s.textKey);
+    if (spinner)
+        stopSpinner();
+    if (text)
+        dropText();
+    if (spinner || text)
+        sync();
 }
 
 void ProgressHud::clear() {
-    HudState& s = state();
-    ++s.generation;
-    unwatchOwner();
-    s.shown = false;
-    s.text.clear();
-    s.look = Look::Spinner;
+    stopSpinner();
+    dropText();
     sync();
+}
+
+void ProgressHud::reset() {
+    clear();
+}
+
+int ProgressHud::textDuration(const QString& text) {
+    return std::clamp(kTextBaseDuration + kTextDurationPerCharacter * int(text.size()), kMinTextDuration,
+                      kMaxTextDuration);
 }
 
 bool ProgressHud::isShown() {
@@ -238,51 +278,69 @@ bool ProgressHud::isShown() {
 }
 
 QString ProgressHud::text() {
-    return drawn() ? state().text : QString();
+    return state().texting ? state().text : QString();
 }
 
 ProgressHud::Look ProgressHud::look() {
-    return state().look;
+    return state().texting ? state().look : Look::Spinner;
 }
 
 void ProgressHud::present(Look look, const QString& text, Asker asker) {
-    if (const Asking* scope = asking(); scope && scope->m_away) {
+    const Asking* scope = asking();
+    if (scope && scope->m_away) {
         if (look == Look::Spinner || scope->m_outcome != Outcome::Anywhere)
             return;
         // A write's outcome, over the screen the user is on now: it is no longer that left screen's.
         asker = {};
     }
     HudState& s = state();
-    const quint64 generation = ++s.generation;
-    s.shown = true;
-    s.look = look;
-    s.text = look == Look::Spinner ? QString() : text;
-    unwatchOwner();
-    s.owner = qobject_cast<Screen*>(asker.screen.data());
-    s.ownerKey = s.owner ? asker.key : nullptr;
-    if (look == Look::Spinner && s.owner) {
-        // The spinner goes with its screen: when the user leaves it, and when it is gone.
-        s.ownerWatch =
-            QObject::connect(s.owner, &Screen::appearanceChanged, QCoreApplication::instance(), [generation] {
-                const HudState& now = state();
-                if (now.generation != generation)
-                    return;
-                if (now.owner && !now.owner->isOnScreen())
-                    clear();
-                else
+    auto* owner = qobject_cast<Screen*>(asker.screen.data());
+    const void* key = owner ? asker.key : nullptr;
+    if (look == Look::Spinner) {
+        // A newer request replaces a plain text; a write's outcome stays over the spinner until its time is up.
+        if (s.texting && !s.outcome)
+            dropText();
+        stopSpinner();
+        s.spinning = true;
+        s.owner = owner;
+        s.ownerKey = key;
+        const quint64 generation = s.spinGeneration;
+        if (owner) {
+            // The spinner goes with its screen: when the user leaves it, and when it is gone.
+            s.ownerWatch =
+                QObject::connect(owner, &Screen::appearanceChanged, QCoreApplication::instance(), [generation] {
+                    const HudState& now = state();
+                    if (now.spinGeneration != generation)
+                        return;
+                    if (now.owner && !now.owner->isOnScreen())
+                        stopSpinner();
                     sync();
+                });
+            s.ownerGone = QObject::connect(owner, &QObject::destroyed, QCoreApplication::instance(), [generation] {
+                if (state().spinGeneration != generation)
+                    return;
+                stopSpinner();
+                sync();
             });
-        s.ownerGone = QObject::connect(s.owner, &QObject::destroyed, QCoreApplication::instance(), [generation] {
-            if (state().generation == generation)
-                clear();
-        });
+        }
+        sync();
+        return;
     }
-    if (look != Look::Spinner) {
-        QTimer::singleShot(kTextDuration, QCoreApplication::instance(), [generation] {
-            if (state().generation == generation)
-                clear();
-        });
-    }
+    // A text ends the spinner under it: the request it stood for has answered.
+    stopSpinner();
+    dropText();
+    s.texting = true;
+    s.look = look;
+    s.text = text;
+    s.textKey = key;
+    s.outcome = tellingAnOutcome();
+    const quint64 generation = s.textGeneration;
+    QTimer::singleShot(textDuration(text), QCoreApplication::instance(), [generation] {
+        if (state().textGeneration != generation)
+            return;
+        dropText();
+        sync();
+    });
     sync();
 }
 
@@ -300,11 +358,11 @@ void ProgressHud::render() {
         Q_EMIT stateChanged();
         return;
     }
-    m_label->setVisible(s.look != Look::Spinner);
-    if (s.look == Look::Spinner)
-        m_spinTimer->start();
-    else
+    m_label->setVisible(s.texting);
+    if (s.texting)
         m_spinTimer->stop();
+    else
+        m_spinTimer->start();
     place();
     QWidget::show();
     raise();
@@ -317,10 +375,10 @@ void ProgressHud::place() {
     if (!host)
         return;
     QSize box(kSpinnerBox, kSpinnerBox);
-    if (state().look != Look::Spinner) {
+    if (state().texting) {
         // However long the server's message, the HUD stays inside the window: the text wraps, and what
         // does not fit ends in "…".
-        const QRect room = host->rect().adjusted(kWindowMargin, kWindowMargin, -kWindowMargin, -kWindowMargin);
+        const QRect room = textRoom(host);
         const int textWidth = std::max(1, std::min(kMaxTextWidth, room.width() - 2 * kPadding));
         const int textHeight = std::max(1, room.height() - (kPadding + kIconSize + 8 + kPadding));
         const QString shown = fittedText(state().text, m_label->font(), textWidth, textHeight);
@@ -334,6 +392,9 @@ void ProgressHud::place() {
     }
     QRect r(QPoint(0, 0), box);
     r.moveCenter(host->rect().center());
+    // A tall text keeps below the navigation bar, so the back button stays in sight.
+    if (state().texting && r.top() < textRoom(host).top())
+        r.moveTop(textRoom(host).top());
     setGeometry(r);
 }
 
@@ -351,7 +412,7 @@ void ProgressHud::paintEvent(QPaintEvent* event) {
     painter.setBrush(QColor(0, 0, 0, 190));
     painter.drawRoundedRect(rect(), 10, 10);
 
-    const Look look = state().look;
+    const Look look = ProgressHud::look();
     if (look == Look::Spinner) {
         ActivityIndicator::paintSpokes(painter, QRectF(rect()).center(), {}, Qt::white,
                                        m_spinAngle * ActivityIndicator::kSpokes / 360);

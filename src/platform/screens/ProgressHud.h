@@ -10,7 +10,9 @@ class QTimer;
 namespace platform {
 
 // The progress HUD: one per window, shown over the key window. It lets touches through, so the
-// screen under it stays usable. Success and error texts dismiss themselves after 1.0 second.
+// screen under it stays usable. Success and error texts dismiss themselves once there was time to read
+// them (see textDuration). A write's outcome shows its whole time: a spinner asked for meanwhile waits
+// under it, and a dismiss leaves it.
 class ProgressHud : public QWidget {
     Q_OBJECT
 public:
@@ -25,7 +27,10 @@ public:
     // screen is on screen (always, for a screen outside a window) and goes when the user leaves the screen
     // or the screen goes.
     static void showFor(QObject* asker);
+    // Takes the spinner away, and a text that is not a write's outcome.
     static void dismiss();
+    // Takes away whatever shows, a write's outcome too: for a fresh start.
+    static void reset();
     static void showSuccess(const QString& text);
     static void showError(const QString& text);
 
@@ -70,16 +75,19 @@ public:
     // True inside the continuations of a screen the user had left when its reply came (or that is gone):
     // nothing it asks for is shown, banners neither, unless its outcome shows anywhere.
     static bool askerLeft();
-    // True inside such continuations whose outcome shows anywhere (a write's): its texts and banners
-    // show over whatever screen the user is on, and belong to that one.
-    static bool outcomeOutlivesAsker();
+    // True inside the continuations of a write, whether or not its screen is still shown: its texts and
+    // banners are its outcome, shown for their whole time over whatever screen the user is on.
+    static bool tellingAnOutcome();
 
     // State as a person sees it.
     static bool isShown();
     static QString text();
     static Look look();
 
-    static constexpr int kTextDuration = 1000; // ms
+    // How long a text shows (ms): longer for a longer text, within a bound.
+    static int textDuration(const QString& text);
+    static constexpr int kMinTextDuration = 2000;
+    static constexpr int kMaxTextDuration = 5000;
 
 Q_SIGNALS:
     void stateChanged();
@@ -90,6 +98,9 @@ protected:
 
 private:
     explicit ProgressHud(QWidget* window);
+    static constexpr int kTextBaseDuration = 1200;
+    static constexpr int kTextDurationPerCharacter = 100;
+
     static void present(Look look, const QString& text, Asker asker);
     // Takes the HUD away whoever asked for it.
     static void clear();
