@@ -371,6 +371,7 @@ private Q_SLOTS:
     void fastChunkedReplyStaysNearTheCap();
     void compressedReplies_data();
     void compressedReplies();
+    void compressedReplyCutByTheNetwork();
     void tricklingReplyMeetsItsDeadline_data();
     void tricklingReplyMeetsItsDeadline();
     void sameServerRedirectLoop();
@@ -1195,6 +1196,19 @@ void TestHttpClient::compressedReplies() {
     const qint64 peak = platform::transfer::peakHeldBytes();
     QVERIFY2(peak <= HttpClient::kMaxReplyBytes + 16 * platform::transfer::kReadBufferBytes,
              qPrintable(QString::number(peak)));
+}
+
+// A connection that closes inside a compressed body is reported as the network's failure it is.
+void TestHttpClient::compressedReplyCutByTheNetwork() {
+    const QByteArray gzipped = gzipOf(jsonOfSize(4096));
+    RawServer raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                  QByteArray::number(gzipped.size()) + "\r\n\r\n" + gzipped.left(gzipped.size() / 2));
+    HttpClient client(raw.url(QString()));
+    auto out = startJson(client, post(QStringLiteral("z.php")));
+    QTRY_VERIFY(out->done);
+    QVERIFY(!out->succeeded);
+    QCOMPARE(out->error.kind, HttpError::Kind::Network);
+    QVERIFY2(!out->error.message.contains(QStringLiteral("decompress")), qPrintable(out->error.message));
 }
 
 void TestHttpClient::tricklingReplyMeetsItsDeadline_data() {
