@@ -5,6 +5,7 @@
 #include "FakePortal.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -24,6 +25,8 @@
 
 #include <atomic>
 #include <memory>
+
+#include <zlib.h>
 
 using platform::CachePolicy;
 using platform::Form;
@@ -249,6 +252,35 @@ private:
     std::atomic<bool> m_quit{false};
 };
 
+// A gzip stream of `blanks` blank bytes, or of `text` when given, made piece by piece.
+QByteArray gzipOf(const QByteArray& text, qint64 blanks = 0) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 9, Z_DEFAULT_STRATEGY);
+    static const QByteArray piece(1024 * 1024, ' ');
+    QByteArray out;
+    qint64 left = blanks > 0 ? blanks : text.size();
+    const auto run = [&](const char* data, qsizetype size, int flush) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        stream.avail_in = uInt(size);
+        do {
+            char buffer[64 * 1024];
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    if (blanks <= 0)
+        run(text.constData(), text.size(), Z_FINISH);
+    while (blanks > 0 && left > 0) {
+        const qsizetype size = qsizetype(std::min<qint64>(piece.size(), left));
+        left -= size;
+        run(piece.constData(), size, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
 // A JSON array text of about `bytes` bytes.
 QByteArray jsonOfSize(qsizetype bytes) {
     QByteArray body = "[";
@@ -339,6 +371,7 @@ private Q_SLOTS:
     void fastChunkedReplyStaysNearTheCap();
     void compressedReplies_data();
     void compressedReplies();
+    void compressedReplyCutByTheNetwork();
     void tricklingReplyMeetsItsDeadline_data();
     void tricklingReplyMeetsItsDeadline();
     void sameServerRedirectLoop();
@@ -1085,52 +1118,97 @@ void TestHttpClient::compressedReplies_data() {
     QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("plain");
-    QTest::addColumn<int>("outcome"); // -1 success, else the HttpError::Kind
+    QTest::addColumn<int>("outcome");     // -1 success, else the HttpError::Kind
+    QTest::addColumn<QByteArray>("text"); // what a success hands over
 
     const QByteArray small = QByteArrayLiteral(R"({"status":1})");
     const QByteArray deflated = qCompress(small).mid(4); // a zlib stream without Qt's length prefix
+    const QByteArray page = jsonOfSize(4096);
+    const QByteArray gzipped = gzipOf(page);
     // Far below the cap on the wire, past it once inflated.
     const QByteArray bomb = qCompress(jsonOfSize(HttpClient::kMaxReplyBytes + 1024), 9).mid(4);
-    QTest::newRow("deflate, whole") << QByteArray("deflate") << deflated << false << -1;
+    // Under a megabyte on the wire yet far more than Qt's read buffer; a gigabyte inflated.
+    const QByteArray gzipBomb = gzipOf({}, 1024LL * 1024 * 1024);
+    constexpr int network = int(HttpError::Kind::Network);
+    constexpr int tooLarge = int(HttpError::Kind::TooLarge);
+    QTest::newRow("deflate, whole") << QByteArray("deflate") << deflated << false << -1 << small;
+    QTest::newRow("gzip, whole") << QByteArray("gzip") << gzipped << false << -1 << page;
+    QTest::newRow("gzip, whole, plain") << QByteArray("gzip") << gzipped << true << -1 << page;
+    QTest::newRow("two gzip members, plain")
+        << QByteArray("gzip") << gzipOf(page) + gzipOf(small) << true << -1 << page + small;
     QTest::newRow("gzip that is no gzip")
-        << QByteArray("gzip") << QByteArray("this is not gzip at all") << false << int(HttpError::Kind::Network);
+        << QByteArray("gzip") << QByteArray("this is not gzip at all") << false << network << QByteArray();
     QTest::newRow("gzip that is no gzip, plain")
-        << QByteArray("gzip") << QByteArray("this is not gzip at all") << true << int(HttpError::Kind::Network);
-    // Qt takes a stream that stops early as its end: the JSON cut short then fails to decode.
+        << QByteArray("gzip") << QByteArray("this is not gzip at all") << true << network << QByteArray();
+    QTest::newRow("an encoding not asked for") << QByteArray("br") << small << false << network << QByteArray();
+    // A stream that stops before its end is cut short, whatever its Content-Length says.
     QTest::newRow("deflate cut short") << QByteArray("deflate") << deflated.left(deflated.size() / 2) << false
-                                       << int(HttpError::Kind::Decoding);
-    QTest::newRow("inflates past the cap") << QByteArray("deflate") << bomb << false << int(HttpError::Kind::TooLarge);
-    QTest::newRow("inflates past the cap, plain")
-        << QByteArray("deflate") << bomb << true << int(HttpError::Kind::TooLarge);
+                                       << network << QByteArray();
+    QTest::newRow("gzip cut short") << QByteArray("gzip") << gzipped.left(gzipped.size() / 2) << false << network
+                                    << QByteArray();
+    QTest::newRow("gzip cut short, plain")
+        << QByteArray("gzip") << gzipped.left(gzipped.size() / 2) << true << network << QByteArray();
+    QTest::newRow("gzip without its trailer")
+        << QByteArray("gzip") << gzipped.chopped(4) << true << network << QByteArray();
+    QTest::newRow("inflates past the cap") << QByteArray("deflate") << bomb << false << tooLarge << QByteArray();
+    QTest::newRow("inflates past the cap, plain") << QByteArray("deflate") << bomb << true << tooLarge << QByteArray();
+    QTest::newRow("gzip bomb") << QByteArray("gzip") << gzipBomb << false << tooLarge << QByteArray();
+    QTest::newRow("gzip bomb, plain") << QByteArray("gzip") << gzipBomb << true << tooLarge << QByteArray();
 }
 
-// Every error of the transfer is a failure, a body that does not decompress among them, and the cap
-// counts the decompressed bytes.
+// Every error of the transfer is a failure, a body that does not inflate whole among them, and the cap
+// counts the inflated bytes as they arrive.
 void TestHttpClient::compressedReplies() {
     QFETCH(QByteArray, encoding);
     QFETCH(QByteArray, body);
     QFETCH(bool, plain);
     QFETCH(int, outcome);
+    QFETCH(QByteArray, text);
     QVERIFY(body.size() < HttpClient::kMaxReplyBytes / 8);
 
     FakePortal server;
     server.reply(QStringLiteral("/z.php"), FakePortal::Reply::json(body).withHeader("Content-Encoding", encoding));
     HttpClient client(server.baseUrl());
     LogCapture capture;
+    platform::transfer::resetPeakHeldBytes();
+    QElapsedTimer clock;
+    clock.start();
     auto out =
         plain ? startPlain(client, post(QStringLiteral("z.php"))) : startJson(client, post(QStringLiteral("z.php")));
     QTRY_VERIFY(out->done);
     const QString log = LogCapture::lines().join(QLatin1Char('\n'));
     if (outcome < 0) {
         QVERIFY2(out->succeeded, qPrintable(out->error.message));
-        QCOMPARE(out->json.toObject().value("status").toInt(), 1);
+        if (plain)
+            QCOMPARE(out->response.body, text);
+        else
+            QCOMPARE(compact(out->json), compact(QJsonDocument::fromJson(text).isObject()
+                                                     ? QJsonValue(QJsonDocument::fromJson(text).object())
+                                                     : QJsonValue(QJsonDocument::fromJson(text).array())));
         return;
     }
     QVERIFY2(!out->succeeded, qPrintable(log));
     QCOMPARE(int(out->error.kind), outcome);
-    if (outcome != int(HttpError::Kind::Decoding))
-        QVERIFY(out->response.body.isEmpty());
+    QVERIFY(out->response.body.isEmpty());
     QVERIFY2(LogCapture::lines().contains(QStringLiteral("return error: ") + out->error.message), qPrintable(log));
+    // Stopped by what arrived, not by the idle timer, and never holding much more than the cap.
+    QVERIFY2(clock.elapsed() < HttpClient::transferTimeout().count(), qPrintable(out->error.message));
+    const qint64 peak = platform::transfer::peakHeldBytes();
+    QVERIFY2(peak <= HttpClient::kMaxReplyBytes + 16 * platform::transfer::kReadBufferBytes,
+             qPrintable(QString::number(peak)));
+}
+
+// A connection that closes inside a compressed body is reported as the network's failure it is.
+void TestHttpClient::compressedReplyCutByTheNetwork() {
+    const QByteArray gzipped = gzipOf(jsonOfSize(4096));
+    RawServer raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                  QByteArray::number(gzipped.size()) + "\r\n\r\n" + gzipped.left(gzipped.size() / 2));
+    HttpClient client(raw.url(QString()));
+    auto out = startJson(client, post(QStringLiteral("z.php")));
+    QTRY_VERIFY(out->done);
+    QVERIFY(!out->succeeded);
+    QCOMPARE(out->error.kind, HttpError::Kind::Network);
+    QVERIFY2(!out->error.message.contains(QStringLiteral("decompress")), qPrintable(out->error.message));
 }
 
 void TestHttpClient::tricklingReplyMeetsItsDeadline_data() {

@@ -28,21 +28,25 @@ std::chrono::milliseconds totalTimeout();
 void setTotalTimeout(std::chrono::milliseconds timeout);
 
 // Follows redirects only to the same scheme, host and port (a port written out where the request had
-// none counts as another); any other ends the reply with QNetworkReply::InsecureRedirectError.
+// none counts as another); any other ends the reply with QNetworkReply::InsecureRedirectError. Asks
+// for gzip or deflate bodies, which watch() inflates.
 void prepare(QNetworkRequest& request);
 
 // Why a watched reply was stopped by its bounds.
 enum class Stop {
     None,
-    TimedOut, // nothing moved for timeout()
-    TooLarge, // the body (by Content-Length or as it came, after decompression) went past the cap
-    Overdue,  // not done within totalTimeout()
+    TimedOut,    // nothing moved for timeout()
+    TooLarge,    // the body (by Content-Length or as it came, after decompression) went past the cap
+    Overdue,     // not done within totalTimeout()
+    Undecodable, // a compressed body that did not inflate whole: corrupt, cut short, or not gzip/deflate
 };
 
 // Watches a reply until it finishes: aborts it when nothing moves for timeout(), when it is not done
-// within totalTimeout(), and as soon as its Content-Length or the body read goes past `maxBytes` (0: no
-// cap). The body is read as it comes into a buffer of the watcher's, Qt holding at most
-// kReadBufferBytes of it, so a reply never costs much more than its cap whatever its framing or speed.
+// within totalTimeout(), as soon as its Content-Length or the body read (inflated) goes past `maxBytes`
+// (0: no cap), and when a compressed body does not inflate whole. The body is read as it comes into a
+// buffer of the watcher's, Qt holding at most kReadBufferBytes of it, so a reply never costs much more
+// than its cap whatever its method, framing, encoding or speed. Call it before connecting to the
+// reply's finished(): the owner's handler then sees a body cut short as a stopped reply.
 void watch(QNetworkReply* reply, qint64 maxBytes);
 Stop stopOf(const QNetworkReply* reply);
 // The body of a watched reply: what was read as it came and what is left; empty once it was stopped.
