@@ -1,7 +1,7 @@
 // The records of the replies over any JSON and each of its sub-values: reading a value twice gives
 // equal records, what is no object reads as the empty record, a list holds one record per element it
 // keeps (every element, or only the objects) and each is what fromJson reads from its element, and an
-// encoded text that is no string reads as missing.
+// encoded text that is a number reads as its text form, one of any other kind but a string as missing.
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,6 +60,15 @@ bool isString(const QJsonValue& value, const char* key) {
     return platform::json::member(value, QLatin1String(key)).isString();
 }
 
+// What an encoded text reads as when the field holds no string: a number's text form, else missing.
+void checkEncoded(const QJsonValue& value, const char* key, const QString& read, const char* what) {
+    const QJsonValue field = platform::json::member(value, QLatin1String(key));
+    if (field.isDouble())
+        FUZZ_CHECK(read == platform::json::text(field), what);
+    else if (!field.isString())
+        FUZZ_CHECK(read.isEmpty(), what);
+}
+
 void checkAll(const QJsonValue& value) {
     using Source = ThreadListItem::Source;
     for (const Source source : {Source::Thread, Source::HotThread}) {
@@ -67,8 +76,8 @@ void checkAll(const QJsonValue& value) {
             value, NonObjects::Skip, [source](const QJsonValue& v) { return ThreadListItem::fromJson(v, source); },
             [source](const QJsonValue& v) { return ThreadListItem::listFromJson(v, source); });
         const ThreadListItem item = ThreadListItem::fromJson(value, source);
-        if (!isString(value, source == Source::Thread ? "text" : "lastpost"))
-            FUZZ_CHECK(item.summary.isNull(), "a summary that is no string reads as missing");
+        checkEncoded(value, source == Source::Thread ? "text" : "lastpost", item.summary,
+                     "a summary that is a number reads as its text form, one that is no string as missing");
         FUZZ_CHECK(item.titleHeight == 0 && item.summaryHeight == 0, "a record read is not measured");
     }
     checkRecord<BoardSection>(value, NonObjects::Skip, &BoardSection::fromJson, &BoardSection::listFromJson);
@@ -78,8 +87,8 @@ void checkAll(const QJsonValue& value) {
     checkRecord<ThreadType>(value, NonObjects::AsEmpty, &ThreadType::fromJson, &ThreadType::listFromJson);
     checkRecord<NewsItem>(value, NonObjects::AsEmpty, &NewsItem::fromJson, &NewsItem::listFromJson);
     checkRecord<TgDeal>(value, NonObjects::AsEmpty, &TgDeal::fromJson, &TgDeal::listFromJson);
-    if (!isString(value, "title"))
-        FUZZ_CHECK(TgDeal::fromJson(value).title.isNull(), "a deal title that is no string reads as missing");
+    checkEncoded(value, "title", TgDeal::fromJson(value).title,
+                 "a deal title that is a number reads as its text form, one that is no string as missing");
     checkSingle<TgDealDetail>(value, &TgDealDetail::fromJson);
     checkRecord<TgArea>(value, NonObjects::AsEmpty, &TgArea::fromJson, &TgArea::listFromJson);
     checkRecord<TgCategory>(value, NonObjects::AsEmpty, &TgCategory::fromJson, &TgCategory::listFromJson);
@@ -88,10 +97,10 @@ void checkAll(const QJsonValue& value) {
                                   &ConversationItem::listFromJson);
     checkRecord<ConversationMessage>(value, NonObjects::Skip, &ConversationMessage::fromJson,
                                      &ConversationMessage::listFromJson);
-    if (!isString(value, "title")) {
-        FUZZ_CHECK(ConversationItem::fromJson(value).title.isEmpty(), "a title that is no string reads as missing");
-        FUZZ_CHECK(ConversationMessage::fromJson(value).text.isEmpty(), "a text that is no string reads as missing");
-    }
+    checkEncoded(value, "title", ConversationItem::fromJson(value).title,
+                 "a title that is a number reads as its text form, one that is no string as missing");
+    checkEncoded(value, "title", ConversationMessage::fromJson(value).text,
+                 "a text that is a number reads as its text form, one that is no string as missing");
     checkRecord<ClassifiedItem>(value, NonObjects::Skip, &ClassifiedItem::fromJson, &ClassifiedItem::listFromJson);
     for (const int tab : {0, UserCentreRow::kFriendsTab}) {
         checkRecord<UserCentreRow>(

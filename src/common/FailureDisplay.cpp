@@ -36,6 +36,9 @@ ErrorBannerTexts textsOf(ErrorBanner which) {
 void showErrorBanner(QWidget* over, ErrorBanner which, std::function<void()> onTap) {
     const ErrorBannerTexts texts = textsOf(which);
     QPointer<QWidget> target(over);
+    // What failed to load is still missing when the user comes back to the screen (a first launch's load
+    // fails under the welcome slides): the banner waits for its screen to be in view, however late the reply.
+    const platform::ProgressHud::Asking ownScreen(platform::ProgressHud::Asker{});
     NotificationBanner::show(over, texts.title, texts.message, NotificationBanner::Type::Error, 10.0,
                              [target, tapText = texts.tapText, onTap = std::move(onTap)] {
                                  NotificationBanner::show(target, tapText, QString(),

@@ -29,7 +29,7 @@ struct ErrorBannerTexts {
 ErrorBannerTexts textsOf(ErrorBanner which);
 
 // An error banner (10 s) over the screen; a tap shows a success banner with the tap text, then runs
-// `onTap` (the board list loads again).
+// `onTap` (the board list loads again). A banner for a screen out of view shows once it is in view.
 void showErrorBanner(QWidget* over, ErrorBanner which, std::function<void()> onTap = {});
 
 // A failed pull-to-refresh: the HUD's error text.

@@ -190,7 +190,8 @@ QList<QStringList> readList(const QString& kind, const QJsonValue& value) {
     qFatal("no list named %s", qPrintable(kind));
 }
 
-// A number whose decimal digits are also a Base64 text: decoded, they would read as "\u05CD4".
+// A number whose decimal digits are also a Base64 text: decoded, they would read as "\u05CD4". An encoded
+// text that is a number reads as the number's text form.
 constexpr auto kDigitsThatDecode = "1400";
 
 } // namespace
@@ -216,9 +217,9 @@ private Q_SLOTS:
             << QStringList{"", "", "", "1", "", "", "", ""};
         QTest::newRow("thread: undecodable summary")
             << "thread" << QByteArray("{'id':1,'text':'%%%'}") << QStringList{"1", "", "", "", "", "", "", ""};
-        QTest::newRow("thread: summary as a number")
-            << "thread"
-            << "{'id':1,'text':" + QByteArray(kDigitsThatDecode) + "}" << QStringList{"1", "", "", "", "", "", "", ""};
+        QTest::newRow("thread: summary as a number") << "thread"
+                                                     << "{'id':1,'text':" + QByteArray(kDigitsThatDecode) + "}"
+                                                     << QStringList{"1", "", kDigitsThatDecode, "", "", "", "", ""};
         QTest::newRow("thread: no object") << "thread" << QByteArray("'81'") << QStringList(8, QString());
         QTest::newRow("hot thread")
             << "hot thread"
@@ -264,7 +265,7 @@ private Q_SLOTS:
                                              "15", "118.79",        "0"};
         QTest::newRow("deal: title as a number") << "deal"
                                                  << "{'id':'7','title':" + QByteArray(kDigitsThatDecode) + "}"
-                                                 << QStringList{"7", "", "", "", "", "", "", "", ""};
+                                                 << QStringList{"7", kDigitsThatDecode, "", "", "", "", "", "", ""};
         QTest::newRow("deal: wrong kinds")
             << "deal" << QByteArray("{'id':[],'title':{},'team_price':{'v':1},'shop_long':[0]}")
             << QStringList(9, QString());
@@ -312,9 +313,9 @@ private Q_SLOTS:
                                       << "{'id':55,'author':'陈默','authorid':'31','title':'" +
                                              forumText(QStringLiteral("明天见")) + "','createdAt':1700000100}"
                                       << QStringList{"55", "陈默", "31", "明天见", "1700000100"};
-        QTest::newRow("conversation: title as a number")
-            << "conversation"
-            << "{'id':'5','title':" + QByteArray(kDigitsThatDecode) + "}" << QStringList{"5", "", "", "", ""};
+        QTest::newRow("conversation: title as a number") << "conversation"
+                                                         << "{'id':'5','title':" + QByteArray(kDigitsThatDecode) + "}"
+                                                         << QStringList{"5", "", "", kDigitsThatDecode, ""};
         QTest::newRow("conversation: wrong kinds")
             << "conversation" << QByteArray("{'id':{},'author':[],'title':{'a':'b'}}") << QStringList(5, QString());
 
@@ -324,7 +325,11 @@ private Q_SLOTS:
                                  << QStringList{"收到, 100% 准时", "1700000200", "31"};
         QTest::newRow("message: title as a number")
             << "message"
-            << "{'title':" + QByteArray(kDigitsThatDecode) + "}" << QStringList{"", "0", "0"};
+            << "{'title':" + QByteArray(kDigitsThatDecode) + "}" << QStringList{kDigitsThatDecode, "0", "0"};
+        QTest::newRow("message: title as a fraction")
+            << "message" << QByteArray("{'title':-12.5}") << QStringList{"-12.5", "0", "0"};
+        QTest::newRow("message: title as a bool")
+            << "message" << QByteArray("{'title':true}") << QStringList{"", "0", "0"};
         QTest::newRow("message: wrong kinds")
             << "message" << QByteArray("{'title':[],'createdAt':{},'authorid':'x'}") << QStringList{"", "0", "0"};
         QTest::newRow("message: not Base64")

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QTcpServer>
 
 #include "FakePortal.h"
 #include "LayoutCheck.h"
@@ -22,6 +23,8 @@
 #include "app/groupbuy/TgSelectAreaVC.h"
 #include "app/groupbuy/TgSelectCatVC.h"
 #include "app/groupbuy/TgVC.h"
+#include "app/home/ViewController.h"
+#include "common/FailureDisplay.h"
 #include "core/Config.h"
 #include "core/Request.h"
 #include "platform/screens/NavigationBar.h"
@@ -288,6 +291,31 @@ private Q_SLOTS:
         QCOMPARE(m_vc->tableView()->numberOfRows(0), 0);
         QVERIFY(m_vc->arealist().isEmpty());
         QVERIFY(m_vc->catlist().isEmpty());
+    }
+
+    // Opened from home with the portal down (nothing listens on its port): the list says so as a failed pull
+    // does, with the HUD's text, and not as a list without deals.
+    void portalDownShowsTheFailure() {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QUrl down(QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
+        closed.close();
+        Config::instance().forumBaseUrl = down;
+        Config::instance().groupBuyBaseUrl = down;
+        platform::UserDefaults::standard().setString(QStringLiteral("isshowppt"), QStringLiteral("1"));
+        auto* home = new ViewController;
+        m_stack->push(home, false);
+        QTRY_VERIFY(!bannerTitles().isEmpty());
+        const uitest::HudTextLog hud;
+        home->buttonPressed(ViewController::TagDeals);
+        m_vc = qobject_cast<TgVC*>(m_stack->topViewController());
+        QVERIFY(m_vc);
+        QTRY_VERIFY(!m_vc->pagedList()->isLoading());
+        platform::ProgressHud::Look look = platform::ProgressHud::Look::Spinner;
+        QVERIFY(hud.saw(failures::kNoData, &look));
+        QCOMPARE(look, platform::ProgressHud::Look::Error);
+        QVERIFY(!bannerTitles().contains(kErrorTitle));
+        QCOMPARE(m_vc->tableView()->numberOfRows(0), 0);
     }
 
     // No deals for the filter: the error banner, queued behind the tips; on a refresh, nothing.

@@ -360,6 +360,32 @@ private Q_SLOTS:
                                            << QStringList{"单价:58.00 X 数量:1 = 总价:58.00元", "帐户余额:20.00元",
                                                           "本次余额支付:38.00元", "手机:13800000001,订单附言:不要香菜"}
                                            << QString();
+        // A value the reply leaves out (or sends blank or of no readable kind) leaves its part out; a number
+        // shows in its text form.
+        QTest::newRow("amounts missing") << compact(QJsonObject{{"error", "0"},
+                                                                {"data", QJsonObject{{"mobile", "13800000001"},
+                                                                                     {"remark", "不要香菜"},
+                                                                                     {"credityes", "0"}}}})
+                                         << QStringList{"", "", "", "手机:13800000001,订单附言:不要香菜"} << QString();
+        QTest::newRow("amounts as numbers")
+            << compact(QJsonObject{{"error", "0"},
+                                   {"data", QJsonObject{{"price", 58},
+                                                        {"quantity", 2},
+                                                        {"origin", 116.5},
+                                                        {"usermoney", 0},
+                                                        {"newpaymoney", 116.5},
+                                                        {"credityes", 0}}}})
+            << QStringList{"单价:58 X 数量:2 = 总价:116.5元", "帐户余额:0元", "本次充值:116.5元", ""} << QString();
+        QTest::newRow("some amounts blank or of no readable kind")
+            << compact(QJsonObject{{"error", "0"},
+                                   {"data", QJsonObject{{"price", "58.00"},
+                                                        {"quantity", " "},
+                                                        {"origin", "58.00"},
+                                                        {"usermoney", QJsonObject{}},
+                                                        {"newpaymoney", QJsonValue::Null},
+                                                        {"remark", "不要香菜"},
+                                                        {"credityes", "1"}}}})
+            << QStringList{"单价:58.00,总价:58.00元", "", "", "订单附言:不要香菜"} << QString();
         QTest::newRow("refused") << QByteArray(R"({"error":"1","data":{"msg":"订单不存在"}})") << before
                                  << QStringLiteral("订单不存在");
         QTest::newRow("data not an object") << QByteArray(R"({"error":"0","data":[]})") << before << failures::kNoData;

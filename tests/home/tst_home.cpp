@@ -418,6 +418,50 @@ private Q_SLOTS:
         QVERIFY(!platform::ProgressHud::isShown());
     }
 
+    // On a first launch the welcome slides cover the home screen: a failure that comes while they do shows
+    // its banner once they are finished and the home screen is in view, as one that comes after; its tap
+    // asks again.
+    void loadFailureOnAFirstLaunch_data() {
+        QTest::addColumn<bool>("failsUnderTheSlides");
+        QTest::newRow("failure while the slides cover home") << true;
+        QTest::newRow("failure after the slides") << false;
+    }
+
+    void loadFailureOnAFirstLaunch() {
+        QFETCH(bool, failsUnderTheSlides);
+        m_portal->reply(kSlides, QList<Reply>{Reply::json(QJsonObject{}, 500).held(),
+                                              Reply::json(slidesReply(focusItems(m_portal->baseUrl(), 2)))});
+        show(false);
+        QTRY_COMPARE(m_portal->heldCount(kSlides), 1);
+        auto* slides = qobject_cast<HomePPTVC*>(m_stack->topViewController());
+        QVERIFY(slides);
+        const auto finishSlides = [&] {
+            slides->buttonPicPressed(HomePPTVC::kPages - 1);
+            QTRY_COMPARE(m_stack->topViewController(), m_home.data());
+            QTRY_VERIFY(m_home->isAppearing());
+        };
+        if (failsUnderTheSlides) {
+            QVERIFY(m_portal->release(kSlides));
+            QVERIFY(m_portal->settle());
+            // Nothing shows over the slides.
+            QVERIFY(!uitest::currentBanner());
+            finishSlides();
+        } else {
+            finishSlides();
+            QVERIFY(m_portal->release(kSlides));
+        }
+        QTRY_VERIFY(uitest::currentBanner());
+        NotificationBanner* banner = uitest::currentBanner();
+        QCOMPARE(banner->title(), QStringLiteral("哎呀,好象无法获取数据"));
+        QCOMPARE(banner->owner(), m_home.data());
+        QVERIFY(!m_home->scrollView());
+
+        banner->tap();
+        QTRY_COMPARE(m_portal->count(kSlides), 2);
+        QTRY_VERIFY(m_home->scrollView());
+        QCOMPARE(m_home->scrollView()->contentWidth(), 640);
+    }
+
     // A picture tap opens its article in the news reader; below iOS 7 the home screen first sets its
     // back item, titled with its own title, and the bar's tint.
     void pictureTapOpensTheArticle_data() {

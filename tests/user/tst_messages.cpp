@@ -169,33 +169,42 @@ private Q_SLOTS:
         QCOMPARE(kinds(m_vc->bubbleTable()->rows()), rows);
     }
 
-    // The reply's shapes are untrusted: wrong kinds read as missing and never crash the screen.
+    // The reply's shapes are untrusted: wrong kinds read as missing and never crash the screen. A text that
+    // is a number shows its digits; a message with nothing to read shows no bubble.
     void wrongKindsReadAsMissing_data() {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("bubbles");
-        QTest::newRow("activities a list") << QByteArray(R"({"status":1,"activities":[1,2]})") << 0;
-        QTest::newRow("pmlist an object") << QByteArray(R"({"status":1,"activities":{"pmlist":{"a":1}}})") << 0;
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("activities a list") << QByteArray(R"({"status":1,"activities":[1,2]})") << QStringList();
+        QTest::newRow("pmlist an object")
+            << QByteArray(R"({"status":1,"activities":{"pmlist":{"a":1}}})") << QStringList();
         QTest::newRow("element not an object")
-            << QByteArray(R"({"status":1,"activities":{"pmlist":[7,"x",null]}})") << 0;
+            << QByteArray(R"({"status":1,"activities":{"pmlist":[7,"x",null]}})") << QStringList();
         QTest::newRow("fields of wrong kinds")
-            << QByteArray(R"({"status":1,"activities":{"pmlist":[{"title":5,"createdAt":{},"authorid":[1]}]}})") << 1;
-        QTest::newRow("title not Base64")
-            << QByteArray(R"({"status":1,"activities":{"pmlist":[{"title":"%%%"}]}})") << 1;
-        QTest::newRow("refused") << QByteArray(R"({"status":0,"msg":"no","activities":null})") << 0;
-        QTest::newRow("one space") << QByteArray(" ") << 0;
+            << QByteArray(R"({"status":1,"activities":{"pmlist":[{"title":5,"createdAt":{},"authorid":[1]}]}})")
+            << QStringList{"5"};
+        QTest::newRow("texts that are numbers")
+            << QByteArray(R"({"status":1,"activities":{"pmlist":[{"title":1400},{"title":-2.5},{"title":0}]}})")
+            << QStringList{"1400", "-2.5", "0"};
+        QTest::newRow("title not Base64, missing, a bool, blank")
+            << QByteArray(R"({"status":1,"activities":{"pmlist":[{"title":"%%%"},{},{"title":true},)"
+                          R"({"title":"ICA="},{"title":"5L2g5aW9"}]}})")
+            << QStringList{QStringLiteral("你好")};
+        QTest::newRow("refused") << QByteArray(R"({"status":0,"msg":"no","activities":null})") << QStringList();
+        QTest::newRow("one space") << QByteArray(" ") << QStringList();
     }
 
     void wrongKindsReadAsMissing() {
         QFETCH(QByteArray, body);
-        QFETCH(int, bubbles);
+        QFETCH(QStringList, texts);
         storeLogin();
         m_portal->reply(kRead, Reply::json(body));
         openConversation();
         QTRY_COMPARE(m_portal->count(kRead), 1);
         QTRY_VERIFY(!ProgressHud::isShown());
-        QCOMPARE(m_vc->bubbleData().size(), bubbles);
+        QStringList shown;
         for (const platform::BubbleData& bubble : m_vc->bubbleData())
-            QVERIFY(bubble.text.isEmpty());
+            shown << bubble.text;
+        QCOMPARE(shown, texts);
     }
 
     void loggedOutLoadSendsNothing() {

@@ -30,6 +30,30 @@ QString field(const QJsonValue& data, const char* name) {
     return json::textOrEmpty(json::member(data, QLatin1StringView(name)));
 }
 
+// "label value unit", or nothing when the value is missing: no label or unit stands without its value.
+QString part(const QString& label, const QString& value, const QString& unit = {}) {
+    return value.trimmed().isEmpty() ? QString() : label + value + unit;
+}
+
+// The parts that are there, one after another.
+QString joined(QStringList parts) {
+    parts.removeAll(QString());
+    return parts.join(QLatin1Char(','));
+}
+
+// The order's sum as far as the values are there: "单价:… X 数量:… = 总价:…元" when all three are, else the
+// parts that are.
+QString orderLine(const QString& price, const QString& quantity, const QString& total) {
+    const QString each = part(QStringLiteral("单价:"), price);
+    const QString count = part(QStringLiteral("数量:"), quantity);
+    const QString sum = part(QStringLiteral("总价:"), total, QStringLiteral("元"));
+    if (!each.isEmpty() && !count.isEmpty()) {
+        const QString product = each + QStringLiteral(" X ") + count;
+        return sum.isEmpty() ? product : product + QStringLiteral(" = ") + sum;
+    }
+    return joined({each, count, sum});
+}
+
 // What the payment reply asks to be paid online, and under which trade number.
 QString onlineFee(const QJsonValue& payload) {
     return payment::totalFee(json::member(payload, QLatin1StringView("newpaymoney"))).value_or(QString());
@@ -80,7 +104,7 @@ void TgPayVC::buildForm() {
 
     m_proinfo = platform::makeLabel(container, QStringLiteral("proinfo"), platform::systemFont(14), kGrey);
     m_proinfo->setGeometry(20, 87, 280, 24);
-    m_proinfo->setText(QStringLiteral("单价:%1 X 数量:%2 = 总价:%3元").arg(m_price, m_num, m_allprice));
+    m_proinfo->setText(orderLine(m_price, m_num, m_allprice));
     tg::addLine(container, 121);
 
     m_userprice = platform::makeLabel(container, QStringLiteral("userprice"), platform::systemFont(14), kGrey);
@@ -137,14 +161,15 @@ void TgPayVC::showCheck(const QJsonValue& reply) {
         ProgressHud::showError(failures::textOr(message, failures::kNoData));
         return;
     }
-    m_proinfo->setText(QStringLiteral("单价:%1 X 数量:%2 = 总价:%3元")
-                           .arg(field(order, "price"), field(order, "quantity"), field(order, "origin")));
-    m_userprice->setText(QStringLiteral("帐户余额:%1元").arg(field(order, "usermoney")));
-    const QString toPay = field(order, "newpaymoney");
-    m_payprice->setText(field(order, "credityes") == QLatin1String("0")
-                            ? QStringLiteral("本次充值:%1元").arg(toPay)
-                            : QStringLiteral("本次余额支付:%1元").arg(toPay));
-    m_buyinfo->setText(QStringLiteral("手机:%1,订单附言:%2").arg(field(order, "mobile"), field(order, "remark")));
+    // A value the reply left out leaves its part of the line out.
+    m_proinfo->setText(orderLine(field(order, "price"), field(order, "quantity"), field(order, "origin")));
+    const QString yuan = QStringLiteral("元");
+    m_userprice->setText(part(QStringLiteral("帐户余额:"), field(order, "usermoney"), yuan));
+    m_payprice->setText(part(field(order, "credityes") == QLatin1String("0") ? QStringLiteral("本次充值:")
+                                                                             : QStringLiteral("本次余额支付:"),
+                             field(order, "newpaymoney"), yuan));
+    m_buyinfo->setText(joined({part(QStringLiteral("手机:"), field(order, "mobile")),
+                               part(QStringLiteral("订单附言:"), field(order, "remark"))}));
 }
 
 void TgPayVC::clickBuyBtn() {

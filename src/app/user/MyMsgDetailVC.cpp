@@ -240,6 +240,9 @@ void MyMsgDetailVC::getMsg() {
             plog::line(QStringLiteral("section JSON:%1").arg(plog::describe(reply)));
             ProgressHud::dismiss();
             for (const ConversationMessage& message : ConversationMessage::listFromJson(m_list)) {
+                // A message with nothing to read (missing, undecodable, blank) would be an empty bubble.
+                if (message.text.trimmed().isEmpty())
+                    continue;
                 appendBubble(message.text, QDateTime::fromSecsSinceEpoch(message.createdAt),
                              message.authorid == me ? BubbleSide::Mine : BubbleSide::SomeoneElse);
             }

@@ -10,8 +10,7 @@ namespace json = platform::json;
 
 ConversationItem ConversationItem::fromJson(const QJsonValue& value) {
     const QJsonObject o = json::object(value);
-    const QString title =
-        sysconfig::decodeBase64String(json::textOrEmpty(records::stringOnly(o.value(QLatin1String("title")))));
+    const QString title = records::encodedText(o.value(QLatin1String("title")), &sysconfig::decodeBase64String);
     return ConversationItem{json::text(o.value(QLatin1String("id"))), json::text(o.value(QLatin1String("author"))),
                             json::text(o.value(QLatin1String("authorid"))), title,
                             json::text(o.value(QLatin1String("createdAt")))};
@@ -23,10 +22,9 @@ QList<ConversationItem> ConversationItem::listFromJson(const QJsonValue& list) {
 
 ConversationMessage ConversationMessage::fromJson(const QJsonValue& value) {
     const QJsonObject record = json::object(value);
-    return ConversationMessage{
-        sysconfig::decodeBase64Text(json::text(records::stringOnly(record.value(QLatin1String("title"))))),
-        json::integer(record.value(QLatin1String("createdAt"))),
-        json::integer(record.value(QLatin1String("authorid")))};
+    return ConversationMessage{records::encodedText(record.value(QLatin1String("title")), &sysconfig::decodeBase64Text),
+                               json::integer(record.value(QLatin1String("createdAt"))),
+                               json::integer(record.value(QLatin1String("authorid")))};
 }
 
 QList<ConversationMessage> ConversationMessage::listFromJson(const QJsonValue& list) {

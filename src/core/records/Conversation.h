@@ -9,7 +9,7 @@ struct ConversationItem {
     QString id;       // the conversation, the conversation screen's plid
     QString author;   // the other member's name
     QString authorid; // the other member's id
-    QString title;    // decoded; empty when no string or it does not decode
+    QString title;    // decoded; a number as its digits; empty when missing or it does not decode
     QString createdAt;
 
     static ConversationItem fromJson(const QJsonValue& value);
@@ -21,7 +21,8 @@ struct ConversationItem {
 
 // One message of a conversation ("readnotic"): its text, when it was written and by whom.
 struct ConversationMessage {
-    // Base64 of UTF-8 on the wire, no percent escapes; empty when missing, not a string or undecodable.
+    // Base64 of UTF-8 on the wire, no percent escapes; a number as its digits; empty when missing or
+    // undecodable.
     QString text;
     // Seconds since the epoch; 0 when missing.
     qint64 createdAt = 0;

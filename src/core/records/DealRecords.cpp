@@ -22,8 +22,7 @@ template <typename Record> QList<Record> recordsOf(const QJsonValue& value) {
 TgDeal TgDeal::fromJson(const QJsonValue& value) {
     TgDeal deal;
     deal.id = field(value, "id");
-    deal.title =
-        sysconfig::decodeBase64String(json::text(records::stringOnly(json::member(value, QLatin1String("title")))));
+    deal.title = records::encodedText(json::member(value, QLatin1String("title")), &sysconfig::decodeBase64String);
     deal.large_image_url = field(value, "large_image_url");
     deal.team_price = field(value, "team_price");
     deal.market_price = field(value, "market_price");

@@ -10,7 +10,8 @@
 // One deal of the deal list's reply. Every value is read as text; a missing one is a null QString.
 struct TgDeal {
     QString id;
-    QString title; // decoded from Base64 of percent-encoded UTF-8; null when no string or it does not decode
+    // Decoded from Base64 of percent-encoded UTF-8, a number as its digits; null when missing or undecodable.
+    QString title;
     QString large_image_url;
     QString team_price;
     QString market_price;

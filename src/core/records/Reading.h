@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
+#include <QString>
 
 #include "platform/services/Json.h"
 
@@ -33,6 +34,14 @@ QList<Record> listOf(const QJsonValue& list, NonObjects nonObjects, Make make, q
 // number are never decoded as if they were such a text.
 inline QJsonValue stringOnly(const QJsonValue& value) {
     return value.isString() ? value : QJsonValue(QJsonValue::Undefined);
+}
+
+// An encoded text as it is shown: a string decoded by `decode`; a number in its text form, as the server
+// sent it (its digits are no Base64); anything else missing (null).
+template <typename Decode> QString encodedText(const QJsonValue& value, Decode decode) {
+    if (value.isDouble())
+        return platform::json::text(value);
+    return decode(platform::json::text(stringOnly(value)));
 }
 
 } // namespace records

@@ -16,8 +16,8 @@ ThreadListItem ThreadListItem::fromJson(const QJsonValue& value, Source source) 
     ThreadListItem item;
     item.id = field(hot ? "tid" : "id");
     item.title = field(hot ? "subject" : "title");
-    item.summary = sysconfig::decodeBase64String(
-        json::text(records::stringOnly(record.value(QLatin1String(hot ? "lastpost" : "text")))));
+    item.summary =
+        records::encodedText(record.value(QLatin1String(hot ? "lastpost" : "text")), &sysconfig::decodeBase64String);
     item.author = field("author");
     item.authorid = field("authorid");
     item.createdAt = field(hot ? "dbdateline" : "createdAt");

@@ -16,7 +16,7 @@ struct ThreadListItem {
 
     QString id;
     QString title;
-    // Base64 of percent-encoded UTF-8 on the wire; empty when missing, not a string or undecodable.
+    // Base64 of percent-encoded UTF-8 on the wire, a number as its digits; empty when missing or undecodable.
     QString summary;
     QString author;
     QString authorid;
