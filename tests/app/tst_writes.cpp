@@ -253,6 +253,8 @@ private:
 
 private Q_SLOTS:
     void init() {
+        // A connection to or from nothing is a fault of the code that asked for it.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("invalid nullptr parameter")));
         setUp(titledScreen(QStringLiteral("首页")));
         logInTestMember();
     }
