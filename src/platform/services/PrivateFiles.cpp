@@ -136,7 +136,10 @@ bool writePrivateFile(const QString& path, const QByteArray& bytes, QString* err
         ::unlink(tempName.constData());
         return fail(systemError(code));
     };
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0)
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || !writeAll(fd, bytes))
+        return discard(errno);
+    // On disk before it takes the old file's place; a folder that cannot sync (EINVAL) still gets it.
+    if (::fsync(fd) != 0 && errno != EINVAL)
         return discard(errno);
     if (::close(fd) != 0) {
         const int code = errno;
