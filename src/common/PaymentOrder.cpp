@@ -183,7 +183,8 @@ void PendingPayments::save() const {
             paid.append(record);
             continue;
         }
-        if (!entry.order.totalFee.isEmpty()) {
+        // A title too long to keep within the file's bound is not kept: paying again then asks the server.
+        if (!entry.order.totalFee.isEmpty() && entry.order.subject.size() <= kMaxKeptSubject) {
             record.insert(QStringLiteral("total_fee"), entry.order.totalFee);
             record.insert(QStringLiteral("subject"), entry.order.subject);
         }

@@ -56,6 +56,9 @@ class PendingPayments : public QObject {
 public:
     static constexpr qsizetype kMaxOrders = 32;
     static constexpr qint64 kKeepSeconds = 24 * 60 * 60;
+    // The longest subject kept in the file with its order (so that kMaxOrders entries stay well inside the
+    // size the file is read to).
+    static constexpr qsizetype kMaxKeptSubject = 200;
 
     // The app's record, in defaultFilePath().
     static PendingPayments& shared();

@@ -847,6 +847,33 @@ private Q_SLOTS:
         QVERIFY(!reread.isOrderPending(QStringLiteral("recent")));
     }
 
+    // Deal titles of any length leave the file readable with every order in it: a title too long to keep
+    // is not written, and paying that order again after a restart asks the server.
+    void longTitlesKeepTheFileReadable() {
+        const QString file = platform::dataLocation() + QStringLiteral("/pending-long.json");
+        QFile::remove(file);
+        const QString longTitle = kTitle.repeated(1000);
+        {
+            payment::PendingPayments run(file);
+            for (qsizetype i = 0; i < payment::PendingPayments::kMaxOrders; ++i)
+                run.handedOff({QString::number(i), QStringLiteral("T%1").arg(i), QStringLiteral("38.00"), longTitle});
+            run.handedOff({QStringLiteral("short"), QStringLiteral("T-short"), QStringLiteral("38.00"), kTitle});
+            const std::optional<payment::PendingPayments::Handed> kept = run.pendingOrder(QStringLiteral("31"));
+            QVERIFY(kept);
+            QCOMPARE(kept->subject, longTitle);
+        }
+        payment::PendingPayments reread(file);
+        for (qsizetype i = 1; i < payment::PendingPayments::kMaxOrders; ++i)
+            QVERIFY(reread.isOrderPending(QString::number(i)));
+        const std::optional<payment::PendingPayments::Handed> longOne = reread.pendingOrder(QStringLiteral("31"));
+        QVERIFY(longOne);
+        QVERIFY(longOne->totalFee.isEmpty());
+        const std::optional<payment::PendingPayments::Handed> shortOne = reread.pendingOrder(QStringLiteral("short"));
+        QVERIFY(shortOne);
+        QCOMPARE(shortOne->subject, kTitle);
+        QCOMPARE(shortOne->totalFee, QStringLiteral("38.00"));
+    }
+
     // A time stamped ahead of the clock (a clock set back since, or a file from a clock set ahead) counts
     // as now: the entry is kept for a day from then, not for a day and however far ahead it was stamped.
     void futureStampCountsAsNow_data() {
