@@ -26,8 +26,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "FakePortal.h"
+#include "SamplePage.h"
 #include "app/forum/ReaderRows.h"
 #include "app/forum/ReaderWarmUp.h"
 #include "app/forum/ThreadDetailVC.h"
@@ -52,8 +54,9 @@ constexpr int kScrolledRows = 2000;
 constexpr int kScrollStep = 97; // points per frame, a brisk flick
 constexpr int kPhotoVariants = 6;
 constexpr int kParseRuns = 15;
-// Threads opened after the first, for the warm figures.
-constexpr int kWarmOpenings = 7;
+// Threads opened after the first, for the warm figures: each a thread of its own, alternately in common and in
+// uncommon characters.
+constexpr int kWarmOpenings = 12;
 
 QString picturePath(int floor) {
     return QStringLiteral("data/attachment/forum/bench/%1.jpg").arg(floor);
@@ -85,19 +88,17 @@ QString b64(const QString& text) {
     return QString::fromLatin1(platform::base64::encode(text.toUtf8()));
 }
 
-QJsonObject reply(int floor) {
-    const QStringList smileys{"{:6_350:}", "{:12_696:}", "{:10_622:}", "{:6_368:}", "{:12_690:}"};
-    QString text =
-        QStringLiteral("第%1楼：周末去江边公园散步%2，人很多，路口那家面馆味道不错%3。\n[attach]%4[/attach]\n")
-            .arg(floor)
-            .arg(smileys.at(floor % smileys.size()), smileys.at((floor + 2) % smileys.size()))
-            .arg(1000 + floor);
-    for (int i = 0; i < floor % 4; ++i)
-        text += QStringLiteral("再补充几句：停车不太方便，建议坐地铁到滨江站，出站步行五分钟就到了。");
+// Which characters the reply at `floor` of a thread is written in.
+using CharactersOf = std::function<samplepage::Characters(int floor)>;
+
+QJsonObject reply(quint32 thread, int floor, samplepage::Characters characters) {
+    QString text = samplepage::threadReply(characters, thread, floor);
+    if (floor % 3 == 0)
+        text += QStringLiteral("\n[attach]%1[/attach]\n").arg(1000 + floor);
     const QString img = floor % 3 == 0 ? picturePath(floor) : QStringLiteral("0");
     return QJsonObject{{"id", QString::number(90000 + floor)},
                        {"fid", "2"},
-                       {"author", QStringLiteral("城市网友%1").arg(floor % 37)},
+                       {"author", QStringLiteral("城市网友%1").arg((thread * 7 + quint32(floor)) % 37)},
                        {"authorid", QString::number(5000 + floor % 37)},
                        {"createdAt", "2026-12-01 09:30:12"},
                        {"message", b64(text)},
@@ -106,18 +107,19 @@ QJsonObject reply(int floor) {
                        {"number", QString::number(floor)}};
 }
 
-QByteArray page(int pageNumber, bool withFirstPost, int replies = kRepliesPerPage) {
+// Page `pageNumber` of thread `thread`: 200 replies, and on page 1 the thread's first post before them.
+QByteArray page(quint32 thread, const CharactersOf& characters, int pageNumber) {
     QJsonArray posts;
-    if (withFirstPost) {
-        QJsonObject first = reply(1);
-        first.insert("title", QStringLiteral("江边公园的银杏黄了，周末人多，附停车和交通攻略"));
+    if (pageNumber == 1) {
+        QJsonObject first = reply(thread, 1, characters(1));
+        first.insert("title", samplepage::threadReply(characters(1), thread, 0).left(28));
         first.insert("views", "15320");
         first.insert("replies", "2200");
         posts.append(first);
     }
     const int firstFloor = 2 + (pageNumber - 1) * kRepliesPerPage;
-    for (int floor = firstFloor; floor < firstFloor + replies; ++floor)
-        posts.append(reply(floor));
+    for (int floor = firstFloor; floor < firstFloor + kRepliesPerPage; ++floor)
+        posts.append(reply(thread, floor, characters(floor)));
     return QJsonDocument(
                QJsonObject{
                    {"status", 1}, {"msg", ""}, {"page", QJsonObject{{"pagecount", kLastPage}}}, {"activities", posts}})
@@ -144,6 +146,10 @@ double median(QList<double> values) {
         return 0;
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+double minimum(const QList<double>& values) {
+    return values.isEmpty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
 double maximum(const QList<double>& values) {
@@ -267,6 +273,13 @@ class Root : public platform::Screen {};
 
 } // namespace
 
+// The process's peak memory so far (max RSS), in MB.
+double peakMb() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -280,27 +293,25 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", qPrintable(message));
     });
 
+    using samplepage::Characters;
+    const CharactersOf allCommon = [](int) { return Characters::Common; };
+    const CharactersOf allUncommon = [](int) { return Characters::Uncommon; };
+    // The long thread's further pages: one reply in five in uncommon characters.
+    const CharactersOf mixed = [](int floor) { return floor % 5 == 0 ? Characters::Uncommon : Characters::Common; };
+
     FakePortal server;
-    const QList<QByteArray> bodies = [] {
-        QList<QByteArray> list{page(1, true)};
-        for (int p = 2; p <= kLastPage; ++p)
-            list.append(page(p, false));
-        return list;
-    }();
-    // The first page for the cold thread and each warm one, then the further pages of the last warm thread.
-    QList<FakePortal::Reply> pages;
-    for (int i = 0; i < 1 + kWarmOpenings; ++i)
-        pages.append(FakePortal::Reply::json(bodies.first()));
-    for (qsizetype p = 1; p < bodies.size(); ++p)
-        pages.append(FakePortal::Reply::json(bodies.at(p)));
-    server.reply(QStringLiteral("plugin:readpid"), pages);
+    const QString readpid = QStringLiteral("plugin:readpid");
     QList<QByteArray> photos;
-    for (int i = 0; i < kPhotoVariants; ++i)
+    qsizetype photoBytes = 0;
+    for (int i = 0; i < kPhotoVariants; ++i) {
         photos.append(photoJpeg(i));
+        photoBytes += photos.last().size();
+    }
     for (int floor = 0; floor < 2 + kLastPage * kRepliesPerPage; floor += 3)
         server.reply(QLatin1Char('/') + picturePath(floor),
                      FakePortal::Reply::text(photos.at(floor / 3 % kPhotoVariants), "image/jpeg"));
     Config::instance().forumBaseUrl = server.baseUrl();
+    const double beforeWindowMb = peakMb();
 
     platform::Window window;
     auto* stack = new platform::NavigationController(new Root);
@@ -310,6 +321,7 @@ int main(int argc, char** argv) {
     waitFor([&window] { return window.hasPaintedFirstFrame(); });
     readerwarmup::start();
     waitFor([] { return readerwarmup::isDone(); });
+    const double warmedUpMb = peakMb();
 
     Heartbeat beat;
     QList<qint64> arrivals;
@@ -318,18 +330,27 @@ int main(int argc, char** argv) {
             arrivals.append(beat.now());
     });
 
-    // One opening of the 200-reply first page: reply in hand to the rows on screen painted, to every row at its
-    // exact height, and the longest stall while the rows off screen are measured.
+    // One opening of a thread's 200-reply first page: reply in hand to the rows on screen painted, to every row at
+    // its exact height, and the longest stall while the rows off screen are measured; then, the page shown, the
+    // bare parse of the same bytes.
     struct Opening {
+        Characters characters = Characters::Common;
+        double kb = 0;
         double firstScreen = 0;
         double allRows = 0;
         double stall = 0;
+        double parse = 0;
+        double ratio() const { return parse > 0 ? firstScreen / parse : 0; }
     };
     ThreadDetailVC* reader = nullptr;
-    const auto openThread = [&](Opening& opening) {
+    const auto openThread = [&](quint32 thread, Characters characters, Opening& opening) {
+        const QByteArray body = page(thread, characters == Characters::Common ? allCommon : allUncommon, 1);
+        server.reply(readpid, FakePortal::Reply::json(body));
+        opening.characters = characters;
+        opening.kb = body.size() / 1024.0;
         reader = new ThreadDetailVC;
-        reader->setTid(QStringLiteral("1"));
-        reader->setTitle(QStringLiteral("江边公园"));
+        reader->setTid(QString::number(thread));
+        reader->setTitle(QStringLiteral("帖子"));
         ShownWatcher shown(reader->threadtable(), beat);
         shown.expect(kRepliesPerPage);
         const qsizetype before = arrivals.size();
@@ -347,30 +368,39 @@ int main(int argc, char** argv) {
         opening.firstScreen = (shown.shownAt() - arrived) / 1e6;
         opening.allRows = (ready - arrived) / 1e6;
         opening.stall = beat.longestStallFrom(shown.shownAt(), ready);
+        opening.parse = parseMs(body);
         return true;
     };
 
-    // The first thread of the process: nothing opened before it.
+    // The first thread of the process: nothing opened before it, and nothing of its text known to the warm-up.
     Opening cold;
-    if (!openThread(cold))
+    quint32 thread = 1;
+    if (!openThread(thread, Characters::Common, cold))
         return 0;
     QList<Opening> warm;
     for (int i = 0; i < kWarmOpenings; ++i) {
         stack->pop(false);
         waitFor([] { return false; }, 50); // the popped reader goes
         Opening opening;
-        if (!openThread(opening))
+        if (!openThread(++thread, i % 2 == 0 ? Characters::Common : Characters::Uncommon, opening))
             return 0;
         warm.append(opening);
     }
+    server.clear();
     ShownWatcher shown(reader->threadtable(), beat);
 
-    // Each further page: from its reply's arrival to the table painted with its rows. A further page is asked for
-    // as the user does, from the bottom of the table where "查看更多" is.
+    // Each further page of the last thread: from its reply's arrival to the table painted with its rows, and the
+    // longest stall meanwhile. A further page is asked for as the user does, from the bottom of the table where
+    // "查看更多" is. Each page's bare parse is taken once it is shown.
     QList<double> latencies;
     QList<double> stalls;
     QList<double> measuringStalls;
+    QList<double> pageParses;
+    qsizetype pageBytes = 0;
     const auto showPage = [&](int p) {
+        const QByteArray body = page(thread, mixed, p);
+        pageBytes = body.size();
+        server.reply(readpid, FakePortal::Reply::json(body));
         const qsizetype before = arrivals.size();
         shown.expect(p * kRepliesPerPage);
         reader->threadtable()->setContentOffset(reader->threadtable()->maximumContentOffset());
@@ -386,6 +416,8 @@ int main(int argc, char** argv) {
         // Then the rest of the page is measured.
         waitFor([&] { return reader->rows()->unmeasuredCount() == 0; });
         measuringStalls.append(beat.longestStallFrom(shown.shownAt(), beat.now()));
+        pageParses.append(parseMs(body));
+        server.clear(); // the requests it recorded: the pictures' among them
         return true;
     };
     for (int p = 2; p <= kAppendedPages + 1; ++p) {
@@ -421,9 +453,8 @@ int main(int argc, char** argv) {
     // The pictures still on their way land too: memory is taken with them.
     waitFor([] { return false; }, 1000);
     beat.timer.stop();
-
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
+    const double peak = peakMb();
+    server.clear();
 
     // On to the last page, each asked for from the bottom of the table.
     beat.timer.start();
@@ -433,37 +464,61 @@ int main(int argc, char** argv) {
     }
     beat.timer.stop();
 
-    const double firstParse = parseMs(bodies.first());
-    const auto field = [&warm](double Opening::*member) {
+    const auto field = [&warm](Characters characters, double (*of)(const Opening&)) {
         QList<double> values;
-        for (const Opening& opening : warm)
-            values.append(opening.*member);
+        for (const Opening& opening : warm) {
+            if (opening.characters == characters)
+                values.append(of(opening));
+        }
         return values;
     };
-    const double warmFirst = median(field(&Opening::firstScreen));
-    std::printf("first page: %d replies, %.0f KB, bare parse %.2f ms (median of %d)\n", kRepliesPerPage,
-                bodies.first().size() / 1024.0, firstParse, kParseRuns);
-    std::printf("first screen: reply in hand to the rows on screen painted, warm (median of %d) %.2f ms, ratio %.1f; "
-                "cold first thread %.2f ms, ratio %.1f; cold to warm %.1fx\n",
-                kWarmOpenings, warmFirst, warmFirst / firstParse, cold.firstScreen, cold.firstScreen / firstParse,
-                warmFirst > 0 ? cold.firstScreen / warmFirst : 0.0);
+    const auto firstScreenOf = [](const Opening& o) { return o.firstScreen; };
+    const auto ratioOf = [](const Opening& o) { return o.ratio(); };
+    const int perKind = kWarmOpenings / 2;
+    QList<double> kbs{cold.kb};
+    QList<double> parses{cold.parse};
+    for (const Opening& opening : std::as_const(warm)) {
+        kbs.append(opening.kb);
+        parses.append(opening.parse);
+    }
+    std::printf("first pages: %d replies and the first post, %.0f-%.0f KB, a different thread for every opening; the "
+                "bare parse of each page taken beside its opening: %.2f-%.2f ms\n",
+                kRepliesPerPage, minimum(kbs), maximum(kbs), minimum(parses), maximum(parses));
+    for (const Characters characters : {Characters::Common, Characters::Uncommon}) {
+        std::printf("first screen, warm, %s characters: reply in hand to the rows on screen painted, median of %d "
+                    "threads %.2f ms (%.2f-%.2f), ratio to the bare parse %.1f (%.1f-%.1f)\n",
+                    characters == Characters::Common ? "common" : "uncommon", perKind,
+                    median(field(characters, firstScreenOf)), minimum(field(characters, firstScreenOf)),
+                    maximum(field(characters, firstScreenOf)), median(field(characters, ratioOf)),
+                    minimum(field(characters, ratioOf)), maximum(field(characters, ratioOf)));
+    }
+    const double warmCommon = median(field(Characters::Common, firstScreenOf));
+    std::printf("first screen, cold first thread (common characters, its text unseen before): %.2f ms, ratio to the "
+                "bare parse %.1f; cold to warm common %.1fx\n",
+                cold.firstScreen, cold.ratio(), warmCommon > 0 ? cold.firstScreen / warmCommon : 0.0);
+    QList<double> allRows;
+    QList<double> openingStalls;
+    for (const Opening& opening : std::as_const(warm)) {
+        allRows.append(opening.allRows);
+        openingStalls.append(opening.stall);
+    }
     std::printf("all rows ready (every row at its exact height): warm median %.2f ms, cold %.2f ms; longest "
                 "main-thread stall while the rest of the page is measured: warm max %.2f ms, cold %.2f ms\n",
-                median(field(&Opening::allRows)), cold.allRows, maximum(field(&Opening::stall)), cold.stall);
+                median(allRows), cold.allRows, maximum(openingStalls), cold.stall);
     QList<double> ratios;
     QStringList perPage;
     for (int p = 1; p <= kAppendedPages; ++p) {
-        const double parse = parseMs(bodies.at(p));
-        ratios.append(latencies.at(p - 1) / parse);
+        ratios.append(latencies.at(p - 1) / pageParses.at(p - 1));
         perPage.append(QString::number(latencies.at(p - 1), 'f', 1));
     }
     const QList<double> appendedLatencies = latencies.mid(0, kAppendedPages);
     const QList<double> appendedStalls = stalls.mid(0, kAppendedPages);
-    std::printf("%d appended pages (%d rows): reply to rows shown median %.2f ms, max %.2f ms; ratio to the bare "
-                "parse median %.1fx, max %.1fx; longest stall %.2f ms until shown, %.2f ms while the rest is "
-                "measured\n",
-                kAppendedPages, rows, median(appendedLatencies), maximum(appendedLatencies), median(ratios),
-                maximum(ratios), maximum(appendedStalls), maximum(measuringStalls.mid(0, kAppendedPages)));
+    std::printf("%d appended pages (%.0f KB each, one reply in five in uncommon characters; %d rows): reply to rows "
+                "shown median %.2f ms, max %.2f ms; ratio to the bare parse median %.1fx, max %.1fx; longest stall "
+                "%.2f ms until shown, %.2f ms while the rest is measured\n",
+                kAppendedPages, pageBytes / 1024.0, rows, median(appendedLatencies), maximum(appendedLatencies),
+                median(ratios), maximum(ratios), maximum(appendedStalls),
+                maximum(measuringStalls.mid(0, kAppendedPages)));
     std::printf("  per page (ms), pages 2 to %d: %s\n", kAppendedPages + 1,
                 qPrintable(perPage.join(QLatin1String(" "))));
     // latencies[0] is page 2.
@@ -473,14 +528,25 @@ int main(int argc, char** argv) {
                 kLastPage, reader->threadtable()->numberOfRows(0), pageMedian(2, 11),
                 pageMedian(kLastPage - 9, kLastPage), kLastPage - 9, kLastPage, maximum(latencies), maximum(stalls),
                 maximum(measuringStalls));
+    QStringList stallList;
+    for (double stall : std::as_const(stalls))
+        stallList.append(QString::number(stall, 'f', 1));
+    std::printf("  longest stall from reply to rows shown, per page (ms), pages 2 to %d: %s; median %.2f ms, max "
+                "%.2f ms, page %d (%d rows) %.2f ms\n",
+                kLastPage, qPrintable(stallList.join(QLatin1String(" "))), median(stalls), maximum(stalls), kLastPage,
+                reader->threadtable()->numberOfRows(0), stalls.last());
     std::printf("scrolling %d rows: %lld frames of %d points, frame median %.2f ms, max %.2f ms; hitch time %.1f ms "
                 "per second of scrolling\n",
                 std::min(rows, kScrolledRows), qlonglong(frames.size()), kScrollStep, median(frames), maximum(frames),
                 scrollMs > 0 ? hitchMs / (scrollMs / 1000.0) : 0.0);
     std::printf("row widgets: at most %d on screen, at most %d alive (with the reuse pool) for %d rows\n", visibleMost,
                 widgetsAlive, rows);
-    std::printf("peak memory (max RSS) with %d-row thread and 1024x768 photos: %.1f MB\n", rows,
-                usage.ru_maxrss / 1024.0);
+    std::printf("peak memory (max RSS) with %d-row thread and 1024x768 photos: %.1f MB; of it before the app's window "
+                "%.1f MB (Qt, fonts, the test server and the bench's own %.1f MB of photos and %.1f MB of the page in "
+                "hand), after the warm-up %.1f MB; the app's window, reader and caches %.1f MB beyond the process "
+                "before its window\n",
+                rows, peak, beforeWindowMb, photoBytes / 1048576.0, pageBytes / 1048576.0, warmedUpMb,
+                peak - beforeWindowMb);
 #if defined(__SANITIZE_ADDRESS__)
     std::printf("note: built with AddressSanitizer; use a Release build for representative figures\n");
 #endif

@@ -43,6 +43,42 @@ private Q_SLOTS:
             QCOMPARE(platform::imageDecodeCount(picture), decodes.value(picture) + 1);
         }
     }
+
+    // The warm-up knows no text of a bench or a test: no four characters in a row of its material (past
+    // ASCII: Chinese, punctuation, emoji) stand in any of their files, nor in the sample portal's.
+    void materialIsGeneral() {
+        const auto runsOfFour = [](const QString& text, QSet<QString>& into) {
+            qsizetype run = 0;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                run = text.at(i).unicode() < 0x80 ? 0 : run + 1;
+                if (run >= 4)
+                    into.insert(text.mid(i - 3, 4));
+            }
+        };
+        QSet<QString> material;
+        for (const QString& text : readerwarmup::material())
+            runsOfFour(text, material);
+        // The frequency list alone brings a thousand.
+        QVERIFY(material.size() >= 1000);
+
+        QSet<QString> theirs;
+        int files = 0;
+        for (const char* folder : {"bench", "tests", "sample-portal"}) {
+            QDirIterator it(QStringLiteral(PORTAL_SOURCE_DIR "/") + QLatin1String(folder), QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+                runsOfFour(QString::fromUtf8(file.readAll()), theirs);
+                ++files;
+            }
+        }
+        QVERIFY(files > 50);
+        QVERIFY(!theirs.isEmpty());
+        QStringList shared = QStringList(material.intersect(theirs).values());
+        shared.sort();
+        QVERIFY2(shared.isEmpty(), qPrintable(shared.join(QLatin1Char(' '))));
+    }
 };
 
 QTEST_MAIN(TestReaderWarmUp)

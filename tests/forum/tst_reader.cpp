@@ -60,6 +60,33 @@ QString forumBase() {
     return base;
 }
 
+// Notes "paint" in `order` at the first paint of a table that shows at least `rows` rows.
+class FirstPaintWith : public QObject {
+public:
+    FirstPaintWith(QStringList& order, int rows)
+        : m_order(order)
+        , m_rows(rows) {}
+    void watch(platform::TableView* table) {
+        m_table = table;
+        table->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_table && event->type() == QEvent::Paint && !m_seen && m_table->numberOfRows(0) >= m_rows) {
+            m_seen = true;
+            m_order.append(QStringLiteral("paint"));
+        }
+        return false;
+    }
+
+private:
+    QStringList& m_order;
+    int m_rows;
+    QPointer<platform::TableView> m_table;
+    bool m_seen = false;
+};
+
 } // namespace
 
 class TestReader : public QObject, public ScreenFixture {
@@ -488,6 +515,56 @@ private Q_SLOTS:
         QTRY_COMPARE(table->rectForRow({0, 129}).bottom() - table->contentOffset(), qreal(table->height()));
         watch.stop();
         QCOMPARE(seen, (QList<int>{150, 300, 130}));
+    }
+
+    // The reply's rows are painted before its log line is written: the line never stands between a reply and
+    // the screen.
+    void logLineFollowsThePaint_data() {
+        QTest::addColumn<bool>("nextPage");
+        QTest::newRow("first page") << false;
+        QTest::newRow("next page") << true;
+    }
+
+    void logLineFollowsThePaint() {
+        QFETCH(bool, nextPage);
+        // This test's replies alone, by their first post's author: a reply an earlier test left on its way is
+        // not one.
+        static QStringList order;
+        order.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                                                    const QString& message) {
+            if (message.startsWith(QLatin1String("return json:")) && message.contains(QLatin1String("paint-then-log")))
+                order.append(QStringLiteral("log"));
+        });
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        const auto page = [](int from, int count) {
+            QJsonArray posts = replies::posts(from, count);
+            QJsonObject first = posts.at(0).toObject();
+            first.insert("author", "paint-then-log");
+            posts.replace(0, first);
+            return pageReply(posts, 3);
+        };
+        ThreadReader* reader = nullptr;
+        if (nextPage) {
+            m_portal->reply(kReadpid, page(1, 41));
+            reader = open(ReaderVariant::Forum, QStringLiteral("77"));
+            QTRY_VERIFY(reader->header());
+            // The first page's own line.
+            QTRY_VERIFY(order.contains(QStringLiteral("log")));
+            order.clear();
+        }
+        FirstPaintWith paints(order, nextPage ? 80 : 40);
+        if (nextPage) {
+            m_portal->reply(kReadpid, page(42, 40));
+            paints.watch(reader->threadtable());
+            reader->updateTableRows();
+        } else {
+            m_portal->reply(kReadpid, page(1, 41));
+            reader = open(ReaderVariant::Forum, QStringLiteral("77"));
+            paints.watch(reader->threadtable());
+        }
+        QTRY_VERIFY(order.contains(QStringLiteral("log")) && order.contains(QStringLiteral("paint")));
+        QCOMPARE(order.mid(0, 2), (QStringList{QStringLiteral("paint"), QStringLiteral("log")}));
     }
 
     void footerFollowsPagecount_data() {

@@ -585,7 +585,7 @@ private Q_SLOTS:
     // The height every row has once measured, from the posts themselves.
     QList<int> exactHeights(ReaderVariant variant) const {
         QList<int> heights;
-        const QList<Post>& posts = m_reader->rows().posts();
+        const PostList& posts = m_reader->rows().posts();
         for (qsizetype i = 1; i < posts.size(); ++i)
             heights.append(ReplyRows::rowHeight(posts.at(i), variant));
         return heights;
@@ -676,6 +676,33 @@ private Q_SLOTS:
         QTRY_COMPARE(tableHeights(), exactHeights(ReaderVariant::Forum));
         QCOMPARE(table->contentOffset(), table->minimumContentOffset());
         QCOMPARE(cellAt(0), first);
+    }
+
+    // A long thread grows page by page: the posts already loaded stay where they are (nothing moves or copies
+    // them as the list grows), and every post keeps its place in the list.
+    void loadedPostsStayInPlaceAsPagesFollow() {
+        constexpr int kPage = 50;
+        open(ReaderVariant::Forum, longPage(kPage));
+        const ReplyRows& rows = m_reader->rows();
+        QList<const Post*> addresses;
+        for (qsizetype i = 0; i < rows.posts().size(); ++i)
+            addresses.append(rows.postAt(int(i)));
+        for (int page = 1; page < 12; ++page) {
+            QList<Post> more;
+            for (const QJsonValue& post : longPage(kPage, 2 + page * kPage, false))
+                more.append(Post::fromJson(post, Post::Texts::Later));
+            m_reader->rows().appendPosts(more);
+            for (qsizetype i = qsizetype(addresses.size()); i < rows.posts().size(); ++i)
+                addresses.append(rows.postAt(int(i)));
+            for (qsizetype i = 0; i < addresses.size(); ++i)
+                QVERIFY2(rows.postAt(int(i)) == addresses.at(i), qPrintable(QStringLiteral("post %1").arg(i)));
+        }
+        QCOMPARE(rows.posts().size(), 1 + 12 * kPage);
+        QCOMPARE(m_reader->table()->numberOfRows(0), 12 * kPage);
+        qint64 floor = 1;
+        for (const Post& post : rows.posts())
+            QCOMPARE(post.number, floor++);
+        QCOMPARE(rows.posts().last().number, qint64(1 + 12 * kPage));
     }
 
     void rowIsMeasuredOnSmileyCodes() {

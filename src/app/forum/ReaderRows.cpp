@@ -17,6 +17,7 @@
 #include "platform/screens/PhotoBrowser.h"
 #include "platform/screens/Screen.h"
 #include "platform/services/Log.h"
+#include "platform/services/PostedWork.h"
 #include "platform/services/TextMeasurer.h"
 
 namespace {
@@ -34,34 +35,9 @@ int heightWithText(int h, const Post& post, ReaderVariant variant) {
 
 } // namespace
 
-// Runs what is posted to it; a slice is posted behind the paint the change asked for, so the rows on
-// screen are painted before the others are measured.
-class ReplyRows::QueuedWork : public QObject {
-public:
-    static constexpr QEvent::Type kType = QEvent::User;
-    struct Work : QEvent {
-        explicit Work(std::function<void()> work)
-            : QEvent(kType)
-            , run(std::move(work)) {}
-        std::function<void()> run;
-    };
-
-    void post(std::function<void()> run, int priority) {
-        QCoreApplication::postEvent(this, new Work(std::move(run)), priority);
-    }
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() != kType)
-            return QObject::event(event);
-        static_cast<Work*>(event)->run();
-        return true;
-    }
-};
-
 ReplyRows::ReplyRows(ReaderHost* host)
     : m_host(host)
-    , m_context(std::make_unique<QueuedWork>()) {}
+    , m_context(std::make_unique<platform::PostedWork>()) {}
 
 ReplyRows::~ReplyRows() = default;
 
@@ -81,7 +57,7 @@ void ReplyRows::setPosts(QList<Post> posts) {
     ++m_generation;
     m_sliceQueued = false;
     m_settleQueued = false;
-    m_posts = std::move(posts);
+    m_posts = PostList(std::move(posts));
     m_rows = QVector<RowState>(std::max<qsizetype>(0, m_posts.size() - 1));
     m_unmeasured = int(m_rows.size());
     m_nextToMeasure = 0;

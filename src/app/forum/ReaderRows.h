@@ -13,8 +13,9 @@
 #include "platform/views/TableView.h"
 
 namespace platform {
+class PostedWork;
 class Screen;
-}
+} // namespace platform
 
 // The two variants of the thread reader: the forum thread and the news article.
 enum class ReaderVariant { Forum, News };
@@ -48,7 +49,7 @@ public:
     // The table the rows are shown in (its data source and delegate are set by the reader).
     void setTable(platform::TableView* table);
 
-    const QList<Post>& posts() const { return m_posts; }
+    const PostList& posts() const { return m_posts; }
     // The post at a list index, or null outside the loaded list.
     const Post* postAt(int listIndex) const;
     // The loaded posts become `posts`; the table shows them again from its data.
@@ -100,7 +101,7 @@ private:
 
     ReaderHost* m_host;
     QPointer<platform::TableView> m_table;
-    QList<Post> m_posts;
+    PostList m_posts;
     QVector<RowState> m_rows; // by reply row
     int m_unmeasured = 0;
     int m_nextToMeasure = 0;
@@ -110,8 +111,7 @@ private:
     bool m_settleQueued = false;
     bool m_settling = false;
     // Receives the queued slices and the cells' taps; goes with the rows, so nothing queued outlives them.
-    class QueuedWork;
-    std::unique_ptr<QueuedWork> m_context;
+    std::unique_ptr<platform::PostedWork> m_context;
 };
 
 // What both reader variants do for their rows and header.

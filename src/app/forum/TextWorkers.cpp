@@ -36,7 +36,7 @@ void warmThisThread(const QFont& font) {
     if (warm)
         return;
     warm = true;
-    platform::TextMeasurer::heightForText(QStringLiteral("本城论坛 Forum 2026 😀👍🌹"), font, 280);
+    platform::TextMeasurer::heightForText(QStringLiteral("一是人了 etaoin 2026 😂👍🌹"), font, 280);
     ++g_warmed;
 }
 

@@ -78,7 +78,7 @@ public:
     bool isRegisteredForUpdates() const;
 
     // Loaded state. The loaded posts: element 0 is the thread's first post.
-    const QList<Post>& posts() const { return m_rows->posts(); }
+    const PostList& posts() const { return m_rows->posts(); }
     ReplyRows* rows() const { return m_rows.get(); }
     int page() const { return m_paging.page(); }
     void setPage(int page) { m_paging.setPage(page); }

@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
+
 #include "core/Request.h"
 #include "core/records/Reading.h"
 #include "core/records/ReplyText.h"
@@ -65,6 +67,37 @@ QList<QUrl> Post::photoUrls() const {
     for (const QString& path : images)
         urls.append(portal::endpoint::forumPath(path));
     return urls;
+}
+
+PostList::PostList(QList<Post> posts) {
+    append(std::move(posts));
+}
+
+qsizetype PostList::blockOf(qsizetype index) const {
+    Q_ASSERT(index >= 0 && index < m_size);
+    return std::upper_bound(m_starts.cbegin(), m_starts.cend(), index) - m_starts.cbegin() - 1;
+}
+
+const Post& PostList::at(qsizetype index) const {
+    const qsizetype block = blockOf(index);
+    return m_blocks[size_t(block)][size_t(index - m_starts[size_t(block)])];
+}
+
+Post& PostList::operator[](qsizetype index) {
+    const qsizetype block = blockOf(index);
+    return m_blocks[size_t(block)][size_t(index - m_starts[size_t(block)])];
+}
+
+void PostList::append(QList<Post> posts) {
+    if (posts.isEmpty())
+        return;
+    std::vector<Post> block;
+    block.reserve(size_t(posts.size()));
+    for (Post& post : posts)
+        block.push_back(std::move(post));
+    m_starts.push_back(m_size);
+    m_size += qsizetype(block.size());
+    m_blocks.push_back(std::move(block));
 }
 
 ThreadPage ThreadPage::fromJson(const QJsonValue& reply, Post::Texts texts) {

@@ -4,6 +4,7 @@
 #include "platform/services/Device.h"
 #include "platform/services/Json.h"
 #include "platform/services/Log.h"
+#include "platform/services/PostedWork.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -211,15 +212,16 @@ Decoded decodeBody(const QByteArray& body) {
     return out;
 }
 
-// The reply's log line is written once the events the continuation posted (its repaint first) have
-// run: masking and printing the preview never stands between a reply and its screen.
+// The reply's log line is written once the events the continuation posted have run, its repaint among
+// them: a widget's update request waits at low priority, so the line is posted at low priority behind it.
+// Masking and printing the preview never stands between a reply and its screen.
 void logReturnedJson(const Decoded& decoded) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [json = decoded.json, bodySize = decoded.bodySize] {
-            log::line(QStringLiteral("return json: ") + logPreview(json, bodySize));
-        },
-        Qt::QueuedConnection);
+    if (PostedWork* receiver = PostedWork::application())
+        receiver->post(
+            [json = decoded.json, bodySize = decoded.bodySize] {
+                log::line(QStringLiteral("return json: ") + logPreview(json, bodySize));
+            },
+            Qt::LowEventPriority);
 }
 
 HttpResponse responseOf(QNetworkReply* reply, bool* gotHttpResponse) {

@@ -82,7 +82,7 @@ ImageLoader::ImageLoader(QString diskFolder, QObject* parent)
     : QObject(parent)
     , m_diskFolder(std::move(diskFolder))
     , m_network(new QNetworkAccessManager(this)) {
-    m_memory.setMaxCost(32 * 1024 * 1024);
+    m_memory.setMaxCost(16 * 1024 * 1024);
     m_pool.setMaxThreadCount(2);
 }
 

@@ -87,7 +87,8 @@ public:
     // The file that caches `url`: the SHA-1 of the address in hex.
     QString diskPathFor(const QUrl& url) const;
 
-    // Memory-cache budget in bytes of decoded pictures (default 32 MiB).
+    // Memory-cache budget in bytes of decoded pictures (default 16 MiB: some 25 photos as a reply row
+    // shows them, several screens of a thread).
     void setMemoryLimit(qint64 bytes);
     // Largest body accepted from the network (default 16 MiB); larger ones fail.
     void setMaxDownloadSize(qint64 bytes) { m_maxDownloadSize = bytes; }
