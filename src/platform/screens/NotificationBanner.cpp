@@ -67,6 +67,7 @@ NotificationBanner::NotificationBanner(QWidget* window, QString title, QString m
 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer); // a banner shows its whole time, not up to 5% less
     connect(m_timer, &QTimer::timeout, this, &NotificationBanner::close);
     QWidget::hide();
 }

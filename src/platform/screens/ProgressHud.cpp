@@ -335,7 +335,8 @@ void ProgressHud::present(Look look, const QString& text, Asker asker) {
     s.textKey = key;
     s.outcome = tellingAnOutcome();
     const quint64 generation = s.textGeneration;
-    QTimer::singleShot(textDuration(text), QCoreApplication::instance(), [generation] {
+    // Precise: a coarse timer of two seconds or more may end the text up to 5% before its time.
+    QTimer::singleShot(textDuration(text), Qt::PreciseTimer, QCoreApplication::instance(), [generation] {
         if (state().textGeneration != generation)
             return;
         dropText();
