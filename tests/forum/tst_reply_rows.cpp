@@ -174,7 +174,7 @@ private Q_SLOTS:
         }
     }
 
-    // Painting a row again scales no picture, stretches no background and renders no smiley again.
+    // Painting a row again scales no picture and renders no smiley again.
     void repaintingARowMakesNothingAnew() {
         ThreadDetailCell cell;
         cell.resize(320, 420);
@@ -186,19 +186,15 @@ private Q_SLOTS:
         QImage face(72, 72, QImage::Format_RGB32);
         face.fill(Qt::darkRed);
         cell.avtar()->setImage(face);
-        auto* background = qobject_cast<platform::StretchedImageView*>(cell.backgroundView());
-        QVERIFY(background);
 
         const QImage first = cell.grab().toImage();
         QCOMPARE(cell.repostpic()->scaleCount(), 1);
         QCOMPARE(cell.avtar()->scaleCount(), 1);
-        const int stretched = background->stretchCount();
         const int smileys = platform::GlyphPictures::shared().renderCount();
         const int looked = platform::GlyphPictures::shared().lookupCount();
         QCOMPARE(cell.grab().toImage(), first);
         QCOMPARE(cell.repostpic()->scaleCount(), 1);
         QCOMPARE(cell.avtar()->scaleCount(), 1);
-        QCOMPARE(background->stretchCount(), stretched);
         QCOMPARE(platform::GlyphPictures::shared().renderCount(), smileys);
         // The two smileys (faces only the colour font has) are drawn from their pictures.
         QCOMPARE(platform::GlyphPictures::shared().lookupCount(), looked + 2);
@@ -676,6 +672,28 @@ private Q_SLOTS:
         QTRY_COMPARE(tableHeights(), exactHeights(ReaderVariant::Forum));
         QCOMPARE(table->contentOffset(), table->minimumContentOffset());
         QCOMPARE(cellAt(0), first);
+    }
+
+    // The rows of a further page are measured off screen after the paint that shows the page, and after the
+    // timers that fell due meanwhile (an animation's, a text's on the HUD): not in one go with the paint.
+    void dueTimersRunBeforeTheMeasuring() {
+        open(ReaderVariant::Forum, longPage(40));
+        QTRY_COMPARE(m_reader->rows().unmeasuredCount(), 0);
+        QList<Post> more;
+        for (const QJsonValue& post : longPage(120, 42, false))
+            more.append(Post::fromJson(post, Post::Texts::Later));
+        int unmeasuredWhenDue = -1;
+        QTimer due;
+        due.setSingleShot(true);
+        connect(&due, &QTimer::timeout, this, [&] { unmeasuredWhenDue = m_reader->rows().unmeasuredCount(); });
+        due.start(0);
+        m_reader->rows().appendPosts(more);
+        const int unmeasured = m_reader->rows().unmeasuredCount();
+        QVERIFY(unmeasured > 60);
+        QTRY_VERIFY(unmeasuredWhenDue >= 0);
+        QCOMPARE(unmeasuredWhenDue, unmeasured);
+        QTRY_COMPARE(m_reader->rows().unmeasuredCount(), 0);
+        QTRY_COMPARE(tableHeights(), exactHeights(ReaderVariant::Forum));
     }
 
     // A long thread grows page by page: the posts already loaded stay where they are (nothing moves or copies

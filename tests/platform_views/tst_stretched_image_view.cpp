@@ -1,5 +1,5 @@
-// A stretched picture is stretched once per picture and size and the copy painted: views of one size
-// share it, and a view of another size, picture or pixel ratio never gets a copy made for another.
+// A stretched picture shows its caps unscaled and its middle stretched over the view, at any size, picture,
+// caps and pixel ratio, and a paint of part of the view matches the same part of a whole paint.
 
 #include "platform/views/Images.h"
 #include "platform/views/StretchedImageView.h"
@@ -57,63 +57,66 @@ private Q_SLOTS:
         platform::addImageSearchPath(m_folder.path());
     }
 
-    void stretchedOncePerSize() {
-        StretchedImageView first(QStringLiteral("stretch_a.png"), kCaps);
-        first.resize(301, 97);
-        const QImage painted = rendered(first);
-        QCOMPARE(first.stretchCount(), 1);
-        QCOMPARE(painted, stretchedDirectly(QStringLiteral("stretch_a.png"), kCaps, first.size()));
-        rendered(first);
-        QCOMPARE(first.stretchCount(), 1);
-
-        // Another view of the same picture and size paints the copy already made.
-        StretchedImageView second(QStringLiteral("stretch_a.png"), kCaps);
-        second.resize(301, 97);
-        QCOMPARE(rendered(second), painted);
-        QCOMPARE(second.stretchCount(), 0);
-
-        // A new size is stretched anew, and shows at that size.
-        first.resize(301, 140);
-        QCOMPARE(rendered(first), stretchedDirectly(QStringLiteral("stretch_a.png"), kCaps, first.size()));
-        QCOMPARE(first.stretchCount(), 2);
-    }
-
-    void keepsItsCopyWhenOtherSizesFillTheCache() {
-        StretchedImageView header(QStringLiteral("stretch_a.png"), kCaps);
-        header.resize(320, 1200);
-        const QImage painted = rendered(header);
-        QCOMPARE(header.stretchCount(), 1);
-        // Rows of other heights push the header's copy out of the shared cache; it paints its own.
-        for (int i = 0; i < 8; ++i) {
-            StretchedImageView row(QStringLiteral("stretch_a.png"), kCaps);
-            row.resize(320, 1000 + i);
-            rendered(row);
-        }
-        QCOMPARE(rendered(header), painted);
-        QCOMPARE(header.stretchCount(), 1);
-    }
-
-    void neverServedAnotherCopy_data() {
+    void paintsThePictureStretched_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<EdgeInsets>("caps");
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<qreal>("dpr");
-        QTest::newRow("another picture") << QStringLiteral("stretch_b.png") << kCaps << 1.0;
-        QTest::newRow("other caps") << QStringLiteral("stretch_a.png") << EdgeInsets{2, 2, 2, 2} << 1.0;
-        QTest::newRow("another pixel ratio") << QStringLiteral("stretch_a.png") << kCaps << 2.0;
+        QTest::newRow("a row") << QStringLiteral("stretch_a.png") << kCaps << QSize(301, 97) << 1.0;
+        QTest::newRow("a long reply") << QStringLiteral("stretch_a.png") << kCaps << QSize(320, 1200) << 1.0;
+        QTest::newRow("another picture") << QStringLiteral("stretch_b.png") << kCaps << QSize(203, 71) << 1.0;
+        QTest::newRow("other caps") << QStringLiteral("stretch_a.png") << EdgeInsets{2, 2, 2, 2} << QSize(203, 71)
+                                    << 1.0;
+        QTest::newRow("pixel ratio 2") << QStringLiteral("stretch_a.png") << kCaps << QSize(203, 71) << 2.0;
+        QTest::newRow("caps wider than the view")
+            << QStringLiteral("stretch_a.png") << EdgeInsets{6, 30, 6, 30} << QSize(40, 20) << 1.0;
     }
 
-    void neverServedAnotherCopy() {
+    void paintsThePictureStretched() {
         QFETCH(QString, name);
         QFETCH(EdgeInsets, caps);
+        QFETCH(QSize, size);
         QFETCH(qreal, dpr);
-        StretchedImageView made(QStringLiteral("stretch_a.png"), kCaps);
-        made.resize(203, 71);
-        rendered(made);
-
         StretchedImageView view(name, caps);
-        view.resize(made.size());
-        QCOMPARE(rendered(view, dpr), stretchedDirectly(name, caps, view.size(), dpr));
-        QCOMPARE(view.stretchCount(), 1);
+        QVERIFY(view.hasImage());
+        view.resize(size);
+        const QImage painted = rendered(view, dpr);
+        QCOMPARE(painted, stretchedDirectly(name, caps, size, dpr));
+        // Its frame shows: the corner keeps the edge colour, the middle the middle's.
+        const QColor edge = QImage(m_folder.filePath(name)).pixelColor(0, 0);
+        const QColor middle = QImage(m_folder.filePath(name)).pixelColor(12, 12);
+        QCOMPARE(painted.pixelColor(0, 0), edge);
+        QCOMPARE(painted.pixelColor(painted.width() / 2, painted.height() / 2), middle);
+    }
+
+    // A paint of part of the view (a row half scrolled in) paints that part as a paint of the whole would.
+    void partOfTheViewPaintsAsTheWhole() {
+        StretchedImageView view(QStringLiteral("stretch_a.png"), kCaps);
+        view.resize(320, 900);
+        const QImage whole = rendered(view);
+        for (const QRect& part :
+             {QRect(0, 0, 320, 40), QRect(0, 430, 320, 60), QRect(0, 880, 320, 20), QRect(150, 300, 17, 500)}) {
+            QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            // The part lands at the target offset: put it where it stands in the view.
+            view.render(&image, part.topLeft(), QRegion(part));
+            QCOMPARE(image.copy(part), whole.copy(part));
+            // Nothing outside the part is touched.
+            QImage outside = image;
+            QPainter(&outside).fillRect(part, Qt::white);
+            QImage blank(view.size(), QImage::Format_ARGB32_Premultiplied);
+            blank.fill(Qt::white);
+            QCOMPARE(outside, blank);
+        }
+    }
+
+    // A view given a new height shows the picture at that height.
+    void followsItsSize() {
+        StretchedImageView view(QStringLiteral("stretch_a.png"), kCaps);
+        view.resize(301, 97);
+        rendered(view);
+        view.resize(301, 140);
+        QCOMPARE(rendered(view), stretchedDirectly(QStringLiteral("stretch_a.png"), kCaps, view.size()));
     }
 
     void missingPictureFillsTheFallback() {
@@ -124,7 +127,6 @@ private Q_SLOTS:
         QImage expected(view.size(), QImage::Format_ARGB32_Premultiplied);
         expected.fill(Qt::darkCyan);
         QCOMPARE(rendered(view), expected);
-        QCOMPARE(view.stretchCount(), 0);
     }
 
 private:

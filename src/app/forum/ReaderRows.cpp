@@ -37,7 +37,11 @@ int heightWithText(int h, const Post& post, ReaderVariant variant) {
 
 ReplyRows::ReplyRows(ReaderHost* host)
     : m_host(host)
-    , m_context(std::make_unique<platform::PostedWork>()) {}
+    , m_context(std::make_unique<platform::PostedWork>())
+    , m_sliceTimer(new QTimer(m_context.get())) {
+    m_sliceTimer->setSingleShot(true);
+    QObject::connect(m_sliceTimer, &QTimer::timeout, m_context.get(), [this] { runSlice(); });
+}
 
 ReplyRows::~ReplyRows() = default;
 
@@ -55,7 +59,6 @@ bool ReplyRows::showsRows() const {
 
 void ReplyRows::setPosts(QList<Post> posts) {
     ++m_generation;
-    m_sliceQueued = false;
     m_settleQueued = false;
     m_posts = PostList(std::move(posts));
     m_rows = QVector<RowState>(std::max<qsizetype>(0, m_posts.size() - 1));
@@ -157,10 +160,12 @@ void ReplyRows::scheduleSettle() {
 }
 
 void ReplyRows::scheduleSlice() {
-    if (m_unmeasured == 0)
+    if (m_unmeasured == 0 || m_sliceTimer->isActive())
         return;
-    // Behind the paint the change asked for (a paint is posted at low priority too, and earlier).
-    queueOnce(m_sliceQueued, &ReplyRows::runSlice, Qt::LowEventPriority);
+    // A zero timer, not a posted event: the event loop sends in one pass everything posted before it, so a
+    // posted slice would run straight after the paint of the new rows, one long stall with it, ahead of the
+    // timers already due (an animation's). A timer runs after that pass and after the timers due before it.
+    m_sliceTimer->start(0);
 }
 
 void ReplyRows::queueOnce(bool& queued, void (ReplyRows::*run)(), int priority) {
@@ -183,13 +188,7 @@ void ReplyRows::runSlice() {
     // A finger on the table moves it from where the drag began: a row above changing height then would make
     // the content jump. The measuring waits until the table rests.
     if (m_table->isDragging() || m_table->isDecelerating()) {
-        m_sliceQueued = true;
-        QTimer::singleShot(16, m_context.get(), [this, generation = m_generation] {
-            if (generation != m_generation)
-                return;
-            m_sliceQueued = false;
-            runSlice();
-        });
+        m_sliceTimer->start(16);
         return;
     }
     QElapsedTimer clock;

@@ -12,6 +12,8 @@
 #include "core/records/Post.h"
 #include "platform/views/TableView.h"
 
+class QTimer;
+
 namespace platform {
 class PostedWork;
 class Screen;
@@ -91,7 +93,7 @@ private:
     void measureShown(int row);
     // Gives the table the exact heights of the rows on screen that stand at estimates, until none does.
     void settleVisible();
-    // The measuring after the paint: one slice now, the next after the events that came meanwhile.
+    // The measuring after the paint: one slice now, the next once the events and timers due meanwhile have run.
     void scheduleSlice();
     void runSlice();
     void scheduleSettle();
@@ -105,13 +107,14 @@ private:
     QVector<RowState> m_rows; // by reply row
     int m_unmeasured = 0;
     int m_nextToMeasure = 0;
-    // Bumped by every new list: a slice or settle queued for an older list does nothing.
+    // Bumped by every new list: a settle queued for an older list does nothing.
     quint64 m_generation = 0;
-    bool m_sliceQueued = false;
     bool m_settleQueued = false;
     bool m_settling = false;
-    // Receives the queued slices and the cells' taps; goes with the rows, so nothing queued outlives them.
+    // Receives the queued settles and the cells' taps; goes with the rows, so nothing queued outlives them.
     std::unique_ptr<platform::PostedWork> m_context;
+    // Starts the next slice; a child of m_context.
+    QTimer* m_sliceTimer = nullptr;
 };
 
 // What both reader variants do for their rows and header.

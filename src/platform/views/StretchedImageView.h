@@ -26,8 +26,6 @@ public:
     bool hasImage() const { return !m_pixmap.isNull(); }
     // Filled in when the picture is missing, so a card or a line still shows.
     void setFallbackColor(const QColor& color) { m_fallback = color; }
-    // How many times this view stretched its picture; a size already stretched (by any view) is reused.
-    int stretchCount() const { return m_stretchCount; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,12 +35,6 @@ private:
     QPixmap m_pixmap;
     EdgeInsets m_caps;
     QColor m_fallback;
-    int m_stretchCount = 0;
-    // The copy this view last drew and the size and pixel ratio it was stretched for: kept past the
-    // shared cache, which other views' sizes may have emptied.
-    QPixmap m_stretched;
-    QSize m_stretchedSize;
-    qreal m_stretchedScale = 0;
 };
 
 } // namespace platform
