@@ -155,8 +155,18 @@ void ReplyRows::settleVisible() {
 }
 
 void ReplyRows::scheduleSettle() {
+    if (m_settleQueued)
+        return;
+    m_settleQueued = true;
     // Ahead of the paint: the rows that just came on screen are painted at their exact heights.
-    queueOnce(m_settleQueued, &ReplyRows::settleVisible, Qt::NormalEventPriority);
+    m_context->post(
+        [this, generation = m_generation] {
+            if (generation != m_generation)
+                return;
+            m_settleQueued = false;
+            settleVisible();
+        },
+        Qt::NormalEventPriority);
 }
 
 void ReplyRows::scheduleSlice() {
@@ -166,20 +176,6 @@ void ReplyRows::scheduleSlice() {
     // posted slice would run straight after the paint of the new rows, one long stall with it, ahead of the
     // timers already due (an animation's). A timer runs after that pass and after the timers due before it.
     m_sliceTimer->start(0);
-}
-
-void ReplyRows::queueOnce(bool& queued, void (ReplyRows::*run)(), int priority) {
-    if (queued)
-        return;
-    queued = true;
-    m_context->post(
-        [this, &queued, run, generation = m_generation] {
-            if (generation != m_generation)
-                return;
-            queued = false;
-            (this->*run)();
-        },
-        priority);
 }
 
 void ReplyRows::runSlice() {

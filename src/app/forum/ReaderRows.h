@@ -96,9 +96,8 @@ private:
     // The measuring after the paint: one slice now, the next once the events and timers due meanwhile have run.
     void scheduleSlice();
     void runSlice();
+    // Posts one settle at a time; a list replaced meanwhile skips it.
     void scheduleSettle();
-    // Posts `run` once: nothing more is posted while `queued` holds, and a list replaced meanwhile skips it.
-    void queueOnce(bool& queued, void (ReplyRows::*run)(), int priority);
     bool showsRows() const;
 
     ReaderHost* m_host;
